@@ -1,0 +1,173 @@
+#include "audio/boom_box.h"
+
+#include "core/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string pointer_text(const void* pointer) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
+
+} // namespace
+
+CSound::~CSound() {
+    if (chunk)
+        Mix_FreeChunk(chunk);
+}
+
+int CSound::play() {
+    if (!chunk)
+        return -1;
+    int channel = Mix_PlayChannelTimed(-1, chunk, 0, -1);
+    if (channel < 0) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to play sound");
+        return -1;
+    }
+    return channel;
+}
+
+CMusic::~CMusic() {
+    if (music)
+        Mix_FreeMusic(music); // also stops it
+    if (stream)
+        SDL_RWclose(stream);
+}
+
+int CMusic::play() {
+    if (!music)
+        return -1;
+    int result = Mix_PlayMusic(music, -1);
+    if (result < 0) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to play music");
+    }
+    return result;
+}
+
+CBoomBox::CBoomBox() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed SDL_INIT_AUDIO");
+        return;
+    }
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed Mix_OpenAudio");
+        return;
+    }
+    channels.resize(static_cast<size_t>(Mix_AllocateChannels(-1)));
+    disabled = false;
+}
+
+CBoomBox::~CBoomBox() {
+    if (disabled)
+        return;
+    music.reset();
+    Mix_HaltChannel(-1);
+    if (Mix_Playing(-1) != 0) {
+        game::log_line("Panic: failed to halt all channels");
+        std::abort();
+    }
+    sounds.clear();
+    channels.clear();
+    Mix_CloseAudio();
+}
+
+unsigned CBoomBox::store(std::shared_ptr<CSound> sound) {
+    for (size_t slot = 0; slot < sounds.size(); ++slot) {
+        if (!sounds[slot]) {
+            sounds[slot] = std::move(sound);
+            return static_cast<unsigned>(slot);
+        }
+    }
+    sounds.push_back(std::move(sound));
+    return static_cast<unsigned>(sounds.size() - 1);
+}
+
+unsigned CBoomBox::create_sound(SDL_RWops* stream) {
+    if (disabled)
+        return 0;
+    SDL_SetError("");
+    Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 0) : nullptr;
+    if (!chunk) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to load sound from SDL_RWops " + pointer_text(stream));
+    }
+    return store(std::make_shared<CSound>(chunk));
+}
+
+unsigned CBoomBox::create_sound(const std::string& path) {
+    if (disabled)
+        return 0;
+    SDL_SetError("");
+    Mix_Chunk* chunk = nullptr;
+    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
+        chunk = Mix_LoadWAV_RW(file, 0);
+        SDL_RWclose(file);
+    }
+    if (!chunk) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to load sound from file " + path);
+    }
+    return store(std::make_shared<CSound>(chunk));
+}
+
+void CBoomBox::destroy_sound(unsigned id) {
+    if (disabled || id >= sounds.size())
+        return;
+    sounds[id].reset();
+}
+
+void CBoomBox::play_sound(unsigned id) {
+    if (disabled || id >= sounds.size())
+        return;
+    std::shared_ptr<CSound> sound = sounds[id];
+    if (!sound)
+        return;
+    int channel = sound->play();
+    if (channel < 0)
+        return;
+    if (static_cast<size_t>(channel) >= channels.size()) {
+        game::log_line("Panic: unexpected channel number " + std::to_string(channel));
+        std::abort();
+    }
+    channels[static_cast<size_t>(channel)] = std::move(sound);
+}
+
+int CBoomBox::play_music(SDL_RWops* stream) {
+    if (disabled) {
+        // Nobody else will close a stream handed over to a disabled box.
+        if (stream)
+            SDL_RWclose(stream);
+        return 1;
+    }
+    SDL_SetError("");
+    Mix_Music* loaded = stream ? Mix_LoadMUS_RW(stream) : nullptr;
+    if (!loaded) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to load music from SDL_RWops " + pointer_text(stream));
+    }
+    // The old music is freed here, which stops it, even if the new one did
+    // not load.
+    music = std::make_shared<CMusic>(loaded, stream);
+    return music->play();
+}
+
+int CBoomBox::play_music(const std::string& path) {
+    if (disabled)
+        return 1;
+    SDL_SetError("");
+    Mix_Music* loaded = Mix_LoadMUS(path.c_str());
+    if (!loaded) {
+        game::log_line(SDL_GetError());
+        game::log_line("Error: failed to load music from file " + path);
+    }
+    music = std::make_shared<CMusic>(loaded, nullptr);
+    return music->play();
+}

@@ -1,0 +1,73 @@
+// The sound box: SDL_mixer set-up, a table of sound effects addressed by
+// small identifiers (lowest free slot first), playing them on free mixing
+// channels, and one piece of looping music at a time. If audio cannot come
+// up the box stays disabled and every operation does nothing.
+//
+// Sounds are shared: a channel keeps the sound last started on it alive, so
+// a sound destroyed while it plays finishes playing.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSound {
+  public:
+    explicit CSound(Mix_Chunk* chunk) : chunk(chunk) {}
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
+    // The channel it plays on, or -1.
+    int play();
+
+    Mix_Chunk* chunk;
+};
+
+class CMusic {
+  public:
+    // Takes the stream over: SDL_mixer reads it while the music plays, so it
+    // is closed only after the music has been freed.
+    CMusic(Mix_Music* music, SDL_RWops* stream) : music(music), stream(stream) {}
+    ~CMusic();
+    CMusic(const CMusic&) = delete;
+    CMusic& operator=(const CMusic&) = delete;
+    // 0 when the music started, -1 otherwise.
+    int play();
+
+    Mix_Music* music;
+    SDL_RWops* stream;
+};
+
+class CBoomBox {
+  public:
+    CBoomBox();
+    ~CBoomBox();
+    CBoomBox(const CBoomBox&) = delete;
+    CBoomBox& operator=(const CBoomBox&) = delete;
+
+    // Reads the whole sound from the stream (the caller closes it).
+    unsigned create_sound(SDL_RWops* stream);
+    unsigned create_sound(const std::string& path);
+    void destroy_sound(unsigned id);
+    void play_sound(unsigned id);
+    // Takes the stream over; replaces and stops the current music even when
+    // the new one fails to load. 0 when the new music started.
+    int play_music(SDL_RWops* stream);
+    int play_music(const std::string& path);
+
+    bool is_disabled() const { return disabled; }
+    size_t sound_slots() const { return sounds.size(); }
+    size_t channel_count() const { return channels.size(); }
+    const std::shared_ptr<CSound>& sound(unsigned id) const { return sounds[id]; }
+    const std::shared_ptr<CMusic>& current_music() const { return music; }
+
+  private:
+    unsigned store(std::shared_ptr<CSound> sound);
+
+    std::vector<std::shared_ptr<CSound>> sounds;
+    std::vector<std::shared_ptr<CSound>> channels;
+    std::shared_ptr<CMusic> music;
+    bool disabled = true;
+};

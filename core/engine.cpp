@@ -1,0 +1,293 @@
+#include "core/engine.h"
+
+#include "core/log.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/background.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/texture.h"
+#include "script/script.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Fixed screen geometry: the playfield's viewport and scissor rectangle in
+// window coordinates (origin bottom-left).
+const int FIELD_X = 32;
+const int FIELD_Y = 16;
+const int FIELD_W = 384;
+const int FIELD_H = 448;
+const int SHOT_W = 640;
+const int SHOT_H = 480;
+
+const char* const WINDOW_CAPTION = "vexal";
+const char* const ICON_CAPTION = "vexal";
+
+void run_callback(const char* name) { game::script->run_function(name); }
+
+// Calls the begin, hold and end callbacks of one button by its edge state.
+void run_button_callbacks(int state, const char* begin, const char* hold, const char* end) {
+    if (state == 2) {
+        run_callback(begin);
+        run_callback(hold);
+    } else if (state == 1) {
+        run_callback(hold);
+    } else if (state == -1) {
+        run_callback(end);
+    }
+}
+
+} // namespace
+
+CEngine::CEngine() : owns_sdl(true) {
+    screenshot_requested = false;
+    read_config();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0)
+        game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    screen = SDL_SetVideoMode(width, height, depth, SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+    if (!screen) {
+        // Without a window there is nothing to play and no way to quit.
+        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
+        game::fatal_exit();
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    glViewport(0, 0, SHOT_W, SHOT_H);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+
+    SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+
+    controller = std::make_unique<CController>();
+    text = std::make_unique<CText>();
+
+    game::script->run_script("init");
+    game::script->run_script("hero");
+
+    text->font_load("fontg.png");
+    text->text_add(9, 18, "fps:", 0, 0);
+    CLabel* rate = text->text_add(45, 18, "0", 0, 0);
+    frame_manager = std::make_unique<CFrameManager>(rate);
+
+    ui_texture = LoadTexture_simple("vexal/ui.png");
+    if (ui_texture == 0)
+        game::fatal_exit(); // the loader has reported it and shut SDL down
+}
+
+CEngine::CEngine(SNoWindow) {
+    read_config();
+    controller = std::make_unique<CController>();
+    text = std::make_unique<CText>();
+    frame_manager = std::make_unique<CFrameManager>(nullptr);
+}
+
+CEngine::~CEngine() {
+    delete game::hero;
+    frame_manager.reset();
+    text.reset();
+    controller.reset();
+    if (owns_sdl)
+        SDL_Quit();
+}
+
+int CEngine::read_config() {
+    width = 640;
+    height = 480;
+    depth = 32;
+    fullscreen = 0;
+    return 0;
+}
+
+int CEngine::write_config() { return 0; }
+
+int CEngine::new_game() {
+    game::hero = new CHero(std::string("kel_2.png"));
+    game_state = STATE_PLAYING;
+    active = true;
+    weapon_lockdown = false;
+    screenshot_requested = false;
+    paused = false;
+    god_mode = 0;
+    game::script->set_integer("graze", 0);
+    game::script->set_integer("lives", 3);
+    frame = 0;
+    game::background->init("vexal/grnd03.jpg", 0.01f);
+    game::hero->set_position(192.0f, 100.0f);
+    return game::script->init_level(1);
+}
+
+int CEngine::loop() {
+    new_game();
+    while (game_state != STATE_QUIT)
+        run_pass();
+    return write_config();
+}
+
+void CEngine::run_pass() {
+    handle_events();
+    if (game_state == STATE_PLAYING && active && !paused) {
+        ++frame;
+        think();
+    }
+    draw();
+    frame_manager->wait();
+}
+
+void CEngine::handle_events() {
+    controller->save_old();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (controller->handle_event(event))
+            continue;
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            switch (event.key.keysym.sym) {
+            case SDLK_RETURN:
+                if (SDL_WM_ToggleFullScreen(screen) == 0)
+                    game::log_line("Failure!");
+                break;
+            case SDLK_PAUSE:
+                paused = !paused;
+                break;
+            case SDLK_ESCAPE:
+                game_state = STATE_QUIT;
+                break;
+            case SDLK_PRINT:
+                screenshot_requested = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_QUIT:
+            game_state = STATE_QUIT;
+            break;
+        case SDL_ACTIVEEVENT:
+            if (event.active.state == SDL_APPACTIVE)
+                active = event.active.gain != 0;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CEngine::think() {
+    SControllerState s = controller->get_state();
+    // Focus slows the hero also in the step in which it is released.
+    float factor = s.focus != 0 ? 0.5f : 1.0f;
+    run_button_callbacks(s.focus, "hero_focus_begin", "hero_focus", "hero_focus_end");
+    if (!weapon_lockdown)
+        run_button_callbacks(s.fire, "hero_fire_begin", "hero_fire", "hero_fire_end");
+    game::hero->set_speed_angle(s.speed * factor, s.angle);
+    game::hero->think();
+    game::script->think();
+    text->think();
+    game::background->think();
+    game::smanager->think();
+    game::ebmanager->think();
+    game::pmanager->think();
+    if (god_mode != 0)
+        --god_mode;
+}
+
+void CEngine::draw() {
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (game_state == STATE_PLAYING)
+        draw_game();
+    if (!active)
+        return;
+    if (screenshot_requested) {
+        // The back buffer is read before the swap: after it, what the back
+        // buffer holds is up to the driver and the front buffer may read as
+        // black (Mesa under Xvfb does that).
+        screenshot_pixels = std::make_unique<unsigned char[]>(SHOT_W * SHOT_H * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, SHOT_W, SHOT_H, GL_RGBA, GL_UNSIGNED_BYTE, screenshot_pixels.get());
+    }
+    SDL_GL_SwapBuffers();
+    if (screenshot_requested) {
+        screenshot_requested = false;
+        save_screenshot();
+    }
+}
+
+void CEngine::draw_game() {
+    glViewport(0, 0, SHOT_W, SHOT_H);
+    glLoadIdentity();
+    glEnable2D();
+    glBindTexture(GL_TEXTURE_2D, ui_texture);
+    glBegin(GL_QUADS);
+    // The image's first row goes to the top of the window.
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(static_cast<float>(width), 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(static_cast<float>(width), static_cast<float>(height));
+    glTexCoord2f(0, 0);
+    glVertex2f(0, static_cast<float>(height));
+    glEnd();
+    glDisable2D();
+
+    glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    game::background->draw();
+    glEnable2D();
+    game::smanager->draw(LAYER_BACKGROUND);
+    game::pmanager->draw();
+    for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
+        game::smanager->draw(static_cast<Layer>(layer));
+    text->draw();
+    glDisable2D();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+int CEngine::save_screenshot() {
+    if (!screenshot_pixels) {
+        screenshot_pixels = std::make_unique<unsigned char[]>(SHOT_W * SHOT_H * 4);
+        glReadPixels(0, 0, SHOT_W, SHOT_H, GL_RGBA, GL_UNSIGNED_BYTE, screenshot_pixels.get());
+    }
+    const int pitch = SHOT_W * 4;
+    std::unique_ptr<unsigned char[]> flipped(new unsigned char[SHOT_W * SHOT_H * 4]);
+    for (int row = 0; row < SHOT_H; ++row) {
+        const unsigned char* from = screenshot_pixels.get() + row * pitch;
+        std::copy(from, from + pitch, flipped.get() + (SHOT_H - 1 - row) * pitch);
+    }
+    screenshot_pixels.reset();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(flipped.get(), SHOT_W, SHOT_H, 32, pitch,
+                                                    0x000000FF, 0x0000FF00, 0x00FF0000, 0);
+    if (!surface)
+        return 0;
+    std::string name = std::to_string(static_cast<long long>(std::time(nullptr))) + ".bmp";
+    SDL_RWops* file = SDL_RWFromFile(name.c_str(), "wb");
+    if (file)
+        SDL_SaveBMP_RW(surface, file, 1);
+    SDL_FreeSurface(surface);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// Diagnostics and the error policy of the whole engine.
+//
+// Every message of the engine's own code is one line on the standard error
+// stream; nothing goes to standard output. Failures fall into two kinds:
+//  - recoverable ones (a sound that does not load, a font number out of
+//    range, an image without a usable pixel format) print their line and
+//    carry on with a neutral value (0, null, -1) or a do-nothing state;
+//  - fatal ones (an unknown sprite-sheet name, an unloadable sheet image, a
+//    glyph outside its font) print their line, shut SDL down and end the
+//    process with exit status 1 through fatal_exit().
+// The sound box's two consistency checks print a "Panic: " line and abort.
+// Script errors are never reported.
+#pragma once
+
+#include <string>
+
+namespace game {
+
+// Writes text followed by a line end to the standard error stream.
+void log_line(const std::string& text);
+
+// Writes text without a line end (used where the next message continues the
+// same line).
+void log_text(const std::string& text);
+
+// Shuts SDL down and ends the process with exit status 1.
+[[noreturn]] void fatal_exit();
+
+} // namespace game

@@ -1,0 +1,70 @@
+// Definitions of the world pointers and of the entry function. The pointers
+// are constant-initialised to null, so they are null before any dynamic
+// initialisation runs, whatever the order of translation units.
+#include "core/world.h"
+
+#include "audio/boom_box.h"
+#include "core/engine.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "graphics/background.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+
+
+namespace game {
+
+CSpriteSheetManager* ssmanager = nullptr;
+CSpriteManager* smanager = nullptr;
+CScript* script = nullptr;
+CEngine* engine = nullptr;
+CBack* background = nullptr;
+CHero* hero = nullptr;
+CEnemyBulletManager* ebmanager = nullptr;
+CParticleManager* pmanager = nullptr;
+CBoomBox* boom_box = nullptr;
+
+void create_world() {
+    ssmanager = new CSpriteSheetManager;
+    smanager = new CSpriteManager;
+    script = new CScript;
+    // The engine's constructor runs the start-up scripts through the three
+    // objects above; the pointer is stored only once it has returned.
+    engine = new CEngine;
+    // CBack is a plain record: only its storage is reserved here, and
+    // CEngine::new_game initialises it.
+    background = new CBack; // default-initialised: no field is set
+    ebmanager = new CEnemyBulletManager;
+    pmanager = new CParticleManager;
+    boom_box = new CBoomBox;
+}
+
+void destroy_world() {
+    // Audio closes while SDL still runs; the engine then shuts SDL down, so
+    // the three objects after it release memory only.
+    if (boom_box)
+        delete boom_box;
+    if (pmanager)
+        delete pmanager;
+    if (ebmanager)
+        delete ebmanager;
+    if (background)
+        delete background;
+    if (engine)
+        delete engine;
+    if (script)
+        delete script;
+    if (smanager)
+        delete smanager;
+    if (ssmanager)
+        delete ssmanager;
+}
+
+} // namespace game
+
+extern "C" int SDL_main(int, char*[]) {
+    game::engine->loop();
+    game::destroy_world();
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The game world: nine objects reached through global pointers.
+//
+// Eight of them are created during static initialisation of the game
+// executable (core/world_create.cpp), in the order of declaration below
+// except for the hero, which CEngine::new_game creates. SDL_main runs the
+// main loop and then destroys the world in the reverse order. Every pointer
+// is null until it is set; tests set the ones they need themselves.
+#pragma once
+
+class CSpriteSheetManager;
+class CSpriteManager;
+class CScript;
+class CEngine;
+struct CBack;
+class CHero;
+class CEnemyBulletManager;
+class CParticleManager;
+class CBoomBox;
+
+namespace game {
+
+extern CSpriteSheetManager* ssmanager;
+extern CSpriteManager* smanager;
+extern CScript* script;
+extern CEngine* engine;
+extern CBack* background;
+extern CHero* hero;
+extern CEnemyBulletManager* ebmanager;
+extern CParticleManager* pmanager;
+extern CBoomBox* boom_box;
+
+// Builds the world in its fixed order: sheet manager, sprite manager, script
+// host, engine (opens the window and runs "init" and "hero"), background
+// storage, bullet manager, particle manager, sound box.
+void create_world();
+
+// Destroys what create_world built, sound box first and sheet manager last,
+// each only if its pointer is set. The pointers keep their old values.
+void destroy_world();
+
+} // namespace game
+
+// The entry function: runs the engine's main loop, then destroys the world.
+// Ignores its arguments and returns 0.
+extern "C" int SDL_main(int argc, char* argv[]);

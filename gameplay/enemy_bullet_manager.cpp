@@ -1,0 +1,196 @@
+#include "gameplay/enemy_bullet_manager.h"
+
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/hero.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+
+#include <cmath>
+
+namespace {
+const double PI = 3.14159265358979323846;
+
+float direction_to(float from_x, float from_y, float to_x, float to_y) {
+    return static_cast<float>(std::atan2(static_cast<double>(to_y) - from_y,
+                                         static_cast<double>(to_x) - from_x) *
+                              180.0 / PI);
+}
+} // namespace
+
+CEnemyBullet::CEnemyBullet(unsigned sprite, float x, float y, float angle, float speed)
+    : sprite(sprite) {
+    if (CSprite* shown = game::smanager->get_sprite(sprite)) {
+        shown->set_position(x, y, 0);
+        shown->set_angle(speed, angle);
+    }
+}
+
+int CEnemyBullet::graze() {
+    float hx = game::hero->x;
+    float hy = game::hero->y;
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    if (!shown)
+        return -1;
+    float bx = shown->get_xpos();
+    float by = shown->get_ypos();
+    float r = 0.3f * shown->get_width();
+    float g = game::hero->get_height() / 2;
+    float d = static_cast<float>(std::hypot(static_cast<double>(bx) - hx, static_cast<double>(by) - hy));
+    if (game::engine->god_mode != 0)
+        return 0;
+    // The hit test comes first: a bullet inside the hit radius is no graze.
+    if (d <= r + 3)
+        return 2;
+    if (d <= r + g && !grazed) {
+        game::pmanager->set_colour(1, 0, 0, 0.5f);
+        game::pmanager->create_angle(hx, hy, 30, direction_to(bx, by, hx, hy));
+        grazed = true;
+        return 1;
+    }
+    return 0;
+}
+
+int CEnemyBullet::lock_on(float tx, float ty, float offset, float speed) {
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    if (!shown)
+        return 1;
+    float bx = shown->get_xpos();
+    float by = shown->get_ypos();
+    if (bx == tx && by == ty)
+        return 1;
+    shown->set_angle(speed, direction_to(bx, by, tx, ty) + offset);
+    return 0;
+}
+
+int CEnemyBullet::lock_on_hero(float offset, float speed) {
+    return lock_on(game::hero->x, game::hero->y, offset, speed);
+}
+
+int CEnemyBullet::stop() {
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    if (!shown)
+        return 1;
+    shown->set_speed(0, 0, 0);
+    return 0;
+}
+
+int CEnemyBullet::stray(float delta) {
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    if (!shown)
+        return 1;
+    shown->set_angle(shown->get_speed(), shown->get_direction() + delta);
+    return 0;
+}
+
+int CEnemyBulletManager::create_proto(std::string sheet, int frame, unsigned char animated,
+                                      float scale) {
+    prototypes.push_back(SEnBulletProto{std::move(sheet), scale, animated, frame});
+    return static_cast<int>(prototypes.size()) - 1;
+}
+
+unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, float speed,
+                                            float angle, bool* ok) {
+    if (proto >= prototypes.size()) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    if (ok)
+        *ok = true;
+    // Copied: creating the sprite may not touch the table, but a callback
+    // could grow it later while this one is still in use.
+    const SEnBulletProto prototype = prototypes[proto];
+    unsigned sprite = game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET);
+    auto bullet = std::make_unique<CEnemyBullet>(sprite, x, y, angle, speed);
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    if (prototype.animated)
+        shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
+    else
+        shown->set_frame(prototype.frame);
+    shown->set_scale(prototype.scale, 0);
+
+    unsigned id = next_identifier;
+    if (id >= bullets.size())
+        bullets.resize(id + 1);
+    bullets[id] = std::move(bullet);
+    ++live;
+    while (next_identifier < bullets.size() && bullets[next_identifier])
+        ++next_identifier;
+    return id;
+}
+
+unsigned CEnemyBulletManager::create_bullet_aimed(unsigned proto, float x, float y, float speed,
+                                                  float tx, float ty, float offset, bool* ok) {
+    float angle = 0;
+    if (x != tx || y != ty)
+        angle = static_cast<float>(std::atan2(static_cast<double>(ty) - y,
+                                              static_cast<double>(tx) - x) *
+                                       180.0 / PI +
+                                   offset);
+    return create_bullet(proto, x, y, speed, angle, ok);
+}
+
+unsigned CEnemyBulletManager::create_bullet_aimed_hero(unsigned proto, float x, float y,
+                                                       float speed, float offset, bool* ok) {
+    return create_bullet_aimed(proto, x, y, speed, game::hero->x, game::hero->y, offset, ok);
+}
+
+void CEnemyBulletManager::destroy_bullet(unsigned id) {
+    CEnemyBullet* bullet = get_bullet(id);
+    if (!bullet)
+        return;
+    if (bullet->watched)
+        destroyed.insert(id);
+    if (CSprite* shown = game::smanager->get_sprite(bullet->sprite)) {
+        shown->set_speed(0, 0, 0);
+        shown->set_scale_speed(0.2f);
+        shown->set_alpha_speed(-0.1f);
+        shown->set_decay(10);
+    }
+    bullets[id].reset();
+    --live;
+    if (id < next_identifier)
+        next_identifier = id;
+    while (bullets.size() > 1 && !bullets.back())
+        bullets.pop_back();
+}
+
+bool CEnemyBulletManager::bullet_destroyed(unsigned id) {
+    auto found = destroyed.find(id);
+    if (found != destroyed.end()) {
+        destroyed.erase(found);
+        return true;
+    }
+    CEnemyBullet* bullet = get_bullet(id);
+    if (!bullet)
+        return true;
+    bullet->watched = true;
+    return false;
+}
+
+void CEnemyBulletManager::think() {
+    // Callbacks may create and destroy bullets, this one included: the walk
+    // goes on with the next identifier above the current one, looked up
+    // anew, so new bullets above it are tested in this pass.
+    for (unsigned id = 1; id < bullets.size(); ++id) {
+        CEnemyBullet* bullet = bullets[id].get();
+        if (!bullet)
+            continue;
+        switch (bullet->graze()) {
+        case 1:
+            game::script->run_function("hero_graze");
+            break;
+        case 2:
+            game::script->run_function("hero_die");
+            destroy_bullet(id);
+            break;
+        case -1:
+            destroy_bullet(id);
+            break;
+        default:
+            break;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "gameplay/hero.h"
+
+#include "core/world.h"
+#include "graphics/sprite_manager.h"
+
+#include <cmath>
+
+CHero::CHero(const char* sheet) : CHero(std::string(sheet)) {}
+
+CHero::CHero(std::string sheet) {
+    sprite = game::smanager->create_sprite(sheet, LAYER_HERO);
+    CSprite* shown = game::smanager->get_sprite(sprite);
+    shown->set_position(192, 100, 0);
+    shown->set_scale(0.0625f, 0);
+    last_width = shown->get_width();
+}
+
+void CHero::set_position(float new_x, float new_y) {
+    x = new_x;
+    y = new_y;
+    if (CSprite* shown = game::smanager->get_sprite(sprite))
+        shown->set_position(x, y, 0);
+}
+
+void CHero::set_speed_angle(float magnitude, float angle) {
+    velocity_x = static_cast<float>(std::cos(static_cast<double>(angle)) * magnitude * base_speed);
+    velocity_y = static_cast<float>(std::sin(static_cast<double>(angle)) * magnitude * base_speed);
+}
+
+void CHero::think() {
+    float nx = x + velocity_x;
+    x = nx < 0 ? 0 : (nx > 384 ? 384 : nx);
+    float ny = y + velocity_y;
+    y = ny < 0 ? 0 : (ny > 448 ? 448 : ny);
+    set_position(x, y);
+}
+
+float CHero::get_height() const {
+    if (CSprite* shown = game::smanager->get_sprite(sprite))
+        last_width = shown->get_width();
+    return last_width;
+}

@@ -1,0 +1,34 @@
+// The player's ship. It keeps its own position and velocity and shows itself
+// through one sprite of the sprite manager (layer LAYER_HERO), which it
+// refers to by identifier only and never destroys. After every think the
+// centre lies inside the playfield and the sprite stands on it, unrotated.
+#pragma once
+
+#include <string>
+
+class CHero {
+  public:
+    explicit CHero(const char* sheet);
+    explicit CHero(std::string sheet);
+
+    // Moves the hero and its sprite; also resets the sprite's rotation.
+    void set_position(float new_x, float new_y);
+    // angle in radians from the controller; magnitude 0..1.
+    void set_speed_angle(float magnitude, float angle);
+    // Moves by the velocity and clamps the centre to the playfield; the
+    // velocity is kept.
+    void think();
+    // The scaled frame width of the hero's sprite (its width, not its
+    // height). While a script has removed the sprite, the width it had last.
+    float get_height() const;
+
+    float velocity_x = 0;
+    float velocity_y = 0;
+    float x = 192;
+    float y = 100;
+    float base_speed = 8;
+    unsigned sprite = 0;
+
+  private:
+    mutable float last_width = 0;
+};

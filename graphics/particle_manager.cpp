@@ -1,0 +1,89 @@
+#include "graphics/particle_manager.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+const float PI = 3.14159265358979323846f;
+} // namespace
+
+CParticle::CParticle(RGBAcolour colour, float x, float y, float x_speed, float y_speed,
+                     unsigned lifetime)
+    : colour(colour), x_speed(x_speed), y_speed(y_speed), x(x), y(y), lifetime(lifetime) {}
+
+int CParticle::think() {
+    x += x_speed;
+    if (x < -2 || x > 386)
+        return -1;
+    y += y_speed;
+    if (y < -2 || y > 450)
+        return -1;
+    --lifetime;
+    return lifetime == 0 ? -1 : 0;
+}
+
+void CParticle::draw() const {
+    glColor4f(colour.r, colour.g, colour.b, colour.a);
+    glVertex2f(x, y);
+}
+
+CParticleManager::CParticleManager() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+
+void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, bool inwards) {
+    float direction = degrees / 180.0f * PI;
+    int distance = 30 + std::rand() % 30;
+    float speed = static_cast<float>(distance) / static_cast<float>(lifetime);
+    float dx = std::cos(direction);
+    float dy = std::sin(direction);
+    if (inwards) {
+        particles.push_back(std::make_unique<CParticle>(colour, x + dx * distance,
+                                                        y + dy * distance, -dx * speed,
+                                                        -dy * speed, lifetime));
+    } else {
+        particles.push_back(
+            std::make_unique<CParticle>(colour, x, y, dx * speed, dy * speed, lifetime));
+    }
+}
+
+void CParticleManager::create_from(float x, float y, unsigned lifetime) {
+    if (lifetime == 0)
+        return;
+    float degrees = static_cast<float>(std::rand() % 360);
+    emit(x, y, lifetime, degrees, false);
+}
+
+void CParticleManager::create_angle(float x, float y, unsigned lifetime, float angle) {
+    if (lifetime == 0)
+        return;
+    emit(x, y, lifetime, angle, false);
+}
+
+void CParticleManager::create_to(float x, float y, unsigned lifetime) {
+    if (lifetime == 0)
+        return;
+    float degrees = static_cast<float>(std::rand() % 360);
+    emit(x, y, lifetime, degrees, true);
+}
+
+void CParticleManager::think() {
+    for (auto it = particles.begin(); it != particles.end();) {
+        if ((*it)->think() == -1)
+            it = particles.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CParticleManager::draw() const {
+    glPointSize(2);
+    glPushAttrib(GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBegin(GL_POINTS);
+    for (const auto& particle : particles)
+        particle->draw();
+    glEnd();
+    glPopAttrib();
+}

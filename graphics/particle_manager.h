@@ -1,0 +1,54 @@
+// Particles: coloured 2-pixel points that fly straight at constant speed for
+// a fixed number of frames, travelling 30 to 59 pixels in their lifetime.
+// The manager keeps them in creation order, which is also the drawing order,
+// and draws them all in one batch of points.
+#pragma once
+
+#include <list>
+#include <memory>
+
+struct RGBAcolour {
+    float r, g, b, a;
+};
+
+class CParticle {
+  public:
+    CParticle(RGBAcolour colour, float x, float y, float x_speed, float y_speed, unsigned lifetime);
+    // Returns -1 when the particle is finished, 0 otherwise.
+    int think();
+    // Emits the particle's point; only inside the manager's batch.
+    void draw() const;
+
+    RGBAcolour colour;
+    float x_speed, y_speed;
+    float x, y;
+    unsigned lifetime;
+};
+
+class CParticleManager {
+  public:
+    // Seeds the C library's random generator with the current time.
+    CParticleManager();
+    CParticleManager(const CParticleManager&) = delete;
+    CParticleManager& operator=(const CParticleManager&) = delete;
+
+    void set_colour(RGBAcolour colour) { this->colour = colour; }
+    void set_colour(float red, float green, float blue, float alpha) {
+        colour = RGBAcolour{red, green, blue, alpha};
+    }
+    RGBAcolour get_colour() const { return colour; }
+    // A lifetime of 0 makes no particle: it would have no time to fly.
+    void create_from(float x, float y, unsigned lifetime);
+    void create_angle(float x, float y, unsigned lifetime, float angle);
+    void create_to(float x, float y, unsigned lifetime);
+    void think();
+    void draw() const;
+
+    const std::list<std::unique_ptr<CParticle>>& get_particles() const { return particles; }
+
+  private:
+    void emit(float x, float y, unsigned lifetime, float degrees, bool inwards);
+
+    RGBAcolour colour{1, 1, 1, 1};
+    std::list<std::unique_ptr<CParticle>> particles;
+};

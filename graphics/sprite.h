@@ -1,0 +1,102 @@
+// One moving, animated picture on the playfield, drawn from a sprite sheet.
+// Position is the image's centre in playfield pixels (y up); speeds are per
+// frame of play; angles are degrees counter-clockwise.
+#pragma once
+
+class CSpriteSheet;
+
+// Draw layers. These values must equal the script constants LAYER_...
+enum Layer : int {
+    LAYER_BACKGROUND = 0,
+    LAYER_ENEMY_BULLET = 1,
+    LAYER_ENEMY = 2,
+    LAYER_HERO_BULLET = 3,
+    LAYER_HERO = 4,
+    LAYER_EMBLEM = 5,
+};
+
+class CSprite {
+  public:
+    CSprite(CSpriteSheet* sheet, Layer layer);
+
+    // Advances one frame; returns 1 when the sprite is finished.
+    int think();
+    void draw() const;
+
+    // Returns -1 and changes nothing for an animation or next animation that
+    // the sheet does not have; next 0 makes the animation loop.
+    int start_animation(unsigned animation, unsigned next);
+    void set_frame(int frame);
+    void set_position(float x, float y, float angle);
+    void set_speed(float x_speed, float y_speed, float spin);
+    // Velocity along direction (degrees), spin 0, image turned to face it.
+    void set_angle(float speed, float direction);
+    float get_direction() const;
+    float get_speed() const;
+    float get_xpos() const { return x; }
+    float get_ypos() const { return y; }
+    float get_width() const;
+    float get_height() const;
+    void set_tint(float red, float green, float blue);
+    void clear_tint();
+    void set_alpha(float value) { alpha = value; }
+    void set_alpha_speed(float speed) { alpha_speed = speed; }
+    void set_alpha_limit(float minimum, float maximum);
+    // The scale is taken only when greater than 0; the speed always.
+    void set_scale(float value, float speed);
+    void set_scale_speed(float speed) { scale_speed = speed; }
+    void set_scale_limit(float minimum, float maximum);
+    void set_blur(unsigned char on) { blur = on ? 1 : 0; }
+    void set_decay(unsigned frames);
+    void set_follow(unsigned id) { follow = id; }
+
+    // Read by the sprite manager and by tests.
+    float get_angle() const { return angle; }
+    float get_alpha() const { return alpha; }
+    float get_alpha_speed() const { return alpha_speed; }
+    float get_scale() const { return scale; }
+    float get_scale_speed() const { return scale_speed; }
+    float get_x_speed() const { return x_speed; }
+    float get_y_speed() const { return y_speed; }
+    float get_spin() const { return spin; }
+    float get_red() const { return red; }
+    float get_green() const { return green; }
+    float get_blue() const { return blue; }
+    int get_frame() const { return frame; }
+    unsigned get_animation() const { return animation; }
+    unsigned get_step() const { return step; }
+    bool is_animating() const { return animating; }
+    bool get_blur() const { return blur != 0; }
+    Layer get_layer() const { return layer; }
+    unsigned get_follow() const { return follow; }
+    CSpriteSheet* get_sheet() const { return sheet; }
+    bool watched = false;
+
+  private:
+    friend class CSpriteManager;
+    void draw_image(float image_scale) const;
+
+    CSpriteSheet* sheet;
+    float x = 0, y = 0;
+    float angle = 0;
+    float alpha = 1;
+    float red = 1, green = 1, blue = 1;
+    float alpha_speed = 0;
+    float alpha_minimum = 0, alpha_maximum = 1;
+    float x_speed = 0, y_speed = 0;
+    float spin = 0;
+    float scale_speed = 0;
+    float scale_minimum = 0, scale_maximum = 1000;
+    int frame = 0;
+    unsigned animation = 0;
+    unsigned step = 0;
+    int pause_left = 0;
+    unsigned next_animation = 0;
+    unsigned decay_left = 0;
+    bool animating = false;
+    bool decaying = false;
+    float scale = 1;
+    unsigned char blur = 0;
+    Layer layer;
+    unsigned follow = 0;
+};

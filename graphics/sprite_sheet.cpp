@@ -1,0 +1,241 @@
+#include "graphics/sprite_sheet.h"
+
+#include "core/log.h"
+#include "graphics/texture.h"
+#include "resources/zzip_stream.h"
+
+#include <GL/gl.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Header numbers are 16-bit; anything larger cannot be a frame size.
+unsigned short header_number(const std::string& digits) {
+    errno = 0;
+    unsigned long long value = std::strtoull(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > 65535) {
+        errno = 0;
+        return 0;
+    }
+    return static_cast<unsigned short>(value);
+}
+
+// Body numbers outside the 32-bit range saturate at its ends.
+int body_number(const std::string& text) {
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+struct SBodyState {
+    SAnimationTable* table;
+    std::string pending;
+    bool open = false;
+
+    void append(int value) {
+        if (!open) {
+            table->emplace_back();
+            open = true;
+        }
+        table->back().push_back(value);
+    }
+    // Ends the number being read. A lone minus sign is dropped by a
+    // separator but reads as 0 before a semicolon.
+    void end_number(bool by_semicolon) {
+        if (pending.empty())
+            return;
+        if (pending != "-" || by_semicolon)
+            append(body_number(pending));
+        pending.clear();
+    }
+};
+
+bool string_source(void* context, unsigned char& byte) {
+    auto* cursor = static_cast<std::pair<const std::string*, size_t>*>(context);
+    if (cursor->second >= cursor->first->size())
+        return false;
+    byte = static_cast<unsigned char>((*cursor->first)[cursor->second++]);
+    return true;
+}
+
+bool stream_source(void* context, unsigned char& byte) {
+    return SDL_RWread(static_cast<SDL_RWops*>(context), &byte, 1, 1) == 1;
+}
+
+} // namespace
+
+SSheetDescription parse_sheet_description(SByteSource next, void* context) {
+    SSheetDescription result;
+    SBodyState body{&result.animations, {}, false};
+    unsigned char c = 0;
+
+    // Header: up to the first line feed.
+    while (next(context, c) && c != '\n') {
+        if (is_digit(c)) {
+            body.pending += static_cast<char>(c);
+        } else if (c == 'x' && !body.pending.empty()) {
+            result.frame_width = header_number(body.pending);
+            body.pending.clear();
+        } else if (c == ';' && !body.pending.empty()) {
+            result.frame_height = header_number(body.pending);
+            body.pending.clear();
+        } else {
+            game::log_line(std::string("char:") + static_cast<char>(c) + " string:" + body.pending);
+            game::log_text(".Parsing error!");
+        }
+    }
+
+    // Body: digits after the header's semicolon are still pending.
+    bool comment = false;
+    while (next(context, c)) {
+        if (comment) {
+            if (c == '\n')
+                comment = false;
+        } else if (c == '#') {
+            // A comment does not end the number being read.
+            comment = true;
+        } else if (is_digit(c)) {
+            body.pending += static_cast<char>(c);
+        } else if (c == '-' && body.pending.empty()) {
+            body.pending = "-";
+        } else if (c == ';') {
+            body.end_number(true);
+            body.open = false;
+        } else {
+            body.end_number(false);
+        }
+    }
+    // A number still being read at the end of the file is discarded.
+    return result;
+}
+
+SSheetDescription parse_sheet_description(const std::string& bytes) {
+    std::pair<const std::string*, size_t> cursor(&bytes, 0);
+    return parse_sheet_description(string_source, &cursor);
+}
+
+CSpriteSheet::CSpriteSheet(const char* name) {
+    std::string path = std::string("vexal/") + name;
+    if (!LoadTexture(path.c_str(), texture, image)) {
+        game::log_line(std::string("could not load spritesheet ") + name);
+        game::fatal_exit();
+    }
+    image_width = image->w;
+    image_height = image->h;
+    path += ".spr";
+    bool ok = false;
+    animations = parse_props(path.c_str(), ok);
+    if (!ok) {
+        // Without its description a sheet has no grid to draw from.
+        game::log_line(std::string("could not load spritesheet ") + name);
+        game::fatal_exit();
+    }
+}
+
+CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_height,
+                           int image_width, int image_height, SAnimationTable animations)
+    : image_width(image_width), image_height(image_height), frame_width(frame_width),
+      frame_height(frame_height), animations(std::move(animations)) {
+    columns = frame_width ? static_cast<short>(image_width / frame_width) : 0;
+    rows = frame_height ? static_cast<short>(image_height / frame_height) : 0;
+}
+
+CSpriteSheet::~CSpriteSheet() {
+    if (image)
+        SDL_FreeSurface(image);
+}
+
+SAnimationTable CSpriteSheet::parse_props(const char* path, bool& ok) {
+    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    ok = stream != nullptr;
+    if (!stream)
+        return {};
+    SSheetDescription description = parse_sheet_description(stream_source, stream);
+    SDL_RWclose(stream);
+    frame_width = description.frame_width;
+    frame_height = description.frame_height;
+    // A missing or zero frame size leaves an empty grid instead of dividing
+    // by zero.
+    columns = frame_width ? static_cast<short>(image_width / frame_width) : 0;
+    rows = frame_height ? static_cast<short>(image_height / frame_height) : 0;
+    return std::move(description.animations);
+}
+
+void CSpriteSheet::cell_origin(int cell, float& left, float& top) const {
+    left = static_cast<float>((cell % columns) * frame_width);
+    top = static_cast<float>((cell / columns) * frame_height);
+}
+
+void CSpriteSheet::draw(unsigned animation, unsigned step, float x, float y, float angle,
+                        float scale) const {
+    draw(animations[animation - 1][2 * step], x, y, angle, scale);
+}
+
+void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) const {
+    if (columns <= 0 || rows <= 0)
+        return;
+    float mirror = 1;
+    int cell = frame;
+    if (frame < 0) {
+        mirror = -1;
+        cell = ~frame;
+    }
+    float left, top;
+    cell_origin(cell, left, top);
+    const float W = static_cast<float>(image_width);
+    const float H = static_cast<float>(image_height);
+    const float fw = frame_width;
+    const float fh = frame_height;
+
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    glRotatef(angle, 0, 0, 1);
+    glScalef(scale, scale, 1);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(left / W, (top + fh) / H);
+    glVertex2f(-mirror * fw / 2, -fh / 2);
+    glTexCoord2f((left + fw) / W, (top + fh) / H);
+    glVertex2f(mirror * fw / 2, -fh / 2);
+    glTexCoord2f((left + fw) / W, top / H);
+    glVertex2f(mirror * fw / 2, fh / 2);
+    glTexCoord2f(left / W, top / H);
+    glVertex2f(-mirror * fw / 2, fh / 2);
+    glEnd();
+    glPopMatrix();
+}
+
+void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
+    if (columns <= 0 || rows <= 0 ||
+        frame >= static_cast<unsigned>(columns) * static_cast<unsigned>(rows)) {
+        game::log_line("incorrect frame!");
+        game::fatal_exit();
+    }
+    float left, top;
+    cell_origin(static_cast<int>(frame), left, top);
+    const float W = static_cast<float>(image_width);
+    const float H = static_cast<float>(image_height);
+    const float fw = frame_width;
+    const float fh = frame_height;
+    const float fx = static_cast<float>(x);
+    const float fy = static_cast<float>(y);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(left / W, (top + fh) / H);
+    glVertex2f(fx, fy);
+    glTexCoord2f((left + fw) / W, (top + fh) / H);
+    glVertex2f(fx + fw, fy);
+    glTexCoord2f((left + fw) / W, top / H);
+    glVertex2f(fx + fw, fy + fh);
+    glTexCoord2f(left / W, top / H);
+    glVertex2f(fx, fy + fh);
+    glEnd();
+}

@@ -1,0 +1,87 @@
+// A sprite sheet: one image cut into a grid of equal cells, and the
+// animations of its ".spr" description, each a list of (frame, pause) pairs.
+// Cell i lies in column i mod columns and row i div columns, row 0 being the
+// image's top row; a negative frame -1 - i stands for cell i mirrored.
+// Sheets live until the process ends: sprites and labels keep plain pointers
+// to them.
+#pragma once
+
+#include <SDL.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using SAnimationTable = std::vector<std::vector<int>>;
+
+// Parses a sheet description held in memory. Header bytes that are neither
+// digits nor a width "x" or height ";" after digits write the parse message.
+// Frame sizes that are missing or above 65535 come back as 0.
+struct SSheetDescription {
+    unsigned short frame_width = 0;
+    unsigned short frame_height = 0;
+    SAnimationTable animations;
+};
+
+// Reads one byte; returns false at the end of the input.
+using SByteSource = bool (*)(void* context, unsigned char& byte);
+SSheetDescription parse_sheet_description(SByteSource next, void* context);
+SSheetDescription parse_sheet_description(const std::string& bytes);
+
+class CSpriteSheet {
+  public:
+    // Loads "vexal/" + name and its description "vexal/" + name + ".spr";
+    // either failing ends the process with "could not load spritesheet".
+    explicit CSpriteSheet(const char* name);
+    // A sheet with no texture, for logic that only needs its grid and
+    // animations.
+    CSpriteSheet(unsigned short frame_width, unsigned short frame_height, int image_width,
+                 int image_height, SAnimationTable animations);
+    ~CSpriteSheet();
+    CSpriteSheet(const CSpriteSheet&) = delete;
+    CSpriteSheet& operator=(const CSpriteSheet&) = delete;
+
+    // Reads the description at path, sets the frame size and grid, and
+    // returns the animation table. Returns false in ok when it cannot be
+    // opened.
+    SAnimationTable parse_props(const char* path, bool& ok);
+
+    // Draws step `step` of animation `animation` (from 1); unchecked.
+    void draw(unsigned animation, unsigned step, float x, float y, float angle, float scale) const;
+    // Draws one cell centred on (x, y), rotated angle degrees counter-
+    // clockwise and scaled; a negative frame draws the mirrored cell.
+    void draw(int frame, float x, float y, float angle, float scale) const;
+    // Draws one cell unrotated with its lower-left corner at (x, y); a cell
+    // outside the grid ends the process with "incorrect frame!".
+    void draw_int(unsigned frame, int x, int y) const;
+
+    unsigned get_frames(unsigned animation) const {
+        if (animation == 0 || animation > animations.size())
+            return 0;
+        return static_cast<unsigned>(animations[animation - 1].size() / 2);
+    }
+    int get_pause(unsigned animation, unsigned step) const {
+        if (step >= get_frames(animation))
+            return 0;
+        return animations[animation - 1][2 * step + 1];
+    }
+    unsigned get_animations() const { return static_cast<unsigned>(animations.size()); }
+    unsigned get_width() const { return frame_width; }
+    unsigned get_height() const { return frame_height; }
+    short get_columns() const { return columns; }
+    short get_rows() const { return rows; }
+    unsigned get_texture() const { return texture; }
+    const SAnimationTable& get_animation_table() const { return animations; }
+
+  private:
+    void cell_origin(int cell, float& left, float& top) const;
+
+    unsigned texture = 0;
+    SDL_Surface* image = nullptr;
+    int image_width = 0;
+    int image_height = 0;
+    short columns = 0;
+    short rows = 0;
+    unsigned short frame_width = 0;
+    unsigned short frame_height = 0;
+    SAnimationTable animations;
+};

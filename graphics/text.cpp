@@ -1,0 +1,59 @@
+#include "graphics/text.h"
+
+#include "core/log.h"
+#include "core/world.h"
+#include "graphics/sprite_sheet_manager.h"
+
+#include <sstream>
+
+CLabel::CLabel(int x, int y, std::string text, CSpriteSheet* font, unsigned lifetime)
+    : lifetime(lifetime), timed(lifetime != 0), x(x), y(y), text(std::move(text)), font(font) {}
+
+int CLabel::think() {
+    if (!timed)
+        return 0;
+    --lifetime;
+    return lifetime == 0 ? 1 : 0;
+}
+
+void CLabel::change_text(float value) {
+    std::ostringstream out;
+    out << std::fixed << value;
+    text = out.str();
+}
+
+void CLabel::draw() const {
+    int pen = x;
+    int width = static_cast<int>(font->get_width());
+    for (unsigned char code : text) {
+        // Bytes outside 32..127 draw nothing but still take their place.
+        if (code >= 32 && code <= 127)
+            font->draw_int(code - 32u, pen, y);
+        pen += width - 1;
+    }
+}
+
+void CText::font_load(std::string name) { fonts.push_back(game::ssmanager->dispatch(name)); }
+
+CLabel* CText::text_add(int x, int y, std::string text, unsigned font, unsigned lifetime) {
+    if (font >= fonts.size()) {
+        game::log_line("Incorrect font!");
+        return nullptr;
+    }
+    labels.push_back(std::make_unique<CLabel>(x, y, std::move(text), fonts[font], lifetime));
+    return labels.back().get();
+}
+
+void CText::think() {
+    for (auto it = labels.begin(); it != labels.end();) {
+        if ((*it)->think() == 1)
+            it = labels.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CText::draw() const {
+    for (const auto& label : labels)
+        label->draw();
+}

@@ -1,0 +1,56 @@
+// The text layer: bitmap fonts (sprite sheets whose cell i is the character
+// 32 + i) and labels, short strings at integer playfield positions, either
+// permanent or living a number of frames. Labels are kept and drawn in
+// creation order.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CSpriteSheet;
+
+class CLabel {
+  public:
+    // A lifetime of 0 makes the label permanent.
+    CLabel(int x, int y, std::string text, CSpriteSheet* font, unsigned lifetime);
+    // Returns 1 when a timed label's lifetime has run out.
+    int think();
+    void change_text(std::string new_text) { text = std::move(new_text); }
+    // Fixed notation with six decimals: 60 becomes "60.000000".
+    void change_text(float value);
+    void draw() const;
+
+    const std::string& get_text() const { return text; }
+    int get_x() const { return x; }
+    int get_y() const { return y; }
+
+  private:
+    unsigned lifetime;
+    bool timed;
+    int x, y;
+    std::string text;
+    CSpriteSheet* font;
+};
+
+class CText {
+  public:
+    CText() = default;
+    CText(const CText&) = delete;
+    CText& operator=(const CText&) = delete;
+
+    // Appends the loaded sheet name as the next font.
+    void font_load(std::string name);
+    // Null, with "Incorrect font!", for a font number not below the count.
+    CLabel* text_add(int x, int y, std::string text, unsigned font, unsigned lifetime);
+    void think();
+    void draw() const;
+
+    size_t label_count() const { return labels.size(); }
+    size_t font_count() const { return fonts.size(); }
+
+  private:
+    std::list<std::unique_ptr<CLabel>> labels;
+    std::vector<CSpriteSheet*> fonts;
+};

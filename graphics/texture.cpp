@@ -1,0 +1,82 @@
+#include "graphics/texture.h"
+
+#include "core/log.h"
+#include "resources/zzip_stream.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL_image.h>
+#include <cmath>
+#include <string>
+
+int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
+    // SDL_image closes the stream whether or not decoding succeeds.
+    image = IMG_Load_RW(SDL_RWFromZZIP(path, "r"), 1);
+    if (!image) {
+        game::log_line(std::string("SDL could not load ") + path + ": " + SDL_GetError());
+        SDL_Quit();
+        return 0;
+    }
+    GLenum format = 0;
+    int bytes = image->format->BytesPerPixel;
+    bool red_first = image->format->Rmask == 0x000000FF;
+    if (bytes == 4)
+        format = red_first ? GL_RGBA : GL_BGRA;
+    else if (bytes == 3)
+        format = red_first ? GL_RGB : GL_BGR;
+    else
+        game::log_line("warning: the image is not truecolor..  this will probably break");
+
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (format != 0) {
+        // Rows are padded to 4 bytes, which is OpenGL's default unpack
+        // alignment.
+        glTexImage2D(GL_TEXTURE_2D, 0, bytes, image->w, image->h, 0, format, GL_UNSIGNED_BYTE,
+                     image->pixels);
+    }
+    texture = id;
+    return 1;
+}
+
+unsigned LoadTexture_simple(const char* path) {
+    unsigned texture = 0;
+    SDL_Surface* image = nullptr;
+    if (!LoadTexture(path, texture, image))
+        return 0;
+    SDL_FreeSurface(image);
+    return texture;
+}
+
+void glEnable2D() {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewport[2], 0, viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+}
+
+void glDisable2D() {
+    glPopAttrib();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void perspectiveGL(double fovY, double aspect, double zNear, double zFar) {
+    const double pi = 3.141592653589793;
+    double fH = std::tan(fovY / 2 / 180 * pi) * zNear;
+    double fW = fH * aspect;
+    glFrustum(-fW, fW, -fH, fH, zNear, zFar);
+}

@@ -1,0 +1,142 @@
+#include "input/controller.h"
+
+#include <cmath>
+#include <cstdlib>
+
+CController::CController() {
+    if (SDL_NumJoysticks() > 0)
+        joystick = SDL_JoystickOpen(0);
+}
+
+CController::~CController() {
+    if (joystick)
+        SDL_JoystickClose(joystick);
+}
+
+int CController::save_old() {
+    old_focus = held(BUTTON_FOCUS);
+    old_fire = held(BUTTON_FIRE);
+    return 0;
+}
+
+int CController::handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        return button(event.key.keysym.sym, true);
+    case SDL_KEYUP:
+        return button(event.key.keysym.sym, false);
+    case SDL_JOYAXISMOTION:
+        return axismove();
+    case SDL_JOYBUTTONDOWN:
+        return jbutton(event.jbutton.button, true);
+    case SDL_JOYBUTTONUP:
+        return jbutton(event.jbutton.button, false);
+    default:
+        return 0;
+    }
+}
+
+int CController::button(SDLKey key, bool is_pressed) {
+    EButton mapped;
+    switch (key) {
+    case SDLK_UP: mapped = BUTTON_UP; break;
+    case SDLK_DOWN: mapped = BUTTON_DOWN; break;
+    case SDLK_LEFT: mapped = BUTTON_LEFT; break;
+    case SDLK_RIGHT: mapped = BUTTON_RIGHT; break;
+    case SDLK_z: mapped = BUTTON_FIRE; break;
+    case SDLK_x: mapped = BUTTON_CANCEL; break;
+    case SDLK_LSHIFT: mapped = BUTTON_FOCUS; break;
+    case SDLK_LCTRL: mapped = BUTTON_EXTRA; break;
+    default: return 0;
+    }
+    button(mapped, is_pressed);
+    return 1;
+}
+
+int CController::jbutton(Uint8 number, bool is_pressed) {
+    static const EButton mapping[] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS, BUTTON_EXTRA};
+    if (number > 3)
+        return 0;
+    button(mapping[number], is_pressed);
+    return 1;
+}
+
+void CController::button(EButton which, bool is_pressed) {
+    if (is_pressed)
+        pressed.insert(which);
+    else
+        pressed.erase(which);
+    if (which >= BUTTON_UP && which <= BUTTON_RIGHT)
+        analog_sync();
+}
+
+int CController::axismove() {
+    // Both axes are read whichever one the event was about.
+    int x = joystick ? SDL_JoystickGetAxis(joystick, 0) : 0;
+    int y = joystick ? SDL_JoystickGetAxis(joystick, 1) : 0;
+    stick(x, y);
+    return 1;
+}
+
+void CController::stick(int x, int y) {
+    if (std::abs(x) <= 300)
+        x = 0;
+    if (std::abs(y) <= 300)
+        y = 0;
+    // The stick's vertical axis points down; up is positive here.
+    angle = static_cast<float>(std::atan2(static_cast<double>(-y), static_cast<double>(x)));
+    double r = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
+    double a = angle;
+    speed = static_cast<float>((r / 32768.0) / (std::fabs(std::sin(a)) + std::fabs(std::cos(a))));
+}
+
+void CController::analog_sync() {
+    int dx = (held(BUTTON_RIGHT) ? 1 : 0) - (held(BUTTON_LEFT) ? 1 : 0);
+    int dy = (held(BUTTON_UP) ? 1 : 0) - (held(BUTTON_DOWN) ? 1 : 0);
+    if (dx == 0 && dy == 0) {
+        speed = 0;
+        angle = 0;
+        return;
+    }
+    speed = 1;
+    angle = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+    if (angle < 0)
+        angle += 6.2831855f;
+}
+
+static int edge(bool now, bool before) {
+    if (now)
+        return before ? 1 : 2;
+    return before ? -1 : 0;
+}
+
+SControllerState CController::get_state() const {
+    SControllerState state;
+    state.angle = angle;
+    state.speed = speed;
+    state.focus = edge(held(BUTTON_FOCUS), old_focus);
+    state.fire = edge(held(BUTTON_FIRE), old_fire);
+    state.extra = held(BUTTON_EXTRA);
+    return state;
+}
+
+int CController::get_confirm() {
+    if (held(BUTTON_FIRE)) {
+        pressed.erase(BUTTON_FIRE);
+        pressed.erase(BUTTON_CANCEL);
+        return 5;
+    }
+    if (held(BUTTON_CANCEL)) {
+        pressed.erase(BUTTON_CANCEL);
+        return 6;
+    }
+    return 0;
+}
+
+float CController::get_kx() const {
+    return static_cast<float>(std::cos(static_cast<double>(angle)) * speed);
+}
+
+float CController::get_ky() const {
+    return static_cast<float>(std::sin(static_cast<double>(angle)) * speed);
+}

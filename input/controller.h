@@ -1,0 +1,67 @@
+// CController turns keyboard and joystick events into held logical buttons
+// and a movement vector (angle in radians, speed 0..1). Both devices feed the
+// same button set and the same vector; the last input that changed the vector
+// wins. Edge states compare the set with the flags that save_old() takes at
+// the start of every pass, so a press and release within one pass leave no
+// trace.
+#pragma once
+
+#include <SDL.h>
+#include <set>
+
+enum EButton {
+    BUTTON_UP = 1,
+    BUTTON_DOWN = 2,
+    BUTTON_LEFT = 3,
+    BUTTON_RIGHT = 4,
+    BUTTON_FIRE = 5,
+    BUTTON_CANCEL = 6,
+    BUTTON_FOCUS = 7,
+    BUTTON_EXTRA = 9,
+};
+
+struct SControllerState {
+    float angle;
+    float speed;
+    int focus; // 2 just pressed, 1 held, -1 just released, 0 not held
+    int fire;
+    bool extra;
+};
+
+class CController {
+  public:
+    CController();
+    ~CController();
+    CController(const CController&) = delete;
+    CController& operator=(const CController&) = delete;
+
+    // Remembers which of focus and fire are held at the start of the pass.
+    int save_old();
+    // Returns non-zero when the event was one of the controller's own.
+    int handle_event(const SDL_Event& event);
+    int button(SDLKey key, bool pressed);
+    int jbutton(Uint8 number, bool pressed);
+    void button(EButton button, bool pressed);
+    // Recomputes the vector from the open joystick's axes 0 and 1.
+    int axismove();
+    // The vector from raw stick values (y positive downwards), dead zone
+    // +-300 inclusive on each axis.
+    void stick(int x, int y);
+    // Recomputes the vector from the direction buttons.
+    void analog_sync();
+    SControllerState get_state() const;
+    // Menu query that consumes the press: 5 for fire, 6 for cancel, else 0.
+    int get_confirm();
+    float get_kx() const;
+    float get_ky() const;
+
+    bool held(EButton button) const { return pressed.count(button) != 0; }
+
+  private:
+    SDL_Joystick* joystick = nullptr;
+    std::set<EButton> pressed;
+    float angle = 0;
+    float speed = 0;
+    bool old_fire = false;
+    bool old_focus = false;
+};

@@ -1,0 +1,34 @@
+// The script API: 56 global functions in the namespace bind, one table per
+// area, registered in this order by CScript::do_binds. Each function is a
+// thin adapter: it checks its arguments with script::parameters_parse, calls
+// one operation of a world object and pushes the results.
+//
+// Lua raises errors with longjmp: no C++ object with a destructor may be
+// alive in a frame that a Lua error can cross, so arguments are parsed into
+// plain values first and errors are raised only once such objects are gone.
+#pragma once
+
+struct lua_State;
+struct luaL_Reg;
+
+namespace bind {
+
+// Stores every function of a null-terminated list as a plain global.
+void register_functions(lua_State* state, const luaL_Reg* functions);
+
+void register_threads(lua_State* state);    // wait_time ... thread_start (5)
+void register_world(lua_State* state);      // engine_ ..., spritesheet_load, hero_ (7)
+void register_bullets(lua_State* state);    // enbullet_ (10)
+void register_sprites(lua_State* state);    // sprite_ (21)
+void register_particles(lua_State* state);  // particle_ (4)
+void register_background(lua_State* state); // background_ (5)
+void register_sound(lua_State* state);      // sound_, music_ (4)
+
+// The load-time code of "init" and "hero" runs before the engine, the hero,
+// the bullet and particle managers, the background and the sound box exist.
+// A function that needs one of them calls this with it first: when it is
+// null, the call is reported on the error stream and the function must
+// return at once without results.
+bool unavailable(const void* object, const char* function);
+
+} // namespace bind

@@ -1,0 +1,80 @@
+// sound_create, sound_destroy, sound_play and music_play. File names get
+// the data directory put in front and are opened through the archive-backed
+// streams.
+#include "audio/boom_box.h"
+#include "core/world.h"
+#include "resources/zzip_stream.h"
+#include "script/bind.h"
+#include "script/script.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <string>
+
+namespace bind {
+
+namespace {
+
+SDL_RWops* open_data_file(const char* name) {
+    std::string path = std::string("vexal/") + name;
+    return SDL_RWFromZZIP(path.c_str(), "r");
+}
+
+int sound_create(lua_State* state) {
+    const char* name = nullptr;
+    script::parameters_parse(state, "s", &name);
+    if (unavailable(game::boom_box, "sound_create"))
+        return 0;
+    SDL_RWops* stream = open_data_file(name);
+    unsigned id = game::boom_box->create_sound(stream);
+    if (stream)
+        SDL_RWclose(stream); // the sound box has read the whole sound
+    lua_pushinteger(state, id);
+    return 1;
+}
+
+int sound_destroy(lua_State* state) {
+    int id = 0;
+    script::parameters_parse(state, "i", &id);
+    if (unavailable(game::boom_box, "sound_destroy"))
+        return 0;
+    game::boom_box->destroy_sound(static_cast<unsigned>(id));
+    return 0;
+}
+
+int sound_play(lua_State* state) {
+    int id = 0;
+    script::parameters_parse(state, "i", &id);
+    if (unavailable(game::boom_box, "sound_play"))
+        return 0;
+    game::boom_box->play_sound(static_cast<unsigned>(id));
+    return 0;
+}
+
+int music_play(lua_State* state) {
+    const char* name = nullptr;
+    script::parameters_parse(state, "s", &name);
+    if (unavailable(game::boom_box, "music_play"))
+        return 0;
+    // The music takes the stream over and closes it once it is freed.
+    game::boom_box->play_music(open_data_file(name));
+    return 0;
+}
+
+} // namespace
+
+void register_sound(lua_State* state) {
+    static const luaL_Reg functions[] = {
+        {"sound_create", sound_create},
+        {"sound_destroy", sound_destroy},
+        {"sound_play", sound_play},
+        {"music_play", music_play},
+        {nullptr, nullptr},
+    };
+    register_functions(state, functions);
+}
+
+} // namespace bind

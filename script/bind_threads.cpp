@@ -1,0 +1,75 @@
+// wait_time, wait_cond, wait_time_cond, log and thread_start.
+#include "core/world.h"
+#include "script/bind.h"
+#include "script/script.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace bind {
+
+namespace {
+
+// A wait suspends the calling coroutine. Code that the host runs through a
+// protected call (the start-up scripts while they load, the hero and bullet
+// callbacks, conditions) is no coroutine slice: Lua 5.1 would let the yield
+// through and corrupt the call, so the wait is refused with a script error
+// that ends that call and leaves the level body's own wait untouched.
+int refuse_outside_coroutine(lua_State* state, const char* function) {
+    return luaL_error(state, "%s: cannot wait here, only the level body and script threads can",
+                      function);
+}
+
+bool may_wait(lua_State* state) { return !game::script->in_protected_call(state); }
+
+int wait_time(lua_State* state) {
+    int frames = 0;
+    script::parameters_parse(state, "i", &frames);
+    if (!may_wait(state))
+        return refuse_outside_coroutine(state, "wait_time");
+    game::script->set_timer(state, static_cast<unsigned>(frames));
+    return lua_yield(state, 0);
+}
+
+int wait_cond(lua_State* state) {
+    const char* condition = nullptr;
+    script::parameters_parse(state, "s", &condition);
+    if (!may_wait(state))
+        return refuse_outside_coroutine(state, "wait_cond");
+    game::script->set_cond(state, condition);
+    return lua_yield(state, 0);
+}
+
+int wait_time_cond(lua_State* state) {
+    int frames = 0;
+    const char* condition = nullptr;
+    script::parameters_parse(state, "is", &frames, &condition);
+    if (!may_wait(state))
+        return refuse_outside_coroutine(state, "wait_time_cond");
+    game::script->set_cond(state, condition);
+    game::script->set_timer(state, static_cast<unsigned>(frames));
+    return lua_yield(state, 0);
+}
+
+int log(lua_State* state) {
+    const char* text = nullptr;
+    script::parameters_parse(state, "s", &text);
+    return 0;
+}
+
+int thread_start(lua_State* state) { return game::script->create_AI_state(state); }
+
+} // namespace
+
+void register_threads(lua_State* state) {
+    static const luaL_Reg functions[] = {
+        {"wait_time", wait_time},   {"wait_cond", wait_cond},
+        {"wait_time_cond", wait_time_cond}, {"log", log},
+        {"thread_start", thread_start},     {nullptr, nullptr},
+    };
+    register_functions(state, functions);
+}
+
+} // namespace bind

@@ -1,0 +1,169 @@
+#include "support/game_process.h"
+
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace testing_support {
+
+namespace {
+const char* const ERROR_FILE = ".vexal-stderr.txt";
+}
+
+std::string run_command(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    pclose(pipe);
+    return output;
+}
+
+bool wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return predicate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+CGameProcess::CGameProcess(const std::string& directory,
+                           const std::map<std::string, std::string>& environment)
+    : directory(directory) {
+    std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};
+    for (const auto& entry : environment)
+        variables[entry.first] = entry.second;
+    std::string error_path = directory + "/" + ERROR_FILE;
+
+    child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        int error_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (error_fd >= 0) {
+            dup2(error_fd, 2);
+            close(error_fd);
+        }
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0) {
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            close(null_fd);
+        }
+        for (const auto& entry : variables) {
+            if (entry.second.empty())
+                unsetenv(entry.first.c_str());
+            else
+                setenv(entry.first.c_str(), entry.second.c_str(), 1);
+        }
+        execl(VEXAL_BINARY, VEXAL_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+CGameProcess::~CGameProcess() {
+    if (!finished && child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+bool CGameProcess::find_window(std::chrono::milliseconds timeout) {
+    bool found = wait_until(
+        [&] {
+            if (!running())
+                return true;
+            std::string out = run_command("xdotool search --onlyvisible --name '^vexal$' 2>/dev/null");
+            if (out.empty())
+                return false;
+            window_id = out.substr(0, out.find('\n'));
+            return true;
+        },
+        timeout);
+    if (!found || window_id.empty())
+        return false;
+    xdotool("windowfocus --sync " + window_id);
+    return true;
+}
+
+void CGameProcess::xdotool(const std::string& arguments) {
+    run_command("xdotool " + arguments + " 2>/dev/null");
+}
+
+void CGameProcess::key(const std::string& name) {
+    xdotool("key --window " + window_id + " " + name);
+}
+
+void CGameProcess::key_down(const std::string& name) {
+    xdotool("keydown --window " + window_id + " " + name);
+}
+
+void CGameProcess::key_up(const std::string& name) {
+    xdotool("keyup --window " + window_id + " " + name);
+}
+
+void CGameProcess::close_window() {
+    // xdotool's windowclose destroys the window outright; a window manager
+    // asks politely with WM_DELETE_WINDOW, which SDL turns into SDL_QUIT.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    Window target = static_cast<Window>(std::strtoul(window_id.c_str(), nullptr, 10));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+bool CGameProcess::running() {
+    if (finished)
+        return false;
+    int raw = 0;
+    pid_t result = waitpid(child, &raw, WNOHANG);
+    if (result == child) {
+        finished = true;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return false;
+    }
+    return true;
+}
+
+int CGameProcess::wait_exit(std::chrono::milliseconds timeout) {
+    if (!wait_until([&] { return !running(); }, timeout)) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        finished = true;
+        status = -1;
+    }
+    return status;
+}
+
+std::string CGameProcess::error_output() const {
+    return read_text(directory + "/" + ERROR_FILE);
+}
+
+} // namespace testing_support

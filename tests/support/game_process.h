@@ -1,0 +1,60 @@
+// Runs the real game binary for end-to-end tests: in a working directory the
+// test prepared, on the X server the test program runs under (xvfb-run),
+// driven by real X key events sent with xdotool.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/types.h>
+
+namespace testing_support {
+
+class CGameProcess {
+  public:
+    // Starts VEXAL_BINARY in directory. Standard error goes to a file there;
+    // environment entries are added to (or replace) the inherited ones. The
+    // audio driver defaults to SDL's dummy driver.
+    explicit CGameProcess(const std::string& directory,
+                          const std::map<std::string, std::string>& environment = {});
+    ~CGameProcess(); // kills the game if it still runs
+
+    // Finds the game's window (by its caption) and focuses it; false if no
+    // window showed up within the timeout.
+    bool find_window(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // xdotool key / keydown / keyup on the focused game window.
+    void key(const std::string& name);
+    void key_down(const std::string& name);
+    void key_up(const std::string& name);
+    // Closes the window as a window manager would (WM_DELETE_WINDOW).
+    void close_window();
+
+    // Waits for the process to end; returns its exit status, or -1 when it
+    // was still running after the timeout (it is then killed) or died from a
+    // signal.
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool running();
+    // Everything the game wrote to standard error so far.
+    std::string error_output() const;
+    const std::string& window() const { return window_id; }
+    pid_t pid() const { return child; }
+
+  private:
+    void xdotool(const std::string& arguments);
+
+    std::string directory;
+    pid_t child = -1;
+    int status = -1;
+    bool finished = false;
+    std::string window_id;
+};
+
+// Polls until predicate holds or the timeout passes; returns the last result.
+bool wait_until(const std::function<bool()>& predicate,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Runs a shell command and returns its standard output.
+std::string run_command(const std::string& command);
+
+} // namespace testing_support

@@ -1,0 +1,12 @@
+#!/bin/sh
+# Installs every Debian package that building, playing and testing vexal
+# needs. Run as root on Debian 12; packages already present are kept.
+set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+    build-essential cmake pkg-config clang \
+    libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev \
+    liblua5.1-0-dev libzzip-dev zlib1g-dev libglu1-mesa-dev libx11-dev \
+    googletest libgtest-dev libbenchmark-dev \
+    xvfb xauth xdotool imagemagick libgl1-mesa-dri >/dev/null
