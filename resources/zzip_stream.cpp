@@ -76,6 +76,12 @@ SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
         return SDL_RWFromFile(path, mode);
     ZZIP_FILE* file = zzip_open_ext_io(path, O_RDONLY, ZZIP_PREFERZIP, archive_extensions,
                                        archive_io());
+    if (!file && errno == ENOENT) {
+        // zziplib gives up when an archive exists but lacks the member; the
+        // directory's copy is then the one to read. Without the preference
+        // it tries the real file first.
+        file = zzip_open_ext_io(path, O_RDONLY, 0, archive_extensions, archive_io());
+    }
     if (!file)
         return nullptr;
     SDL_RWops* stream = SDL_AllocRW();
