@@ -1,0 +1,145 @@
+// Read streams over the data directory and its zip archive: which copy of a
+// member is read, writing beside archives, and the stream callbacks.
+#include "resources/zzip_stream.h"
+
+#include "support/temp_dir.h"
+#include "tools/assets/png_writer.h"
+#include "tools/assets/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    assets::write_file(path, bytes_of(text));
+}
+
+// Reads the whole stream, or returns "<null>" when it cannot be opened.
+std::string read_stream(const char* path) {
+    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    if (!stream)
+        return "<null>";
+    std::string text;
+    char buffer[64];
+    int count;
+    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    SDL_RWclose(stream);
+    return text;
+}
+
+} // namespace
+
+TEST(ZzipStream, ArchiveShadowsTheDirectoryMemberByMember) {
+    struct SCase {
+        const char* name;
+        const char* archive; // "" for none
+        bool deflate;
+    };
+    const SCase cases[] = {
+        {"deflated vexal.dat", "vexal.dat", true},
+        {"stored vexal.dat", "vexal.dat", false},
+        {"upper-case vexal.DAT", "vexal.DAT", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        CWorkingDirectory cwd(dir.path());
+        write_text(dir.file("vexal/both.txt"), "directory copy");
+        write_text(dir.file("vexal/only_here.txt"), "only in the directory");
+        ASSERT_TRUE(assets::write_zip(dir.file(c.archive),
+                                      {{"both.txt", bytes_of("archive copy")},
+                                       {"only_there.txt", bytes_of("only in the archive")}},
+                                      c.deflate));
+        EXPECT_EQ(read_stream("vexal/both.txt"), "archive copy");
+        EXPECT_EQ(read_stream("vexal/only_here.txt"), "only in the directory");
+        EXPECT_EQ(read_stream("vexal/only_there.txt"), "only in the archive");
+        EXPECT_EQ(read_stream("vexal/missing.txt"), "<null>");
+    }
+}
+
+TEST(ZzipStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
+    // With no archive at all, "vexal" itself (the empty extension) is a
+    // candidate; it is a directory and must not hide the files inside it.
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    write_text(dir.file("vexal/ui.png"), "panel");
+    write_text(dir.file("vexal/sub/deep.txt"), "deep");
+    EXPECT_EQ(read_stream("vexal/ui.png"), "panel");
+    EXPECT_EQ(read_stream("vexal/sub/deep.txt"), "deep");
+    EXPECT_EQ(read_stream("vexal/absent.png"), "<null>");
+}
+
+TEST(ZzipStream, FileNamedExactlyLikeTheDirectoryIsAnArchive) {
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    ASSERT_TRUE(assets::write_zip(dir.file("pack"), {{"a.txt", bytes_of("from the bare name")}}));
+    EXPECT_EQ(read_stream("pack/a.txt"), "from the bare name");
+}
+
+TEST(ZzipStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    std::filesystem::create_directories(dir.file("vexal"));
+    ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"), {{"out.txt", bytes_of("archived")}}));
+    std::string archive_before = read_text(dir.file("vexal.dat"));
+    write_text(dir.file("vexal/out.txt"), "old contents that are longer");
+
+    SDL_RWops* stream = SDL_RWFromZZIP("vexal/out.txt", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(SDL_RWwrite(stream, "written", 7, 1), 1);
+    SDL_RWclose(stream);
+
+    EXPECT_EQ(read_text(dir.file("vexal/out.txt")), "written"); // truncated
+    EXPECT_EQ(read_text(dir.file("vexal.dat")), archive_before);
+    EXPECT_EQ(read_stream("vexal/out.txt"), "archived");
+
+    // A new file is created as well.
+    stream = SDL_RWFromZZIP("vexal/new.txt", "wb");
+    ASSERT_NE(stream, nullptr);
+    SDL_RWclose(stream);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("vexal/new.txt")));
+}
+
+TEST(ZzipStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
+    for (bool deflate : {true, false}) {
+        SCOPED_TRACE(deflate ? "deflated" : "stored");
+        CTempDir dir;
+        CWorkingDirectory cwd(dir.path());
+        ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"),
+                                      {{"data.bin", bytes_of("0123456789ABCDEFG")}}, deflate));
+        SDL_RWops* stream = SDL_RWFromZZIP("vexal/data.bin", "r");
+        ASSERT_NE(stream, nullptr);
+        char buffer[40] = {};
+        EXPECT_EQ(SDL_RWseek(stream, 10, RW_SEEK_SET), 10);
+        EXPECT_EQ(SDL_RWread(stream, buffer, 4, 10), 1); // 7 bytes left
+        EXPECT_EQ(std::string(buffer, 7), "ABCDEFG");
+        EXPECT_EQ(SDL_RWtell(stream), 17);
+        EXPECT_EQ(SDL_RWread(stream, buffer, 1, 10), 0);
+        EXPECT_EQ(SDL_RWread(stream, buffer, 0, 10), 0);
+
+        EXPECT_EQ(SDL_RWseek(stream, -4, RW_SEEK_END), 13);
+        EXPECT_EQ(SDL_RWseek(stream, -3, RW_SEEK_CUR), 10);
+        EXPECT_EQ(SDL_RWread(stream, buffer, 2, 1), 1);
+        EXPECT_EQ(std::string(buffer, 2), "AB");
+        EXPECT_EQ(SDL_RWwrite(stream, "xy", 1, 2), 0);
+        EXPECT_EQ(SDL_RWclose(stream), 0);
+    }
+}
+
+TEST(ZzipStream, UnreadableArchiveGivesNoStream) {
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    write_text(dir.file("vexal/ui.png"), "panel");
+    write_text(dir.file("vexal.dat"), "this is not a zip archive at all, just some text");
+    EXPECT_EQ(read_stream("vexal/ui.png"), "<null>");
+}
