@@ -1,0 +1,427 @@
+// The engine without a window: what one pass of the main loop does by game
+// state, the hot keys, the world step's order, the hero callbacks by button
+// state, weapon lockdown, the focus speed factor and the god-mode countdown.
+// The world is built by hand from headless parts; SDL runs on its dummy video
+// driver with a plain (non-OpenGL) surface, so buffer swaps do nothing.
+#include "core/engine.h"
+
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/background.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+#include "support/temp_dir.h"
+#include "tools/assets/png_writer.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+// Hero callbacks that record their calls in the script global "calls".
+const char* const RECORDING_CALLBACKS = R"(
+calls = {}
+function rec(text) calls[#calls + 1] = text end
+function hero_focus_begin() rec("focus_begin") end
+function hero_focus() rec("focus") end
+function hero_focus_end() rec("focus_end") end
+function hero_fire_begin() rec("fire_begin") end
+function hero_fire() rec("fire") end
+function hero_fire_end() rec("fire_end") end
+)";
+
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        cwd = std::make_unique<CWorkingDirectory>(dir.path());
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        surface = SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE);
+        ASSERT_NE(surface, nullptr) << SDL_GetError();
+
+        game::ssmanager = new CSpriteSheetManager;
+        game::ssmanager->adopt("kel_2.png",
+                               std::make_unique<CSpriteSheet>(64, 64, 64, 64, SAnimationTable{}));
+        game::smanager = new CSpriteManager;
+        game::script = new CScript;
+        game::engine = new CEngine(SNoWindow{});
+        engine = game::engine;
+        engine->screen = surface;
+        engine->frame_manager = std::make_unique<CFrameManager>(
+            nullptr, SFrameClock{[this] {
+                                     ++tick_readings;
+                                     return now;
+                                 },
+                                 [this](Uint32 ms) { now += ms; }});
+        // The ground without its texture: only its motion is used here.
+        game::background = new CBack;
+        *game::background = CBack{};
+        game::background->speed_y = 0.01f;
+        game::ebmanager = new CEnemyBulletManager;
+        game::pmanager = new CParticleManager;
+        game::hero = new CHero("kel_2.png");
+        game::hero->set_position(100, 100);
+        lua(RECORDING_CALLBACKS);
+    }
+
+    void TearDown() override {
+        delete game::pmanager;
+        delete game::ebmanager;
+        delete game::background;
+        delete game::engine; // deletes the hero
+        delete game::script;
+        delete game::smanager;
+        delete game::ssmanager;
+        game::pmanager = nullptr;
+        game::ebmanager = nullptr;
+        game::background = nullptr;
+        game::engine = nullptr;
+        game::hero = nullptr;
+        game::script = nullptr;
+        game::smanager = nullptr;
+        game::ssmanager = nullptr;
+        SDL_Quit();
+    }
+
+    void lua(const char* code) {
+        lua_State* state = game::script->get_state();
+        ASSERT_EQ(luaL_dostring(state, code), 0) << lua_tostring(state, -1);
+    }
+
+    // The recorded calls, comma separated; clears the record.
+    std::string take_calls() {
+        lua_State* state = game::script->get_state();
+        lua_getglobal(state, "calls");
+        std::string joined;
+        for (int i = 1; i <= static_cast<int>(lua_objlen(state, -1)); ++i) {
+            lua_rawgeti(state, -1, i);
+            joined += (joined.empty() ? "" : ",") + std::string(lua_tostring(state, -1));
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+        lua("calls = {}");
+        return joined;
+    }
+
+    void push_key(SDLKey key, bool down = true) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+
+    void push_active(Uint8 state, bool gain) {
+        SDL_Event event{};
+        event.type = SDL_ACTIVEEVENT;
+        event.active.state = state;
+        event.active.gain = gain ? 1 : 0;
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+
+    // Screenshots written into the working directory so far.
+    std::vector<std::string> screenshots() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().extension() == ".bmp")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    void write_level(const std::string& source) {
+        std::filesystem::create_directories(dir.file("vexal"));
+        assets::write_file(dir.file("vexal/level1.luc"),
+                           std::vector<uint8_t>(source.begin(), source.end()));
+        game::script->init_level(1);
+    }
+
+    CTempDir dir;
+    std::unique_ptr<CWorkingDirectory> cwd;
+    SDL_Surface* surface = nullptr;
+    CEngine* engine = nullptr;
+    Uint32 now = 1000;
+    int tick_readings = 0;
+};
+
+TEST_F(EngineTest, OnePassByGameState) {
+    struct SCase {
+        const char* name;
+        bool paused, active, quit;
+        bool step, shot;
+    };
+    const SCase cases[] = {
+        {"playing", false, true, false, true, true},
+        {"paused", true, true, false, false, true},
+        {"not active", false, false, false, false, false},
+        {"paused and not active", true, false, false, false, false},
+        {"quit", false, true, true, false, true},
+        {"quit, not active", false, false, true, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : screenshots())
+            std::filesystem::remove(dir.file(name));
+        engine->game_state = c.quit ? STATE_QUIT : STATE_PLAYING;
+        engine->paused = c.paused;
+        engine->active = c.active;
+        engine->god_mode = 5;
+        engine->screenshot_requested = true;
+        int frame = engine->frame;
+        int readings = tick_readings;
+        engine->run_pass();
+        EXPECT_EQ(engine->frame, frame + (c.step ? 1 : 0));
+        EXPECT_EQ(engine->god_mode, c.step ? 4 : 5);
+        EXPECT_EQ(screenshots().size(), c.shot ? 1u : 0u);
+        // A screenshot stays requested until a pass presents a frame.
+        EXPECT_EQ(engine->screenshot_requested, !c.shot);
+        EXPECT_GT(tick_readings, readings); // the pacer ran
+    }
+}
+
+TEST_F(EngineTest, HotKeysAndWindowEvents) {
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    EXPECT_TRUE(engine->paused);
+    EXPECT_EQ(engine->frame, 0);
+    push_key(SDLK_PAUSE, false); // releases play no part
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    EXPECT_FALSE(engine->paused);
+    EXPECT_EQ(engine->frame, 1);
+
+    // Only an activation event about exactly SDL_APPACTIVE counts.
+    push_active(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
+    push_active(SDL_APPINPUTFOCUS, false);
+    engine->handle_events();
+    EXPECT_TRUE(engine->active);
+    push_active(SDL_APPACTIVE, false);
+    engine->run_pass();
+    EXPECT_FALSE(engine->active);
+    EXPECT_EQ(engine->frame, 1);
+    push_active(SDL_APPACTIVE, true);
+    engine->run_pass();
+    EXPECT_TRUE(engine->active);
+    EXPECT_EQ(engine->frame, 2);
+
+    // A screenshot requested while iconified is written once the window is
+    // shown again.
+    push_active(SDL_APPACTIVE, false);
+    push_key(SDLK_PRINT);
+    engine->run_pass();
+    EXPECT_TRUE(screenshots().empty());
+    push_active(SDL_APPACTIVE, true);
+    std::time_t before = std::time(nullptr);
+    engine->run_pass();
+    std::time_t after = std::time(nullptr);
+    ASSERT_EQ(screenshots().size(), 1u);
+    std::string name = screenshots()[0];
+    long long seconds = std::stoll(name.substr(0, name.size() - 4));
+    EXPECT_EQ(name, std::to_string(seconds) + ".bmp");
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    SDL_Surface* shot = SDL_LoadBMP(name.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 640);
+    EXPECT_EQ(shot->h, 480);
+    SDL_FreeSurface(shot);
+
+    // The dummy driver cannot switch to full screen: the refusal is reported
+    // and nothing else changes.
+    ::testing::internal::CaptureStderr();
+    push_key(SDLK_RETURN);
+    engine->run_pass();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failure!\n");
+    EXPECT_EQ(engine->game_state, STATE_PLAYING);
+
+    // The controller's keys never reach the hot keys, and the hot keys never
+    // reach the controller.
+    push_key(SDLK_z);
+    engine->handle_events();
+    EXPECT_TRUE(engine->controller->held(BUTTON_FIRE));
+    EXPECT_FALSE(engine->paused);
+
+    push_key(SDLK_ESCAPE);
+    engine->run_pass();
+    EXPECT_EQ(engine->game_state, STATE_QUIT);
+    int frame = engine->frame;
+    engine->run_pass();
+    EXPECT_EQ(engine->frame, frame); // no way back
+
+    engine->game_state = STATE_PLAYING;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    engine->run_pass();
+    EXPECT_EQ(engine->game_state, STATE_QUIT);
+    EXPECT_EQ(engine->frame, frame);
+}
+
+TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
+    struct SCase {
+        bool focus_before, focus_now, fire_before, fire_now, lockdown;
+        const char* calls;
+    };
+    const SCase cases[] = {
+        {false, false, false, false, false, ""},
+        {false, true, false, false, false, "focus_begin,focus"},
+        {true, true, false, false, false, "focus"},
+        {true, false, false, false, false, "focus_end"},
+        {false, false, false, true, false, "fire_begin,fire"},
+        {false, false, true, true, false, "fire"},
+        {false, false, true, false, false, "fire_end"},
+        {false, true, true, false, false, "focus_begin,focus,fire_end"},
+        {true, false, false, true, false, "focus_end,fire_begin,fire"},
+        {true, true, true, true, false, "focus,fire"},
+        // The lockdown silences fire in every state, focus not at all.
+        {false, false, false, true, true, ""},
+        {false, false, true, true, true, ""},
+        {false, false, true, false, true, ""},
+        {false, true, true, true, true, "focus_begin,focus"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "focus " << c.focus_before << c.focus_now << " fire "
+                                          << c.fire_before << c.fire_now << " lockdown "
+                                          << c.lockdown);
+        CController& controller = *engine->controller;
+        controller.button(SDLK_LSHIFT, c.focus_before);
+        controller.button(SDLK_z, c.fire_before);
+        controller.save_old();
+        controller.button(SDLK_LSHIFT, c.focus_now);
+        controller.button(SDLK_z, c.fire_now);
+        engine->weapon_lockdown = c.lockdown;
+        engine->think();
+        EXPECT_EQ(take_calls(), c.calls);
+    }
+}
+
+TEST_F(EngineTest, LockdownSwallowsTheReleaseAndResumesWithHoldCallback) {
+    push_key(SDLK_z);
+    engine->run_pass();
+    EXPECT_EQ(take_calls(), "fire_begin,fire");
+    lua("engine_weapon_lockdown(1)");
+    engine->run_pass();
+    push_key(SDLK_z, false);
+    engine->run_pass(); // no fire_end
+    push_key(SDLK_z);
+    engine->run_pass(); // no fire_begin
+    EXPECT_EQ(take_calls(), "");
+    lua("engine_weapon_lockdown(0)");
+    engine->run_pass();
+    EXPECT_EQ(take_calls(), "fire");
+}
+
+TEST_F(EngineTest, ButtonEdgesWhilePausedProduceNoCallbacks) {
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    push_key(SDLK_LSHIFT);
+    engine->run_pass();
+    push_key(SDLK_z);
+    push_key(SDLK_z, false); // pressed and released within one pass
+    engine->run_pass();
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    EXPECT_EQ(take_calls(), "focus");
+    push_key(SDLK_LSHIFT, false);
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    push_key(SDLK_PAUSE);
+    engine->run_pass();
+    EXPECT_EQ(take_calls(), "");
+}
+
+TEST_F(EngineTest, FocusHalvesTheSpeedAlsoInTheReleaseStep) {
+    push_key(SDLK_RIGHT);
+    const struct {
+        int shift; // 1 press, -1 release, 0 nothing in this pass
+        float velocity;
+    } passes[] = {{0, 8}, {1, 4}, {0, 4}, {-1, 4}, {0, 8}};
+    float x = game::hero->x;
+    for (const auto& pass : passes) {
+        if (pass.shift)
+            push_key(SDLK_LSHIFT, pass.shift > 0);
+        engine->run_pass();
+        EXPECT_FLOAT_EQ(game::hero->velocity_x, pass.velocity);
+        EXPECT_FLOAT_EQ(game::hero->x, x + pass.velocity);
+        x = game::hero->x;
+    }
+}
+
+TEST_F(EngineTest, GodModeCountsDownPerWorldStep) {
+    struct SCase {
+        int start;
+        std::vector<int> after_steps;
+    };
+    const SCase cases[] = {
+        {3, {2, 1, 0, 0}},
+        {1, {0, 0}},
+        {0, {0, 0}},
+        {-1, {-2, -3, -4}}, // moves away from zero: never runs out
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.start);
+        lua(("engine_god_mode(" + std::to_string(c.start) + ")").c_str());
+        EXPECT_EQ(engine->god_mode, c.start);
+        for (int expected : c.after_steps) {
+            engine->run_pass();
+            EXPECT_EQ(engine->god_mode, expected);
+        }
+    }
+    // Paused steps do not count.
+    engine->god_mode = 2;
+    engine->paused = true;
+    engine->run_pass();
+    EXPECT_EQ(engine->god_mode, 2);
+}
+
+TEST_F(EngineTest, WorldStepRunsItsPartsInOrder) {
+    // A sprite moving up by 5 per step, a bullet where the hero will be after
+    // its move, and hero callbacks that read the world.
+    unsigned sprite = game::smanager->create_sprite("kel_2.png", LAYER_ENEMY);
+    game::smanager->get_sprite(sprite)->set_position(50, 200, 0);
+    game::smanager->get_sprite(sprite)->set_speed(0, 5, 0);
+    game::script->set_integer("SPRITE", static_cast<int>(sprite));
+    int proto = game::ebmanager->create_proto("kel_2.png", 0, 0, 1.0f);
+    game::ebmanager->create_bullet(static_cast<unsigned>(proto), 108, 100, 0, 0);
+    lua(R"(
+function hero_fire_begin() rec("fire_begin hero=" .. hero_x()) end
+function hero_fire() rec("fire hero=" .. hero_x()) end
+function hero_die()
+    local x, y = sprite_get_position(SPRITE)
+    rec("die sprite=" .. y)
+    particle_create_angle(10, 10, 20, 90)
+    engine_god_mode(2)
+end
+)");
+    write_level(R"(
+local x, y = sprite_get_position(SPRITE)
+rec("level frame=" .. engine_get_frame() .. " hero=" .. hero_x() .. " sprite=" .. y)
+wait_time(100)
+)");
+    push_key(SDLK_RIGHT);
+    push_key(SDLK_z);
+    engine->run_pass();
+    // Callbacks before the hero's motion, the level body after it and before
+    // the sprites, the bullets after the sprites.
+    EXPECT_EQ(take_calls(),
+              "fire_begin hero=100,fire hero=100,level frame=1 hero=108 sprite=200,die sprite=205");
+    // The particle made by the bullet pass has already moved once; the
+    // ground scrolled; god mode set by the bullet pass counted down in this step.
+    ASSERT_EQ(game::pmanager->get_particles().size(), 1u);
+    EXPECT_GT(game::pmanager->get_particles().front()->y, 10.0f);
+    EXPECT_FLOAT_EQ(game::background->scroll_y, 0.01f);
+    EXPECT_EQ(engine->god_mode, 1);
+}
+
+} // namespace
