@@ -51,8 +51,13 @@ CEngine::CEngine() : owns_sdl(true) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0)
         game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
 
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    screen = SDL_SetVideoMode(width, height, depth, SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+    // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute without
+    // checking it, so a failed video start must not get that far.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        screen = SDL_SetVideoMode(width, height, depth,
+                                  SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+    }
     if (!screen) {
         // Without a window there is nothing to play and no way to quit.
         game::log_line(std::string("Could not open the window: ") + SDL_GetError());
