@@ -1,9 +1,17 @@
-// The game's hot keys on the real binary: quitting, pausing, screenshots.
+// The real binary: its hot keys (quitting, pausing, screenshots, full
+// screen), its window and what ends it at start-up.
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
 
 using namespace testing_support;
 
@@ -26,4 +34,206 @@ TEST(HotKeys, ClosingTheWindowEndsTheGameWithStatusZero) {
     ASSERT_TRUE(game.find_window());
     game.close_window();
     EXPECT_EQ(game.wait_exit(), 0);
+}
+
+namespace {
+
+// A level that writes the frame counter to "frame.txt" in every step and
+// shows the hero at full size (64 x 64 green at 192, 100).
+const char* const FRAME_WRITING_LEVEL = R"(
+sprite_set_scale(hero_sprite(), 1)
+while true do
+    local file = io.open("frame.txt", "w")
+    file:write(engine_get_frame())
+    file:close()
+    wait_time(1)
+end
+)";
+
+// The last frame number the level wrote, or -1 before the first.
+int written_frame(const CTempDir& dir) {
+    std::string text = read_text(dir.file("frame.txt"));
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+std::vector<std::string> bmp_files(const CTempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".bmp")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+struct SColour {
+    int r, g, b;
+};
+
+// The colour at (x, y) counted from the image's top-left corner.
+SColour pixel(SDL_Surface* image, int x, int y) {
+    const Uint8* row = static_cast<const Uint8*>(image->pixels) + y * image->pitch;
+    Uint32 value = 0;
+    std::memcpy(&value, row + x * image->format->BytesPerPixel, image->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, image->format, &r, &g, &b);
+    return SColour{r, g, b};
+}
+
+} // namespace
+
+TEST(HotKeys, PauseStopsWorldStepsAndASecondPauseResumesThem) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", FRAME_WRITING_LEVEL);
+    data.write_directory(dir.path());
+    CGameProcess game(dir.path());
+    ASSERT_TRUE(game.find_window());
+    ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 10; }));
+
+    game.key("Pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int paused_at = written_frame(dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // about 40 passes
+    EXPECT_EQ(written_frame(dir), paused_at);
+    EXPECT_TRUE(game.running());
+
+    game.key("Pause");
+    EXPECT_TRUE(wait_until([&] { return written_frame(dir) >= paused_at + 10; }));
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.error_output(), "");
+}
+
+TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", FRAME_WRITING_LEVEL);
+    data.write_directory(dir.path());
+    CGameProcess game(dir.path());
+    ASSERT_TRUE(game.find_window());
+    ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 5; }));
+
+    std::time_t before = std::time(nullptr);
+    game.key("Print");
+    ASSERT_TRUE(wait_until([&] { return !bmp_files(dir).empty(); }));
+    std::time_t after = std::time(nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the write finish
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+
+    std::vector<std::string> names = bmp_files(dir);
+    ASSERT_EQ(names.size(), 1u);
+    long long seconds = std::stoll(names[0]);
+    EXPECT_EQ(names[0], std::to_string(seconds) + ".bmp");
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+
+    SDL_Surface* shot = SDL_LoadBMP(dir.file(names[0]).c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 640);
+    EXPECT_EQ(shot->h, 480);
+    struct SProbe {
+        const char* where;
+        int x, y; // from the top-left corner of the window
+        SColour colour;
+    };
+    // The status panel (40, 40, 120) around the playfield, which spans
+    // x 32..415 and y 16..463 counted from the top; the green hero centred
+    // at playfield (192, 100), that is window (224, 364) from the top.
+    const SProbe probes[] = {
+        {"panel, top-left", 2, 2, {40, 40, 120}},
+        {"panel, right", 600, 240, {40, 40, 120}},
+        {"panel, bottom strip", 200, 470, {40, 40, 120}},
+        {"hero", 224, 364, {0, 255, 0}},
+        {"hero's edge", 224 + 28, 364 - 28, {0, 255, 0}},
+    };
+    for (const SProbe& probe : probes) {
+        SCOPED_TRACE(probe.where);
+        SColour c = pixel(shot, probe.x, probe.y);
+        EXPECT_NEAR(c.r, probe.colour.r, 2);
+        EXPECT_NEAR(c.g, probe.colour.g, 2);
+        EXPECT_NEAR(c.b, probe.colour.b, 2);
+    }
+    // Inside the playfield away from the hero the ground shows, not the panel.
+    SColour ground = pixel(shot, 224, 100);
+    EXPECT_FALSE(ground.r == 40 && ground.g == 40 && ground.b == 120);
+    SDL_FreeSurface(shot);
+}
+
+TEST(HotKeys, ReturnTogglesFullScreenOrReportsFailure) {
+    CTempDir dir;
+    CDataSet data;
+    data.write_directory(dir.path());
+    CGameProcess game(dir.path());
+    ASSERT_TRUE(game.find_window());
+    ASSERT_FALSE(screen_covered());
+
+    game.key("Return");
+    // Either the window went full screen or the refusal was reported; never
+    // both and never neither.
+    ASSERT_TRUE(wait_until([&] { return screen_covered() || !game.error_output().empty(); },
+                           std::chrono::seconds(5)));
+    bool switched = screen_covered();
+    if (switched) {
+        EXPECT_EQ(game.error_output(), "");
+        game.key("Return");
+        EXPECT_TRUE(wait_until([&] { return !screen_covered(); }, std::chrono::seconds(5)));
+    } else {
+        EXPECT_EQ(game.error_output(), "Failure!\n");
+    }
+    EXPECT_TRUE(game.running());
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+}
+
+TEST(StartUp, WindowAndIconCaptionsAreTheGamesName) {
+    CTempDir dir;
+    CDataSet data;
+    data.write_directory(dir.path());
+    CGameProcess game(dir.path());
+    ASSERT_TRUE(game.find_window());
+    EXPECT_EQ(game.window_caption(), "vexal");
+    EXPECT_EQ(game.icon_caption(), "vexal");
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+}
+
+TEST(StartUp, ImageThatCannotBeLoadedEndsWithStatusOne) {
+    for (const char* image : {"ui.png", "grnd03.jpg"}) {
+        SCOPED_TRACE(image);
+        CTempDir dir;
+        CDataSet data;
+        data.remove(image);
+        data.write_directory(dir.path());
+        CGameProcess game(dir.path());
+        EXPECT_EQ(game.wait_exit(), 1);
+        std::string errors = game.error_output();
+        std::string expected = std::string("SDL could not load vexal/") + image + ": ";
+        EXPECT_EQ(errors.substr(0, expected.size()), expected) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.back(), '\n');
+    }
+}
+
+TEST(StartUp, WindowThatCannotBeOpenedEndsWithStatusOne) {
+    CTempDir dir;
+    CDataSet data;
+    data.write_directory(dir.path());
+    {
+        // Only X11 can give SDL an OpenGL window here; with no X server its
+        // video start fails, and the game must say so rather than crash.
+        CGameProcess game(dir.path(), {{"DISPLAY", ":4321"}, {"SDL_VIDEODRIVER", "x11"}});
+        EXPECT_EQ(game.wait_exit(), 1);
+        EXPECT_EQ(game.error_output(), "Init error: No available video device!\n"
+                                       "Could not open the window: No available video device\n");
+    }
+    {
+        // Left to choose, SDL may find another video driver (a text console
+        // one, say) that starts but offers no OpenGL.
+        CGameProcess game(dir.path(), {{"DISPLAY", ""}});
+        EXPECT_EQ(game.wait_exit(), 1);
+        std::string errors = game.error_output();
+        size_t line = errors.rfind("Could not open the window: ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        EXPECT_EQ(errors.find('\n', line), errors.size() - 1) << errors;
+    }
 }

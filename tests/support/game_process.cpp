@@ -139,6 +139,56 @@ void CGameProcess::close_window() {
     XCloseDisplay(display);
 }
 
+namespace {
+
+// Reads one text property of window with the given Xlib getter.
+std::string window_text(const std::string& window_id, Status (*getter)(Display*, Window, char**)) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return "";
+    Window target = static_cast<Window>(std::strtoul(window_id.c_str(), nullptr, 10));
+    char* text = nullptr;
+    std::string result;
+    if (getter(display, target, &text) && text)
+        result = text;
+    if (text)
+        XFree(text);
+    XCloseDisplay(display);
+    return result;
+}
+
+} // namespace
+
+std::string CGameProcess::window_caption() const { return window_text(window_id, XFetchName); }
+
+std::string CGameProcess::icon_caption() const { return window_text(window_id, XGetIconName); }
+
+bool screen_covered() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    bool covered = false;
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, root, &screen);
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes window;
+            if (XGetWindowAttributes(display, children[i], &window) &&
+                window.map_state == IsViewable && window.x == 0 && window.y == 0 &&
+                window.width == screen.width && window.height == screen.height)
+                covered = true;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return covered;
+}
+
 bool CGameProcess::running() {
     if (finished)
         return false;

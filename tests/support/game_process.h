@@ -29,6 +29,9 @@ class CGameProcess {
     void key_up(const std::string& name);
     // Closes the window as a window manager would (WM_DELETE_WINDOW).
     void close_window();
+    // The window's caption and icon caption ("" when there is none).
+    std::string window_caption() const;
+    std::string icon_caption() const;
 
     // Waits for the process to end; returns its exit status, or -1 when it
     // was still running after the timeout (it is then killed) or died from a
@@ -53,6 +56,10 @@ class CGameProcess {
 // Polls until predicate holds or the timeout passes; returns the last result.
 bool wait_until(const std::function<bool()>& predicate,
                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Whether a mapped top-level window covers the whole screen of the X server
+// the test runs under (SDL's full-screen window does).
+bool screen_covered();
 
 // Runs a shell command and returns its standard output.
 std::string run_command(const std::string& command);
