@@ -1,0 +1,105 @@
+// The real engine in a real window: the world built in its fixed order, the
+// main loop's last pass and the complete shut-down that follows it, and what
+// a pass draws while playing and when quitting. Each test runs the world in
+// a child process, since the world can be built only once per process and
+// its shut-down ends SDL.
+#include "core/engine.h"
+
+#include "core/world.h"
+#include "support/data_set.h"
+#include "support/temp_dir.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+bool all_but_hero_set() {
+    return game::ssmanager && game::smanager && game::script && game::engine &&
+           game::background && game::ebmanager && game::pmanager && game::boom_box;
+}
+
+bool audio_open() {
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
+// The colour of the pixel (x, y), counted from the top-left, of the only
+// screenshot in the working directory, as "r,g,b"; the screenshot is removed.
+std::string screenshot_pixel(int x, int y) {
+    std::string name;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() == ".bmp")
+            name = entry.path().string();
+    SDL_Surface* shot = name.empty() ? nullptr : SDL_LoadBMP(name.c_str());
+    if (!shot)
+        return "none";
+    Uint32 value = 0;
+    const Uint8* at = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch +
+                      x * shot->format->BytesPerPixel;
+    std::memcpy(&value, at, shot->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, shot->format, &r, &g, &b);
+    SDL_FreeSurface(shot);
+    std::filesystem::remove(name);
+    return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+}
+
+} // namespace
+
+TEST(EngineWindow, QuitInTheFirstPassRunsTheWholeShutDown) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", "io.open('level_ran.txt', 'w'):close()\n");
+    data.write_directory(dir.path());
+    EXPECT_EXIT(
+        {
+            CWorkingDirectory cwd(dir.path());
+            game::create_world();
+            std::fprintf(stderr, "built %d, hero %d, audio %d; ", all_but_hero_set() ? 1 : 0,
+                         game::hero ? 1 : 0, audio_open() ? 1 : 0);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            int status = SDL_main(0, nullptr);
+            std::fprintf(stderr, "status %d, SDL %s, audio %d, level %d\n", status,
+                         SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? "down" : "up",
+                         audio_open() ? 1 : 0, std::filesystem::exists("level_ran.txt") ? 1 : 0);
+            std::exit(status);
+        },
+        ::testing::ExitedWithCode(0),
+        "^built 1, hero 0, audio 1; status 0, SDL down, audio 0, level 0\n$");
+}
+
+TEST(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
+    CTempDir dir;
+    CDataSet data;
+    data.write_directory(dir.path());
+    EXPECT_EXIT(
+        {
+            CWorkingDirectory cwd(dir.path());
+            game::create_world();
+            game::engine->new_game();
+            game::engine->screenshot_requested = true;
+            game::engine->run_pass();
+            // The status panel outside the playfield, the hero inside it.
+            std::fprintf(stderr, "playing %s; ", screenshot_pixel(2, 2).c_str());
+            game::engine->game_state = STATE_QUIT;
+            game::engine->screenshot_requested = true;
+            game::engine->run_pass();
+            std::string corner = screenshot_pixel(2, 2);
+            game::engine->screenshot_requested = true;
+            game::engine->run_pass();
+            std::fprintf(stderr, "quit %s %s\n", corner.c_str(), screenshot_pixel(320, 240).c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^playing 40,40,120; quit 0,0,0 0,0,0\n$");
+}
