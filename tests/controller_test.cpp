@@ -44,11 +44,21 @@ TEST(Controller, MappedKeysAndJoystickButtonsAreTakenOthersAreLeftToTheEngine) {
         int button; // 0: not mapped
     };
     const SKeyCase keys[] = {
-        {SDLK_UP, BUTTON_UP},       {SDLK_DOWN, BUTTON_DOWN},     {SDLK_LEFT, BUTTON_LEFT},
-        {SDLK_RIGHT, BUTTON_RIGHT}, {SDLK_z, BUTTON_FIRE},        {SDLK_x, BUTTON_CANCEL},
-        {SDLK_LSHIFT, BUTTON_FOCUS}, {SDLK_LCTRL, BUTTON_EXTRA},  {SDLK_RETURN, 0},
-        {SDLK_PAUSE, 0},            {SDLK_ESCAPE, 0},             {SDLK_PRINT, 0},
-        {SDLK_RSHIFT, 0},           {SDLK_RCTRL, 0},              {SDLK_c, 0},
+        {SDLK_UP, BUTTON_UP},
+        {SDLK_DOWN, BUTTON_DOWN},
+        {SDLK_LEFT, BUTTON_LEFT},
+        {SDLK_RIGHT, BUTTON_RIGHT},
+        {SDLK_z, BUTTON_FIRE},
+        {SDLK_x, BUTTON_CANCEL},
+        {SDLK_LSHIFT, BUTTON_FOCUS},
+        {SDLK_LCTRL, BUTTON_EXTRA},
+        {SDLK_RETURN, 0},
+        {SDLK_PAUSE, 0},
+        {SDLK_ESCAPE, 0},
+        {SDLK_PRINT, 0},
+        {SDLK_RSHIFT, 0},
+        {SDLK_RCTRL, 0},
+        {SDLK_c, 0},
     };
     for (const SKeyCase& c : keys) {
         SCOPED_TRACE(c.key);
@@ -95,9 +105,9 @@ TEST(Controller, EdgeStatesCompareWithTheStartOfThePass) {
     // Each pass: save_old, the pass's events, then the state the world step
     // would read.
     const SPass passes[] = {
-        {"", 0},  {"D", 2},  {"", 1},  {"", 1},  {"U", -1}, {"", 0},
-        {"DU", 0}, // pressed and released within one pass: no trace
-        {"D", 2}, {"UD", 1}, // released and pressed again: still held
+        {"", 0},   {"D", 2},  {"", 1},   {"", 1},
+        {"U", -1}, {"", 0},   {"DU", 0}, // pressed and released within one pass: no trace
+        {"D", 2},  {"UD", 1},            // released and pressed again: still held
         {"U", -1},
     };
     for (SDLKey key : {SDLK_z, SDLK_LSHIFT}) {
@@ -121,8 +131,8 @@ TEST(Controller, EdgeStatesCompareWithTheStartOfThePass) {
 TEST(Controller, KeyboardAnglesForEveryCombinationOfDirectionKeys) {
     for (int mask = 0; mask < 16; ++mask) {
         bool up = mask & 1, down = mask & 2, left = mask & 4, right = mask & 8;
-        SCOPED_TRACE(::testing::Message() << "up " << up << " down " << down << " left " << left
-                                          << " right " << right);
+        SCOPED_TRACE(::testing::Message()
+                     << "up " << up << " down " << down << " left " << left << " right " << right);
         CController controller;
         // Press in a fixed order, release nothing: the result depends only on
         // which keys are held.
@@ -186,11 +196,11 @@ TEST(Controller, StickDeadZoneIsInclusiveOnEachAxis) {
         {-301, 0, PI, 301.0f / 32768},
         {0, 301, -PI / 2, 301.0f / 32768},
         {0, -301, PI / 2, 301.0f / 32768},
-        {32767, 300, 0, one},          // the small vertical value is dropped
-        {0, 32767, -PI / 2, one},      // straight down: -pi/2, not 3pi/2
-        {0, -32768, PI / 2, 1.0f},     // straight up
-        {-32768, 0, PI, 1.0f},         // left
-        {32767, -32767, PI / 4, one},  // diagonal: about full speed as well
+        {32767, 300, 0, one},         // the small vertical value is dropped
+        {0, 32767, -PI / 2, one},     // straight down: -pi/2, not 3pi/2
+        {0, -32768, PI / 2, 1.0f},    // straight up
+        {-32768, 0, PI, 1.0f},        // left
+        {32767, -32767, PI / 4, one}, // diagonal: about full speed as well
         {-32768, 32767, -3 * PI / 4, 1.0f},
     };
     for (const SCase& c : cases) {

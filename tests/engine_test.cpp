@@ -59,12 +59,12 @@ class EngineTest : public ::testing::Test {
         game::engine = new CEngine(SNoWindow{});
         engine = game::engine;
         engine->screen = surface;
-        engine->frame_manager = std::make_unique<CFrameManager>(
-            nullptr, SFrameClock{[this] {
-                                     ++tick_readings;
-                                     return now;
-                                 },
-                                 [this](Uint32 ms) { now += ms; }});
+        engine->frame_manager =
+            std::make_unique<CFrameManager>(nullptr, SFrameClock{[this] {
+                                                                     ++tick_readings;
+                                                                     return now;
+                                                                 },
+                                                                 [this](Uint32 ms) { now += ms; }});
         // The ground without its texture: only its motion is used here.
         game::background = new CBack;
         *game::background = CBack{};
@@ -291,9 +291,9 @@ TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
         {false, true, true, true, true, "focus_begin,focus"},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "focus " << c.focus_before << c.focus_now << " fire "
-                                          << c.fire_before << c.fire_now << " lockdown "
-                                          << c.lockdown);
+        SCOPED_TRACE(::testing::Message()
+                     << "focus " << c.focus_before << c.focus_now << " fire " << c.fire_before
+                     << c.fire_now << " lockdown " << c.lockdown);
         CController& controller = *engine->controller;
         controller.button(SDLK_LSHIFT, c.focus_before);
         controller.button(SDLK_z, c.fire_before);

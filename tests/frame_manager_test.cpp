@@ -81,7 +81,7 @@ TEST(FrameManager, LatePassShowsZeroAndStartsANewPeriod) {
     CLabel label(45, 18, "0", nullptr, 0);
     CFrameManager pacer(&label, time.clock());
     pacer.wait();
-    pacer.wait(); // now 133
+    pacer.wait();   // now 133
     time.now = 150; // deadline of the third pass was 149
     pacer.wait();
     EXPECT_EQ(pacer.get_FPS(), 0.0f);

@@ -140,10 +140,8 @@ TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
     // x 32..415 and y 16..463 counted from the top; the green hero centred
     // at playfield (192, 100), that is window (224, 364) from the top.
     const SProbe probes[] = {
-        {"panel, top-left", 2, 2, {40, 40, 120}},
-        {"panel, right", 600, 240, {40, 40, 120}},
-        {"panel, bottom strip", 200, 470, {40, 40, 120}},
-        {"hero", 224, 364, {0, 255, 0}},
+        {"panel, top-left", 2, 2, {40, 40, 120}},         {"panel, right", 600, 240, {40, 40, 120}},
+        {"panel, bottom strip", 200, 470, {40, 40, 120}}, {"hero", 224, 364, {0, 255, 0}},
         {"hero's edge", 224 + 28, 364 - 28, {0, 255, 0}},
     };
     for (const SProbe& probe : probes) {

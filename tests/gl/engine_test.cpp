@@ -22,8 +22,8 @@ using namespace testing_support;
 namespace {
 
 bool all_but_hero_set() {
-    return game::ssmanager && game::smanager && game::script && game::engine &&
-           game::background && game::ebmanager && game::pmanager && game::boom_box;
+    return game::ssmanager && game::smanager && game::script && game::engine && game::background &&
+           game::ebmanager && game::pmanager && game::boom_box;
 }
 
 bool audio_open() {
@@ -43,8 +43,8 @@ std::string screenshot_pixel(int x, int y) {
     if (!shot)
         return "none";
     Uint32 value = 0;
-    const Uint8* at = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch +
-                      x * shot->format->BytesPerPixel;
+    const Uint8* at =
+        static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * shot->format->BytesPerPixel;
     std::memcpy(&value, at, shot->format->BytesPerPixel);
     Uint8 r, g, b;
     SDL_GetRGB(value, shot->format, &r, &g, &b);
@@ -98,7 +98,8 @@ TEST(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
             std::string corner = screenshot_pixel(2, 2);
             game::engine->screenshot_requested = true;
             game::engine->run_pass();
-            std::fprintf(stderr, "quit %s %s\n", corner.c_str(), screenshot_pixel(320, 240).c_str());
+            std::fprintf(stderr, "quit %s %s\n", corner.c_str(),
+                         screenshot_pixel(320, 240).c_str());
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^playing 40,40,120; quit 0,0,0 0,0,0\n$");
