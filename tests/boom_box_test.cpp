@@ -148,6 +148,20 @@ class BoomBox : public ::testing::Test {
     SSaved driver, disk_file;
 };
 
+TEST_F(BoomBox, OpensTheDeviceAt22050HzStereo16BitAndClosesIt) {
+    {
+        CBoomBox box;
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+        EXPECT_EQ(frequency, 22050);
+        EXPECT_EQ(format, AUDIO_S16LSB);
+        EXPECT_EQ(channels, 2);
+        EXPECT_EQ(box.channel_count(), static_cast<size_t>(Mix_AllocateChannels(-1)));
+    }
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+}
+
 TEST_F(BoomBox, SoundIdentifiersReuseTheLowestFreeSlot) {
     CBoomBox box;
     ASSERT_FALSE(box.is_disabled());
@@ -272,9 +286,18 @@ TEST_F(BoomBox, MusicStreamIsReadWhilePlayingAndClosedOnceTheMusicIsFreed) {
     EXPECT_TRUE(second->closed);
 }
 
+// A wave file cut inside its format chunk: recognised as a wave, then
+// failing in the wave reader.
+std::vector<uint8_t> truncated_wav() {
+    std::vector<uint8_t> bytes = tone_wav(100);
+    bytes.resize(24);
+    return bytes;
+}
+
 struct SBrokenMusic {
     const char* name;
     bool missing; // a null stream, as for a file that is not there
+    std::vector<uint8_t> bytes;
 };
 
 class BrokenMusic : public BoomBox, public ::testing::WithParamInterface<SBrokenMusic> {};
@@ -287,7 +310,7 @@ TEST_P(BrokenMusic, StopsTheOldMusicAndReportsTwoLines) {
 
     auto new_log = std::make_shared<SStreamLog>();
     SDL_RWops* stream =
-        GetParam().missing ? nullptr : open_memory(std::vector<uint8_t>(64, 'x'), new_log);
+        GetParam().missing ? nullptr : open_memory(GetParam().bytes, new_log);
     std::string stream_text = pointer_text(stream);
     testing::internal::CaptureStderr();
     int result = box.play_music(stream);
@@ -309,8 +332,10 @@ TEST_P(BrokenMusic, StopsTheOldMusicAndReportsTwoLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenMusic,
-                         ::testing::Values(SBrokenMusic{"Missing", true},
-                                           SBrokenMusic{"Damaged", false}),
+                         ::testing::Values(SBrokenMusic{"Missing", true, {}},
+                                           SBrokenMusic{"NotMusic", false,
+                                                        std::vector<uint8_t>(64, 'x')},
+                                           SBrokenMusic{"TruncatedWave", false, truncated_wav()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Run under AddressSanitizer in CI: every replaced music and its stream must
@@ -322,8 +347,10 @@ TEST_F(BoomBox, ReplacingMusicManyTimesClosesEveryStreamOnce) {
         CBoomBox box;
         for (int round = 0; round < 200; ++round) {
             logs.push_back(std::make_shared<SStreamLog>());
-            // Every tenth stream is damaged: failed loads are replaced as well.
-            std::vector<uint8_t> bytes = round % 10 == 5 ? std::vector<uint8_t>(16, 0) : wav;
+            // Some streams are damaged: failed loads are replaced as well.
+            std::vector<uint8_t> bytes = round % 10 == 5   ? std::vector<uint8_t>(16, 0)
+                                         : round % 10 == 7 ? truncated_wav()
+                                                           : wav;
             testing::internal::CaptureStderr();
             box.play_music(open_memory(bytes, logs.back()));
             testing::internal::GetCapturedStderr();
