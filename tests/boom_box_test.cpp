@@ -54,7 +54,7 @@ struct SMemoryStream {
 
 int memory_seek(SDL_RWops* stream, int offset, int whence) {
     auto* memory = static_cast<SMemoryStream*>(stream->hidden.unknown.data1);
-    long base = whence == RW_SEEK_SET ? 0
+    long base = whence == RW_SEEK_SET   ? 0
                 : whence == RW_SEEK_CUR ? static_cast<long>(memory->position)
                                         : static_cast<long>(memory->bytes.size());
     long target = base + offset;
@@ -68,15 +68,17 @@ int memory_read(SDL_RWops* stream, void* buffer, int size, int count) {
     auto* memory = static_cast<SMemoryStream*>(stream->hidden.unknown.data1);
     ++memory->log->reads;
     size_t left = memory->bytes.size() - memory->position;
-    size_t whole = size > 0 ? std::min(left / static_cast<size_t>(size), static_cast<size_t>(count))
-                            : 0;
+    size_t whole =
+        size > 0 ? std::min(left / static_cast<size_t>(size), static_cast<size_t>(count)) : 0;
     std::copy_n(memory->bytes.begin() + static_cast<long>(memory->position),
                 whole * static_cast<size_t>(size), static_cast<uint8_t*>(buffer));
     memory->position += whole * static_cast<size_t>(size);
     return static_cast<int>(whole);
 }
 
-int memory_write(SDL_RWops*, const void*, int, int) { return -1; }
+int memory_write(SDL_RWops*, const void*, int, int) {
+    return -1;
+}
 
 int memory_close(SDL_RWops* stream) {
     auto* memory = static_cast<SMemoryStream*>(stream->hidden.unknown.data1);
@@ -213,8 +215,7 @@ TEST_F(BoomBox, SoundThatFailedToLoadHoldsItsSlotAndPlaysNothing) {
     EXPECT_NE(first_end, 0u);
     EXPECT_EQ(errors.substr(first_end + 1),
               "Error: failed to load sound from SDL_RWops " + pointer_text(stream) + "\n" +
-                  "\nError: failed to load sound from SDL_RWops " + pointer_text(nullptr) +
-                  "\n");
+                  "\nError: failed to load sound from SDL_RWops " + pointer_text(nullptr) + "\n");
 
     testing::internal::CaptureStderr();
     box.play_sound(damaged);
@@ -309,8 +310,7 @@ TEST_P(BrokenMusic, StopsTheOldMusicAndReportsTwoLines) {
     ASSERT_EQ(Mix_PlayingMusic(), 1);
 
     auto new_log = std::make_shared<SStreamLog>();
-    SDL_RWops* stream =
-        GetParam().missing ? nullptr : open_memory(GetParam().bytes, new_log);
+    SDL_RWops* stream = GetParam().missing ? nullptr : open_memory(GetParam().bytes, new_log);
     std::string stream_text = pointer_text(stream);
     testing::internal::CaptureStderr();
     int result = box.play_music(stream);
@@ -406,12 +406,12 @@ TEST_P(DisabledBoomBox, ReportsWhyAndDoesNothing) {
 
 // SDL 1.2 starts its audio subsystem even without a usable driver, so both
 // failures show when the device is opened.
-INSTANTIATE_TEST_SUITE_P(
-    Audio, DisabledBoomBox,
-    ::testing::Values(SBrokenAudio{"NoSuchDriver", "no-such-driver", nullptr,
-                                   "Error: failed Mix_OpenAudio"},
-                      SBrokenAudio{"DeviceCannotOpen", "disk", "/nonexistent/dir/out.raw",
-                                   "Error: failed Mix_OpenAudio"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Audio, DisabledBoomBox,
+                         ::testing::Values(SBrokenAudio{"NoSuchDriver", "no-such-driver", nullptr,
+                                                        "Error: failed Mix_OpenAudio"},
+                                           SBrokenAudio{"DeviceCannotOpen", "disk",
+                                                        "/nonexistent/dir/out.raw",
+                                                        "Error: failed Mix_OpenAudio"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -74,9 +74,9 @@ std::vector<int16_t> play_level(const std::string& level, std::string& errors) {
     data.set_script("level1", level + "\nlocal f = io.open('started.txt', 'w') f:close()\n");
     data.write_archive(dir.path());
     std::string output = dir.file("out.raw");
-    CGameProcess game(dir.path(), {{"SDL_AUDIODRIVER", "disk"},
-                                   {"SDL_DISKAUDIOFILE", output},
-                                   {"SDL_DISKAUDIODELAY", "20"}});
+    CGameProcess game(
+        dir.path(),
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output}, {"SDL_DISKAUDIODELAY", "20"}});
     EXPECT_TRUE(game.find_window());
     EXPECT_TRUE(wait_until([&] { return file_size(dir.file("started.txt")) >= 0; }));
     long at_start = file_size(output);
