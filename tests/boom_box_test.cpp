@@ -1,6 +1,7 @@
 // The sound box on SDL's dummy audio driver: sound identifiers, channels,
 // music replacement, the life of music streams and the disabled box.
 #include "audio/boom_box.h"
+#include "support/temp_dir.h"
 #include "tools/assets/wav_writer.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,37 @@ TEST_F(BoomBox, ReplacingMusicManyTimesClosesEveryStreamOnce) {
         EXPECT_EQ(Mix_PlayingMusic(), 1);
     }
     EXPECT_TRUE(logs.back()->closed);
+}
+
+// The file forms read real files only, and name the path when they fail.
+TEST_F(BoomBox, FileFormsLoadRealFilesAndNameTheMissingOnes) {
+    testing_support::CTempDir dir;
+    std::string wav = dir.file("tone.wav");
+    std::string missing = dir.file("missing.wav");
+    std::vector<uint8_t> bytes = tone_wav(TWO_SECONDS);
+    FILE* file = std::fopen(wav.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    CBoomBox box;
+    EXPECT_EQ(box.create_sound(wav), 0u);
+    ASSERT_NE(box.sound(0)->chunk, nullptr);
+    EXPECT_EQ(box.play_music(wav), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(box.create_sound(missing), 1u);
+    EXPECT_EQ(box.play_music(missing), -1);
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(box.sound(1)->chunk, nullptr);
+    EXPECT_NE(errors.find("\nError: failed to load sound from file " + missing + "\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("\nError: failed to load music from file " + missing + "\n"),
+              std::string::npos)
+        << errors;
 }
 
 struct SBrokenAudio {
