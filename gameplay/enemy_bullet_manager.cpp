@@ -104,6 +104,7 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     const SEnBulletProto prototype = prototypes[proto];
     unsigned sprite = game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET);
     auto bullet = std::make_unique<CEnemyBullet>(sprite, x, y, angle, speed);
+    bullet->serial = ++created;
     CSprite* shown = game::smanager->get_sprite(sprite);
     if (prototype.animated)
         shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
@@ -182,10 +183,16 @@ void CEnemyBulletManager::think() {
         case 1:
             game::script->run_function("hero_graze");
             break;
-        case 2:
+        case 2: {
+            // "hero_die" may already have destroyed this bullet and handed
+            // its identifier to a new one, which must not burst in its place.
+            unsigned long long serial = bullet->serial;
             game::script->run_function("hero_die");
-            destroy_bullet(id);
+            CEnemyBullet* still = get_bullet(id);
+            if (still && still->serial == serial)
+                destroy_bullet(id);
             break;
+        }
         case -1:
             destroy_bullet(id);
             break;
