@@ -52,12 +52,10 @@ TEST_P(HeroMoves, StepByStep) {
     CTestWorld world;
     game::hero->set_position(c.start_x, c.start_y);
     for (size_t k = 0; k < c.positions.size(); ++k) {
-        game::engine->controller->save_old();
         if (k < c.keys_per_step.size())
             for (auto [key, pressed] : c.keys_per_step[k])
                 game::engine->controller->button(key, pressed);
-        ++game::engine->frame;
-        game::engine->think();
+        world.step();
         EXPECT_NEAR(game::hero->x, c.positions[k].first, 1e-3) << "step " << k + 1;
         EXPECT_NEAR(game::hero->y, c.positions[k].second, 1e-3) << "step " << k + 1;
         EXPECT_EQ(hero_sprite()->get_xpos(), game::hero->x);

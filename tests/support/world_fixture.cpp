@@ -74,9 +74,11 @@ CTestWorld::~CTestWorld() {
 
 void CTestWorld::step(int count) {
     for (int k = 0; k < count; ++k) {
-        game::engine->controller->save_old();
         ++game::engine->frame;
         game::engine->think();
+        // As the main loop does before it takes the next events, so keys
+        // pressed between two steps are edges in the second.
+        game::engine->controller->save_old();
     }
 }
 

@@ -28,8 +28,9 @@ class CTestWorld {
     // bullet and particle managers.
     void start();
 
-    // One world step through CEngine::think, as the main loop makes it
-    // (frame counter first).
+    // World steps through CEngine::think, as the main loop makes them: the
+    // frame counter first; the controller's edges are taken after each step,
+    // so keys pressed in between count as just pressed.
     void step(int count = 1);
 
     // Writes vexal/<name>.luc in the working directory.
