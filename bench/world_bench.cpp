@@ -29,8 +29,8 @@ struct SBenchWorld {
         game::ssmanager = new CSpriteSheetManager;
         game::smanager = new CSpriteManager;
         game::script = new CScript;
-        game::ssmanager->adopt("kel_2.png", std::make_unique<CSpriteSheet>(64, 64, 256, 256,
-                                                                           SAnimationTable{}));
+        game::ssmanager->adopt("kel_2.png",
+                               std::make_unique<CSpriteSheet>(64, 64, 256, 256, SAnimationTable{}));
         game::ssmanager->adopt("bullet.png", std::make_unique<CSpriteSheet>(
                                                  10, 10, 40, 40, SAnimationTable{{0, 4, 1, 4}}));
         game::engine = new CEngine(SNoWindow{});
@@ -93,8 +93,8 @@ void BM_WorldStep(benchmark::State& state) {
     if (game::smanager->count() > static_cast<size_t>(count) + 100)
         state.SkipWithError("bursting sprites piled up");
     state.counters["ns_per_bullet"] = benchmark::Counter(
-        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WorldStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -102,7 +102,7 @@ TEST_F(EnemyBullets, AimingAtTheStartPointFiresAtZeroWithoutTheOffset) {
     struct {
         float tx, ty, offset, x_speed, y_speed, angle;
     } cases[] = {
-        {50, 60, 45, 3, 0, -90},  // the start point itself
+        {50, 60, 45, 3, 0, -90}, // the start point itself
         {50, 90, 10, 3 * std::cos(100 * M_PI / 180), 3 * std::sin(100 * M_PI / 180), 10},
         {80, 60, 0, 3, 0, -90},
         {50, 30, 0, 0, -3, -180},
@@ -187,7 +187,7 @@ TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
     EXPECT_NE(game::smanager->get_sprite(sprite), nullptr); // 9 frames of burst
     world.step();
     EXPECT_EQ(game::smanager->get_sprite(sprite), nullptr); // gone after 10
-    EXPECT_EQ(world.number("deaths"), 1); // the burst takes part in nothing
+    EXPECT_EQ(world.number("deaths"), 1);                   // the burst takes part in nothing
 }
 
 TEST_F(EnemyBullets, GodModeLetsBulletsPassUntilTheCounterIsZero) {
@@ -279,7 +279,7 @@ TEST_F(EnemyBullets, GoneQueriesSurviveIdentifierReuseOnce) {
     unsigned id = still_bullet(10, 10);
     EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // now watched
     game::ebmanager->destroy_bullet(id);
-    EXPECT_EQ(still_bullet(20, 20), id); // reused
+    EXPECT_EQ(still_bullet(20, 20), id);                 // reused
     EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));  // the old one
     EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // the new one, now watched
     game::ebmanager->destroy_bullet(id);

@@ -14,7 +14,9 @@ namespace {
 
 using testing_support::CTestWorld;
 
-CSprite* hero_sprite() { return game::smanager->get_sprite(game::hero->sprite); }
+CSprite* hero_sprite() {
+    return game::smanager->get_sprite(game::hero->sprite);
+}
 
 TEST(Hero, StartsInTheMiddleWithItsSpriteUnrotatedAtOneSixteenth) {
     CTestWorld world;
@@ -80,8 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                   100,
                   {{{SDLK_RIGHT, true}, {SDLK_UP, true}}},
                   {{192 + D, 100 + D}}},
-        SMoveCase{"ClampsAtTheRightEdge", 380, 100, {{{SDLK_RIGHT, true}}}, {{384, 100}, {384, 100}}},
-        SMoveCase{"ClampsAtTheBottomEdge", 10, 3, {{{SDLK_DOWN, true}, {SDLK_LEFT, true}}},
+        SMoveCase{
+            "ClampsAtTheRightEdge", 380, 100, {{{SDLK_RIGHT, true}}}, {{384, 100}, {384, 100}}},
+        SMoveCase{"ClampsAtTheBottomEdge",
+                  10,
+                  3,
+                  {{{SDLK_DOWN, true}, {SDLK_LEFT, true}}},
                   {{10 - D, 0}, {0, 0}, {0, 0}}},
         SMoveCase{"ClampsAtTheTop", 100, 446, {{{SDLK_UP, true}}}, {{100, 448}}}),
     [](const auto& info) { return info.param.name; });

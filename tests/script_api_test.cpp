@@ -18,7 +18,9 @@ namespace {
 
 using testing_support::CTestWorld;
 
-CSprite* sprite(unsigned id) { return game::smanager->get_sprite(id); }
+CSprite* sprite(unsigned id) {
+    return game::smanager->get_sprite(id);
+}
 
 TEST(ScriptApi, EngineAndHero) {
     CTestWorld world;
@@ -101,9 +103,9 @@ TEST(ScriptApi, EnemyBullets) {
     EXPECT_NEAR(sprite(game::ebmanager->get_bullet(4)->sprite)->get_x_speed(), 3, 1e-5);
 
     // "incorrect proto" from each creator, nothing made.
-    for (const char* call : {"enbullet_create(3, 1, 1, 1, 1)",
-                             "enbullet_create_target(3, 1, 1, 1, 2, 2, 0)",
-                             "enbullet_create_hero(-1, 1, 1, 1, 0)"}) {
+    for (const char* call :
+         {"enbullet_create(3, 1, 1, 1, 1)", "enbullet_create_target(3, 1, 1, 1, 2, 2, 0)",
+          "enbullet_create_hero(-1, 1, 1, 1, 0)"}) {
         std::string error = world.run(call);
         EXPECT_EQ(error, "[string \"" + std::string(call) + "\"]:1: incorrect proto");
     }
@@ -237,26 +239,39 @@ TEST(ScriptApi, SpriteLooks) {
 
 TEST(ScriptApi, CallsBeforeTheGameStartsAreReportedAndIgnored) {
     CTestWorld world(false);
-    world.write_script("init", "s = sprite_create('bullet.png', 1) "
-                               "frame_results = select('#', engine_get_frame()) "
-                               "engine_god_mode(5) engine_weapon_lockdown(1) "
-                               "x_results = select('#', hero_x()) hero_y() hero_sprite() "
-                               "proto_results = select('#', enbullet_create_proto('bullet.png', 0, 0, 1)) "
-                               "init_done = true");
-    world.write_script("hero", "enbullet_create(0, 1, 1, 1, 1) enbullet_create_target(0, 1, 1, 1, 2, 2, 0) "
-                               "enbullet_create_hero(0, 1, 1, 1, 0) enbullet_destroy(1) "
-                               "gone = {enbullet_destroyed(1)} enbullet_lock_on(1, 0, 0, 0, 1) "
-                               "enbullet_lock_on_hero(1, 0, 1) enbullet_stray(1, 1) enbullet_stop(1) "
-                               "hero_done = true");
+    world.write_script("init",
+                       "s = sprite_create('bullet.png', 1) "
+                       "frame_results = select('#', engine_get_frame()) "
+                       "engine_god_mode(5) engine_weapon_lockdown(1) "
+                       "x_results = select('#', hero_x()) hero_y() hero_sprite() "
+                       "proto_results = select('#', enbullet_create_proto('bullet.png', 0, 0, 1)) "
+                       "init_done = true");
+    world.write_script("hero",
+                       "enbullet_create(0, 1, 1, 1, 1) enbullet_create_target(0, 1, 1, 1, 2, 2, 0) "
+                       "enbullet_create_hero(0, 1, 1, 1, 0) enbullet_destroy(1) "
+                       "gone = {enbullet_destroyed(1)} enbullet_lock_on(1, 0, 0, 0, 1) "
+                       "enbullet_lock_on_hero(1, 0, 1) enbullet_stray(1, 1) enbullet_stop(1) "
+                       "hero_done = true");
     testing::internal::CaptureStderr();
     EXPECT_EQ(game::script->run_script("init"), 0);
     EXPECT_EQ(game::script->run_script("hero"), 0);
     std::string report = testing::internal::GetCapturedStderr();
-    const char* ignored[] = {"engine_get_frame", "engine_god_mode", "engine_weapon_lockdown",
-                             "hero_x", "hero_y", "hero_sprite", "enbullet_create_proto",
-                             "enbullet_create", "enbullet_create_target", "enbullet_create_hero",
-                             "enbullet_destroy", "enbullet_destroyed", "enbullet_lock_on",
-                             "enbullet_lock_on_hero", "enbullet_stray", "enbullet_stop"};
+    const char* ignored[] = {"engine_get_frame",
+                             "engine_god_mode",
+                             "engine_weapon_lockdown",
+                             "hero_x",
+                             "hero_y",
+                             "hero_sprite",
+                             "enbullet_create_proto",
+                             "enbullet_create",
+                             "enbullet_create_target",
+                             "enbullet_create_hero",
+                             "enbullet_destroy",
+                             "enbullet_destroyed",
+                             "enbullet_lock_on",
+                             "enbullet_lock_on_hero",
+                             "enbullet_stray",
+                             "enbullet_stop"};
     std::string expected;
     for (const char* function : ignored)
         expected += std::string(function) + ": the game has not started yet; call ignored\n";

@@ -13,8 +13,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 namespace {
@@ -41,7 +41,8 @@ TEST(ScriptHost, DefinesTheTenConstantsAndAnEmptyThreadTable) {
         {"CONTROL_SPRITE", 1},
     };
     for (const auto& constant : constants) {
-        EXPECT_EQ(world.text("type(" + std::string(constant.name) + ")"), "number") << constant.name;
+        EXPECT_EQ(world.text("type(" + std::string(constant.name) + ")"), "number")
+            << constant.name;
         EXPECT_EQ(world.number(constant.name), constant.value) << constant.name;
     }
     EXPECT_EQ(LAYER_BACKGROUND, 0);
@@ -191,7 +192,8 @@ TEST(ScriptHost, ArgumentCheckerCountsConvertsAndRaises) {
         {"probe(1, 2)", "Wrong arguments number!", 0, 0, nullptr},
         {"probe(1, 2, 'x', 4)", "Wrong arguments number!", 0, 0, nullptr},
         {"probe()", "Wrong arguments number!", 0, 0, nullptr},
-        {"probe(1, 2, nil)", "bad argument #3 to 'probe' (string expected, got nil)", 0, 0, nullptr},
+        {"probe(1, 2, nil)", "bad argument #3 to 'probe' (string expected, got nil)", 0, 0,
+         nullptr},
         {"probe(1, 'abc', 'x')", "bad argument #2 to 'probe' (number expected, got string)", 0, 0,
          nullptr},
         {"probe({}, 1, 'x')", "bad argument #1 to 'probe' (number expected, got table)", 0, 0,

@@ -74,30 +74,29 @@ TEST_P(WaitsEnd, InTheFrameOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptThreads, WaitsEnd,
-    ::testing::Values(SWaitCase{"ThreadTime3", true, "wait_time(3)", "4"},
-                      SWaitCase{"ThreadTime1", true, "wait_time(1)", "2"},
-                      SWaitCase{"ThreadTime0LikeTime1", true, "wait_time(0)", "2"},
-                      SWaitCase{"ThreadNegativeTimeIsHuge", true, "wait_time(-1)", "nil"},
-                      SWaitCase{"ThreadCondWithoutFramesLeft", true, "wait_cond('false')", "2"},
-                      SWaitCase{"ThreadEmptyCondWithoutFramesLeft", true, "wait_cond('')", "2"},
-                      SWaitCase{"ThreadTimeCondByTime", true, "wait_time_cond(5, 'false')", "6"},
-                      SWaitCase{"ThreadTimeCondByCond", true, "wait_time_cond(100, 'true')", "2"},
-                      SWaitCase{"ThreadCondThatFailsHolds", true, "wait_time_cond(100, 'x < 1')",
-                                "2"},
-                      SWaitCase{"ThreadCondWithSyntaxErrorHolds", true,
-                                "wait_time_cond(100, '((')", "2"},
-                      SWaitCase{"LevelTime1SameFrame", false, "wait_time(1)", "1"},
-                      SWaitCase{"LevelTime2NextFrame", false, "wait_time(2)", "2"},
-                      SWaitCase{"LevelTime5", false, "wait_time(5)", "5"},
-                      SWaitCase{"LevelTime0Never", false, "wait_time(0)", "nil"},
-                      SWaitCase{"LevelCondSameFrame", false, "wait_cond('true')", "1"},
-                      SWaitCase{"LevelCondFalseNever", false, "wait_cond('false')", "nil"},
-                      SWaitCase{"LevelEmptyCondNever", false, "wait_cond('')", "nil"},
-                      SWaitCase{"LevelTimeCondByTime", false, "wait_time_cond(4, 'false')", "4"},
-                      SWaitCase{"LevelTimeCondByCond", false,
-                                "wait_time_cond(100, 'engine_get_frame() >= 7')", "7"},
-                      SWaitCase{"LevelTime0WithCond", false,
-                                "wait_time_cond(0, 'engine_get_frame() == 9')", "9"}),
+    ::testing::Values(
+        SWaitCase{"ThreadTime3", true, "wait_time(3)", "4"},
+        SWaitCase{"ThreadTime1", true, "wait_time(1)", "2"},
+        SWaitCase{"ThreadTime0LikeTime1", true, "wait_time(0)", "2"},
+        SWaitCase{"ThreadNegativeTimeIsHuge", true, "wait_time(-1)", "nil"},
+        SWaitCase{"ThreadCondWithoutFramesLeft", true, "wait_cond('false')", "2"},
+        SWaitCase{"ThreadEmptyCondWithoutFramesLeft", true, "wait_cond('')", "2"},
+        SWaitCase{"ThreadTimeCondByTime", true, "wait_time_cond(5, 'false')", "6"},
+        SWaitCase{"ThreadTimeCondByCond", true, "wait_time_cond(100, 'true')", "2"},
+        SWaitCase{"ThreadCondThatFailsHolds", true, "wait_time_cond(100, 'x < 1')", "2"},
+        SWaitCase{"ThreadCondWithSyntaxErrorHolds", true, "wait_time_cond(100, '((')", "2"},
+        SWaitCase{"LevelTime1SameFrame", false, "wait_time(1)", "1"},
+        SWaitCase{"LevelTime2NextFrame", false, "wait_time(2)", "2"},
+        SWaitCase{"LevelTime5", false, "wait_time(5)", "5"},
+        SWaitCase{"LevelTime0Never", false, "wait_time(0)", "nil"},
+        SWaitCase{"LevelCondSameFrame", false, "wait_cond('true')", "1"},
+        SWaitCase{"LevelCondFalseNever", false, "wait_cond('false')", "nil"},
+        SWaitCase{"LevelEmptyCondNever", false, "wait_cond('')", "nil"},
+        SWaitCase{"LevelTimeCondByTime", false, "wait_time_cond(4, 'false')", "4"},
+        SWaitCase{"LevelTimeCondByCond", false, "wait_time_cond(100, 'engine_get_frame() >= 7')",
+                  "7"},
+        SWaitCase{"LevelTime0WithCond", false, "wait_time_cond(0, 'engine_get_frame() == 9')",
+                  "9"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(ScriptThreads, AConditionStaysInForceForLaterWaits) {
@@ -238,10 +237,16 @@ TEST(ScriptThreads, ConditionsUseLuasTruthAndFailuresCountAsTrue) {
         const char* text;
         bool value;
     } cases[] = {
-        {"nil", false},   {"false", false},    {"0", true},           {"''", true},
-        {"two()", false}, {"1, false", true} /* no expression: a syntax error */,
+        {"nil", false},
+        {"false", false},
+        {"0", true},
+        {"''", true},
+        {"two()", false},
+        {"1, false", true} /* no expression: a syntax error */,
         {"undefined_global < 1", true},
-        {"((", true},     {"error('x')", true}, {"local_seen == 1", true},
+        {"((", true},
+        {"error('x')", true},
+        {"local_seen == 1", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(game::script->check_cond(world.host(), c.text), c.value) << c.text;
@@ -258,7 +263,8 @@ TEST(ScriptThreads, LogChecksOneArgumentAndWritesNothing) {
     EXPECT_EQ(world.run("log('a', 'b')"), "Wrong arguments number!");
 }
 
-const char* const REFUSED = "wait_time: cannot wait here, only the level body and script threads can";
+const char* const REFUSED =
+    "wait_time: cannot wait here, only the level body and script threads can";
 
 TEST(ScriptThreads, WaitsAreRefusedWhileTheStartUpScriptsLoad) {
     CTestWorld world(false);
@@ -299,14 +305,16 @@ TEST(ScriptThreads, WaitsInCallbacksLeaveTheLevelBodysWaitAlone) {
                             "if calls == 1 then ok, message = pcall(wait_time, 1) end "
                             "reached = false wait_time_cond(1, 'true') reached = true end"),
                   "");
-        world.write_script("level1", "wait_time_cond(8, 'false') level_resumed = engine_get_frame()");
+        world.write_script("level1",
+                           "wait_time_cond(8, 'false') level_resumed = engine_get_frame()");
         game::script->init_level(1);
         world.step(3);
         ASSERT_EQ(game::script->get_timer(), 5u);
         game::engine->controller->button(SDLK_LSHIFT, true);
         game::engine->controller->button(SDLK_z, true);
-        world.run("sprite_set_scale(hero_sprite(), 0.5) enbullet_create_proto('bullet.png', 0, 0, 1) "
-                  "enbullet_create(0, 192, 112, 0, 0) enbullet_create(0, 192, 100, 0, 0)");
+        world.run(
+            "sprite_set_scale(hero_sprite(), 0.5) enbullet_create_proto('bullet.png', 0, 0, 1) "
+            "enbullet_create(0, 192, 112, 0, 0) enbullet_create(0, 192, 100, 0, 0)");
         world.step(); // frame 4
         EXPECT_GE(world.number("calls"), 1);
         EXPECT_EQ(world.text("ok"), "false");
@@ -324,8 +332,9 @@ TEST(ScriptThreads, WaitsInCallbacksLeaveTheLevelBodysWaitAlone) {
 
 TEST(ScriptThreads, AThreadStartedInACallbackMayWait) {
     CTestWorld world;
-    ASSERT_EQ(world.run("t = thread_start(function() wait_time(2) waited = engine_get_frame() end, '')"),
-              "");
+    ASSERT_EQ(
+        world.run("t = thread_start(function() wait_time(2) waited = engine_get_frame() end, '')"),
+        "");
     EXPECT_EQ(game::script->get_threads().size(), 1u);
     world.step(2);
     EXPECT_EQ(world.number("waited"), 2);
@@ -335,7 +344,8 @@ TEST(ScriptThreads, AnErrorEndsOnlyTheCoroutineItHappensIn) {
     CTestWorld world;
     play(world,
          "thread_start(function() wait_time(1) wait_time() never = true end, '')\n"
-         "thread_start(function() for k = 1, 5 do wait_time(1) end survivor = engine_get_frame() end, '')\n"
+         "thread_start(function() for k = 1, 5 do wait_time(1) end survivor = engine_get_frame() "
+         "end, '')\n"
          "wait_time(2) error('level fails')",
          10);
     EXPECT_EQ(world.text("never"), "nil");

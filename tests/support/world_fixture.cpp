@@ -89,7 +89,8 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
 
 std::string CTestWorld::run(const std::string& code) const {
     lua_State* state = host();
-    if (luaL_loadstring(state, code.c_str()) != 0 || game::script->protected_call(state, 0, 0) != 0) {
+    if (luaL_loadstring(state, code.c_str()) != 0 ||
+        game::script->protected_call(state, 0, 0) != 0) {
         std::string error = lua_tostring(state, -1) ? lua_tostring(state, -1) : "(no message)";
         lua_pop(state, 1);
         return error;
@@ -119,18 +120,30 @@ std::string CTestWorld::text(const std::string& expression) const {
     }
     std::string value;
     switch (lua_type(state, -1)) {
-    case LUA_TNIL: value = "nil"; break;
-    case LUA_TBOOLEAN: value = lua_toboolean(state, -1) ? "true" : "false"; break;
+    case LUA_TNIL:
+        value = "nil";
+        break;
+    case LUA_TBOOLEAN:
+        value = lua_toboolean(state, -1) ? "true" : "false";
+        break;
     case LUA_TNUMBER:
-    case LUA_TSTRING: value = lua_tostring(state, -1); break;
-    default: value = luaL_typename(state, -1); break;
+    case LUA_TSTRING:
+        value = lua_tostring(state, -1);
+        break;
+    default:
+        value = luaL_typename(state, -1);
+        break;
     }
     lua_pop(state, 1);
     return value;
 }
 
-lua_State* CTestWorld::host() const { return game::script->get_state(); }
+lua_State* CTestWorld::host() const {
+    return game::script->get_state();
+}
 
-int CTestWorld::host_stack_height() const { return lua_gettop(host()); }
+int CTestWorld::host_stack_height() const {
+    return lua_gettop(host());
+}
 
 } // namespace testing_support
