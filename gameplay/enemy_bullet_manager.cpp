@@ -13,9 +13,9 @@ namespace {
 const double PI = 3.14159265358979323846;
 
 float direction_to(float from_x, float from_y, float to_x, float to_y) {
-    return static_cast<float>(std::atan2(static_cast<double>(to_y) - from_y,
-                                         static_cast<double>(to_x) - from_x) *
-                              180.0 / PI);
+    return static_cast<float>(
+        std::atan2(static_cast<double>(to_y) - from_y, static_cast<double>(to_x) - from_x) * 180.0 /
+        PI);
 }
 } // namespace
 
@@ -37,7 +37,8 @@ int CEnemyBullet::graze() {
     float by = shown->get_ypos();
     float r = 0.3f * shown->get_width();
     float g = game::hero->get_height() / 2;
-    float d = static_cast<float>(std::hypot(static_cast<double>(bx) - hx, static_cast<double>(by) - hy));
+    float d =
+        static_cast<float>(std::hypot(static_cast<double>(bx) - hx, static_cast<double>(by) - hy));
     if (game::engine->god_mode != 0)
         return 0;
     // The hit test comes first: a bullet inside the hit radius is no graze.
@@ -104,6 +105,7 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     const SEnBulletProto prototype = prototypes[proto];
     unsigned sprite = game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET);
     auto bullet = std::make_unique<CEnemyBullet>(sprite, x, y, angle, speed);
+    bullet->serial = ++created;
     CSprite* shown = game::smanager->get_sprite(sprite);
     if (prototype.animated)
         shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
@@ -125,10 +127,9 @@ unsigned CEnemyBulletManager::create_bullet_aimed(unsigned proto, float x, float
                                                   float tx, float ty, float offset, bool* ok) {
     float angle = 0;
     if (x != tx || y != ty)
-        angle = static_cast<float>(std::atan2(static_cast<double>(ty) - y,
-                                              static_cast<double>(tx) - x) *
-                                       180.0 / PI +
-                                   offset);
+        angle = static_cast<float>(
+            std::atan2(static_cast<double>(ty) - y, static_cast<double>(tx) - x) * 180.0 / PI +
+            offset);
     return create_bullet(proto, x, y, speed, angle, ok);
 }
 
@@ -182,10 +183,16 @@ void CEnemyBulletManager::think() {
         case 1:
             game::script->run_function("hero_graze");
             break;
-        case 2:
+        case 2: {
+            // "hero_die" may already have destroyed this bullet and handed
+            // its identifier to a new one, which must not burst in its place.
+            unsigned long long serial = bullet->serial;
             game::script->run_function("hero_die");
-            destroy_bullet(id);
+            CEnemyBullet* still = get_bullet(id);
+            if (still && still->serial == serial)
+                destroy_bullet(id);
             break;
+        }
         case -1:
             destroy_bullet(id);
             break;

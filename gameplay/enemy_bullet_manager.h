@@ -38,6 +38,8 @@ class CEnemyBullet {
     unsigned sprite;
     bool grazed = false;
     bool watched = false;
+    // Tells this record from a later one under the same identifier.
+    unsigned long long serial = 0;
 };
 
 class CEnemyBulletManager {
@@ -74,4 +76,5 @@ class CEnemyBulletManager {
     std::vector<SEnBulletProto> prototypes;
     std::set<unsigned> destroyed;
     size_t live = 0;
+    unsigned long long created = 0;
 };

@@ -33,6 +33,7 @@ void CHero::think() {
     float ny = y + velocity_y;
     y = ny < 0 ? 0 : (ny > 448 ? 448 : ny);
     set_position(x, y);
+    get_height(); // remembers the width for when a script removes the sprite
 }
 
 float CHero::get_height() const {

@@ -19,7 +19,8 @@ class CHero {
     // velocity is kept.
     void think();
     // The scaled frame width of the hero's sprite (its width, not its
-    // height). While a script has removed the sprite, the width it had last.
+    // height). While a script has removed the sprite, the width it had when
+    // the hero last saw it: at its last step or the last call of this.
     float get_height() const;
 
     float velocity_x = 0;

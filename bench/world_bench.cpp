@@ -1,0 +1,124 @@
+// One world step's logic without drawing (sprite motion and the enemy-bullet
+// pass) with many live bullets, and the script pass with many waiting
+// threads.
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The world objects the two passes reach; no window, no scripts on disk.
+struct SBenchWorld {
+    SBenchWorld() {
+        game::ssmanager = new CSpriteSheetManager;
+        game::smanager = new CSpriteManager;
+        game::script = new CScript;
+        game::ssmanager->adopt("kel_2.png",
+                               std::make_unique<CSpriteSheet>(64, 64, 256, 256, SAnimationTable{}));
+        game::ssmanager->adopt("bullet.png", std::make_unique<CSpriteSheet>(
+                                                 10, 10, 40, 40, SAnimationTable{{0, 4, 1, 4}}));
+        game::engine = new CEngine(SNoWindow{});
+        game::hero = new CHero(std::string("kel_2.png"));
+        game::ebmanager = new CEnemyBulletManager;
+        game::pmanager = new CParticleManager;
+        game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
+        game::ebmanager->create_proto("bullet.png", 1, 1, 1);
+    }
+    ~SBenchWorld() {
+        delete game::pmanager;
+        delete game::ebmanager;
+        delete game::engine; // and the hero
+        delete game::script;
+        delete game::smanager;
+        delete game::ssmanager;
+        game::pmanager = nullptr;
+        game::ebmanager = nullptr;
+        game::engine = nullptr;
+        game::hero = nullptr;
+        game::script = nullptr;
+        game::smanager = nullptr;
+        game::ssmanager = nullptr;
+    }
+};
+
+// Bullets spread over the field, turning back every 8 frames so they stay on
+// it; one in fifty starts 15 pixels from the hero and grazes it. Bullets
+// that hit are made anew outside the timed region, so the population stays.
+void BM_WorldStep(benchmark::State& state) {
+    SBenchWorld world;
+    const int count = static_cast<int>(state.range(0));
+    std::srand(1);
+    for (int k = 0; k < count; ++k) {
+        float x = 192 + 15, y = 100;
+        while (k % 50 != 0 && std::hypot(x - 192, y - 100) < 30) {
+            x = 20 + static_cast<float>(std::rand() % 344);
+            y = 20 + static_cast<float>(std::rand() % 408);
+        }
+        game::ebmanager->create_bullet(0, x, y, 1, static_cast<float>(std::rand() % 360));
+    }
+    const size_t live = game::ebmanager->count();
+    int frame = 0;
+    for (auto _ : state) {
+        game::smanager->think();
+        game::ebmanager->think();
+        // Turn every bullet a little so none leaves the field, outside the
+        // timed region.
+        state.PauseTiming();
+        if (++frame % 8 == 0) {
+            for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
+                if (CEnemyBullet* bullet = game::ebmanager->get_bullet(id))
+                    bullet->stray(180);
+        }
+        game::pmanager->think();
+        while (game::ebmanager->count() < live)
+            game::ebmanager->create_bullet(0, 300, 400, 1, 0);
+        state.ResumeTiming();
+    }
+    if (game::smanager->count() > static_cast<size_t>(count) + 100)
+        state.SkipWithError("bursting sprites piled up");
+    state.counters["ns_per_bullet"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WorldStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// 1,000 threads waiting on frames (long waits, so they stay) and 100 on a
+// condition that does not hold.
+void BM_ScriptPass(benchmark::State& state) {
+    SBenchWorld world;
+    const int count = static_cast<int>(state.range(0));
+    std::string code = "for k = 1, " + std::to_string(count) +
+                       " do thread_start(function() while true do wait_time(1000000) end end, '') "
+                       "end for k = 1, " +
+                       std::to_string(count / 10) +
+                       " do thread_start(function() while true do wait_time_cond(1000000, "
+                       "'released') end end, '') end";
+    lua_State* host = game::script->get_state();
+    if (luaL_dostring(host, code.c_str()) != 0) {
+        state.SkipWithError(lua_tostring(host, -1));
+        return;
+    }
+    for (auto _ : state)
+        game::script->think();
+    if (game::script->get_threads().size() != static_cast<size_t>(count + count / 10))
+        state.SkipWithError("threads were lost");
+}
+BENCHMARK(BM_ScriptPass)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

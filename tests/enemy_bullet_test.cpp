@@ -1,0 +1,356 @@
+// Enemy bullets: identifiers and prototypes, creation and aiming, the hit
+// and graze test against the hero, the per-frame pass with its script
+// callbacks, the burst of a destroyed bullet, gone-queries and steering.
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+CSprite* sprite_of_bullet(unsigned id) {
+    CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
+    return bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+}
+
+// A still bullet of "bullet.png" (10 pixels wide at scale 1).
+unsigned still_bullet(float x, float y) {
+    return game::ebmanager->create_bullet(0, x, y, 0, 0);
+}
+
+class EnemyBullets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(game::ebmanager->create_proto("bullet.png", 3, 0, 1), 0);
+        // The hero 32 pixels wide: graze share 16.
+        game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
+    }
+    CTestWorld world;
+};
+
+TEST_F(EnemyBullets, IdentifiersAreTheSmallestFreeOnesFromOne) {
+    EXPECT_EQ(still_bullet(10, 10), 1u);
+    EXPECT_EQ(still_bullet(20, 10), 2u);
+    EXPECT_EQ(still_bullet(30, 10), 3u);
+    game::ebmanager->destroy_bullet(1);
+    EXPECT_EQ(game::ebmanager->get_bullet(1), nullptr);
+    EXPECT_EQ(still_bullet(40, 10), 1u);
+    EXPECT_EQ(still_bullet(50, 10), 4u);
+    game::ebmanager->destroy_bullet(3);
+    game::ebmanager->destroy_bullet(2);
+    game::ebmanager->destroy_bullet(77); // names nothing: ignored
+    EXPECT_EQ(game::ebmanager->count(), 2u);
+    EXPECT_EQ(still_bullet(60, 10), 2u);
+    EXPECT_EQ(still_bullet(70, 10), 3u);
+    EXPECT_EQ(still_bullet(80, 10), 5u);
+}
+
+TEST_F(EnemyBullets, PrototypesCountFromZeroAndOneOutOfRangeCreatesNothing) {
+    EXPECT_EQ(game::ebmanager->create_proto("bullet.png", 2, 1, 0.5f), 1);
+    EXPECT_EQ(game::ebmanager->create_proto("wide.png", 0, 0, 0), 2);
+    size_t sprites = game::smanager->count();
+    bool ok = true;
+    EXPECT_EQ(game::ebmanager->create_bullet(3, 10, 10, 1, 0, &ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(game::ebmanager->create_bullet_aimed(3, 10, 10, 1, 20, 20, 0, &ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(game::ebmanager->create_bullet_aimed_hero(99, 10, 10, 1, 0, &ok), 0u);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(game::smanager->count(), sprites);
+    EXPECT_EQ(game::ebmanager->count(), 0u);
+    EXPECT_EQ(game::ebmanager->create_bullet(2, 10, 10, 1, 0, &ok), 1u);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(EnemyBullets, ABulletIsASpriteOfItsPrototypeOnTheBulletLayer) {
+    game::ebmanager->create_proto("bullet.png", 2, 1, 0.5f); // animation 2
+    game::ebmanager->create_proto("wide.png", 0, 0, 0);      // scale 0: keeps 1
+    unsigned framed = game::ebmanager->create_bullet(0, 100, 200, 2, 90);
+    unsigned animated = game::ebmanager->create_bullet(1, 100, 200, 2, 0);
+    unsigned unscaled = game::ebmanager->create_bullet(2, 100, 200, 2, 0);
+
+    CSprite* sprite = sprite_of_bullet(framed);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->get_layer(), LAYER_ENEMY_BULLET);
+    EXPECT_EQ(sprite->get_xpos(), 100);
+    EXPECT_EQ(sprite->get_ypos(), 200);
+    EXPECT_NEAR(sprite->get_x_speed(), 0, 1e-6);
+    EXPECT_FLOAT_EQ(sprite->get_y_speed(), 2);
+    EXPECT_EQ(sprite->get_angle(), 0); // the image faces its travel: 90 - 90
+    EXPECT_FALSE(sprite->is_animating());
+    EXPECT_EQ(sprite->get_frame(), 3);
+    EXPECT_FLOAT_EQ(sprite->get_scale(), 1);
+
+    sprite = sprite_of_bullet(animated);
+    EXPECT_TRUE(sprite->is_animating());
+    EXPECT_EQ(sprite->get_animation(), 2u);
+    EXPECT_FLOAT_EQ(sprite->get_scale(), 0.5f);
+    EXPECT_FLOAT_EQ(sprite_of_bullet(unscaled)->get_scale(), 1);
+    EXPECT_EQ(sprite_of_bullet(unscaled)->get_scale_speed(), 0);
+}
+
+TEST_F(EnemyBullets, AimingAtTheStartPointFiresAtZeroWithoutTheOffset) {
+    struct {
+        float tx, ty, offset, x_speed, y_speed, angle;
+    } cases[] = {
+        {50, 60, 45, 3, 0, -90}, // the start point itself
+        {50, 90, 10, 3 * std::cos(100 * M_PI / 180), 3 * std::sin(100 * M_PI / 180), 10},
+        {80, 60, 0, 3, 0, -90},
+        {50, 30, 0, 0, -3, -180},
+    };
+    for (const auto& c : cases) {
+        unsigned id = game::ebmanager->create_bullet_aimed(0, 50, 60, 3, c.tx, c.ty, c.offset);
+        CSprite* sprite = sprite_of_bullet(id);
+        EXPECT_NEAR(sprite->get_x_speed(), c.x_speed, 1e-5) << c.tx << "," << c.ty;
+        EXPECT_NEAR(sprite->get_y_speed(), c.y_speed, 1e-5) << c.tx << "," << c.ty;
+        EXPECT_NEAR(sprite->get_angle(), c.angle, 1e-4) << c.tx << "," << c.ty;
+    }
+    // At the hero, wherever it stands.
+    game::hero->set_position(50, 160);
+    unsigned id = game::ebmanager->create_bullet_aimed_hero(0, 50, 60, 3, 0);
+    EXPECT_NEAR(sprite_of_bullet(id)->get_y_speed(), 3, 1e-5);
+}
+
+TEST_F(EnemyBullets, HitAndGrazeRadiiIncludeTheirBoundaries) {
+    // Bullet width 10 gives r = 3, hit radius 6; hero width 32 gives a graze
+    // radius of 19.
+    struct {
+        float distance;
+        int result;
+    } cases[] = {{0, 2}, {5.9f, 2}, {6, 2}, {6.1f, 1}, {18.9f, 1}, {19, 1}, {19.1f, 0}, {40, 0}};
+    for (const auto& c : cases) {
+        for (int direction = 0; direction < 2; ++direction) {
+            // Along x and along y from the hero at (192, 100).
+            float x = 192 + (direction == 0 ? c.distance : 0);
+            float y = 100 + (direction == 1 ? c.distance : 0);
+            unsigned id = still_bullet(x, y);
+            EXPECT_EQ(game::ebmanager->get_bullet(id)->graze(), c.result)
+                << "distance " << c.distance << (direction ? " along y" : " along x");
+            game::ebmanager->destroy_bullet(id);
+        }
+    }
+    // Euclidean, not per axis: (12, 15) is 19.2 away.
+    EXPECT_EQ(game::ebmanager->get_bullet(still_bullet(204, 115))->graze(), 0);
+}
+
+TEST_F(EnemyBullets, AGrazeCountsOnceAndThrowsARedSparkAwayFromTheBullet) {
+    ASSERT_EQ(world.run("grazes = 0 function hero_graze() grazes = grazes + 1 end"), "");
+    game::pmanager->set_colour(0, 1, 0, 1);
+    unsigned id = still_bullet(192 + 12, 100);
+    world.step(20);
+    EXPECT_EQ(world.number("grazes"), 1);
+    EXPECT_TRUE(game::ebmanager->get_bullet(id)->grazed);
+    ASSERT_EQ(game::pmanager->get_particles().size(), 1u);
+    const CParticle& spark = *game::pmanager->get_particles().front();
+    EXPECT_EQ(spark.colour.r, 1);
+    EXPECT_EQ(spark.colour.g, 0);
+    EXPECT_EQ(spark.colour.b, 0);
+    EXPECT_EQ(spark.colour.a, 0.5f);
+    EXPECT_LT(spark.x_speed, 0); // from the bullet (to the right) towards the hero
+    EXPECT_NEAR(spark.y_speed, 0, 1e-5);
+    EXPECT_EQ(game::pmanager->get_colour().g, 0); // the colour stays for later particles
+}
+
+TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
+                        "live_in_die = not enbullet_destroyed(1) end"),
+              "");
+    unsigned id = game::ebmanager->create_bullet(0, 192 + 4, 100, 1, 0);
+    unsigned sprite = game::ebmanager->get_bullet(id)->sprite;
+    world.step(); // the bullet moves to 197, 5 from the hero: a hit
+    EXPECT_EQ(world.number("deaths"), 1);
+    EXPECT_EQ(world.text("live_in_die"), "true");
+    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+    EXPECT_EQ(world.text("enbullet_destroyed(1)"), "true");
+
+    CSprite* burst = game::smanager->get_sprite(sprite);
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->get_x_speed(), 0);
+    EXPECT_EQ(burst->get_y_speed(), 0);
+    EXPECT_EQ(burst->get_spin(), 0);
+    EXPECT_FLOAT_EQ(burst->get_scale_speed(), 0.2f);
+    EXPECT_FLOAT_EQ(burst->get_alpha_speed(), -0.1f);
+    world.step();
+    EXPECT_FLOAT_EQ(burst->get_scale(), 1.2f);
+    EXPECT_FLOAT_EQ(burst->get_alpha(), 0.9f);
+    EXPECT_FLOAT_EQ(burst->get_xpos(), 197);
+    world.step(8);
+    EXPECT_NE(game::smanager->get_sprite(sprite), nullptr); // 9 frames of burst
+    world.step();
+    EXPECT_EQ(game::smanager->get_sprite(sprite), nullptr); // gone after 10
+    EXPECT_EQ(world.number("deaths"), 1);                   // the burst takes part in nothing
+}
+
+TEST_F(EnemyBullets, GodModeLetsBulletsPassUntilTheCounterIsZero) {
+    ASSERT_EQ(world.run("deaths = 0 grazes = 0 function hero_die() deaths = deaths + 1 end "
+                        "function hero_graze() grazes = grazes + 1 end"),
+              "");
+    unsigned grazing = still_bullet(192 + 12, 100);
+    game::engine->god_mode = 2;
+    unsigned hitting = still_bullet(192, 100);
+    world.step(2); // the counter reads 2, then 1
+    EXPECT_EQ(world.number("deaths"), 0);
+    EXPECT_EQ(world.number("grazes"), 0);
+    EXPECT_FALSE(game::ebmanager->get_bullet(grazing)->grazed);
+    EXPECT_NE(game::ebmanager->get_bullet(hitting), nullptr);
+    EXPECT_EQ(game::engine->god_mode, 0);
+    world.step(); // tested normally again
+    EXPECT_EQ(world.number("deaths"), 1);
+    EXPECT_EQ(world.number("grazes"), 1);
+    EXPECT_EQ(game::ebmanager->get_bullet(hitting), nullptr);
+}
+
+TEST_F(EnemyBullets, AHeroDieThatStartsGodModeProtectsFromTheRestOfThePass) {
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
+                        "engine_god_mode(30) end"),
+              "");
+    still_bullet(192, 100);
+    still_bullet(192, 101);
+    still_bullet(193, 100);
+    world.step();
+    EXPECT_EQ(world.number("deaths"), 1);
+    EXPECT_EQ(game::ebmanager->count(), 2u);
+    EXPECT_FALSE(game::ebmanager->get_bullet(2)->grazed);
+    EXPECT_EQ(game::engine->god_mode, 29);
+}
+
+TEST_F(EnemyBullets, BulletsMadeInTheCallbacksAreTestedOnlyAboveTheCurrentOne) {
+    // Bullet 1 is free when bullet 3 hits: the first new bullet takes 1 (not
+    // tested in this pass), the second 4 (tested: a second death).
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
+                        "if deaths == 1 then "
+                        "  low = enbullet_create(0, 192, 100, 0, 0) "
+                        "  high = enbullet_create(0, 192, 100, 0, 0) end end"),
+              "");
+    still_bullet(10, 10);
+    still_bullet(300, 300);
+    still_bullet(192, 100);
+    game::ebmanager->destroy_bullet(1);
+    world.step();
+    EXPECT_EQ(world.number("low"), 1);
+    EXPECT_EQ(world.number("high"), 4);
+    EXPECT_EQ(world.number("deaths"), 2);
+    EXPECT_NE(game::ebmanager->get_bullet(1), nullptr);
+    EXPECT_EQ(game::ebmanager->get_bullet(3), nullptr);
+    EXPECT_EQ(game::ebmanager->get_bullet(4), nullptr);
+    world.step();
+    EXPECT_EQ(world.number("deaths"), 3);
+    EXPECT_EQ(game::ebmanager->get_bullet(1), nullptr);
+    EXPECT_NE(game::ebmanager->get_bullet(2), nullptr);
+}
+
+TEST_F(EnemyBullets, ABulletDestroyedByACallbackIsNotTestedLater) {
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 end "
+                        "function hero_graze() enbullet_destroy(2) end"),
+              "");
+    still_bullet(192 + 12, 100); // grazes
+    still_bullet(192, 100);      // would hit
+    world.step();
+    EXPECT_EQ(world.number("deaths"), 0);
+    EXPECT_EQ(game::ebmanager->count(), 1u);
+}
+
+TEST_F(EnemyBullets, AHeroDieThatReplacesTheHittingBulletKeepsTheNewOne) {
+    // The callback clears the hitting bullet and fires a new one, which takes
+    // the freed identifier: the pass must not destroy the newcomer.
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
+                        "enbullet_destroy(1) fresh = enbullet_create(0, 20, 400, 0, 0) end"),
+              "");
+    still_bullet(192, 100);
+    world.step();
+    EXPECT_EQ(world.number("deaths"), 1);
+    EXPECT_EQ(world.number("fresh"), 1);
+    CSprite* sprite = sprite_of_bullet(1);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->get_xpos(), 20);
+    EXPECT_EQ(sprite->get_scale_speed(), 0); // not bursting
+}
+
+TEST_F(EnemyBullets, GoneQueriesSurviveIdentifierReuseOnce) {
+    unsigned id = still_bullet(10, 10);
+    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // now watched
+    game::ebmanager->destroy_bullet(id);
+    EXPECT_EQ(still_bullet(20, 20), id);                 // reused
+    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));  // the old one
+    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // the new one, now watched
+    game::ebmanager->destroy_bullet(id);
+    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));
+
+    // Never handed out, or destroyed unwatched: gone, and nothing is made.
+    EXPECT_TRUE(game::ebmanager->bullet_destroyed(99));
+    unsigned unwatched = still_bullet(30, 30);
+    game::ebmanager->destroy_bullet(unwatched);
+    EXPECT_TRUE(game::ebmanager->bullet_destroyed(unwatched));
+    EXPECT_EQ(game::ebmanager->count(), 0u);
+    EXPECT_EQ(still_bullet(40, 40), 1u);
+}
+
+TEST_F(EnemyBullets, AWatchedBulletThatLeftTheFieldIsReportedOnce) {
+    unsigned id = game::ebmanager->create_bullet(0, 380, 200, 20, 0);
+    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id));
+    // x 400 lies more than one width beyond the edge: the sprite manager
+    // removes the sprite and the pass of the same step drops the bullet.
+    world.step();
+    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+    unsigned next = still_bullet(50, 50);
+    EXPECT_EQ(next, id);
+    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));
+    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id));
+}
+
+TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
+    unsigned id = game::ebmanager->create_bullet(0, 100, 100, 3, 0);
+    CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
+    CSprite* sprite = sprite_of_bullet(id);
+
+    EXPECT_EQ(bullet->lock_on(100, 100, 45, 9), 1); // its own position: nothing
+    EXPECT_FLOAT_EQ(sprite->get_x_speed(), 3);
+    EXPECT_FLOAT_EQ(sprite->get_y_speed(), 0);
+    EXPECT_FLOAT_EQ(sprite->get_angle(), -90);
+
+    EXPECT_EQ(bullet->stray(30), 0);
+    EXPECT_NEAR(sprite->get_direction(), 30, 1e-4);
+    EXPECT_NEAR(sprite->get_speed(), 3, 1e-5);
+    EXPECT_NEAR(sprite->get_angle(), -60, 1e-4);
+
+    EXPECT_EQ(bullet->lock_on(100, 150, 10, 2), 0);
+    EXPECT_NEAR(sprite->get_direction(), 100, 1e-4);
+    EXPECT_NEAR(sprite->get_speed(), 2, 1e-5);
+
+    game::hero->set_position(0, 100);
+    EXPECT_EQ(bullet->lock_on_hero(0, 4), 0);
+    EXPECT_NEAR(std::fabs(sprite->get_direction()), 180, 1e-4);
+    EXPECT_NEAR(sprite->get_speed(), 4, 1e-5);
+
+    sprite->set_speed(1, 1, 5);
+    EXPECT_EQ(bullet->stop(), 0);
+    EXPECT_EQ(sprite->get_x_speed(), 0);
+    EXPECT_EQ(sprite->get_y_speed(), 0);
+    EXPECT_EQ(sprite->get_spin(), 0);
+    float rotation = sprite->get_angle();
+    EXPECT_NEAR(rotation, 90, 1e-4); // stop keeps the image rotation
+    // A stopped bullet stays stopped; only its image turns.
+    EXPECT_EQ(bullet->stray(30), 0);
+    EXPECT_EQ(sprite->get_speed(), 0);
+    EXPECT_FLOAT_EQ(sprite->get_angle(), -60);
+
+    game::smanager->destroy_sprite(bullet->sprite);
+    EXPECT_EQ(bullet->lock_on(0, 0, 0, 1), 1);
+    EXPECT_EQ(bullet->lock_on_hero(0, 1), 1);
+    EXPECT_EQ(bullet->stop(), 1);
+    EXPECT_EQ(bullet->stray(10), 1);
+    EXPECT_EQ(bullet->graze(), -1);
+    world.step(); // the pass drops it
+    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+}
+
+} // namespace

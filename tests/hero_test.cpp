@@ -1,0 +1,147 @@
+// The hero: construction, motion at 8 pixels per frame (4 in focus mode, also
+// on the release step), the clamp to the playfield, the reset of its sprite's
+// rotation, and how it carries on when a script has removed its sprite.
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "support/world_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+CSprite* hero_sprite() {
+    return game::smanager->get_sprite(game::hero->sprite);
+}
+
+TEST(Hero, StartsInTheMiddleWithItsSpriteUnrotatedAtOneSixteenth) {
+    CTestWorld world;
+    EXPECT_EQ(game::hero->x, 192);
+    EXPECT_EQ(game::hero->y, 100);
+    EXPECT_EQ(game::hero->velocity_x, 0);
+    EXPECT_EQ(game::hero->velocity_y, 0);
+    CSprite* sprite = hero_sprite();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->get_layer(), LAYER_HERO);
+    EXPECT_EQ(sprite->get_xpos(), 192);
+    EXPECT_EQ(sprite->get_ypos(), 100);
+    EXPECT_EQ(sprite->get_angle(), 0);
+    EXPECT_FLOAT_EQ(sprite->get_scale(), 0.0625f);
+    // A 64-pixel frame at one sixteenth: the width, reported as the height.
+    EXPECT_FLOAT_EQ(game::hero->get_height(), 4);
+    game::hero->think(); // magnitude 0: stays
+    EXPECT_EQ(game::hero->x, 192);
+    EXPECT_EQ(game::hero->y, 100);
+}
+
+// Each row presses keys through the engine's controller and makes world
+// steps; x and y are where the hero stands after each step.
+struct SMoveCase {
+    const char* name;
+    float start_x, start_y;
+    std::vector<std::vector<std::pair<SDLKey, bool>>> keys_per_step;
+    std::vector<std::pair<float, float>> positions;
+};
+
+class HeroMoves : public ::testing::TestWithParam<SMoveCase> {};
+
+TEST_P(HeroMoves, StepByStep) {
+    const SMoveCase& c = GetParam();
+    CTestWorld world;
+    game::hero->set_position(c.start_x, c.start_y);
+    for (size_t k = 0; k < c.positions.size(); ++k) {
+        if (k < c.keys_per_step.size())
+            for (auto [key, pressed] : c.keys_per_step[k])
+                game::engine->controller->button(key, pressed);
+        world.step();
+        EXPECT_NEAR(game::hero->x, c.positions[k].first, 1e-3) << "step " << k + 1;
+        EXPECT_NEAR(game::hero->y, c.positions[k].second, 1e-3) << "step " << k + 1;
+        EXPECT_EQ(hero_sprite()->get_xpos(), game::hero->x);
+        EXPECT_EQ(hero_sprite()->get_ypos(), game::hero->y);
+    }
+}
+
+const float D = 8 * std::cos(3.14159265358979 / 4); // 5.657
+
+INSTANTIATE_TEST_SUITE_P(
+    Hero, HeroMoves,
+    ::testing::Values(
+        SMoveCase{"Right8PerFrame", 192, 100, {{{SDLK_RIGHT, true}}}, {{200, 100}, {208, 100}}},
+        SMoveCase{"Down8PerFrame", 192, 100, {{{SDLK_DOWN, true}}}, {{192, 92}, {192, 84}}},
+        SMoveCase{"FocusHalvesAlsoOnTheReleaseStep",
+                  192,
+                  100,
+                  {{{SDLK_LSHIFT, true}, {SDLK_LEFT, true}}, {}, {{SDLK_LSHIFT, false}}, {}},
+                  {{188, 100}, {184, 100}, {180, 100}, {172, 100}}},
+        SMoveCase{"DiagonalIsNotEightOnEachAxis",
+                  192,
+                  100,
+                  {{{SDLK_RIGHT, true}, {SDLK_UP, true}}},
+                  {{192 + D, 100 + D}}},
+        SMoveCase{
+            "ClampsAtTheRightEdge", 380, 100, {{{SDLK_RIGHT, true}}}, {{384, 100}, {384, 100}}},
+        SMoveCase{"ClampsAtTheBottomEdge",
+                  10,
+                  3,
+                  {{{SDLK_DOWN, true}, {SDLK_LEFT, true}}},
+                  {{10 - D, 0}, {0, 0}, {0, 0}}},
+        SMoveCase{"ClampsAtTheTop", 100, 446, {{{SDLK_UP, true}}}, {{100, 448}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Hero, ClampingKeepsTheVelocity) {
+    CTestWorld world;
+    game::hero->set_position(380, 100);
+    game::hero->set_speed_angle(1, 0);
+    game::hero->think();
+    EXPECT_EQ(game::hero->x, 384);
+    EXPECT_FLOAT_EQ(game::hero->velocity_x, 8);
+    // Turning back starts from the edge, not from where the step would have
+    // ended outside.
+    game::hero->set_speed_angle(1, static_cast<float>(3.14159265358979));
+    game::hero->think();
+    EXPECT_NEAR(game::hero->x, 376, 1e-4);
+}
+
+TEST(Hero, ARotationAScriptGaveItsSpriteIsGoneAfterTheNextStep) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("sprite_set_position(hero_sprite(), 50, 60, 45)"), "");
+    EXPECT_EQ(hero_sprite()->get_angle(), 45);
+    world.step();
+    EXPECT_EQ(hero_sprite()->get_angle(), 0);
+    // The hero's own position wins over the one the script gave its sprite.
+    EXPECT_EQ(hero_sprite()->get_xpos(), 192);
+    EXPECT_EQ(hero_sprite()->get_ypos(), 100);
+}
+
+TEST(Hero, GetHeightFollowsTheSpritesScale) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5)"), "");
+    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+}
+
+TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5)"), "");
+    world.step();
+    EXPECT_EQ(world.run("sprite_destroy(hero_sprite())"), "");
+    ASSERT_EQ(hero_sprite(), nullptr);
+    // The width it had at its last step, so the graze radius does not
+    // collapse.
+    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+
+    game::engine->controller->button(SDLK_LEFT, true);
+    game::hero->set_position(5, 100);
+    world.step();
+    EXPECT_EQ(game::hero->x, 0);
+    world.step();
+    EXPECT_EQ(game::hero->x, 0);
+    EXPECT_FLOAT_EQ(game::hero->velocity_x, -8);
+    EXPECT_EQ(game::smanager->count(), 0u); // no sprite came back
+    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+}
+
+} // namespace
