@@ -82,6 +82,10 @@ class CScript {
     bool get_level_start() const { return level_start; }
 
   private:
+    // The entry of a script thread, made (and anchored) on its first wait
+    // when the thread was not started by thread_start.
+    AI_state& thread_entry(lua_State* on);
+
     lua_State* state;
     unsigned timer = 0;
     bool timer_on = false;

@@ -42,12 +42,7 @@ void anchor(lua_State* host, lua_State* from, lua_State* thread) {
 
 } // namespace
 
-void CScript::set_timer(lua_State* on, unsigned frames) {
-    if (on == state) {
-        timer = frames;
-        timer_on = true;
-        return;
-    }
+AI_state& CScript::thread_entry(lua_State* on) {
     auto entry = threads.find(on);
     if (entry == threads.end()) {
         // A coroutine that thread_start did not create (for example from the
@@ -57,7 +52,16 @@ void CScript::set_timer(lua_State* on, unsigned frames) {
         lua_pushthread(on);
         anchor(state, on, on);
     }
-    entry->second.timer = frames;
+    return entry->second;
+}
+
+void CScript::set_timer(lua_State* on, unsigned frames) {
+    if (on == state) {
+        timer = frames;
+        timer_on = true;
+        return;
+    }
+    thread_entry(on).timer = frames;
 }
 
 void CScript::set_cond(lua_State* on, const std::string& text) {
@@ -65,14 +69,7 @@ void CScript::set_cond(lua_State* on, const std::string& text) {
         cond = text;
         return;
     }
-    auto entry = threads.find(on);
-    if (entry == threads.end()) {
-        entry = threads.emplace(on, AI_state()).first;
-        lua_checkstack(on, 2);
-        lua_pushthread(on);
-        anchor(state, on, on);
-    }
-    entry->second.cond = text;
+    thread_entry(on).cond = text;
 }
 
 bool CScript::check_cond(lua_State* on, const std::string& text) {
