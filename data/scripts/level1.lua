@@ -469,12 +469,12 @@ local function boss_fight()
         if phase == 1 then
             background_set_fog_colour(0.22, 0.12, 0.42, 1)
             background_set_speed(0.012, 0.02)
-            background_set_rotation_speed(0, 0, -0.12)
+            sway = 0.12
         elseif phase == 2 then
             background_set_fog_colour(0.55, 0.06, 0.16, 1)
             background_set_fog_density(0.1, 0.0003)
             background_set_speed(0.05, 0)
-            background_set_rotation_speed(0, 0, 0.3)
+            sway = 0.2
         end
         if phase < 3 then
             -- Back to the centre for the next phase.
@@ -511,8 +511,32 @@ local function boss_fight()
 end
 
 ---------------------------------------------------------------------------
+-- The ground sways about its near edge, swinging back and forth by sway
+-- degrees per frame (turning one way for good would swing the plane out of
+-- view).
+sway = 0
+local function ground_sway()
+    local dir = 1
+    while true do
+        background_set_rotation(-45, 0, 0)
+        local amount = sway
+        background_set_rotation_speed(0, 0, amount)
+        wait_time(60)
+        while amount == sway do
+            dir = -dir
+            background_set_rotation_speed(0, 0, dir * amount)
+            wait_time(120)
+            dir = -dir
+            background_set_rotation_speed(0, 0, dir * amount)
+            wait_time(120)
+        end
+    end
+end
+
+---------------------------------------------------------------------------
 -- The level.
 make_prototypes()
+spawn(ground_sway)
 music_play("music.wav")
 background_set_fog_colour(0.25, 0.2, 0.35, 1)
 background_set_fog_density(0.07, 0)
@@ -546,7 +570,7 @@ end
 
 -- Wave 3 (0:26-0:38): turrets; amber fog, the ground starts to turn.
 background_set_fog_colour(0.42, 0.3, 0.14, 1)
-background_set_rotation_speed(0, 0, 0.02)
+sway = 0.04
 spawn(turret, 90, 360)
 spawn(turret, 294, 360)
 wait_time(240)
@@ -558,7 +582,7 @@ for i = 1, 4 do
 end
 
 -- Wave 4 (0:38-0:50): spinners and drones together.
-background_set_rotation_speed(0, 0, -0.03)
+sway = 0.06
 background_set_speed(0.03, 0)
 for i = 1, 6 do
     spawn(spinner, 400 - (i % 3) * 40, i % 2 == 1)
@@ -570,7 +594,7 @@ end
 wait_until_frame(3000)
 background_set_fog_colour(0.45, 0.08, 0.1, 1)
 background_set_fog_density(0.07, 0.0003)
-background_set_rotation_speed(0, 0, 0.08)
+sway = 0.1
 spawn(warning)
 wait_time(180)
 background_set_fog_density(0.12, 0)
@@ -579,7 +603,7 @@ boss_fight()
 -- The end: calm golden ground, the caption and a summary stay.
 background_set_fog_colour(0.5, 0.42, 0.2, 1)
 background_set_fog_density(0.09, -0.0001)
-background_set_rotation_speed(0, 0, 0.02)
+sway = 0.03
 background_set_speed(0.006, 0)
 wait_time(60)
 if not game_over then
