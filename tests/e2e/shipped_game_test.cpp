@@ -98,6 +98,18 @@ bool measure(const std::string& path, SPlayfieldStats& stats) {
     return true;
 }
 
+// SDL's disk audio driver announces itself on the error stream; that
+// notice is SDL's, not the game's.
+std::string without_disk_driver_notice(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string line, rest;
+    while (std::getline(lines, line))
+        if (line.rfind("WARNING: You are using the SDL disk writer audio driver!", 0) != 0 &&
+            line.rfind(" Writing to file [", 0) != 0)
+            rest += line + "\n";
+    return rest;
+}
+
 // The data set staged by the build, copied to directory/vexal/.
 void copy_staged_data(const std::string& directory) {
     fs::create_directories(directory);
@@ -205,7 +217,7 @@ TEST(ShippedGame, PlaysAMinuteQuietlyWithABusyLitPlayfieldAndSound) {
     EXPECT_TRUE(game.running());
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
-    EXPECT_EQ(game.error_output(), "");
+    EXPECT_EQ(without_disk_driver_notice(game.error_output()), "");
 
     std::vector<std::string> shots = screenshots(dir.path());
     ASSERT_EQ(shots.size(), shot_times.size());
