@@ -9,4 +9,5 @@ apt-get install -y -qq --no-install-recommends \
     libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev \
     liblua5.1-0-dev libzzip-dev zlib1g-dev libglu1-mesa-dev libx11-dev \
     googletest libgtest-dev libbenchmark-dev \
-    xvfb xauth xdotool imagemagick libgl1-mesa-dri >/dev/null
+    xvfb xauth xdotool imagemagick libgl1-mesa-dri \
+    libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core >/dev/null

@@ -1,0 +1,480 @@
+-- hero: the player's side of the game and the small library that levels
+-- share. It owns the hero's shots and their hits on enemies (the engine only
+-- tests enemy bullets against the hero), focus mode, grazes, lives and
+-- invulnerability, game over, the status strip at the top of the playfield
+-- and the sound book-keeping.
+--
+-- The engine calls the hero_ callbacks below through protected calls: they
+-- never wait. Per-frame work runs in the hero thread started at the end of
+-- this file, whose first act is to wait for the first frame of play (while
+-- this file loads, the game does not exist yet).
+
+-- Cells of herofx.png.
+FX_SHOT, FX_FOCUS_SHOT, FX_HITBOX, FX_OPTION, FX_RING, FX_SPARK, FX_LIFE, FX_GRAZE =
+    0, 1, 2, 3, 4, 5, 6, 7
+
+INVULNERABLE_FRAMES = 120
+STRIP_Y = 440 -- centre line of the status strip
+
+game_over = false
+stage_clear = false
+
+---------------------------------------------------------------------------
+-- Sounds. SDL_mixer mixes 8 channels and reports an error when a sound
+-- finds none free, so a sound is started only while at most 5 others may
+-- still play. Lengths in frames (60 per second) of the synthesised sounds,
+-- with a margin for the mixer's buffer.
+SOUND_FRAMES = {
+    ["shot.wav"] = 10,
+    ["graze.wav"] = 9,
+    ["hit.wav"] = 40,
+    ["enemy_shot.wav"] = 12,
+    ["explode.wav"] = 31,
+    ["boss_explode.wav"] = 112,
+}
+sounds = {}
+local sound_ends = {}
+
+function sfx(name)
+    local id = sounds[name]
+    if id == nil then
+        return
+    end
+    local now = engine_get_frame()
+    local busy = 0
+    for i = #sound_ends, 1, -1 do
+        if sound_ends[i] <= now then
+            table.remove(sound_ends, i)
+        else
+            busy = busy + 1
+        end
+    end
+    if busy >= 6 then
+        return
+    end
+    sound_play(id)
+    sound_ends[#sound_ends + 1] = now + SOUND_FRAMES[name]
+end
+
+---------------------------------------------------------------------------
+-- Watching sprites and bullets. Identifiers are reused, and a removed
+-- watched identifier stays remembered until one question collects it. So a
+-- watcher asks right after creating an object until the answer is false:
+-- the first true, if any, was a stale memory of an earlier owner.
+function watch_sprite(id)
+    for _ = 1, 3 do
+        if not sprite_destroyed(id) then
+            return
+        end
+    end
+end
+
+function watch_bullet(id)
+    for _ = 1, 3 do
+        if not enbullet_destroyed(id) then
+            return
+        end
+    end
+end
+
+-- Highest bullet identifier handed out, so a level can clear the field.
+bullet_high = 0
+function note_bullet(id)
+    if id and id > bullet_high then
+        bullet_high = id
+    end
+    return id
+end
+
+function clear_bullets()
+    for id = 1, bullet_high do
+        enbullet_destroy(id)
+    end
+end
+
+---------------------------------------------------------------------------
+-- Text drawn with sprites of the font sheet: one sprite per character,
+-- cell = code - 32, 9 pixels apart (the font's advance). x is the left edge.
+function text_create(text, x, y, layer)
+    local glyphs = {}
+    for i = 1, #text do
+        local s = sprite_create("fontg.png", layer or LAYER_EMBLEM)
+        sprite_set_frame(s, string.byte(text, i) - 32)
+        sprite_set_position(s, x + (i - 1) * 9 + 5, y, 0)
+        glyphs[i] = s
+    end
+    return glyphs
+end
+
+function text_change(glyphs, text)
+    for i = 1, #glyphs do
+        local code = string.byte(text, i) or 32
+        sprite_set_frame(glyphs[i], code - 32)
+    end
+end
+
+function text_tint(glyphs, r, g, b)
+    for i = 1, #glyphs do
+        sprite_set_tint(glyphs[i], r, g, b)
+    end
+end
+
+---------------------------------------------------------------------------
+-- Particles.
+function burst(x, y, count, r, g, b, life)
+    particle_set_colour(r, g, b, 1)
+    for _ = 1, count do
+        particle_create_from(x, y, life or 30)
+    end
+end
+
+function implode(x, y, count, r, g, b, life)
+    particle_set_colour(r, g, b, 0.8)
+    for _ = 1, count do
+        particle_create_to(x, y, life or 30)
+    end
+end
+
+-- An explosion: a flash, the animated blast with its halo, sparks and a
+-- sound. size 1 is an ordinary enemy.
+function explosion(x, y, size)
+    local blast = sprite_create("fx.png", LAYER_EMBLEM)
+    sprite_set_position(blast, x, y, math.random(0, 359))
+    sprite_start_animation(blast, 1, 0)
+    sprite_set_scale(blast, size)
+    sprite_set_blur(blast, 1)
+    sprite_set_decay(blast, 18)
+    local flash = sprite_create("fx.png", LAYER_EMBLEM)
+    sprite_set_frame(flash, 0)
+    sprite_set_position(flash, x, y, 0)
+    sprite_set_scale(flash, size * 1.5)
+    sprite_set_tint(flash, 1, 0.8, 0.5)
+    sprite_set_alpha_speed(flash, -0.08)
+    sprite_set_decay(flash, 14)
+    burst(x, y, math.floor(16 * size), 1, 0.75, 0.3, 35)
+    burst(x, y, math.floor(8 * size), 1, 1, 0.9, 20)
+end
+
+---------------------------------------------------------------------------
+-- Enemies. A level registers each enemy sprite; the hero's shots lower its
+-- hp, flash it and mark it dead at 0. The level's own thread for the enemy
+-- sees enemy_alive() turn false (dead, or gone off the field) and acts.
+enemies = {}
+
+function enemy_add(id, hp, radius)
+    watch_sprite(id)
+    local e = {id = id, hp = hp, max = hp, r = radius, x = 0, y = 0,
+               dead = false, gone = false, checked = -1, flash = 0,
+               tint = {1, 1, 1}}
+    enemies[#enemies + 1] = e
+    return e
+end
+
+-- Whether the enemy's sprite still exists; asks the sprite manager at most
+-- once per frame, since only one question may collect a removal.
+function enemy_present(e)
+    if e.gone then
+        return false
+    end
+    local now = engine_get_frame()
+    if e.checked ~= now then
+        e.checked = now
+        if sprite_destroyed(e.id) then
+            e.gone = true
+            return false
+        end
+        local x, y = sprite_get_position(e.id)
+        if x then
+            e.x, e.y = x, y
+        end
+    end
+    return true
+end
+
+function enemy_alive(e)
+    return enemy_present(e) and not e.dead
+end
+
+-- Removes the enemy's sprite now (collecting the removal at once, so the
+-- identifier is clean for its next owner).
+function enemy_remove(e)
+    if not e.gone then
+        sprite_destroy(e.id)
+        sprite_destroyed(e.id)
+        e.gone = true
+    end
+end
+
+-- The usual death: explosion, sound, sprite removed.
+function enemy_kill(e, size)
+    if enemy_present(e) then
+        explosion(e.x, e.y, size or 1)
+    end
+    sfx("explode.wav")
+    enemy_remove(e)
+end
+
+local function enemy_tint(e, r, g, b)
+    e.tint = {r, g, b}
+    sprite_set_tint(e.id, r, g, b)
+end
+enemy_set_tint = enemy_tint
+
+---------------------------------------------------------------------------
+-- Status strip: a dark band along the top of the playfield with the lives
+-- (ship icons) and the graze count.
+local strip = {}
+local life_icons = {}
+local graze_digits = nil
+local shown_graze = -1
+
+local function status_create()
+    strip.band = sprite_create("bar.png", LAYER_EMBLEM)
+    sprite_set_frame(strip.band, 0)
+    sprite_set_scale(strip.band, 2)
+    sprite_set_position(strip.band, 192, STRIP_Y, 0)
+    strip.life = text_create("LIFE", 6, STRIP_Y)
+    text_tint(strip.life, 0.7, 0.9, 1)
+    for i = 1, 8 do
+        local s = sprite_create("herofx.png", LAYER_EMBLEM)
+        sprite_set_frame(s, FX_LIFE)
+        sprite_set_scale(s, 0.5)
+        sprite_set_position(s, 52 + (i - 1) * 15, STRIP_Y, 0)
+        life_icons[i] = s
+    end
+    local icon = sprite_create("herofx.png", LAYER_EMBLEM)
+    sprite_set_frame(icon, FX_GRAZE)
+    sprite_set_scale(icon, 0.45)
+    sprite_set_position(icon, 252, STRIP_Y, 0)
+    strip.graze = text_create("GRAZE", 262, STRIP_Y)
+    text_tint(strip.graze, 1, 0.8, 0.8)
+    graze_digits = text_create("00000", 314, STRIP_Y)
+end
+
+local function status_update()
+    for i = 1, #life_icons do
+        sprite_set_alpha(life_icons[i], i <= lives and 1 or 0)
+    end
+    if graze ~= shown_graze then
+        shown_graze = graze
+        text_change(graze_digits, string.format("%05d", math.min(graze, 99999)))
+    end
+end
+
+---------------------------------------------------------------------------
+-- Shots.
+local shots = {}
+local options = {}
+local focused = false
+local focus_marks = nil
+local blink_until = 0
+
+local function shot_create(x, y, angle, speed, cell, power)
+    local s = sprite_create("herofx.png", LAYER_HERO_BULLET)
+    sprite_set_frame(s, cell)
+    sprite_set_position(s, x, y, 0)
+    sprite_set_angle(s, speed, angle)
+    watch_sprite(s)
+    shots[#shots + 1] = {id = s, power = power, spent = false}
+end
+
+local function option_place()
+    local x, y = hero_x(), hero_y()
+    local spread = focused and 14 or 26
+    for i, s in ipairs(options) do
+        local side = (i == 1) and -1 or 1
+        sprite_set_position(s, x + side * spread, y - 6, engine_get_frame() * 6)
+    end
+end
+
+-- A shot that hits stops, swells and fades out; the sprite manager removes
+-- it and the next question about it collects the removal.
+local function shot_spend(shot)
+    shot.spent = true
+    sprite_set_speed(shot.id, 0, 1.5, 0)
+    sprite_set_scale_speed(shot.id, 0.15)
+    sprite_set_alpha_speed(shot.id, -0.2)
+    sprite_set_decay(shot.id, 5)
+end
+
+local function shots_step()
+    local live = {}
+    for _, e in ipairs(enemies) do
+        if enemy_alive(e) then
+            live[#live + 1] = e
+        end
+    end
+    for i = #shots, 1, -1 do
+        local shot = shots[i]
+        if sprite_destroyed(shot.id) then
+            table.remove(shots, i)
+        elseif not shot.spent then
+            local x, y = sprite_get_position(shot.id)
+            for _, e in ipairs(live) do
+                local dx, dy = x - e.x, y - e.y
+                if dx * dx + dy * dy < e.r * e.r and not e.dead then
+                    e.hp = e.hp - shot.power
+                    e.flash = 3
+                    sprite_set_tint(e.id, 1, 0.45, 0.45)
+                    particle_set_colour(0.7, 0.9, 1, 1)
+                    particle_create_angle(x, y, 12, math.random(60, 120))
+                    if e.hp <= 0 then
+                        e.dead = true
+                    end
+                    shot_spend(shot)
+                    break
+                end
+            end
+        end
+    end
+    for i = #enemies, 1, -1 do
+        local e = enemies[i]
+        if e.gone then
+            table.remove(enemies, i)
+        elseif e.flash > 0 then
+            e.flash = e.flash - 1
+            if e.flash == 0 then
+                sprite_set_tint(e.id, e.tint[1], e.tint[2], e.tint[3])
+            end
+        end
+    end
+end
+
+---------------------------------------------------------------------------
+-- The engine's callbacks.
+function hero_fire()
+    if game_over or stage_clear then
+        return
+    end
+    local frame = engine_get_frame()
+    if frame % 5 ~= 0 then
+        return
+    end
+    local x, y = hero_x(), hero_y()
+    if focused then
+        -- Focus: a tight, fast, strong stream straight ahead.
+        shot_create(x - 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x, y + 18, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x + 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+    else
+        -- Spread: two main guns and the options firing outwards.
+        shot_create(x - 6, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x + 6, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x - 26, y, 100, 11, FX_SHOT, 1)
+        shot_create(x + 26, y, 80, 11, FX_SHOT, 1)
+    end
+    if frame % 10 == 0 then
+        sfx("shot.wav")
+    end
+end
+
+function hero_focus_begin()
+    focused = true
+    if game_over or focus_marks then
+        return
+    end
+    local ring = sprite_create("herofx.png", LAYER_EMBLEM)
+    sprite_set_frame(ring, FX_RING)
+    sprite_set_scale(ring, 1.7)
+    sprite_set_alpha(ring, 0.7)
+    sprite_set_speed(ring, 0, 0, 3)
+    sprite_set_follow(ring, hero_sprite())
+    local dot = sprite_create("herofx.png", LAYER_EMBLEM)
+    sprite_set_frame(dot, FX_HITBOX)
+    sprite_set_scale(dot, 0.55)
+    sprite_set_follow(dot, hero_sprite())
+    focus_marks = {ring, dot}
+    sprite_set_tint(hero_sprite(), 0.8, 0.9, 1)
+end
+
+function hero_focus_end()
+    focused = false
+    if focus_marks then
+        sprite_destroy(focus_marks[1])
+        sprite_destroy(focus_marks[2])
+        focus_marks = nil
+    end
+    sprite_set_tint(hero_sprite(), 1, 1, 1)
+end
+
+function hero_graze()
+    graze = graze + 1
+    sfx("graze.wav")
+end
+
+function hero_die()
+    if game_over then
+        return
+    end
+    local x, y = hero_x(), hero_y()
+    lives = lives - 1
+    sfx("hit.wav")
+    burst(x, y, 40, 0.5, 0.8, 1, 45)
+    burst(x, y, 20, 1, 1, 1, 25)
+    if lives > 0 then
+        engine_god_mode(INVULNERABLE_FRAMES)
+        blink_until = engine_get_frame() + INVULNERABLE_FRAMES
+        return
+    end
+    -- Game over: no more shots, no more hits (a negative count never runs
+    -- out), the ship gone and the caption up.
+    game_over = true
+    engine_weapon_lockdown(1)
+    engine_god_mode(-1)
+    hero_focus_end()
+    sprite_set_alpha(hero_sprite(), 0)
+    for _, s in ipairs(options) do
+        sprite_set_alpha(s, 0)
+    end
+    explosion(x, y, 1.5)
+    -- A dark band across the field under the caption: the empty bar cell,
+    -- stretched.
+    local band = sprite_create("bar.png", LAYER_EMBLEM)
+    sprite_set_frame(band, 0)
+    sprite_set_scale(band, 7)
+    sprite_set_position(band, 192, 236, 0)
+    local caption = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(caption, 2)
+    sprite_set_position(caption, 192, 236, 0)
+    sprite_set_scale(caption, 0.2)
+    sprite_set_scale_speed(caption, 0.08)
+    sprite_set_scale_limit(caption, 0.2, 1.1)
+end
+
+---------------------------------------------------------------------------
+-- The hero thread: one step per frame of play.
+local function hero_setup()
+    for name in pairs(SOUND_FRAMES) do
+        sounds[name] = sound_create(name)
+    end
+    for i = 1, 2 do
+        local s = sprite_create("herofx.png", LAYER_HERO)
+        sprite_set_frame(s, FX_OPTION)
+        sprite_set_scale(s, 0.8)
+        options[i] = s
+    end
+    status_create()
+end
+
+local function hero_step()
+    local frame = engine_get_frame()
+    if not game_over then
+        option_place()
+        if frame < blink_until then
+            sprite_set_alpha(hero_sprite(), (math.floor(frame / 4) % 2 == 0) and 0.2 or 1)
+        elseif frame == blink_until then
+            sprite_set_alpha(hero_sprite(), 1)
+        end
+    end
+    shots_step()
+    status_update()
+end
+
+thread_start(function()
+    wait_time(1)
+    hero_setup()
+    while true do
+        hero_step()
+        wait_time(1)
+    end
+end, "")

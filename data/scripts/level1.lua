@@ -1,0 +1,620 @@
+-- level1: four waves of enemies (about 50 seconds), a warning, and the
+-- three-phase boss "VEXAL CORE" with a life bar; each phase ends when its
+-- life is gone or its time runs out. Defeating the boss clears the field
+-- and leaves the "STAGE CLEAR" caption and a summary on screen.
+--
+-- The body runs as a coroutine: wait_time(n) lets n frames of play pass.
+-- Every enemy and pattern with a life of its own runs in a script thread.
+-- Shared helpers (sfx, enemy_add, enemy_alive, enemy_kill, watch_bullet,
+-- note_bullet, clear_bullets, explosion, burst, text_create ...) come from
+-- the hero script.
+
+local function spawn(body, ...)
+    return thread_start(body, "", ...)
+end
+
+-- Waits until the frame counter reaches frame.
+local function wait_until_frame(frame)
+    local left = frame - engine_get_frame()
+    if left > 0 then
+        wait_time(left)
+    end
+end
+
+---------------------------------------------------------------------------
+-- Bullet prototypes. Colours of bullets.png: 0 red, 1 orange, 2 yellow,
+-- 3 green, 4 cyan, 5 blue, 6 purple, 7 white.
+local P = {orb = {}, rice = {}}
+
+local function make_prototypes()
+    for c = 0, 7 do
+        P.orb[c] = enbullet_create_proto("bullets.png", c, 0, 0.65)
+        P.rice[c] = enbullet_create_proto("bullets.png", 8 + c, 0, 0.7)
+    end
+    -- Animated: pulsing orbs and spinning stars (animations of bullets.png).
+    P.pulse_magenta = enbullet_create_proto("bullets.png", 1, 1, 0.7)
+    P.pulse_cyan = enbullet_create_proto("bullets.png", 2, 1, 0.7)
+    P.star_yellow = enbullet_create_proto("bullets.png", 3, 1, 0.7)
+    P.star_green = enbullet_create_proto("bullets.png", 4, 1, 0.7)
+    -- Scaled: big and small orbs.
+    P.big_red = enbullet_create_proto("bullets.png", 0, 0, 1.6)
+    P.big_blue = enbullet_create_proto("bullets.png", 5, 0, 1.6)
+    P.small_white = enbullet_create_proto("bullets.png", 7, 0, 0.5)
+end
+
+local function shoot(p, x, y, speed, angle)
+    return note_bullet(enbullet_create(p, x, y, speed, angle))
+end
+
+local function shoot_hero(p, x, y, speed, offset)
+    return note_bullet(enbullet_create_hero(p, x, y, speed, offset))
+end
+
+local function shoot_at(p, x, y, speed, tx, ty, offset)
+    return note_bullet(enbullet_create_target(p, x, y, speed, tx, ty, offset))
+end
+
+-- A group of watched bullets that a pattern steers later.
+local function group_add(group, id)
+    if id then
+        watch_bullet(id)
+        group[#group + 1] = id
+    end
+end
+
+-- Calls action(id, index) for each bullet of the group that still flies,
+-- dropping the ones that have gone.
+local function group_each(group, action)
+    for i = #group, 1, -1 do
+        if enbullet_destroyed(group[i]) then
+            table.remove(group, i)
+        else
+            action(group[i], i)
+        end
+    end
+end
+
+---------------------------------------------------------------------------
+-- Patterns.
+
+-- A fan of n bullets aimed at the hero, spread degrees apart.
+local function fan_aimed(p, x, y, n, spread, speed)
+    for i = 1, n do
+        shoot_hero(p, x, y, speed, (i - (n + 1) / 2) * spread)
+    end
+end
+
+-- A ring of n plain bullets, turned by rot degrees.
+local function ring(p, x, y, n, speed, rot)
+    local ids = {}
+    for i = 1, n do
+        ids[i] = shoot(p, x, y, speed, rot + i * 360 / n)
+    end
+    return ids
+end
+
+-- A curtain of bullets targeted at points along the bottom edge around the
+-- hero, so the gaps lie beside it.
+local function curtain(p, x, y, speed)
+    local hx = hero_x()
+    for k = -2, 2 do
+        shoot_at(p, x, y, speed, hx + k * 46 + 23, 0, 0)
+    end
+end
+
+-- A ring that flies out, stops, and then locks on to the hero.
+local function stop_and_lock(p, x, y, n, rot)
+    local group = {}
+    for _, id in ipairs(ring(p, x, y, n, 2.4, rot)) do
+        group_add(group, id)
+    end
+    wait_time(32)
+    group_each(group, function(id) enbullet_stop(id) end)
+    wait_time(28)
+    group_each(group, function(id, i) enbullet_lock_on_hero(id, (i % 3 - 1) * 7, 3) end)
+end
+
+-- A ring that flies out, stops, then locks on to points of a circle around
+-- where the hero is, so the bullets cross there.
+local function converge(p, x, y, n, rot)
+    local group = {}
+    for _, id in ipairs(ring(p, x, y, n, 2.2, rot)) do
+        group_add(group, id)
+    end
+    wait_time(30)
+    group_each(group, function(id) enbullet_stop(id) end)
+    wait_time(20)
+    local hx, hy = hero_x(), hero_y()
+    group_each(group, function(id, i)
+        local a = math.rad(i * 360 / n)
+        enbullet_lock_on(id, hx + 70 * math.cos(a), hy + 70 * math.sin(a), 0, 2.8)
+    end)
+end
+
+-- Bullets that curve: every frame each one strays by its own turn until it
+-- is old enough.
+local curving = {}
+local function curve_add(id, turn, frames)
+    if id then
+        watch_bullet(id)
+        curving[#curving + 1] = {id = id, turn = turn, left = frames}
+    end
+end
+
+local function curving_step()
+    for i = #curving, 1, -1 do
+        local c = curving[i]
+        c.left = c.left - 1
+        if enbullet_destroyed(c.id) then
+            table.remove(curving, i)
+        else
+            enbullet_stray(c.id, c.turn)
+            if c.left <= 0 then
+                table.remove(curving, i)
+            end
+        end
+    end
+end
+
+---------------------------------------------------------------------------
+-- Captions.
+local function banner(cell, frames, y)
+    local s = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(s, cell)
+    sprite_set_position(s, 192, y or 260, 0)
+    sprite_set_alpha(s, 0)
+    sprite_set_alpha_speed(s, 0.04)
+    wait_time(frames)
+    sprite_set_alpha_speed(s, -0.04)
+    sprite_set_decay(s, 26)
+end
+
+local function warning()
+    local s = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(s, 1)
+    sprite_set_position(s, 192, 260, 0)
+    sprite_set_blur(s, 1)
+    for i = 1, 4 do
+        sprite_set_alpha(s, 0.2)
+        sprite_set_alpha_speed(s, 0.05)
+        wait_time(30)
+        sprite_set_alpha_speed(s, -0.05)
+        wait_time(16)
+    end
+    sprite_destroy(s)
+end
+
+---------------------------------------------------------------------------
+-- Enemies. Each runs in its own thread until it dies or leaves.
+local function enemy_spawn(kind, x, y, hp, radius)
+    local s = sprite_create("enemies.png", LAYER_ENEMY)
+    sprite_start_animation(s, kind, 0)
+    sprite_set_position(s, x, y, 0)
+    return enemy_add(s, hp, radius)
+end
+
+local function enemy_end(e)
+    if e.dead then
+        enemy_kill(e)
+    end
+end
+
+-- Drone: dives in, hovers firing aimed fans of rice, leaves sideways.
+local function drone(x, colour)
+    local e = enemy_spawn(1, x, 470, 10, 22)
+    local side = x < 192 and -1 or 1
+    sprite_set_speed(e.id, 0, -3, 0)
+    for t = 1, 900 do
+        if not enemy_alive(e) then
+            break
+        end
+        if t == 45 then
+            sprite_set_speed(e.id, 0, -0.4, 0)
+        elseif t >= 45 and t <= 175 and t % 45 == 0 then
+            fan_aimed(P.rice[colour], e.x, e.y - 12, 3, 14, 3)
+            sfx("enemy_shot.wav")
+        elseif t == 190 then
+            sprite_set_speed(e.id, side * 2.5, 0.6, 0)
+        end
+        wait_time(1)
+    end
+    enemy_end(e)
+end
+
+-- Popcorn: crosses the field firing single small aimed bullets.
+local function popcorn(y, from_left)
+    local x = from_left and -20 or 404
+    local e = enemy_spawn(1, x, y, 3, 18)
+    sprite_set_scale(e.id, 0.7)
+    enemy_set_tint(e, 0.7, 1, 0.7)
+    sprite_set_speed(e.id, from_left and 2.2 or -2.2, -0.3, 0)
+    for t = 1, 900 do
+        if not enemy_alive(e) then
+            break
+        end
+        if t % 40 == 20 then
+            shoot_hero(P.small_white, e.x, e.y, 3.2, 0)
+        end
+        wait_time(1)
+    end
+    enemy_end(e)
+end
+
+-- Crystal: glides down in formation, firing rings of orbs and a pulsing
+-- ring, then dives away.
+local function crystal(x, drift, tint)
+    local e = enemy_spawn(2, x, 470, 16, 22)
+    enemy_set_tint(e, tint[1], tint[2], tint[3])
+    sprite_set_speed(e.id, drift, -1.6, 0)
+    local rot = math.random(0, 30)
+    for t = 1, 900 do
+        if not enemy_alive(e) then
+            break
+        end
+        if t == 70 then
+            sprite_set_speed(e.id, drift * 0.3, -0.3, 0)
+        elseif t == 80 or t == 150 then
+            ring(P.orb[4], e.x, e.y, 14, 2.2, rot + t)
+            sfx("enemy_shot.wav")
+        elseif t == 115 then
+            ring(P.pulse_cyan, e.x, e.y, 10, 1.8, rot)
+        elseif t == 190 then
+            sprite_set_speed(e.id, drift * 4, -2.8, 0)
+        end
+        wait_time(1)
+    end
+    enemy_end(e)
+end
+
+-- Turret: drops to a post, fires targeted curtains and big aimed orbs,
+-- then withdraws upwards.
+local function turret(x, post)
+    local e = enemy_spawn(3, x, 470, 40, 24)
+    sprite_set_speed(e.id, 0, -2, 0)
+    local arrive = math.floor((470 - post) / 2)
+    for t = 1, 1200 do
+        if not enemy_alive(e) then
+            break
+        end
+        if t == arrive then
+            sprite_set_speed(e.id, 0, 0, 0)
+        elseif t > arrive and t < arrive + 420 then
+            local k = t - arrive
+            if k % 60 == 20 then
+                curtain(P.rice[2], e.x, e.y - 16, 2.6)
+                sfx("enemy_shot.wav")
+            elseif k % 100 == 60 then
+                shoot_hero(P.big_red, e.x, e.y - 16, 2.2, 0)
+            end
+        elseif t == arrive + 420 then
+            sprite_set_speed(e.id, 0, 1.5, 0)
+        end
+        wait_time(1)
+    end
+    enemy_end(e)
+end
+
+-- Spinner: sweeps in from a side, throws stop-and-lock rings, leaves down.
+local function spinner(y, from_left)
+    local e = enemy_spawn(4, from_left and -30 or 414, y, 22, 22)
+    enemy_set_tint(e, 1, 0.85, 1)
+    local dir = from_left and 1 or -1
+    sprite_set_speed(e.id, dir * 2.2, -0.2, 0)
+    for t = 1, 900 do
+        if not enemy_alive(e) then
+            break
+        end
+        if t == 60 then
+            sprite_set_speed(e.id, 0, 0, 0)
+        elseif t == 75 or t == 165 then
+            spawn(stop_and_lock, P.pulse_magenta, e.x, e.y, 16, t)
+            sfx("enemy_shot.wav")
+        elseif t == 240 then
+            sprite_set_speed(e.id, dir * 1.2, -2.5, 0)
+        end
+        wait_time(1)
+    end
+    enemy_end(e)
+end
+
+---------------------------------------------------------------------------
+-- The boss.
+boss_phase = 0
+local BOSS_LIFE = {1400, 1500, 1700}
+local BOSS_TIME = {1800, 1800, 2100}
+
+local function boss_spiral(x, y)
+    local rot = 0
+    while true do
+        for arm = 0, 4 do
+            curve_add(shoot(P.star_yellow, x(), y(), 2.3, rot + arm * 72), 0.6, 70)
+        end
+        rot = rot + 9
+        wait_time(7)
+    end
+end
+
+local function boss_aimed(x, y)
+    while true do
+        wait_time(70)
+        fan_aimed(P.rice[4], x(), y(), 5, 10, 3.6)
+        sfx("enemy_shot.wav")
+    end
+end
+
+local function boss_locks(x, y)
+    local rot = 0
+    while true do
+        spawn(stop_and_lock, P.pulse_cyan, x(), y(), 20, rot)
+        sfx("enemy_shot.wav")
+        rot = rot + 9
+        wait_time(80)
+    end
+end
+
+local function boss_big(x, y)
+    while true do
+        wait_time(50)
+        shoot_hero(P.big_blue, x() - 40, y(), 2.6, 0)
+        shoot_hero(P.big_blue, x() + 40, y(), 2.6, 0)
+        wait_time(40)
+        curtain(P.rice[5], x(), y() - 20, 2.8)
+    end
+end
+
+local function boss_flower(x, y)
+    local rot, turn = 0, 11
+    local colours = {0, 6, 1}
+    local n = 0
+    while true do
+        n = n + 1
+        for arm = 0, 2 do
+            shoot(P.orb[colours[arm + 1]], x(), y(), 2.1, rot + arm * 120)
+            shoot(P.orb[colours[arm + 1]], x(), y(), 2.1, -rot + arm * 120 + 60)
+        end
+        rot = rot + turn
+        if n % 60 == 0 then
+            turn = -turn
+        end
+        wait_time(6)
+    end
+end
+
+local function boss_converge(x, y)
+    local rot = 0
+    while true do
+        wait_time(60)
+        spawn(converge, P.pulse_magenta, x(), y(), 24, rot)
+        sfx("enemy_shot.wav")
+        rot = rot + 7
+        wait_time(60)
+        fan_aimed(P.small_white, x(), y(), 7, 8, 3.4)
+    end
+end
+
+local function boss_fight()
+    local s = sprite_create("boss.png", LAYER_ENEMY)
+    sprite_start_animation(s, 1, 0)
+    sprite_set_scale(s, 0.5)
+    sprite_set_position(s, 192, 520, 0)
+    sprite_set_speed(s, 0, -2, 0)
+    local e = enemy_add(s, 1, 52)
+    e.dead = true -- no damage while it enters
+    local bx, by = 192, 340
+    local function x() return bx end
+    local function y() return by end
+
+    local caption = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(caption, 4)
+    sprite_set_scale(caption, 0.4)
+    sprite_set_position(caption, 76, 412, 0)
+    sprite_set_alpha(caption, 0)
+    sprite_set_alpha_speed(caption, 0.03)
+    local bar = sprite_create("bar.png", LAYER_EMBLEM)
+    sprite_set_frame(bar, 0)
+    sprite_set_position(bar, 192, 424, 0)
+    local marks = {}
+    for i = 1, 3 do
+        marks[i] = sprite_create("herofx.png", LAYER_EMBLEM)
+        sprite_set_frame(marks[i], FX_SPARK)
+        sprite_set_scale(marks[i], 0.5)
+        sprite_set_position(marks[i], 340 + i * 12, 410, 0)
+        sprite_set_tint(marks[i], 1, 0.6, 0.9)
+    end
+    wait_time(90)
+    sprite_set_speed(s, 0, 0, 0)
+    implode(bx, by, 40, 1, 0.5, 0.8, 40)
+
+    local patterns = {
+        {boss_spiral, boss_aimed},
+        {boss_locks, boss_big},
+        {boss_flower, boss_converge},
+    }
+    for phase = 1, 3 do
+        boss_phase = phase
+        e.hp, e.max, e.dead = BOSS_LIFE[phase], BOSS_LIFE[phase], false
+        local kill = "boss_phase ~= " .. phase
+        for _, pattern in ipairs(patterns[phase]) do
+            thread_start(pattern, kill, x, y)
+        end
+        if phase == 3 then
+            sprite_start_animation(s, 2, 0)
+            sprite_set_blur(s, 1)
+            enemy_set_tint(e, 1, 0.75, 0.75)
+        end
+        local t = 0
+        while t < BOSS_TIME[phase] and enemy_present(e) and not e.dead do
+            t = t + 1
+            if phase == 1 then
+                bx = 192 + 90 * math.sin(t / 100)
+            elseif phase == 2 then
+                bx, by = 192 + 110 * math.sin(t / 140), 340 + 20 * math.sin(t / 60)
+            else
+                bx, by = 192 + 40 * math.sin(t / 50), 330 + 14 * math.cos(t / 35)
+            end
+            sprite_set_position(s, bx, by, 0)
+            sprite_set_frame(bar, math.floor(40 * math.max(e.hp, 0) / e.max))
+            curving_step()
+            wait_time(1)
+        end
+        boss_phase = phase + 0.5
+        e.dead = true
+        sprite_set_frame(bar, 0)
+        clear_bullets()
+        curving = {}
+        sprite_set_alpha_speed(marks[4 - phase], -0.05)
+        sprite_set_decay(marks[4 - phase], 20)
+        explosion(bx, by, 1.6)
+        sfx("explode.wav")
+        if phase == 1 then
+            background_set_fog_colour(0.22, 0.12, 0.42, 1)
+            background_set_speed(0.012, 0.02)
+            sway = 0.12
+        elseif phase == 2 then
+            background_set_fog_colour(0.55, 0.06, 0.16, 1)
+            background_set_fog_density(0.1, 0.0003)
+            background_set_speed(0.05, 0)
+            sway = 0.2
+        end
+        if phase < 3 then
+            -- Back to the centre for the next phase.
+            for k = 1, 90 do
+                bx = bx + (192 - bx) * 0.05
+                by = by + (340 - by) * 0.05
+                sprite_set_position(s, bx, by, 0)
+                wait_time(1)
+            end
+        end
+    end
+
+    -- Defeated: chain of explosions, the core swells and fades.
+    boss_phase = 4
+    stage_clear = true
+    engine_god_mode(-1)
+    engine_weapon_lockdown(1)
+    sfx("boss_explode.wav")
+    sprite_set_alpha_speed(caption, -0.05)
+    sprite_set_alpha_speed(bar, -0.05)
+    sprite_set_decay(caption, 20)
+    sprite_set_decay(bar, 20)
+    for k = 1, 8 do
+        explosion(bx + math.random(-50, 50), by + math.random(-50, 50), 1 + k * 0.15)
+        clear_bullets()
+        wait_time(10)
+    end
+    burst(bx, by, 120, 1, 0.6, 0.9, 60)
+    burst(bx, by, 60, 1, 1, 0.8, 40)
+    sprite_set_scale_speed(s, 0.02)
+    sprite_set_alpha_speed(s, -0.025)
+    sprite_set_decay(s, 40)
+    enemy_remove(e)
+end
+
+---------------------------------------------------------------------------
+-- The ground sways about its near edge, swinging back and forth by sway
+-- degrees per frame (turning one way for good would swing the plane out of
+-- view).
+sway = 0
+local function ground_sway()
+    local dir = 1
+    while true do
+        background_set_rotation(-45, 0, 0)
+        local amount = sway
+        background_set_rotation_speed(0, 0, amount)
+        wait_time(60)
+        while amount == sway do
+            dir = -dir
+            background_set_rotation_speed(0, 0, dir * amount)
+            wait_time(120)
+            dir = -dir
+            background_set_rotation_speed(0, 0, dir * amount)
+            wait_time(120)
+        end
+    end
+end
+
+---------------------------------------------------------------------------
+-- The level.
+make_prototypes()
+spawn(ground_sway)
+music_play("music.wav")
+background_set_fog_colour(0.25, 0.2, 0.35, 1)
+background_set_fog_density(0.07, 0)
+background_set_speed(0.012, 0)
+spawn(banner, 0, 150)
+
+-- Wave 1 (0:02-0:14): drones.
+wait_time(110)
+for i = 1, 10 do
+    local x = (i % 2 == 1) and (70 + i * 12) or (314 - i * 12)
+    spawn(drone, x, (i % 2 == 1) and 0 or 6)
+    if i % 3 == 0 then
+        spawn(popcorn, 380, i % 2 == 0)
+    end
+    wait_time(66)
+end
+
+-- Wave 2 (0:14-0:26): crystal formations; the ground speeds up.
+background_set_speed(0.02, 0.004)
+background_set_fog_colour(0.12, 0.28, 0.34, 1)
+local tints = {{0.7, 1, 0.9}, {1, 0.8, 1}, {0.8, 0.9, 1}}
+for k = 0, 4 do
+    local tint = tints[k % 3 + 1]
+    spawn(crystal, 192 - 40 - k * 22, -0.4, tint)
+    spawn(crystal, 192 + 40 + k * 22, 0.4, tint)
+    if k % 2 == 1 then
+        spawn(popcorn, 400, k == 1)
+    end
+    wait_time(140)
+end
+
+-- Wave 3 (0:26-0:38): turrets; amber fog, the ground starts to turn.
+background_set_fog_colour(0.42, 0.3, 0.14, 1)
+sway = 0.04
+spawn(turret, 90, 360)
+spawn(turret, 294, 360)
+wait_time(240)
+spawn(turret, 150, 300)
+spawn(turret, 234, 300)
+for i = 1, 4 do
+    spawn(popcorn, 330 + i * 10, i % 2 == 0)
+    wait_time(120)
+end
+
+-- Wave 4 (0:38-0:50): spinners and drones together.
+sway = 0.06
+background_set_speed(0.03, 0)
+for i = 1, 6 do
+    spawn(spinner, 400 - (i % 3) * 40, i % 2 == 1)
+    spawn(drone, 60 + ((i * 97) % 264), 3)
+    wait_time(120)
+end
+
+-- Warning: red fog thickens, the boss arrives.
+wait_until_frame(3000)
+background_set_fog_colour(0.45, 0.08, 0.1, 1)
+background_set_fog_density(0.07, 0.0003)
+sway = 0.1
+spawn(warning)
+wait_time(180)
+background_set_fog_density(0.12, 0)
+boss_fight()
+
+-- The end: calm golden ground, the caption and a summary stay.
+background_set_fog_colour(0.5, 0.42, 0.2, 1)
+background_set_fog_density(0.09, -0.0001)
+sway = 0.03
+background_set_speed(0.006, 0)
+wait_time(60)
+if not game_over then
+    local caption = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(caption, 3)
+    sprite_set_position(caption, 192, 270, 0)
+    sprite_set_blur(caption, 1)
+    sprite_set_alpha(caption, 0)
+    sprite_set_alpha_speed(caption, 0.03)
+    text_create(string.format("GRAZE %5d", graze), 138, 224)
+    text_create(string.format("LIFE  %5d", lives), 138, 204)
+end
+wait_time(600)
+background_set_fog_density(0.03, 0)

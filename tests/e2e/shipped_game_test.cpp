@@ -1,0 +1,276 @@
+// The shipped data set on the real binary: a minute of play with scripted
+// input stays quiet and draws a lit, busy playfield with sound, and the
+// packed archive plays exactly like the same files in a directory.
+//
+// With VEXAL_SCREENSHOT_DIR set, the minute-long run also copies its
+// screenshots there (that is how the README's pictures are made).
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+
+#include <SDL/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+const std::string BUILD_DIR = VEXAL_BUILD_DIR;
+
+bool data_build_enabled() {
+    std::ifstream cache(BUILD_DIR + "/CMakeCache.txt");
+    std::string line;
+    while (std::getline(cache, line))
+        if (line.rfind("VEXAL_DATA:", 0) == 0)
+            return line.find("=ON") != std::string::npos;
+    return false;
+}
+
+#define REQUIRE_SHIPPED_DATA()                                                                     \
+    do {                                                                                           \
+        if (!data_build_enabled())                                                                 \
+            GTEST_SKIP() << "the data set is not built (VEXAL_DATA is OFF)";                       \
+        ASSERT_TRUE(fs::exists(BUILD_DIR + "/vexal.dat")) << "build the data set first";           \
+    } while (0)
+
+std::vector<std::string> screenshots(const std::string& directory) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().extension() == ".bmp")
+            found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+struct SPlayfieldStats {
+    size_t distinct_colours = 0;
+    double lit_fraction = 0; // pixels brighter than a dark ground
+    bool panel_drawn = false;
+};
+
+// Reads a screenshot and measures the playfield (x 32..415, rows 16..463
+// from the top) and one pixel of the status panel.
+bool measure(const std::string& path, SPlayfieldStats& stats) {
+    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+    if (!loaded)
+        return false;
+    SDL_PixelFormat format = {};
+    format.BitsPerPixel = 32;
+    format.BytesPerPixel = 4;
+    format.Rmask = 0x000000FF, format.Gmask = 0x0000FF00, format.Bmask = 0x00FF0000;
+    format.Rshift = 0, format.Gshift = 8, format.Bshift = 16;
+    SDL_Surface* image = SDL_ConvertSurface(loaded, &format, SDL_SWSURFACE);
+    SDL_FreeSurface(loaded);
+    if (!image || image->w != 640 || image->h != 480)
+        return false;
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + y * image->pitch + x * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    std::set<uint32_t> colours;
+    size_t lit = 0, total = 0;
+    for (int y = 16; y < 464; ++y)
+        for (int x = 32; x < 416; ++x) {
+            uint32_t c = pixel(x, y);
+            colours.insert(c);
+            int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+            lit += (r * 3 + g * 6 + b) / 10 > 40;
+            ++total;
+        }
+    stats.distinct_colours = colours.size();
+    stats.lit_fraction = double(lit) / total;
+    stats.panel_drawn = pixel(530, 70) != 0; // the title's glow on the panel
+    SDL_FreeSurface(image);
+    return true;
+}
+
+// SDL's disk audio driver announces itself on the error stream; that
+// notice is SDL's, not the game's.
+std::string without_disk_driver_notice(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string line, rest;
+    while (std::getline(lines, line))
+        if (line.rfind("WARNING: You are using the SDL disk writer audio driver!", 0) != 0 &&
+            line.rfind(" Writing to file [", 0) != 0)
+            rest += line + "\n";
+    return rest;
+}
+
+// The data set staged by the build, copied to directory/vexal/.
+void copy_staged_data(const std::string& directory) {
+    fs::create_directories(directory);
+    fs::copy(BUILD_DIR + "/data/vexal", directory + "/vexal", fs::copy_options::recursive);
+}
+
+// A level that exercises the shipped hero script and sheets deterministically
+// and records every frame: bullets aimed at the resting hero hit and graze
+// it, and the hero script counts lives and grazes. It ends by writing "end".
+const char* const PROBE_LEVEL = R"(
+local out = io.open("probe.txt", "w")
+local orb = enbullet_create_proto("bullets.png", 1, 1, 0.65)
+local big = enbullet_create_proto("bullets.png", 0, 0, 1.6)
+for i = 1, 5 do
+    enbullet_create_target(orb, 150 + i * 14, 420, 5, 192, 100, 0)
+end
+enbullet_create(big, 40, 60, 0, 0)
+for f = 1, 320 do
+    local hx, hy = sprite_get_position(hero_sprite())
+    out:write(engine_get_frame(), " ", lives, " ", graze, " ", hx, " ", hy, "\n")
+    if f == 200 then
+        enbullet_create(orb, 210, 440, 6, -90) -- passes 18 pixels from the hero
+    elseif f == 230 then
+        enbullet_create(orb, 196, 440, 6, -90) -- hits it
+    end
+    wait_time(1)
+end
+for _, name in ipairs({"shot.wav", "graze.wav", "hit.wav", "explode.wav"}) do
+    out:write(name, " ", tostring(sounds[name]), "\n")
+end
+out:write("end\n")
+out:close()
+)";
+
+// The lives and grazes the probe recorded in its last frame.
+void last_counts(const std::string& record, int& lives, int& grazes) {
+    std::istringstream lines(record);
+    std::string line;
+    lives = grazes = -1;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int frame, l, g;
+        if (fields >> frame >> l >> g)
+            lives = l, grazes = g;
+    }
+}
+
+std::string play_probe(const std::string& directory) {
+    CGameProcess game(directory);
+    EXPECT_TRUE(game.find_window());
+    bool finished = wait_until(
+        [&] {
+            std::ifstream in(directory + "/probe.txt");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0;
+        },
+        seconds(40));
+    EXPECT_TRUE(finished);
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.error_output(), "");
+    return read_text(directory + "/probe.txt");
+}
+
+} // namespace
+
+TEST(ShippedGame, PlaysAMinuteQuietlyWithABusyLitPlayfieldAndSound) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir dir;
+    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    CGameProcess game(dir.path(), {{"SDL_AUDIODRIVER", "disk"},
+                                   {"SDL_DISKAUDIOFILE", dir.file("audio.raw")},
+                                   {"SDL_DISKAUDIODELAY", "20"}});
+    ASSERT_TRUE(game.find_window());
+
+    // A minute of play: fire held throughout, weaving left and right,
+    // focusing every other sweep, screenshots at about 15, 35 and 55 s.
+    auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+    const std::vector<seconds> shot_times = {seconds(15), seconds(35), seconds(55)};
+    size_t next_shot = 0;
+    game.key_down("z");
+    for (int sweep = 0; elapsed() < seconds(60); ++sweep) {
+        ASSERT_TRUE(game.running()) << "the game ended after " << sweep << " sweeps";
+        bool focus = sweep % 2 == 1;
+        if (focus)
+            game.key_down("Shift_L");
+        const char* direction = sweep % 4 < 2 ? "Left" : "Right";
+        game.key_down(direction);
+        std::this_thread::sleep_for(milliseconds(350));
+        game.key_up(direction);
+        game.key_down(sweep % 3 ? "Down" : "Up");
+        std::this_thread::sleep_for(milliseconds(150));
+        game.key_up(sweep % 3 ? "Down" : "Up");
+        if (focus)
+            game.key_up("Shift_L");
+        if (next_shot < shot_times.size() && elapsed() >= shot_times[next_shot]) {
+            game.key("Print");
+            ++next_shot;
+            // A second screenshot within the same second would replace it.
+            std::this_thread::sleep_for(milliseconds(1100));
+        }
+    }
+    game.key_up("z");
+    EXPECT_TRUE(game.running());
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(without_disk_driver_notice(game.error_output()), "");
+
+    std::vector<std::string> shots = screenshots(dir.path());
+    ASSERT_EQ(shots.size(), shot_times.size());
+    for (const std::string& shot : shots) {
+        SPlayfieldStats stats;
+        ASSERT_TRUE(measure(shot, stats)) << shot;
+        EXPECT_GE(stats.distinct_colours, 1000u) << shot;
+        EXPECT_GE(stats.lit_fraction, 0.3) << shot;
+        EXPECT_TRUE(stats.panel_drawn) << shot;
+    }
+    if (const char* keep = std::getenv("VEXAL_SCREENSHOT_DIR"))
+        for (const std::string& shot : shots)
+            fs::copy_file(shot, fs::path(keep) / fs::path(shot).filename(),
+                          fs::copy_options::overwrite_existing);
+
+    // Music and effects reached the mixer: the mixed output is not silent.
+    std::ifstream audio(dir.file("audio.raw"), std::ios::binary);
+    std::vector<char> samples((std::istreambuf_iterator<char>(audio)),
+                              std::istreambuf_iterator<char>());
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        int16_t value = int16_t(uint8_t(samples[i]) | uint8_t(samples[i + 1]) << 8);
+        loud += std::abs(value) > 1000;
+    }
+    EXPECT_GT(loud, samples.size() / 2 / 100) << "less than 1 % of the samples are audible";
+}
+
+TEST(ShippedGame, PackedArchiveAndDirectoryPlayTheSame) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir as_directory, as_archive;
+    copy_staged_data(as_directory.path());
+    std::ofstream(as_directory.file("vexal/level1.luc")) << PROBE_LEVEL;
+
+    // The archive is packed from the same files by the packer command.
+    copy_staged_data(as_archive.file("stage"));
+    std::ofstream(as_archive.file("stage/vexal/level1.luc")) << PROBE_LEVEL;
+    std::string pack = BUILD_DIR + "/vexal_pack " + as_archive.file("stage/vexal") + " " +
+                       as_archive.file("vexal.dat");
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    fs::remove_all(as_archive.file("stage"));
+    ASSERT_FALSE(fs::exists(as_archive.file("vexal")));
+
+    std::string from_directory = play_probe(as_directory.path());
+    std::string from_archive = play_probe(as_archive.path());
+    EXPECT_EQ(from_archive, from_directory);
+
+    // The probe saw the shipped hero script at work: the hero at rest where
+    // the game puts it, two hits costing two lives, a graze counted, and the
+    // sounds loaded.
+    EXPECT_EQ(from_directory.rfind("1 3 0 192 100\n", 0), 0u) << from_directory;
+    int lives = 0, grazes = 0;
+    last_counts(from_directory, lives, grazes);
+    EXPECT_EQ(lives, 1);
+    EXPECT_GE(grazes, 1);
+    EXPECT_EQ(from_directory.find("nil"), std::string::npos);
+}

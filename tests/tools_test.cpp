@@ -1,0 +1,227 @@
+// The data tools: the packer command turns a data directory into an archive
+// the engine reads member for member, and the shipped data set built by the
+// generators holds what the engine and the shipped scripts name.
+#include "resources/zzip_stream.h"
+#include "support/temp_dir.h"
+#include "tools/assets/png_writer.h"
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_image.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PACKER = std::string(VEXAL_BUILD_DIR) + "/vexal_pack";
+const std::string SHIPPED_ARCHIVE = std::string(VEXAL_BUILD_DIR) + "/vexal.dat";
+
+int run_packer(const std::string& arguments) {
+    int status = std::system((PACKER + " " + arguments + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reads a member through the engine's stream, as every loader does; false
+// if the stream does not open.
+bool read_member(const std::string& path, std::vector<uint8_t>& bytes) {
+    SDL_RWops* stream = SDL_RWFromZZIP(path.c_str(), "r");
+    if (!stream)
+        return false;
+    bytes.clear();
+    uint8_t buffer[4096];
+    int count;
+    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    SDL_RWclose(stream);
+    return true;
+}
+
+bool data_build_enabled() {
+    std::ifstream cache(std::string(VEXAL_BUILD_DIR) + "/CMakeCache.txt");
+    std::string line;
+    while (std::getline(cache, line))
+        if (line.rfind("VEXAL_DATA:", 0) == 0)
+            return line.find("=ON") != std::string::npos;
+    return false;
+}
+
+// The shipped archive copied into a temporary working directory, with no
+// vexal/ directory beside it, so every member must come from the archive.
+class ShippedData : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!data_build_enabled())
+            GTEST_SKIP() << "the data set is not built (VEXAL_DATA is OFF)";
+        ASSERT_TRUE(fs::exists(SHIPPED_ARCHIVE)) << "build the data set first";
+        fs::copy_file(SHIPPED_ARCHIVE, dir.file("vexal.dat"));
+        cwd = std::make_unique<CWorkingDirectory>(dir.path());
+    }
+
+    std::string member(const std::string& name) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(read_member("vexal/" + name, bytes)) << name << " is missing";
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    SDL_Surface* image(const std::string& name) {
+        SDL_RWops* stream = SDL_RWFromZZIP(("vexal/" + name).c_str(), "r");
+        return stream ? IMG_Load_RW(stream, 1) : nullptr;
+    }
+
+    CTempDir dir;
+    std::unique_ptr<CWorkingDirectory> cwd;
+};
+
+uint8_t channel(SDL_Surface* surface, int x, int y, int c) {
+    const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+    return row[x * surface->format->BytesPerPixel + c];
+}
+
+} // namespace
+
+TEST(Packer, ArchiveServesEveryMemberWithIdenticalBytes) {
+    CTempDir dir;
+    std::vector<uint8_t> all_bytes(256 * 3);
+    for (size_t i = 0; i < all_bytes.size(); ++i)
+        all_bytes[i] = uint8_t(i * 7);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> members = {
+        {"level1.luc", {'l', 'o', 'g', '(', '"', 'x', '"', ')'}},
+        {"every_byte.bin", all_bytes},
+        {"empty.txt", {}},
+        {"sub/nested.spr", {'8', 'x', '8', ';', '\n'}},
+    };
+    fs::create_directories(dir.file("stage/vexal/sub"));
+    for (const auto& entry : members)
+        ASSERT_TRUE(assets::write_file(dir.file("stage/vexal/" + entry.first), entry.second));
+
+    ASSERT_EQ(run_packer(dir.file("stage/vexal") + " " + dir.file("vexal.dat")), 0);
+    fs::remove_all(dir.file("stage"));
+
+    CWorkingDirectory cwd(dir.path());
+    for (const auto& entry : members) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(read_member("vexal/" + entry.first, bytes)) << entry.first;
+        EXPECT_EQ(bytes, entry.second) << entry.first;
+    }
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(read_member("vexal/absent.png", bytes));
+}
+
+TEST(Packer, RefusesMissingDirectoryAndWrongArguments) {
+    CTempDir dir;
+    EXPECT_EQ(run_packer(dir.file("nothing") + " " + dir.file("out.dat")), 1);
+    EXPECT_FALSE(fs::exists(dir.file("out.dat")));
+    EXPECT_EQ(run_packer(dir.path()), 2);
+}
+
+TEST_F(ShippedData, HoldsWhatTheEngineLoads) {
+    for (const char* name : {"init.luc", "hero.luc", "level1.luc", "fontg.png", "fontg.png.spr",
+                             "kel_2.png", "kel_2.png.spr", "ui.png", "grnd03.jpg"})
+        EXPECT_FALSE(member(name).empty()) << name;
+    std::string init = member("init.luc");
+    EXPECT_NE(init.find("\"fontg.png\""), std::string::npos);
+    EXPECT_NE(init.find("\"kel_2.png\""), std::string::npos);
+}
+
+// Every sheet and sound a shipped script names is in the archive, every
+// sheet with its description, and every sheet the level and the hero use is
+// loaded by "init" (an unloaded sheet ends the game).
+TEST_F(ShippedData, ScriptsNameOnlyFilesThatExist) {
+    std::string init = member("init.luc");
+    std::string scripts = init + member("hero.luc") + member("level1.luc");
+    std::regex file_name("\"([A-Za-z0-9_]+\\.(png|wav))\"");
+    std::set<std::string> named;
+    for (std::sregex_iterator it(scripts.begin(), scripts.end(), file_name), end; it != end; ++it)
+        named.insert((*it)[1]);
+    ASSERT_GE(named.size(), 10u);
+    for (const std::string& name : named) {
+        EXPECT_FALSE(member(name).empty()) << name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".png") {
+            EXPECT_FALSE(member(name + ".spr").empty()) << name;
+            EXPECT_NE(init.find("\"" + name + "\""), std::string::npos)
+                << name << " is used but not loaded by init";
+        }
+    }
+}
+
+TEST_F(ShippedData, FontHasAGlyphForEveryCodeFrom32To127) {
+    EXPECT_EQ(member("fontg.png.spr").substr(0, 7), "10x16;\n");
+    SDL_Surface* font = image("fontg.png");
+    ASSERT_NE(font, nullptr);
+    EXPECT_GE((font->w / 10) * (font->h / 16), 96);
+    // The glyph of 'A' (cell 33) has ink; the blank (cell 0) has none.
+    auto ink = [&](int cell) {
+        int opaque = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 10; ++x)
+                opaque += channel(font, (cell % 16) * 10 + x, (cell / 16) * 16 + y, 3) > 128;
+        return opaque;
+    };
+    EXPECT_GT(ink(33), 10);
+    EXPECT_EQ(ink(0), 0);
+    SDL_FreeSurface(font);
+}
+
+TEST_F(ShippedData, HeroShipIsLargeAndStatusPanelCoversTheWindow) {
+    SDL_Surface* hero = image("kel_2.png");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->w, 512);
+    EXPECT_EQ(hero->h, 512);
+    SDL_FreeSurface(hero);
+    SDL_Surface* ui = image("ui.png");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->w, 640);
+    EXPECT_EQ(ui->h, 480);
+    SDL_FreeSurface(ui);
+}
+
+// The ground is a real JPEG whose opposite edges meet: summed along the
+// edge, the step across the wrap is no larger than the largest step between
+// two neighbouring columns (or rows) inside the image.
+TEST_F(ShippedData, GroundIsAJpegThatTilesSeamlessly) {
+    std::string bytes = member("grnd03.jpg");
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+    EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
+    SDL_Surface* ground = image("grnd03.jpg");
+    ASSERT_NE(ground, nullptr);
+    int w = ground->w, h = ground->h;
+    auto pixel_step = [&](int x0, int y0, int x1, int y1) {
+        int sum = 0;
+        for (int c = 0; c < 3; ++c)
+            sum += std::abs(channel(ground, x0, y0, c) - channel(ground, x1, y1, c));
+        return sum;
+    };
+    auto column_step = [&](int a, int b) {
+        long sum = 0;
+        for (int y = 0; y < h; ++y)
+            sum += pixel_step(a, y, b, y);
+        return sum;
+    };
+    auto row_step = [&](int a, int b) {
+        long sum = 0;
+        for (int x = 0; x < w; ++x)
+            sum += pixel_step(x, a, x, b);
+        return sum;
+    };
+    long widest_column = 0, widest_row = 0;
+    for (int x = 0; x + 1 < w; ++x)
+        widest_column = std::max(widest_column, column_step(x, x + 1));
+    for (int y = 0; y + 1 < h; ++y)
+        widest_row = std::max(widest_row, row_step(y, y + 1));
+    EXPECT_LE(column_step(w - 1, 0), widest_column);
+    EXPECT_LE(row_step(h - 1, 0), widest_row);
+    SDL_FreeSurface(ground);
+}

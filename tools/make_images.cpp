@@ -1,0 +1,411 @@
+// Draws every image of the shipped data set from code: the bitmap font
+// (glyphs rendered with FreeType from DejaVu Sans Mono Bold), the hero ship,
+// enemies, the boss, bullets, effects, captions, the boss life bar, the
+// status panel and the tiling ground (a JPEG). Each sheet's grid matches its
+// ".spr" description in data/sprites/; keep the two in step.
+//
+// Usage: vexal_make_images <output directory> <font directory>
+#include "tools/art/canvas.h"
+#include "tools/art/jpeg_writer.h"
+#include "tools/art/typeface.h"
+#include "tools/assets/png_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace art;
+
+namespace {
+
+const float PI = 3.14159265f;
+
+std::string out_dir;
+std::string font_dir;
+
+bool save(const std::string& name, const CCanvas& canvas) {
+    if (assets::write_png(out_dir + "/" + name, canvas.image()))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", name.c_str());
+    return false;
+}
+
+// Points of a regular star or polygon around (cx, cy).
+std::vector<SPoint> star(float cx, float cy, int tips, float outer, float inner, float turn) {
+    std::vector<SPoint> points;
+    for (int i = 0; i < tips * 2; ++i) {
+        float r = (i % 2) ? inner : outer;
+        float a = turn + i * PI / tips - PI / 2;
+        points.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return points;
+}
+
+std::vector<SPoint> mirrored(const std::vector<SPoint>& half, float axis) {
+    std::vector<SPoint> points = half;
+    for (auto it = half.rbegin(); it != half.rend(); ++it)
+        points.push_back({2 * axis - it->x, it->y});
+    return points;
+}
+
+// 96 glyphs from code 32, 16 per row, 10 x 16 cells: white glyphs with a
+// dark outline, readable on any ground.
+bool make_font() {
+    CTypeface face(font_dir + "/DejaVuSansMono-Bold.ttf", 13);
+    if (!face.ok())
+        return false;
+    CCanvas canvas(160, 96);
+    for (int code = 32; code < 128; ++code) {
+        int cell = code - 32;
+        int x = (cell % 16) * 10, y = (cell / 16) * 16;
+        CCanvas glyph(10, 16);
+        std::string text(1, char(code == 127 ? '#' : code));
+        int width = face.measure(text);
+        face.draw(glyph, (10 - width) / 2.0f, 12, text, rgb(1, 1, 1), 1, rgb(0.05f, 0.05f, 0.1f));
+        canvas.paste(glyph, x, y);
+    }
+    return save("fontg.png", canvas);
+}
+
+// The hero: a delta-wing fighter, nose up, 512 x 512 (shown at 1/16, so
+// every feature is broad enough to survive the minification).
+bool make_hero() {
+    CCanvas c(512, 512);
+    c.glow(256, 440, 120, rgb(0.3f, 0.7f, 1.0f, 0.9f), 1.5f);
+    std::vector<SPoint> wing = {{214, 190}, {40, 390}, {52, 452}, {214, 400}};
+    c.polygon_gradient(wing, rgb(0.25f, 0.45f, 0.85f), rgb(0.10f, 0.18f, 0.45f));
+    std::vector<SPoint> right;
+    for (const SPoint& p : wing)
+        right.push_back({512 - p.x, p.y});
+    c.polygon_gradient(right, rgb(0.25f, 0.45f, 0.85f), rgb(0.10f, 0.18f, 0.45f));
+    c.polygon({{40, 390}, {52, 452}, {110, 434}, {96, 372}}, rgb(1.0f, 0.35f, 0.3f));
+    c.polygon({{472, 390}, {460, 452}, {402, 434}, {416, 372}}, rgb(1.0f, 0.35f, 0.3f));
+    std::vector<SPoint> body =
+        mirrored({{256, 30}, {212, 160}, {196, 300}, {204, 420}, {226, 470}}, 256);
+    c.polygon_gradient(body, rgb(0.95f, 0.97f, 1.0f), rgb(0.45f, 0.55f, 0.75f));
+    c.polygon(mirrored({{256, 120}, {234, 180}, {230, 250}, {240, 270}}, 256),
+              rgb(0.1f, 0.85f, 1.0f));
+    c.disc(256, 200, 14, rgb(0.8f, 1, 1, 0.9f));
+    c.disc(226, 468, 20, rgb(1, 0.9f, 0.6f));
+    c.disc(286, 468, 20, rgb(1, 0.9f, 0.6f));
+    c.glow(256, 480, 70, rgb(1, 1, 1, 1), 2);
+    return save("kel_2.png", c);
+}
+
+SColour palette(int i) {
+    static const SColour colours[8] = {
+        {1.0f, 0.25f, 0.25f, 1}, {1.0f, 0.6f, 0.15f, 1}, {1.0f, 0.95f, 0.2f, 1},
+        {0.3f, 1.0f, 0.35f, 1},  {0.2f, 0.95f, 1.0f, 1}, {0.3f, 0.45f, 1.0f, 1},
+        {0.8f, 0.35f, 1.0f, 1},  {0.95f, 0.95f, 0.95f, 1}};
+    return colours[i & 7];
+}
+
+// Enemy bullets, 32 x 32 cells, 8 per row: orbs, rice, two pulsing orbs
+// (animated), two spinning stars (animated).
+bool make_bullets() {
+    CCanvas c(256, 128);
+    for (int i = 0; i < 8; ++i) {
+        SColour col = palette(i);
+        float x = i * 32 + 16;
+        c.glow(x, 16, 15, rgb(col.r, col.g, col.b, 0.8f), 1.5f);
+        c.disc(x, 16, 9, col);
+        c.disc(x, 16, 6, mix(col, rgb(1, 1, 1), 0.8f));
+        // Rice: points up, which the engine turns towards the direction of
+        // travel.
+        std::vector<SPoint> rice = mirrored({{16, 3}, {11, 12}, {10, 20}, {13, 28}}, 16);
+        for (SPoint& p : rice)
+            p.x += i * 32, p.y += 32;
+        c.glow(x, 48, 14, rgb(col.r, col.g, col.b, 0.6f), 2);
+        c.polygon(rice, col);
+        std::vector<SPoint> core = mirrored({{16, 8}, {14, 14}, {14, 21}, {15, 25}}, 16);
+        for (SPoint& p : core)
+            p.x += i * 32, p.y += 32;
+        c.polygon(core, rgb(1, 1, 1));
+    }
+    for (int f = 0; f < 4; ++f) {
+        float pulse = 6 + 2.5f * std::sin(f * PI / 2);
+        for (int k = 0; k < 2; ++k) {
+            SColour col = k ? rgb(0.2f, 1, 0.9f) : rgb(1, 0.3f, 0.8f);
+            float x = (k * 4 + f) * 32 + 16;
+            c.glow(x, 80, 15, rgb(col.r, col.g, col.b, 0.9f), 1.2f);
+            c.ring(x, 80, pulse, pulse + 3.5f, col);
+            c.disc(x, 80, pulse, rgb(1, 1, 1));
+            SColour star_col = k ? rgb(0.4f, 1, 0.4f) : rgb(1, 0.9f, 0.2f);
+            float sx = (k * 4 + f) * 32 + 16;
+            c.glow(sx, 112, 15, rgb(star_col.r, star_col.g, star_col.b, 0.7f), 2);
+            c.polygon(star(sx, 112, 5, 13, 5.5f, f * (2 * PI / 5) / 4), star_col);
+            c.disc(sx, 112, 4, rgb(1, 1, 1));
+        }
+    }
+    return save("bullets.png", c);
+}
+
+// The hero's effects, 32 x 32 cells: shot, focused shot, hitbox, option,
+// focus ring, spark, life icon, graze icon.
+bool make_hero_fx() {
+    CCanvas c(256, 32);
+    c.glow(16, 16, 16, rgb(0.4f, 0.8f, 1, 0.8f), 2);
+    c.polygon(mirrored({{16, 1}, {12, 8}, {12, 30}}, 16), rgb(0.6f, 0.9f, 1, 0.9f));
+    c.polygon(mirrored({{16, 4}, {14, 10}, {14, 28}}, 16), rgb(1, 1, 1));
+    c.glow(48, 16, 16, rgb(1, 0.4f, 0.9f, 0.8f), 2);
+    c.polygon(mirrored({{48, 0}, {45, 6}, {45, 32}}, 48), rgb(1, 0.6f, 0.95f));
+    c.polygon(mirrored({{48, 3}, {47, 8}, {47, 30}}, 48), rgb(1, 1, 1));
+    c.disc(80, 16, 7, rgb(1, 0.1f, 0.15f));
+    c.disc(80, 16, 4.5f, rgb(1, 1, 1));
+    c.glow(112, 16, 15, rgb(1, 0.7f, 0.3f, 0.9f), 1.5f);
+    c.disc(112, 16, 7, rgb(1, 0.85f, 0.5f));
+    c.disc(112, 16, 4, rgb(1, 1, 1));
+    c.ring(144, 16, 12, 15, rgb(0.6f, 0.9f, 1, 0.8f));
+    for (int i = 0; i < 4; ++i) {
+        float a = i * PI / 2;
+        c.disc(144 + 13.5f * std::cos(a), 16 + 13.5f * std::sin(a), 2.5f, rgb(1, 1, 1));
+    }
+    c.glow(176, 16, 16, rgb(1, 1, 0.8f, 1), 3);
+    c.polygon(star(176, 16, 4, 14, 3, 0), rgb(1, 1, 1));
+    std::vector<SPoint> ship = {{208, 3}, {221, 27}, {208, 22}, {195, 27}};
+    c.polygon(ship, rgb(0.5f, 0.8f, 1));
+    c.disc(208, 16, 3, rgb(1, 0.4f, 0.4f));
+    c.ring(240, 16, 7, 11, rgb(1, 0.3f, 0.3f));
+    c.polygon(star(240, 16, 4, 15, 3, PI / 4), rgb(1, 0.85f, 0.85f));
+    return save("herofx.png", c);
+}
+
+// Enemies, 64 x 64 cells, one type per row with 4 frames each: a saucer
+// drone, a winged crystal, a turret pod and a spinner.
+bool make_enemies() {
+    CCanvas c(256, 256);
+    for (int f = 0; f < 4; ++f) {
+        float ox = f * 64 + 32;
+        // Drone.
+        c.glow(ox, 32, 30, rgb(1, 0.4f, 0.2f, 0.5f), 2);
+        std::vector<SPoint> hull;
+        for (int i = 0; i < 24; ++i) {
+            float a = i * 2 * PI / 24;
+            hull.push_back({ox + 26 * std::cos(a), 34 + 11 * std::sin(a)});
+        }
+        c.polygon_gradient(hull, rgb(0.85f, 0.85f, 0.9f), rgb(0.35f, 0.3f, 0.4f));
+        c.disc(ox, 28, 11, rgb(1, 0.35f, 0.25f));
+        c.disc(ox - 3, 25, 4, rgb(1, 0.85f, 0.8f));
+        for (int i = 0; i < 4; ++i) {
+            float a = (i + f * 0.25f) * 2 * PI / 4;
+            float lx = ox + 20 * std::cos(a);
+            c.disc(lx, 36 + 5 * std::sin(a), 3, std::sin(a) > 0 ? rgb(1, 1, 0.4f) : rgb(0.6f, 0.5f, 0.2f));
+        }
+        // Winged crystal: wings flap over the four frames.
+        float flap = 10 + 8 * std::sin(f * PI / 2);
+        float cy = 96;
+        c.glow(ox, cy, 30, rgb(0.3f, 0.6f, 1, 0.5f), 2);
+        c.polygon({{ox - 6, cy - 4}, {ox - 30, cy - flap}, {ox - 26, cy + 8}, {ox - 6, cy + 8}},
+                  rgb(0.6f, 0.85f, 1, 0.8f));
+        c.polygon({{ox + 6, cy - 4}, {ox + 30, cy - flap}, {ox + 26, cy + 8}, {ox + 6, cy + 8}},
+                  rgb(0.6f, 0.85f, 1, 0.8f));
+        c.polygon_gradient({{ox, cy - 24}, {ox + 11, cy}, {ox, cy + 24}, {ox - 11, cy}},
+                           rgb(0.8f, 0.95f, 1), rgb(0.2f, 0.4f, 0.9f));
+        c.disc(ox, cy, 4, rgb(1, 1, 1));
+        // Turret pod: the barrel light blinks.
+        float py = 160;
+        c.glow(ox, py, 30, rgb(0.3f, 1, 0.4f, 0.4f), 2);
+        std::vector<SPoint> octagon;
+        for (int i = 0; i < 8; ++i) {
+            float a = PI / 8 + i * PI / 4;
+            octagon.push_back({ox + 24 * std::cos(a), py + 24 * std::sin(a)});
+        }
+        c.polygon_gradient(octagon, rgb(0.45f, 0.6f, 0.45f), rgb(0.15f, 0.25f, 0.15f));
+        c.ring(ox, py, 13, 17, rgb(0.7f, 0.9f, 0.6f));
+        c.rect(int(ox) - 4, int(py) + 8, 8, 18, rgb(0.3f, 0.35f, 0.3f));
+        c.disc(ox, py, 8, f % 2 ? rgb(0.6f, 1, 0.5f) : rgb(0.2f, 0.6f, 0.2f));
+        // Spinner.
+        float sy = 224;
+        c.glow(ox, sy, 30, rgb(0.9f, 0.3f, 1, 0.5f), 2);
+        c.polygon(star(ox, sy, 3, 28, 9, f * (2 * PI / 3) / 4), rgb(0.75f, 0.35f, 0.95f));
+        c.polygon(star(ox, sy, 3, 18, 6, f * (2 * PI / 3) / 4 + PI / 3), rgb(1, 0.7f, 1));
+        c.disc(ox, sy, 6, rgb(1, 1, 1));
+    }
+    return save("enemies.png", c);
+}
+
+// The boss, 256 x 256 cells: two frames of a pulsing core inside a ring of
+// petals (shown at scale 0.5).
+bool make_boss() {
+    CCanvas c(512, 256);
+    for (int f = 0; f < 2; ++f) {
+        float ox = f * 256 + 128, oy = 128;
+        c.glow(ox, oy, 126, rgb(1, 0.3f, 0.5f, 0.6f), 2);
+        for (int i = 0; i < 8; ++i) {
+            float a = i * PI / 4 + PI / 8;
+            float tx = ox + 118 * std::cos(a), ty = oy + 118 * std::sin(a);
+            float lx = ox + 50 * std::cos(a - 0.45f), ly = oy + 50 * std::sin(a - 0.45f);
+            float rx = ox + 50 * std::cos(a + 0.45f), ry = oy + 50 * std::sin(a + 0.45f);
+            c.polygon_gradient({{ox, oy}, {lx, ly}, {tx, ty}, {rx, ry}},
+                               rgb(0.55f, 0.2f, 0.6f), rgb(0.25f, 0.05f, 0.35f));
+            c.line(ox, oy, tx, ty, 5, rgb(1, 0.6f, 0.9f, 0.8f));
+        }
+        std::vector<SPoint> shell;
+        for (int i = 0; i < 12; ++i) {
+            float a = i * PI / 6;
+            shell.push_back({ox + 66 * std::cos(a), oy + 66 * std::sin(a)});
+        }
+        c.polygon_gradient(shell, rgb(0.85f, 0.8f, 0.95f), rgb(0.3f, 0.25f, 0.45f));
+        c.ring(ox, oy, 52, 60, rgb(0.2f, 0.1f, 0.3f));
+        float core = f ? 40 : 32;
+        c.disc(ox, oy, core + 6, rgb(1, 0.2f, 0.35f));
+        c.glow(ox, oy, core + 20, rgb(1, 0.6f, 0.6f, 1), 1.5f);
+        c.disc(ox, oy, core * 0.6f, rgb(1, 0.95f, 0.9f));
+        for (int i = 0; i < 6; ++i) {
+            float a = i * PI / 3 + (f ? PI / 6 : 0);
+            c.disc(ox + 58 * std::cos(a), oy + 58 * std::sin(a), 6, rgb(1, 0.9f, 0.3f));
+        }
+    }
+    return save("boss.png", c);
+}
+
+// Effects, 64 x 64 cells: glow, ring, and six frames of an explosion.
+bool make_fx() {
+    CCanvas c(512, 64);
+    c.glow(32, 32, 31, rgb(1, 1, 1, 1), 1.5f);
+    c.ring(96, 32, 24, 29, rgb(1, 1, 1, 0.9f));
+    c.glow(96, 32, 31, rgb(1, 1, 1, 0.3f), 3);
+    for (int f = 0; f < 6; ++f) {
+        float ox = 128 + f * 64 + 32, t = (f + 1) / 6.0f;
+        c.glow(ox, 32, 10 + 21 * t, rgb(1, 0.8f - 0.5f * t, 0.3f - 0.2f * t, 1 - 0.6f * t), 1.2f);
+        c.ring(ox, 32, 6 + 22 * t, 9 + 22 * t, rgb(1, 1, 0.7f, 1 - t * 0.8f));
+        for (int i = 0; i < 8; ++i) {
+            float a = i * PI / 4 + f * 0.2f;
+            float r = 8 + 20 * t;
+            c.disc(ox + r * std::cos(a), 32 + r * std::sin(a), 3.5f * (1 - t) + 1,
+                   rgb(1, 0.9f, 0.5f, 1 - t * 0.7f));
+        }
+    }
+    return save("fx.png", c);
+}
+
+// Captions, 320 x 48 cells: stage title, warning, game over, stage clear,
+// the boss's name, and "PHASE" markers.
+bool make_banners() {
+    const char* texts[] = {"STAGE 1", "WARNING", "GAME OVER", "STAGE CLEAR", "VEXAL CORE",
+                           "ALL CLEAR!"};
+    const SColour colours[] = {rgb(0.6f, 0.9f, 1), rgb(1, 0.3f, 0.25f), rgb(1, 0.25f, 0.3f),
+                               rgb(1, 0.9f, 0.3f), rgb(1, 0.6f, 0.95f), rgb(0.5f, 1, 0.6f)};
+    CTypeface face(font_dir + "/DejaVuSans-Bold.ttf", 34);
+    if (!face.ok())
+        return false;
+    CCanvas c(320, 48 * 6);
+    for (int i = 0; i < 6; ++i) {
+        int width = face.measure(texts[i]);
+        face.draw(c, (320 - width) / 2.0f, i * 48 + 37, texts[i], colours[i], 3,
+                  rgb(0.05f, 0.02f, 0.1f, 0.9f));
+    }
+    return save("banner.png", c);
+}
+
+// The boss's life bar, 300 x 8 cells: 41 fill levels, from empty (0) to
+// full (40).
+bool make_bar() {
+    CCanvas c(300, 8 * 41);
+    for (int level = 0; level <= 40; ++level) {
+        int y = level * 8;
+        c.rect(0, y, 300, 8, rgb(0.05f, 0.05f, 0.1f, 0.7f));
+        int fill = int(std::lround(296 * level / 40.0));
+        for (int x = 0; x < fill; ++x) {
+            SColour col = mix(rgb(1, 0.2f, 0.3f), rgb(1, 0.85f, 0.3f), x / 296.0f);
+            for (int j = 2; j < 6; ++j)
+                c.blend(2 + x, y + j, j == 2 ? mix(col, rgb(1, 1, 1), 0.5f) : col);
+        }
+    }
+    return save("bar.png", c);
+}
+
+// The status panel: drawn over the whole window behind the playfield
+// (which lies at x 32..416, rows 16..464 from the top).
+bool make_ui() {
+    CCanvas c(640, 480, rgb(0.06f, 0.05f, 0.12f));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            float n = periodic_fbm(x / 40.0f, y / 40.0f, 16, 4, 7);
+            float stripe = ((x + y) / 6) % 2 ? 0.015f : 0;
+            SColour base = mix(rgb(0.05f, 0.04f, 0.12f), rgb(0.16f, 0.08f, 0.25f), n);
+            base.r += stripe, base.g += stripe, base.b += stripe;
+            c.put(x, y, base);
+        }
+    // Bevelled frame around the playfield.
+    c.rect(24, 8, 400, 464, rgb(0.55f, 0.5f, 0.75f));
+    c.rect(27, 11, 394, 458, rgb(0.15f, 0.12f, 0.25f));
+    c.rect(30, 14, 388, 452, rgb(0.8f, 0.75f, 1));
+    c.rect(32, 16, 384, 448, rgb(0, 0, 0));
+    CTypeface title(font_dir + "/DejaVuSans-Bold.ttf", 52);
+    CTypeface small(font_dir + "/DejaVuSans-Bold.ttf", 15);
+    CTypeface mono(font_dir + "/DejaVuSansMono-Bold.ttf", 14);
+    if (!title.ok() || !small.ok() || !mono.ok())
+        return false;
+    float centre = 530;
+    c.glow(centre, 70, 100, rgb(0.7f, 0.3f, 1, 0.35f), 2);
+    title.draw(c, centre - title.measure("VEXAL") / 2.0f, 90, "VEXAL", rgb(0.95f, 0.85f, 1), 3,
+               rgb(0.3f, 0.1f, 0.5f));
+    const char* subtitle = "bullet-pattern shooter";
+    small.draw(c, centre - small.measure(subtitle) / 2.0f, 116, subtitle, rgb(0.7f, 0.65f, 0.9f));
+    c.rect(440, 140, 180, 2, rgb(0.55f, 0.5f, 0.75f));
+    const char* lines[] = {"CONTROLS",  "",          "arrows  move",  "Z       fire",
+                           "Shift   focus", "Pause   pause", "Print   screenshot",
+                           "Return  full screen", "Esc     quit"};
+    float y = 170;
+    for (const char* line : lines) {
+        mono.draw(c, 446, y, line, line == lines[0] ? rgb(1, 0.85f, 0.4f) : rgb(0.85f, 0.85f, 1));
+        y += 20;
+    }
+    c.rect(440, 360, 180, 2, rgb(0.55f, 0.5f, 0.75f));
+    const char* notes[] = {"lives and graze:", "top of the field", "focus shows the", "hitbox"};
+    y = 390;
+    for (const char* note : notes) {
+        mono.draw(c, 446, y, note, rgb(0.7f, 0.7f, 0.85f));
+        y += 18;
+    }
+    return save("ui.png", c);
+}
+
+// The ground: a rocky, cratered plain with faint plating, 256 x 256, seamless
+// in both directions (every feature wraps around the edges).
+bool make_ground() {
+    const int size = 256;
+    CCanvas c(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float n = periodic_fbm(x / 32.0f, y / 32.0f, 8, 5, 11);
+            float m = periodic_fbm(x / 16.0f, y / 16.0f, 16, 3, 23);
+            SColour rock = mix(rgb(0.18f, 0.2f, 0.17f), rgb(0.55f, 0.52f, 0.4f), n);
+            rock = mix(rock, rgb(0.3f, 0.38f, 0.42f), m * 0.35f);
+            // Plate seams every 64 pixels, wrapped like the texture.
+            bool seam = (x % 64) < 2 || (y % 64) < 2;
+            if (seam)
+                rock = mix(rock, rgb(0.08f, 0.1f, 0.1f), 0.6f);
+            c.put(x, y, rock);
+        }
+    // Craters, drawn at every wrapped copy of their centre.
+    const float craters[][3] = {{40, 60, 18}, {170, 30, 12}, {200, 180, 24}, {90, 200, 10},
+                                {250, 110, 14}, {120, 120, 8}};
+    for (const auto& k : craters)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                float cx = k[0] + dx * size, cy = k[1] + dy * size;
+                c.ring(cx, cy, k[2] * 0.8f, k[2], rgb(0.7f, 0.68f, 0.55f, 0.6f));
+                c.disc(cx + 1.5f, cy + 1.5f, k[2] * 0.8f, rgb(0.08f, 0.08f, 0.06f, 0.55f));
+            }
+    return write_jpeg(out_dir + "/grnd03.jpg", c.image(), 88);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <output directory> <font directory>\n", argv[0]);
+        return 2;
+    }
+    out_dir = argv[1];
+    font_dir = argv[2];
+    bool ok = make_font() && make_hero() && make_bullets() && make_hero_fx() && make_enemies() &&
+              make_boss() && make_fx() && make_banners() && make_bar() && make_ui() &&
+              make_ground();
+    if (!ok)
+        std::fprintf(stderr, "image generation failed\n");
+    return ok ? 0 : 1;
+}
