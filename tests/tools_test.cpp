@@ -48,14 +48,7 @@ bool read_member(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool data_build_enabled() {
-    std::ifstream cache(std::string(VEXAL_BUILD_DIR) + "/CMakeCache.txt");
-    std::string line;
-    while (std::getline(cache, line))
-        if (line.rfind("VEXAL_DATA:", 0) == 0)
-            return line.find("=ON") != std::string::npos;
-    return false;
-}
+bool data_build_enabled() { return VEXAL_DATA_BUILT != 0; }
 
 // The shipped archive copied into a temporary working directory, with no
 // vexal/ directory beside it, so every member must come from the archive.

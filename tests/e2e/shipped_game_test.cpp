@@ -31,14 +31,7 @@ namespace {
 
 const std::string BUILD_DIR = VEXAL_BUILD_DIR;
 
-bool data_build_enabled() {
-    std::ifstream cache(BUILD_DIR + "/CMakeCache.txt");
-    std::string line;
-    while (std::getline(cache, line))
-        if (line.rfind("VEXAL_DATA:", 0) == 0)
-            return line.find("=ON") != std::string::npos;
-    return false;
-}
+bool data_build_enabled() { return VEXAL_DATA_BUILT != 0; }
 
 #define REQUIRE_SHIPPED_DATA()                                                                     \
     do {                                                                                           \
