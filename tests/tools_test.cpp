@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <memory>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
