@@ -11,7 +11,9 @@
 
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Header numbers are 16-bit; anything larger cannot be a frame size.
 unsigned short header_number(const std::string& digits) {
@@ -117,4 +119,3 @@ SSheetDescription parse_sheet_description(const std::string& bytes) {
     std::pair<const std::string*, size_t> cursor(&bytes, 0);
     return parse_sheet_description(string_source, &cursor);
 }
-

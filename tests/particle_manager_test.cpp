@@ -15,9 +15,9 @@ TEST(Particle, FieldBoundsAreInclusiveAfterTheMove) {
         float x, y, x_speed, y_speed;
         bool stays;
     } cases[] = {
-        {385, 100, 1, 0, true},   {385, 100, 1.5f, 0, false}, {-1, 100, -1, 0, true},
-        {-1, 100, -1.5f, 0, false}, {100, 449, 0, 1, true},   {100, 449, 0, 1.5f, false},
-        {100, -1, 0, -1, true},   {100, -1, 0, -1.5f, false},
+        {385, 100, 1, 0, true},     {385, 100, 1.5f, 0, false}, {-1, 100, -1, 0, true},
+        {-1, 100, -1.5f, 0, false}, {100, 449, 0, 1, true},     {100, 449, 0, 1.5f, false},
+        {100, -1, 0, -1, true},     {100, -1, 0, -1.5f, false},
     };
     for (const auto& c : cases) {
         CParticle p({1, 1, 1, 1}, c.x, c.y, c.x_speed, c.y_speed, 10);

@@ -20,7 +20,7 @@ class SpriteManagerTest : public testing::Test {
         game::ssmanager = &sheets;
         SSheetDescription d = parse_sheet_description("32x32;\n0 2 1 3;4 1;5 1 6 1;");
         sheets.adopt("ship.png", std::make_unique<CSpriteSheet>(d.frame_width, d.frame_height, 128,
-                                                                 64, std::move(d.animations)));
+                                                                64, std::move(d.animations)));
     }
     void TearDown() override { game::ssmanager = previous_sheets; }
 
@@ -74,9 +74,9 @@ TEST_F(SpriteManagerTest, OffFieldBoundsAfterTheMove) {
         float x, y, x_speed, y_speed;
         bool stays;
     } cases[] = {
-        {415, 100, 1, 0, true},    {416, 100, 0.5f, 0, false}, {-31, 100, -1, 0, true},
-        {-32, 100, -0.5f, 0, false}, {100, 479, 0, 1, true},   {100, 480, 0, 0.5f, false},
-        {100, -31, 0, -1, true},   {100, -32, 0, -0.5f, false}, {500, 100, -1, 0, false},
+        {415, 100, 1, 0, true},      {416, 100, 0.5f, 0, false},  {-31, 100, -1, 0, true},
+        {-32, 100, -0.5f, 0, false}, {100, 479, 0, 1, true},      {100, 480, 0, 0.5f, false},
+        {100, -31, 0, -1, true},     {100, -32, 0, -0.5f, false}, {500, 100, -1, 0, false},
     };
     for (const auto& c : cases) {
         unsigned id = create();

@@ -78,15 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                    8,
                    {{0, 1}, {2, 3}},
                    ""},
-        SParseCase{"DigitsAfterHeaderSemicolonBeginFirstNumber",
-                   "8x8;12\n3 4;",
-                   8,
-                   8,
-                   {{123, 4}},
-                   ""},
+        SParseCase{
+            "DigitsAfterHeaderSemicolonBeginFirstNumber", "8x8;12\n3 4;", 8, 8, {{123, 4}}, ""},
         SParseCase{"CommentUpToEndOfFile", "8x8;\n0 1 #c 2 3;", 8, 8, {{0, 1}}, ""},
-        SParseCase{"AnyOtherBodyByteSeparates", "8x8;\n1\t2,3x4\r\n5;", 8, 8, {{1, 2, 3, 4, 5}},
-                   ""},
+        SParseCase{
+            "AnyOtherBodyByteSeparates", "8x8;\n1\t2,3x4\r\n5;", 8, 8, {{1, 2, 3, 4, 5}}, ""},
         SParseCase{"EmptyInput", "", 0, 0, {}, ""},
         // Frame sizes that cannot be used come back as 0 (an empty grid).
         SParseCase{"WidthMissing", "8;\n0 1;", 0, 8, {{0, 1}}, ""},

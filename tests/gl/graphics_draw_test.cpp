@@ -125,7 +125,7 @@ TEST_F(DrawTest, TintAndAlphaReachThePixelsAndTheColourIsRestored) {
 // side of its centre, the halo copies 16.8, 17.6 and 18.4 (fixed frame) or
 // 20 (animating) with alphas 0.5, 0.3 and 0.2 over black.
 TEST_F(DrawTest, BlurDrawsThreeFainterLargerCopies) {
-    const SPixel two_copies{112, 112, 112};  // 1 - 0.7 * 0.8 = 0.44
+    const SPixel two_copies{112, 112, 112};   // 1 - 0.7 * 0.8 = 0.44
     const SPixel three_copies{184, 184, 184}; // 1 - 0.5 * 0.7 * 0.8 = 0.72
     const SPixel last_copy{51, 51, 51};
     struct {
@@ -134,8 +134,9 @@ TEST_F(DrawTest, BlurDrawsThreeFainterLargerCopies) {
         std::vector<std::pair<int, SPixel>> row; // x offset from the centre, pixel
     } cases[] = {
         {false, 1, {{15, WHITE}, {16, three_copies}, {17, two_copies}, {18, BLACK}}},
-        {true, 1, {{16, three_copies}, {17, two_copies}, {18, last_copy}, {19, last_copy},
-                   {20, BLACK}}},
+        {true,
+         1,
+         {{16, three_copies}, {17, two_copies}, {18, last_copy}, {19, last_copy}, {20, BLACK}}},
         // The halo's alphas do not follow the sprite's.
         {false, 0, {{0, three_copies}, {16, three_copies}}},
     };
@@ -205,7 +206,9 @@ TEST_F(DrawTest, LabelsAdvanceAndLeaveGapsForBytesWithoutGlyphs) {
         {"AB", {10, 17}},
         {"A B", {10, 24}},
         {"A\nB", {10, 24}},
-        {"A\xc8" "B", {10, 24}},
+        {"A\xc8"
+         "B",
+         {10, 24}},
         {"\x7f", {10}},
     };
     for (const auto& c : cases) {

@@ -119,8 +119,8 @@ TEST_F(TextureTest, TwentyFourBitJpegLoadsWithoutAlphaInItsColours) {
 }
 
 TEST_F(TextureTest, PaletteImageWarnsAndLeavesTheTextureWithoutImage) {
-    ASSERT_TRUE(assets::write_png(data_path("palette.png"), make_blocks(4),
-                                  assets::EPngKind::PALETTE));
+    ASSERT_TRUE(
+        assets::write_png(data_path("palette.png"), make_blocks(4), assets::EPngKind::PALETTE));
     testing::internal::CaptureStderr();
     unsigned texture = LoadTexture_simple("vexal/palette.png");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -133,8 +133,7 @@ TEST_F(TextureTest, PaletteImageWarnsAndLeavesTheTextureWithoutImage) {
 }
 
 TEST_F(TextureTest, SheetLoadedTwiceGivesTwoSheetsAndTheNameTakesTheSecond) {
-    write_sheet("twice.png", testing_support::make_solid_image(64, 32, 255, 0, 0),
-                "16x16;\n0 1;");
+    write_sheet("twice.png", testing_support::make_solid_image(64, 32, 255, 0, 0), "16x16;\n0 1;");
     CSpriteSheetManager sheets;
     CSpriteSheet* first = sheets.load("twice.png");
     ASSERT_TRUE(assets::write_file(data_path("twice.png.spr"), std::string("32x32;\n")));
