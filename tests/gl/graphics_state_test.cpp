@@ -65,32 +65,42 @@ assets::SImage make_blocks(int block) {
 
 class TextureTest : public GlTest {};
 
-TEST_F(TextureTest, ThirtyTwoBitPngLoadsAsRgbaAtItsOwnSize) {
-    assets::SImage image = make_blocks(4);
-    // Not a power of two wide: sizes go to OpenGL unchanged.
-    assets::SImage wide(12, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            std::copy_n(image.pixel(x, y), 4, wide.pixel(x, y));
-    ASSERT_TRUE(assets::write_png(data_path("rgba.png"), wide));
-    unsigned texture = 0;
-    SDL_Surface* surface = nullptr;
-    ASSERT_EQ(LoadTexture("vexal/rgba.png", texture, surface), 1);
-    ASSERT_NE(surface, nullptr);
-    EXPECT_NE(texture, 0u);
-    EXPECT_EQ(surface->format->BytesPerPixel, 4);
-    EXPECT_EQ(surface->format->Rmask, 0x000000FFu);
-    EXPECT_EQ(texture_level_value(GL_TEXTURE_WIDTH), 12);
-    EXPECT_EQ(texture_level_value(GL_TEXTURE_HEIGHT), 8);
-    EXPECT_GT(texture_level_value(GL_TEXTURE_ALPHA_SIZE), 0);
-    // The image's top row is texture row 0, colours and alpha unchanged.
-    EXPECT_EQ(texture_pixels(12, 8), wide.rgba);
-    GLint filter = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-    EXPECT_EQ(filter, GL_LINEAR);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
-    EXPECT_EQ(filter, GL_LINEAR);
-    SDL_FreeSurface(surface);
+// Sizes go to OpenGL unchanged (not powers of two here); the image's top row
+// is texture row 0 and every pixel keeps its colour, also where a 24-bit
+// image's rows are padded to 4 bytes (5 pixels: 15 bytes in a 16-byte row).
+TEST_F(TextureTest, TrueColourPngLoadsAtItsOwnSizeWithItsColours) {
+    struct {
+        assets::EPngKind kind;
+        int width, height, bytes;
+    } cases[] = {{assets::EPngKind::RGBA, 12, 8, 4}, {assets::EPngKind::RGB, 5, 3, 3}};
+    for (const auto& c : cases) {
+        assets::SImage image(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image.set(x, y, uint8_t(20 * x), uint8_t(60 * y), uint8_t(7 * x + 3 * y),
+                          uint8_t(255 - 9 * x - 5 * y));
+        ASSERT_TRUE(assets::write_png(data_path("image.png"), image, c.kind));
+        unsigned texture = 0;
+        SDL_Surface* surface = nullptr;
+        ASSERT_EQ(LoadTexture("vexal/image.png", texture, surface), 1);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NE(texture, 0u);
+        EXPECT_EQ(surface->format->BytesPerPixel, c.bytes);
+        EXPECT_EQ(surface->format->Rmask, 0x000000FFu);
+        EXPECT_EQ(texture_level_value(GL_TEXTURE_WIDTH), c.width);
+        EXPECT_EQ(texture_level_value(GL_TEXTURE_HEIGHT), c.height);
+        EXPECT_EQ(texture_level_value(GL_TEXTURE_ALPHA_SIZE) > 0, c.bytes == 4);
+        if (c.bytes == 3)
+            for (size_t i = 3; i < image.rgba.size(); i += 4)
+                image.rgba[i] = 255;
+        EXPECT_EQ(texture_pixels(c.width, c.height), image.rgba) << c.bytes << " bytes per pixel";
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR);
+        SDL_FreeSurface(surface);
+    }
 }
 
 TEST_F(TextureTest, TwentyFourBitJpegLoadsWithoutAlphaInItsColours) {
