@@ -5,122 +5,15 @@
 #include "resources/zzip_stream.h"
 
 #include <GL/gl.h>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cmath>
 
 namespace {
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Header numbers are 16-bit; anything larger cannot be a frame size.
-unsigned short header_number(const std::string& digits) {
-    errno = 0;
-    unsigned long long value = std::strtoull(digits.c_str(), nullptr, 10);
-    if (errno == ERANGE || value > 65535) {
-        errno = 0;
-        return 0;
-    }
-    return static_cast<unsigned short>(value);
-}
-
-// Body numbers outside the 32-bit range saturate at its ends.
-int body_number(const std::string& text) {
-    errno = 0;
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-struct SBodyState {
-    SAnimationTable* table;
-    std::string pending;
-    bool open = false;
-
-    void append(int value) {
-        if (!open) {
-            table->emplace_back();
-            open = true;
-        }
-        table->back().push_back(value);
-    }
-    // Ends the number being read. A lone minus sign is dropped by a
-    // separator but reads as 0 before a semicolon.
-    void end_number(bool by_semicolon) {
-        if (pending.empty())
-            return;
-        if (pending != "-" || by_semicolon)
-            append(body_number(pending));
-        pending.clear();
-    }
-};
-
-bool string_source(void* context, unsigned char& byte) {
-    auto* cursor = static_cast<std::pair<const std::string*, size_t>*>(context);
-    if (cursor->second >= cursor->first->size())
-        return false;
-    byte = static_cast<unsigned char>((*cursor->first)[cursor->second++]);
-    return true;
-}
 
 bool stream_source(void* context, unsigned char& byte) {
     return SDL_RWread(static_cast<SDL_RWops*>(context), &byte, 1, 1) == 1;
 }
 
 } // namespace
-
-SSheetDescription parse_sheet_description(SByteSource next, void* context) {
-    SSheetDescription result;
-    SBodyState body{&result.animations, {}, false};
-    unsigned char c = 0;
-
-    // Header: up to the first line feed.
-    while (next(context, c) && c != '\n') {
-        if (is_digit(c)) {
-            body.pending += static_cast<char>(c);
-        } else if (c == 'x' && !body.pending.empty()) {
-            result.frame_width = header_number(body.pending);
-            body.pending.clear();
-        } else if (c == ';' && !body.pending.empty()) {
-            result.frame_height = header_number(body.pending);
-            body.pending.clear();
-        } else {
-            game::log_line(std::string("char:") + static_cast<char>(c) + " string:" + body.pending);
-            game::log_text(".Parsing error!");
-        }
-    }
-
-    // Body: digits after the header's semicolon are still pending.
-    bool comment = false;
-    while (next(context, c)) {
-        if (comment) {
-            if (c == '\n')
-                comment = false;
-        } else if (c == '#') {
-            // A comment does not end the number being read.
-            comment = true;
-        } else if (is_digit(c)) {
-            body.pending += static_cast<char>(c);
-        } else if (c == '-' && body.pending.empty()) {
-            body.pending = "-";
-        } else if (c == ';') {
-            body.end_number(true);
-            body.open = false;
-        } else {
-            body.end_number(false);
-        }
-    }
-    // A number still being read at the end of the file is discarded.
-    return result;
-}
-
-SSheetDescription parse_sheet_description(const std::string& bytes) {
-    std::pair<const std::string*, size_t> cursor(&bytes, 0);
-    return parse_sheet_description(string_source, &cursor);
-}
 
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = std::string("vexal/") + name;
@@ -195,22 +88,29 @@ void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) c
     const float fw = frame_width;
     const float fh = frame_height;
 
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    glRotatef(angle, 0, 0, 1);
-    glScalef(scale, scale, 1);
+    // The quad is placed as translate(x, y), rotate(angle), scale(scale)
+    // would place it, but computed here: leaving the model-view matrix alone
+    // lets the driver put many cells into one batch instead of flushing at
+    // every matrix change. The factors are formed as the fixed-function
+    // matrix forms them.
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    const float c = static_cast<float>(std::cos(radians));
+    const float s = static_cast<float>(std::sin(radians));
+    const float a = c * scale;
+    const float b = s * scale;
+    auto vertex = [&](float px, float py) { glVertex2f(a * px - b * py + x, b * px + a * py + y); };
+
     glBindTexture(GL_TEXTURE_2D, texture);
     glBegin(GL_QUADS);
     glTexCoord2f(left / W, (top + fh) / H);
-    glVertex2f(-mirror * fw / 2, -fh / 2);
+    vertex(-mirror * fw / 2, -fh / 2);
     glTexCoord2f((left + fw) / W, (top + fh) / H);
-    glVertex2f(mirror * fw / 2, -fh / 2);
+    vertex(mirror * fw / 2, -fh / 2);
     glTexCoord2f((left + fw) / W, top / H);
-    glVertex2f(mirror * fw / 2, fh / 2);
+    vertex(mirror * fw / 2, fh / 2);
     glTexCoord2f(left / W, top / H);
-    glVertex2f(-mirror * fw / 2, fh / 2);
+    vertex(-mirror * fw / 2, fh / 2);
     glEnd();
-    glPopMatrix();
 }
 
 void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {

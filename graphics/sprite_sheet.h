@@ -11,21 +11,7 @@
 #include <string>
 #include <vector>
 
-using SAnimationTable = std::vector<std::vector<int>>;
-
-// Parses a sheet description held in memory. Header bytes that are neither
-// digits nor a width "x" or height ";" after digits write the parse message.
-// Frame sizes that are missing or above 65535 come back as 0.
-struct SSheetDescription {
-    unsigned short frame_width = 0;
-    unsigned short frame_height = 0;
-    SAnimationTable animations;
-};
-
-// Reads one byte; returns false at the end of the input.
-using SByteSource = bool (*)(void* context, unsigned char& byte);
-SSheetDescription parse_sheet_description(SByteSource next, void* context);
-SSheetDescription parse_sheet_description(const std::string& bytes);
+#include "graphics/sheet_description.h"
 
 class CSpriteSheet {
   public:

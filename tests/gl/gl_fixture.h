@@ -1,0 +1,117 @@
+// A real OpenGL window for drawing tests (Mesa under Xvfb): one SDL 1.2
+// window per test program, reopened if another test shut SDL down, the
+// engine's fixed-function state, a playfield viewport and pixel read-back
+// from the back buffer.
+#pragma once
+
+#include "support/temp_dir.h"
+#include "tools/assets/png_writer.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+namespace gl_testing {
+
+// The playfield's viewport inside the 640 x 480 window, as the engine sets it.
+const int FIELD_X = 32;
+const int FIELD_Y = 16;
+const int FIELD_W = 384;
+const int FIELD_H = 448;
+
+struct SPixel {
+    int r, g, b;
+    bool near(const SPixel& other, int tolerance = 2) const {
+        return std::abs(r - other.r) <= tolerance && std::abs(g - other.g) <= tolerance &&
+               std::abs(b - other.b) <= tolerance;
+    }
+    bool operator==(const SPixel& other) const { return near(other, 0); }
+};
+inline std::ostream& operator<<(std::ostream& out, const SPixel& p) {
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+const SPixel BLACK{0, 0, 0};
+const SPixel WHITE{255, 255, 255};
+const SPixel RED{255, 0, 0};
+const SPixel GREEN{0, 255, 0};
+const SPixel BLUE{0, 0, 255};
+const SPixel YELLOW{255, 255, 0};
+const SPixel CYAN{0, 255, 255};
+const SPixel MAGENTA{255, 0, 255};
+
+inline bool open_window() {
+    if (SDL_GetVideoSurface())
+        return true;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) != nullptr;
+}
+
+// The engine's drawing state, then the playfield viewport with its 2D
+// projection already set up by the caller where needed.
+inline void set_engine_state() {
+    glViewport(0, 0, 640, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+    glColor4f(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+// A pixel of the playfield, (0, 0) at its lower-left corner.
+inline SPixel field_pixel(int x, int y) {
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    std::array<uint8_t, 4> p{};
+    glReadPixels(FIELD_X + x, FIELD_Y + y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return SPixel{p[0], p[1], p[2]};
+}
+
+// Each test runs in a fresh working directory with its own "vexal/".
+class GlTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(open_window()) << SDL_GetError();
+        std::filesystem::create_directories(temp.file("vexal"));
+        directory = std::make_unique<testing_support::CWorkingDirectory>(temp.path());
+        set_engine_state();
+    }
+    void TearDown() override {
+        glDisable(GL_SCISSOR_TEST);
+        directory.reset();
+    }
+    std::string data_path(const std::string& name) const { return temp.file("vexal/" + name); }
+    // Writes a sheet's image and description into the data directory.
+    void write_sheet(const std::string& name, const assets::SImage& image,
+                     const std::string& description) const {
+        ASSERT_TRUE(assets::write_png(data_path(name), image));
+        ASSERT_TRUE(assets::write_file(data_path(name + ".spr"), description));
+    }
+
+    testing_support::CTempDir temp;
+    std::unique_ptr<testing_support::CWorkingDirectory> directory;
+};
+
+} // namespace gl_testing
