@@ -75,11 +75,6 @@ void CSprite::draw_image(float image_scale) const {
 
 void CSprite::draw() const {
     glPushAttrib(GL_CURRENT_BIT);
-    draw_in_colour();
-    glPopAttrib();
-}
-
-void CSprite::draw_in_colour() const {
     glColor4f(red, green, blue, alpha);
     draw_image(scale);
     if (blur) {
@@ -91,6 +86,7 @@ void CSprite::draw_in_colour() const {
         glColor4f(red, green, blue, 0.2f);
         draw_image(scale * (animating ? 1.25f : 1.15f));
     }
+    glPopAttrib();
 }
 
 int CSprite::start_animation(unsigned new_animation, unsigned next) {

@@ -75,9 +75,6 @@ class CSprite {
   private:
     friend class CSpriteManager;
     void draw_image(float image_scale) const;
-    // draw() without saving and restoring the current colour, for the
-    // manager, which saves it once around a whole layer.
-    void draw_in_colour() const;
 
     CSpriteSheet* sheet;
     float x = 0, y = 0;

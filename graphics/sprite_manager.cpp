@@ -3,8 +3,6 @@
 #include "core/world.h"
 #include "graphics/sprite_sheet_manager.h"
 
-#include <GL/gl.h>
-
 unsigned CSpriteManager::create_sprite(std::string sheet_name, Layer layer) {
     CSpriteSheet* sheet = game::ssmanager->dispatch(sheet_name);
     unsigned id = next_identifier;
@@ -67,13 +65,9 @@ void CSpriteManager::think() {
 }
 
 void CSpriteManager::draw(Layer layer) const {
-    // Saving the colour once per layer instead of once per sprite leaves the
-    // same colour behind and keeps the driver from flushing at every sprite.
-    glPushAttrib(GL_CURRENT_BIT);
     for (unsigned id = 1; id < sprites.size(); ++id) {
         const CSprite* sprite = sprites[id].get();
         if (sprite && sprite->layer == layer)
-            sprite->draw_in_colour();
+            sprite->draw();
     }
-    glPopAttrib();
 }

@@ -5,7 +5,6 @@
 #include "resources/zzip_stream.h"
 
 #include <GL/gl.h>
-#include <cmath>
 
 namespace {
 
@@ -88,29 +87,22 @@ void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) c
     const float fw = frame_width;
     const float fh = frame_height;
 
-    // The quad is placed as translate(x, y), rotate(angle), scale(scale)
-    // would place it, but computed here: leaving the model-view matrix alone
-    // lets the driver put many cells into one batch instead of flushing at
-    // every matrix change. The factors are formed as the fixed-function
-    // matrix forms them.
-    const double radians = angle * 3.14159265358979323846 / 180.0;
-    const float c = static_cast<float>(std::cos(radians));
-    const float s = static_cast<float>(std::sin(radians));
-    const float a = c * scale;
-    const float b = s * scale;
-    auto vertex = [&](float px, float py) { glVertex2f(a * px - b * py + x, b * px + a * py + y); };
-
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    glRotatef(angle, 0, 0, 1);
+    glScalef(scale, scale, 1);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBegin(GL_QUADS);
     glTexCoord2f(left / W, (top + fh) / H);
-    vertex(-mirror * fw / 2, -fh / 2);
+    glVertex2f(-mirror * fw / 2, -fh / 2);
     glTexCoord2f((left + fw) / W, (top + fh) / H);
-    vertex(mirror * fw / 2, -fh / 2);
+    glVertex2f(mirror * fw / 2, -fh / 2);
     glTexCoord2f((left + fw) / W, top / H);
-    vertex(mirror * fw / 2, fh / 2);
+    glVertex2f(mirror * fw / 2, fh / 2);
     glTexCoord2f(left / W, top / H);
-    vertex(-mirror * fw / 2, fh / 2);
+    glVertex2f(-mirror * fw / 2, fh / 2);
     glEnd();
+    glPopMatrix();
 }
 
 void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
