@@ -29,7 +29,9 @@ const int SHOT_H = 480;
 const char* const WINDOW_CAPTION = "vexal";
 const char* const ICON_CAPTION = "vexal";
 
-void run_callback(const char* name) { game::script->run_function(name); }
+void run_callback(const char* name) {
+    game::script->run_function(name);
+}
 
 // Calls the begin, hold and end callbacks of one button by its edge state.
 void run_button_callbacks(int state, const char* begin, const char* hold, const char* end) {
@@ -124,7 +126,9 @@ int CEngine::read_config() {
     return 0;
 }
 
-int CEngine::write_config() { return 0; }
+int CEngine::write_config() {
+    return 0;
+}
 
 int CEngine::new_game() {
     game::hero = new CHero(std::string("kel_2.png"));

@@ -2,7 +2,9 @@
 
 #include "graphics/text.h"
 
-SFrameClock sdl_frame_clock() { return SFrameClock{SDL_GetTicks, SDL_Delay}; }
+SFrameClock sdl_frame_clock() {
+    return SFrameClock{SDL_GetTicks, SDL_Delay};
+}
 
 CFrameManager::CFrameManager(CLabel* label, SFrameClock clock)
     : label(label), clock(std::move(clock)) {

@@ -2,4 +2,6 @@
 // wrap main, so main hands over to SDL_main itself; the world already exists.
 #include "core/world.h"
 
-int main(int argc, char* argv[]) { return SDL_main(argc, argv); }
+int main(int argc, char* argv[]) {
+    return SDL_main(argc, argv);
+}

@@ -12,7 +12,6 @@
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
-
 namespace game {
 
 CSpriteSheetManager* ssmanager = nullptr;

@@ -29,7 +29,9 @@ void CParticle::draw() const {
     glVertex2f(x, y);
 }
 
-CParticleManager::CParticleManager() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+CParticleManager::CParticleManager() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 
 void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, bool inwards) {
     float direction = degrees / 180.0f * PI;
@@ -38,9 +40,8 @@ void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, 
     float dx = std::cos(direction);
     float dy = std::sin(direction);
     if (inwards) {
-        particles.push_back(std::make_unique<CParticle>(colour, x + dx * distance,
-                                                        y + dy * distance, -dx * speed,
-                                                        -dy * speed, lifetime));
+        particles.push_back(std::make_unique<CParticle>(
+            colour, x + dx * distance, y + dy * distance, -dx * speed, -dy * speed, lifetime));
     } else {
         particles.push_back(
             std::make_unique<CParticle>(colour, x, y, dx * speed, dy * speed, lifetime));

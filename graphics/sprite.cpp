@@ -128,17 +128,22 @@ void CSprite::set_angle(float speed, float direction) {
 }
 
 float CSprite::get_direction() const {
-    return static_cast<float>(std::atan2(static_cast<double>(y_speed), static_cast<double>(x_speed)) *
-                              180.0 / PI);
+    return static_cast<float>(
+        std::atan2(static_cast<double>(y_speed), static_cast<double>(x_speed)) * 180.0 / PI);
 }
 
 float CSprite::get_speed() const {
-    return static_cast<float>(std::hypot(static_cast<double>(x_speed), static_cast<double>(y_speed)));
+    return static_cast<float>(
+        std::hypot(static_cast<double>(x_speed), static_cast<double>(y_speed)));
 }
 
-float CSprite::get_width() const { return static_cast<float>(sheet->get_width()) * scale; }
+float CSprite::get_width() const {
+    return static_cast<float>(sheet->get_width()) * scale;
+}
 
-float CSprite::get_height() const { return static_cast<float>(sheet->get_height()) * scale; }
+float CSprite::get_height() const {
+    return static_cast<float>(sheet->get_height()) * scale;
+}
 
 void CSprite::set_tint(float new_red, float new_green, float new_blue) {
     red = new_red;
@@ -146,7 +151,9 @@ void CSprite::set_tint(float new_red, float new_green, float new_blue) {
     blue = new_blue;
 }
 
-void CSprite::clear_tint() { set_tint(1, 1, 1); }
+void CSprite::clear_tint() {
+    set_tint(1, 1, 1);
+}
 
 void CSprite::set_alpha_limit(float minimum, float maximum) {
     alpha_minimum = minimum;

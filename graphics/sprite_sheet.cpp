@@ -32,8 +32,8 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     }
 }
 
-CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_height,
-                           int image_width, int image_height, SAnimationTable animations)
+CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_height, int image_width,
+                           int image_height, SAnimationTable animations)
     : image_width(image_width), image_height(image_height), frame_width(frame_width),
       frame_height(frame_height), animations(std::move(animations)) {
     columns = frame_width ? static_cast<short>(image_width / frame_width) : 0;

@@ -33,7 +33,9 @@ void CLabel::draw() const {
     }
 }
 
-void CText::font_load(std::string name) { fonts.push_back(game::ssmanager->dispatch(name)); }
+void CText::font_load(std::string name) {
+    fonts.push_back(game::ssmanager->dispatch(name));
+}
 
 CLabel* CText::text_add(int x, int y, std::string text, unsigned font, unsigned lifetime) {
     if (font >= fonts.size()) {

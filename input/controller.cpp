@@ -39,15 +39,32 @@ int CController::handle_event(const SDL_Event& event) {
 int CController::button(SDLKey key, bool is_pressed) {
     EButton mapped;
     switch (key) {
-    case SDLK_UP: mapped = BUTTON_UP; break;
-    case SDLK_DOWN: mapped = BUTTON_DOWN; break;
-    case SDLK_LEFT: mapped = BUTTON_LEFT; break;
-    case SDLK_RIGHT: mapped = BUTTON_RIGHT; break;
-    case SDLK_z: mapped = BUTTON_FIRE; break;
-    case SDLK_x: mapped = BUTTON_CANCEL; break;
-    case SDLK_LSHIFT: mapped = BUTTON_FOCUS; break;
-    case SDLK_LCTRL: mapped = BUTTON_EXTRA; break;
-    default: return 0;
+    case SDLK_UP:
+        mapped = BUTTON_UP;
+        break;
+    case SDLK_DOWN:
+        mapped = BUTTON_DOWN;
+        break;
+    case SDLK_LEFT:
+        mapped = BUTTON_LEFT;
+        break;
+    case SDLK_RIGHT:
+        mapped = BUTTON_RIGHT;
+        break;
+    case SDLK_z:
+        mapped = BUTTON_FIRE;
+        break;
+    case SDLK_x:
+        mapped = BUTTON_CANCEL;
+        break;
+    case SDLK_LSHIFT:
+        mapped = BUTTON_FOCUS;
+        break;
+    case SDLK_LCTRL:
+        mapped = BUTTON_EXTRA;
+        break;
+    default:
+        return 0;
     }
     button(mapped, is_pressed);
     return 1;

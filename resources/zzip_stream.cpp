@@ -52,14 +52,17 @@ int _zzip_seek(SDL_RWops* context, int offset, int whence) {
 int _zzip_read(SDL_RWops* context, void* destination, int size, int count) {
     if (size <= 0 || count <= 0)
         return 0;
-    zzip_ssize_t bytes = zzip_read(handle(context), destination,
-                                   static_cast<zzip_size_t>(size) * static_cast<zzip_size_t>(count));
+    zzip_ssize_t bytes =
+        zzip_read(handle(context), destination,
+                  static_cast<zzip_size_t>(size) * static_cast<zzip_size_t>(count));
     if (bytes < 0)
         return size == 1 ? -1 : 0;
     return static_cast<int>(bytes / size);
 }
 
-int _zzip_write(SDL_RWops*, const void*, int, int) { return 0; }
+int _zzip_write(SDL_RWops*, const void*, int, int) {
+    return 0;
+}
 
 int _zzip_close(SDL_RWops* context) {
     if (context) {
@@ -74,8 +77,8 @@ int _zzip_close(SDL_RWops* context) {
 SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
     if (!std::strchr(mode, 'r'))
         return SDL_RWFromFile(path, mode);
-    ZZIP_FILE* file = zzip_open_ext_io(path, O_RDONLY, ZZIP_PREFERZIP, archive_extensions,
-                                       archive_io());
+    ZZIP_FILE* file =
+        zzip_open_ext_io(path, O_RDONLY, ZZIP_PREFERZIP, archive_extensions, archive_io());
     if (!file && errno == ENOENT) {
         // zziplib gives up when an archive exists but lacks the member; the
         // directory's copy is then the one to read. Without the preference

@@ -42,7 +42,8 @@ int enbullet_create(lua_State* state) {
     if (unavailable(game::ebmanager, "enbullet_create"))
         return 0;
     bool ok = false;
-    unsigned id = game::ebmanager->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
+    unsigned id =
+        game::ebmanager->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
     return push_bullet(state, id, ok);
 }
 

@@ -14,7 +14,9 @@ namespace bind {
 
 namespace {
 
-CSprite* sprite_of(int id) { return game::smanager->get_sprite(static_cast<unsigned>(id)); }
+CSprite* sprite_of(int id) {
+    return game::smanager->get_sprite(static_cast<unsigned>(id));
+}
 
 int sprite_create(lua_State* state) {
     const char* sheet = nullptr;

@@ -22,7 +22,9 @@ int refuse_outside_coroutine(lua_State* state, const char* function) {
                       function);
 }
 
-bool may_wait(lua_State* state) { return !game::script->in_protected_call(state); }
+bool may_wait(lua_State* state) {
+    return !game::script->in_protected_call(state);
+}
 
 int wait_time(lua_State* state) {
     int frames = 0;
@@ -59,13 +61,15 @@ int log(lua_State* state) {
     return 0;
 }
 
-int thread_start(lua_State* state) { return game::script->create_AI_state(state); }
+int thread_start(lua_State* state) {
+    return game::script->create_AI_state(state);
+}
 
 } // namespace
 
 void register_threads(lua_State* state) {
     static const luaL_Reg functions[] = {
-        {"wait_time", wait_time},   {"wait_cond", wait_cond},
+        {"wait_time", wait_time},           {"wait_cond", wait_cond},
         {"wait_time_cond", wait_time_cond}, {"log", log},
         {"thread_start", thread_start},     {nullptr, nullptr},
     };

@@ -175,14 +175,18 @@ void CScript::set_integer(const char* name, int value) {
     lua_pushinteger(state, value);
     lua_setglobal(state, name);
 }
-void CScript::set_integer(const std::string& name, int value) { set_integer(name.c_str(), value); }
+void CScript::set_integer(const std::string& name, int value) {
+    set_integer(name.c_str(), value);
+}
 
 void CScript::set_number(const char* name, float value) {
     lua_checkstack(state, 1);
     lua_pushnumber(state, static_cast<lua_Number>(value));
     lua_setglobal(state, name);
 }
-void CScript::set_number(const std::string& name, float value) { set_number(name.c_str(), value); }
+void CScript::set_number(const std::string& name, float value) {
+    set_number(name.c_str(), value);
+}
 
 void CScript::set_string(const char* name, const std::string& value) {
     lua_checkstack(state, 1);
@@ -203,7 +207,9 @@ int CScript::get_integer(const char* name) {
     lua_pop(state, 1);
     return value;
 }
-int CScript::get_integer(const std::string& name) { return get_integer(name.c_str()); }
+int CScript::get_integer(const std::string& name) {
+    return get_integer(name.c_str());
+}
 
 float CScript::get_number(const char* name) {
     lua_checkstack(state, 1);
@@ -212,7 +218,9 @@ float CScript::get_number(const char* name) {
     lua_pop(state, 1);
     return value;
 }
-float CScript::get_number(const std::string& name) { return get_number(name.c_str()); }
+float CScript::get_number(const std::string& name) {
+    return get_number(name.c_str());
+}
 
 std::string CScript::get_string(const char* name) {
     lua_checkstack(state, 1);
@@ -222,4 +230,6 @@ std::string CScript::get_string(const char* name) {
     lua_pop(state, 1);
     return value;
 }
-std::string CScript::get_string(const std::string& name) { return get_string(name.c_str()); }
+std::string CScript::get_string(const std::string& name) {
+    return get_string(name.c_str());
+}

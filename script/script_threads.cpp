@@ -149,7 +149,8 @@ void CScript::think() {
             --entry.timer;
         bool remove = !entry.kill_cond.empty() && check_cond(thread, entry.kill_cond);
         if (!remove) {
-            bool ready = entry.timer == 0 || (!entry.cond.empty() && check_cond(thread, entry.cond));
+            bool ready =
+                entry.timer == 0 || (!entry.cond.empty() && check_cond(thread, entry.cond));
             if (!ready) {
                 ++it;
                 continue;

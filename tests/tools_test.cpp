@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -47,7 +47,9 @@ bool read_member(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool data_build_enabled() { return VEXAL_DATA_BUILT != 0; }
+bool data_build_enabled() {
+    return VEXAL_DATA_BUILT != 0;
+}
 
 // The shipped archive copied into a temporary working directory, with no
 // vexal/ directory beside it, so every member must come from the archive.

@@ -94,10 +94,10 @@ bool make_hero() {
 }
 
 SColour palette(int i) {
-    static const SColour colours[8] = {
-        {1.0f, 0.25f, 0.25f, 1}, {1.0f, 0.6f, 0.15f, 1}, {1.0f, 0.95f, 0.2f, 1},
-        {0.3f, 1.0f, 0.35f, 1},  {0.2f, 0.95f, 1.0f, 1}, {0.3f, 0.45f, 1.0f, 1},
-        {0.8f, 0.35f, 1.0f, 1},  {0.95f, 0.95f, 0.95f, 1}};
+    static const SColour colours[8] = {{1.0f, 0.25f, 0.25f, 1}, {1.0f, 0.6f, 0.15f, 1},
+                                       {1.0f, 0.95f, 0.2f, 1},  {0.3f, 1.0f, 0.35f, 1},
+                                       {0.2f, 0.95f, 1.0f, 1},  {0.3f, 0.45f, 1.0f, 1},
+                                       {0.8f, 0.35f, 1.0f, 1},  {0.95f, 0.95f, 0.95f, 1}};
     return colours[i & 7];
 }
 
@@ -190,7 +190,8 @@ bool make_enemies() {
         for (int i = 0; i < 4; ++i) {
             float a = (i + f * 0.25f) * 2 * PI / 4;
             float lx = ox + 20 * std::cos(a);
-            c.disc(lx, 36 + 5 * std::sin(a), 3, std::sin(a) > 0 ? rgb(1, 1, 0.4f) : rgb(0.6f, 0.5f, 0.2f));
+            c.disc(lx, 36 + 5 * std::sin(a), 3,
+                   std::sin(a) > 0 ? rgb(1, 1, 0.4f) : rgb(0.6f, 0.5f, 0.2f));
         }
         // Winged crystal: wings flap over the four frames.
         float flap = 10 + 8 * std::sin(f * PI / 2);
@@ -237,8 +238,8 @@ bool make_boss() {
             float tx = ox + 118 * std::cos(a), ty = oy + 118 * std::sin(a);
             float lx = ox + 50 * std::cos(a - 0.45f), ly = oy + 50 * std::sin(a - 0.45f);
             float rx = ox + 50 * std::cos(a + 0.45f), ry = oy + 50 * std::sin(a + 0.45f);
-            c.polygon_gradient({{ox, oy}, {lx, ly}, {tx, ty}, {rx, ry}},
-                               rgb(0.55f, 0.2f, 0.6f), rgb(0.25f, 0.05f, 0.35f));
+            c.polygon_gradient({{ox, oy}, {lx, ly}, {tx, ty}, {rx, ry}}, rgb(0.55f, 0.2f, 0.6f),
+                               rgb(0.25f, 0.05f, 0.35f));
             c.line(ox, oy, tx, ty, 5, rgb(1, 0.6f, 0.9f, 0.8f));
         }
         std::vector<SPoint> shell;
@@ -283,8 +284,8 @@ bool make_fx() {
 // Captions, 320 x 48 cells: stage title, warning, game over, stage clear,
 // the boss's name, and "PHASE" markers.
 bool make_banners() {
-    const char* texts[] = {"STAGE 1", "WARNING", "GAME OVER", "STAGE CLEAR", "VEXAL CORE",
-                           "ALL CLEAR!"};
+    const char* texts[] = {"STAGE 1",     "WARNING",    "GAME OVER",
+                           "STAGE CLEAR", "VEXAL CORE", "ALL CLEAR!"};
     const SColour colours[] = {rgb(0.6f, 0.9f, 1), rgb(1, 0.3f, 0.25f), rgb(1, 0.25f, 0.3f),
                                rgb(1, 0.9f, 0.3f), rgb(1, 0.6f, 0.95f), rgb(0.5f, 1, 0.6f)};
     CTypeface face(font_dir + "/DejaVuSans-Bold.ttf", 34);
@@ -345,9 +346,11 @@ bool make_ui() {
     const char* subtitle = "bullet-pattern shooter";
     small.draw(c, centre - small.measure(subtitle) / 2.0f, 116, subtitle, rgb(0.7f, 0.65f, 0.9f));
     c.rect(440, 140, 180, 2, rgb(0.55f, 0.5f, 0.75f));
-    const char* lines[] = {"CONTROLS",  "",          "arrows  move",  "Z       fire",
-                           "Shift   focus", "Pause   pause", "Print   screenshot",
-                           "Return  full screen", "Esc     quit"};
+    const char* lines[] = {"CONTROLS",           "",
+                           "arrows  move",       "Z       fire",
+                           "Shift   focus",      "Pause   pause",
+                           "Print   screenshot", "Return  full screen",
+                           "Esc     quit"};
     float y = 170;
     for (const char* line : lines) {
         mono.draw(c, 446, y, line, line == lines[0] ? rgb(1, 0.85f, 0.4f) : rgb(0.85f, 0.85f, 1));
@@ -381,8 +384,8 @@ bool make_ground() {
             c.put(x, y, rock);
         }
     // Craters, drawn at every wrapped copy of their centre.
-    const float craters[][3] = {{40, 60, 18}, {170, 30, 12}, {200, 180, 24}, {90, 200, 10},
-                                {250, 110, 14}, {120, 120, 8}};
+    const float craters[][3] = {{40, 60, 18},  {170, 30, 12},  {200, 180, 24},
+                                {90, 200, 10}, {250, 110, 14}, {120, 120, 8}};
     for (const auto& k : craters)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {

@@ -32,7 +32,9 @@ struct SNoise {
 
 using Buffer = std::vector<double>;
 
-Buffer silence(double seconds) { return Buffer(size_t(seconds * RATE), 0.0); }
+Buffer silence(double seconds) {
+    return Buffer(size_t(seconds * RATE), 0.0);
+}
 
 bool save(const std::string& name, const Buffer& buffer, double gain) {
     double peak = 1e-9;
@@ -100,7 +102,9 @@ bool make_effects() {
            save("explode.wav", explode, 0.7) && save("boss_explode.wav", boss, 0.95);
 }
 
-double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // Adds one note of a simple voice: 0 bass (square-ish), 1 lead (pulse with
 // vibrato), 2 pad (soft triangle chord tone).

@@ -31,7 +31,9 @@ namespace {
 
 const std::string BUILD_DIR = VEXAL_BUILD_DIR;
 
-bool data_build_enabled() { return VEXAL_DATA_BUILT != 0; }
+bool data_build_enabled() {
+    return VEXAL_DATA_BUILT != 0;
+}
 
 #define REQUIRE_SHIPPED_DATA()                                                                     \
     do {                                                                                           \
@@ -156,7 +158,8 @@ std::string play_probe(const std::string& directory) {
     bool finished = wait_until(
         [&] {
             std::ifstream in(directory + "/probe.txt");
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             return text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0;
         },
         seconds(40));

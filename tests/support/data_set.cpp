@@ -15,8 +15,7 @@ assets::SImage make_font_image() {
     return font;
 }
 
-assets::SImage make_solid_image(int width, int height, uint8_t r, uint8_t g, uint8_t b,
-                                uint8_t a) {
+assets::SImage make_solid_image(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     assets::SImage image(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -58,7 +57,9 @@ void CDataSet::set_script(const std::string& name, const std::string& source) {
     set(name + ".luc", source);
 }
 
-void CDataSet::remove(const std::string& name) { files.erase(name); }
+void CDataSet::remove(const std::string& name) {
+    files.erase(name);
+}
 
 void CDataSet::write_directory(const std::string& directory) const {
     std::filesystem::create_directories(directory + "/vexal");

@@ -91,7 +91,8 @@ bool CGameProcess::find_window(std::chrono::milliseconds timeout) {
         [&] {
             if (!running())
                 return true;
-            std::string out = run_command("xdotool search --onlyvisible --name '^vexal$' 2>/dev/null");
+            std::string out =
+                run_command("xdotool search --onlyvisible --name '^vexal$' 2>/dev/null");
             if (out.empty())
                 return false;
             window_id = out.substr(0, out.find('\n'));
@@ -159,9 +160,13 @@ std::string window_text(const std::string& window_id, Status (*getter)(Display*,
 
 } // namespace
 
-std::string CGameProcess::window_caption() const { return window_text(window_id, XFetchName); }
+std::string CGameProcess::window_caption() const {
+    return window_text(window_id, XFetchName);
+}
 
-std::string CGameProcess::icon_caption() const { return window_text(window_id, XGetIconName); }
+std::string CGameProcess::icon_caption() const {
+    return window_text(window_id, XGetIconName);
+}
 
 bool screen_covered() {
     Display* display = XOpenDisplay(nullptr);

@@ -7,7 +7,9 @@ namespace art {
 
 namespace {
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 bool inside(const std::vector<SPoint>& points, float x, float y) {
     bool in = false;

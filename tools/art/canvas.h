@@ -16,7 +16,9 @@ struct SColour {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
-inline SColour rgb(float r, float g, float b, float a = 1) { return SColour{r, g, b, a}; }
+inline SColour rgb(float r, float g, float b, float a = 1) {
+    return SColour{r, g, b, a};
+}
 SColour mix(const SColour& from, const SColour& to, float t);
 
 struct SPoint {

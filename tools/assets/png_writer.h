@@ -14,7 +14,8 @@ struct SImage {
     std::vector<uint8_t> rgba; // width * height * 4 bytes, top row first
 
     SImage() = default;
-    SImage(int width, int height) : width(width), height(height), rgba(size_t(width) * height * 4) {}
+    SImage(int width, int height)
+        : width(width), height(height), rgba(size_t(width) * height * 4) {}
     uint8_t* pixel(int x, int y) { return &rgba[(size_t(y) * width + x) * 4]; }
     const uint8_t* pixel(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
     void set(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {

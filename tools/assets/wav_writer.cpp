@@ -16,7 +16,9 @@ void put32(std::vector<uint8_t>& out, uint32_t value) {
     put16(out, value >> 16);
 }
 
-void tag(std::vector<uint8_t>& out, const char* name) { out.insert(out.end(), name, name + 4); }
+void tag(std::vector<uint8_t>& out, const char* name) {
+    out.insert(out.end(), name, name + 4);
+}
 
 } // namespace
 
