@@ -40,21 +40,7 @@ struct SBenchWorld {
         game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
         game::ebmanager->create_proto("bullet.png", 1, 1, 1);
     }
-    ~SBenchWorld() {
-        delete game::pmanager;
-        delete game::ebmanager;
-        delete game::engine; // and the hero
-        delete game::script;
-        delete game::smanager;
-        delete game::ssmanager;
-        game::pmanager = nullptr;
-        game::ebmanager = nullptr;
-        game::engine = nullptr;
-        game::hero = nullptr;
-        game::script = nullptr;
-        game::smanager = nullptr;
-        game::ssmanager = nullptr;
-    }
+    ~SBenchWorld() { game::release_world(); }
 };
 
 // Bullets spread over the field, turning back every 8 frames so they stay on

@@ -6,6 +6,7 @@
 #include "audio/boom_box.h"
 #include "core/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
@@ -58,6 +59,21 @@ void destroy_world() {
         delete smanager;
     if (ssmanager)
         delete ssmanager;
+}
+
+void release_world() {
+    if (!engine)
+        delete hero; // the engine deletes the hero it created
+    destroy_world();
+    ssmanager = nullptr;
+    smanager = nullptr;
+    script = nullptr;
+    engine = nullptr;
+    background = nullptr;
+    hero = nullptr;
+    ebmanager = nullptr;
+    pmanager = nullptr;
+    boom_box = nullptr;
 }
 
 } // namespace game

@@ -38,6 +38,11 @@ void create_world();
 // each only if its pointer is set. The pointers keep their old values.
 void destroy_world();
 
+// For tests and benchmarks that build a world of their own: destroys what is
+// set, like destroy_world (a hero without an engine too), and sets every
+// pointer back to null so another world can be built.
+void release_world();
+
 } // namespace game
 
 // The entry function: runs the engine's main loop, then destroys the world.

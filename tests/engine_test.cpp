@@ -77,21 +77,7 @@ class EngineTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        delete game::pmanager;
-        delete game::ebmanager;
-        delete game::background;
-        delete game::engine; // deletes the hero
-        delete game::script;
-        delete game::smanager;
-        delete game::ssmanager;
-        game::pmanager = nullptr;
-        game::ebmanager = nullptr;
-        game::background = nullptr;
-        game::engine = nullptr;
-        game::hero = nullptr;
-        game::script = nullptr;
-        game::smanager = nullptr;
-        game::ssmanager = nullptr;
+        game::release_world();
         SDL_Quit();
     }
 

@@ -52,24 +52,7 @@ void CTestWorld::start() {
 }
 
 CTestWorld::~CTestWorld() {
-    delete game::pmanager;
-    delete game::ebmanager;
-    delete game::background;
-    if (game::engine)
-        delete game::engine; // deletes the hero too
-    else
-        delete game::hero;
-    delete game::script;
-    delete game::smanager;
-    delete game::ssmanager;
-    game::pmanager = nullptr;
-    game::ebmanager = nullptr;
-    game::background = nullptr;
-    game::engine = nullptr;
-    game::hero = nullptr;
-    game::script = nullptr;
-    game::smanager = nullptr;
-    game::ssmanager = nullptr;
+    game::release_world();
 }
 
 void CTestWorld::step(int count) {
