@@ -1,5 +1,6 @@
 #include "tools/assets/zip_writer.h"
 
+#include "tools/assets/byte_writer.h"
 #include "tools/assets/png_writer.h"
 
 #include <algorithm>
@@ -9,16 +10,6 @@
 namespace assets {
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& data) {
     z_stream stream{};
@@ -48,49 +39,49 @@ std::vector<uint8_t> build_zip(const std::vector<SZipMember>& members, bool defl
         const std::vector<uint8_t>& body = stored ? member.data : packed;
         uint32_t offset = uint32_t(out.size());
 
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0);
-        put16(out, stored ? 0 : 8);
-        put16(out, dos_time);
-        put16(out, dos_date);
-        put32(out, crc);
-        put32(out, uint32_t(body.size()));
-        put32(out, uint32_t(member.data.size()));
-        put16(out, uint32_t(member.name.size()));
-        put16(out, 0);
+        put32le(out, 0x04034b50);
+        put16le(out, 20);
+        put16le(out, 0);
+        put16le(out, stored ? 0 : 8);
+        put16le(out, dos_time);
+        put16le(out, dos_date);
+        put32le(out, crc);
+        put32le(out, uint32_t(body.size()));
+        put32le(out, uint32_t(member.data.size()));
+        put16le(out, uint32_t(member.name.size()));
+        put16le(out, 0);
         out.insert(out.end(), member.name.begin(), member.name.end());
         out.insert(out.end(), body.begin(), body.end());
 
-        put32(directory, 0x02014b50);
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, stored ? 0 : 8);
-        put16(directory, dos_time);
-        put16(directory, dos_date);
-        put32(directory, crc);
-        put32(directory, uint32_t(body.size()));
-        put32(directory, uint32_t(member.data.size()));
-        put16(directory, uint32_t(member.name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, 0);
-        put32(directory, offset);
+        put32le(directory, 0x02014b50);
+        put16le(directory, 20);
+        put16le(directory, 20);
+        put16le(directory, 0);
+        put16le(directory, stored ? 0 : 8);
+        put16le(directory, dos_time);
+        put16le(directory, dos_date);
+        put32le(directory, crc);
+        put32le(directory, uint32_t(body.size()));
+        put32le(directory, uint32_t(member.data.size()));
+        put16le(directory, uint32_t(member.name.size()));
+        put16le(directory, 0);
+        put16le(directory, 0);
+        put16le(directory, 0);
+        put16le(directory, 0);
+        put32le(directory, 0);
+        put32le(directory, offset);
         directory.insert(directory.end(), member.name.begin(), member.name.end());
     }
     uint32_t directory_offset = uint32_t(out.size());
     out.insert(out.end(), directory.begin(), directory.end());
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, uint32_t(members.size()));
-    put16(out, uint32_t(members.size()));
-    put32(out, uint32_t(directory.size()));
-    put32(out, directory_offset);
-    put16(out, 0);
+    put32le(out, 0x06054b50);
+    put16le(out, 0);
+    put16le(out, 0);
+    put16le(out, uint32_t(members.size()));
+    put16le(out, uint32_t(members.size()));
+    put32le(out, uint32_t(directory.size()));
+    put32le(out, directory_offset);
+    put16le(out, 0);
     return out;
 }
 
