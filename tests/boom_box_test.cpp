@@ -302,6 +302,11 @@ struct SBrokenMusic {
     std::vector<uint8_t> bytes;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SBrokenMusic& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BrokenMusic : public BoomBox, public ::testing::WithParamInterface<SBrokenMusic> {};
 
 TEST_P(BrokenMusic, StopsTheOldMusicAndReportsTwoLines) {
@@ -401,6 +406,10 @@ struct SBrokenAudio {
     const char* disk_file;
     const char* error_line;
 };
+
+void PrintTo(const SBrokenAudio& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DisabledBoomBox : public BoomBox, public ::testing::WithParamInterface<SBrokenAudio> {};
 

@@ -47,6 +47,11 @@ struct SMoveCase {
     std::vector<std::pair<float, float>> positions;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SMoveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HeroMoves : public ::testing::TestWithParam<SMoveCase> {};
 
 TEST_P(HeroMoves, StepByStep) {

@@ -60,6 +60,11 @@ struct SWaitCase {
     const char* resumed; // the frame, or "nil" when it never returned
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SWaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WaitsEnd : public ::testing::TestWithParam<SWaitCase> {};
 
 TEST_P(WaitsEnd, InTheFrameOfTheTable) {

@@ -21,6 +21,11 @@ struct SParseCase {
     std::string messages; // everything written to the standard error stream
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const std::string PARSE_ERROR = ".Parsing error!";
 
 class ParseDescription : public testing::TestWithParam<SParseCase> {};
