@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs every Debian package that building, playing and testing vexal
-# needs. Run as root on Debian 12; packages already present are kept.
+# needs (clang and its sanitizer runtime for the fuzzer, time for the
+# timed benchmark runs). Run as root on Debian 12; packages already present
+# are kept.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-    build-essential cmake pkg-config clang \
+    build-essential cmake pkg-config clang libclang-rt-14-dev time \
     libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev \
     liblua5.1-0-dev libzzip-dev zlib1g-dev libglu1-mesa-dev libx11-dev \
     googletest libgtest-dev libbenchmark-dev \
