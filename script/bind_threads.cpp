@@ -26,13 +26,20 @@ bool may_wait(lua_State* state) {
     return !game::script->in_protected_call(state);
 }
 
+// The caller's wait changes only once the library has taken the yield: Lua
+// refuses a yield across a C call it knows of (pcall in a script, say) by
+// raising an error from lua_yield, and that refused wait must leave the
+// caller's frames and condition as they were. Nothing runs between an
+// accepted lua_yield and the return to the library.
+
 int wait_time(lua_State* state) {
     int frames = 0;
     script::parameters_parse(state, "i", &frames);
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time");
+    int suspended = lua_yield(state, 0);
     game::script->set_timer(state, static_cast<unsigned>(frames));
-    return lua_yield(state, 0);
+    return suspended;
 }
 
 int wait_cond(lua_State* state) {
@@ -40,8 +47,9 @@ int wait_cond(lua_State* state) {
     script::parameters_parse(state, "s", &condition);
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_cond");
+    int suspended = lua_yield(state, 0);
     game::script->set_cond(state, condition);
-    return lua_yield(state, 0);
+    return suspended;
 }
 
 int wait_time_cond(lua_State* state) {
@@ -50,9 +58,10 @@ int wait_time_cond(lua_State* state) {
     script::parameters_parse(state, "is", &frames, &condition);
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time_cond");
+    int suspended = lua_yield(state, 0);
     game::script->set_cond(state, condition);
     game::script->set_timer(state, static_cast<unsigned>(frames));
-    return lua_yield(state, 0);
+    return suspended;
 }
 
 int log(lua_State* state) {

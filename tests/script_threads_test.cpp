@@ -361,3 +361,28 @@ TEST(ScriptThreads, AnErrorEndsOnlyTheCoroutineItHappensIn) {
 }
 
 } // namespace
+
+namespace {
+
+// Lua itself refuses a yield across a C call such as pcall; such a refused
+// wait must leave the caller's wait as it was, or a later wait would end by
+// frames the script never asked for.
+TEST(ScriptThreads, AWaitThatLuaRefusesChangesNoWait) {
+    CTestWorld world;
+    play(world,
+         "thread_start(function() wait_time(10) done = true end, '')\n"
+         "refused = not pcall(wait_time, 3)\n"
+         "wait_cond('done') resumed = engine_get_frame()\n"
+         "thread_start(function()\n"
+         "    thread_refused = not pcall(wait_time, 2)\n"
+         "    wait_cond('false') thread_resumed = engine_get_frame()\n"
+         "end, '')\n",
+         40);
+    EXPECT_EQ(world.text("refused"), "true");
+    EXPECT_EQ(world.text("resumed"), "11");
+    EXPECT_EQ(world.text("thread_refused"), "true");
+    // With no frames left, a thread's wait_cond ends at its next visit.
+    EXPECT_EQ(world.text("thread_resumed"), "12");
+}
+
+} // namespace
