@@ -102,28 +102,29 @@ local function curtain(p, x, y, speed)
     end
 end
 
--- A ring that flies out, stops, and then locks on to the hero.
-local function stop_and_lock(p, x, y, n, rot)
+-- A ring that flies out at speed for fly frames, then stops and stays still
+-- for hold frames; returns its group.
+local function stopped_ring(p, x, y, n, speed, rot, fly, hold)
     local group = {}
-    for _, id in ipairs(ring(p, x, y, n, 2.4, rot)) do
+    for _, id in ipairs(ring(p, x, y, n, speed, rot)) do
         group_add(group, id)
     end
-    wait_time(32)
+    wait_time(fly)
     group_each(group, function(id) enbullet_stop(id) end)
-    wait_time(28)
+    wait_time(hold)
+    return group
+end
+
+-- A ring that flies out, stops, and then locks on to the hero.
+local function stop_and_lock(p, x, y, n, rot)
+    local group = stopped_ring(p, x, y, n, 2.4, rot, 32, 28)
     group_each(group, function(id, i) enbullet_lock_on_hero(id, (i % 3 - 1) * 7, 3) end)
 end
 
 -- A ring that flies out, stops, then locks on to points of a circle around
 -- where the hero is, so the bullets cross there.
 local function converge(p, x, y, n, rot)
-    local group = {}
-    for _, id in ipairs(ring(p, x, y, n, 2.2, rot)) do
-        group_add(group, id)
-    end
-    wait_time(30)
-    group_each(group, function(id) enbullet_stop(id) end)
-    wait_time(20)
+    local group = stopped_ring(p, x, y, n, 2.2, rot, 30, 20)
     local hx, hy = hero_x(), hero_y()
     group_each(group, function(id, i)
         local a = math.rad(i * 360 / n)

@@ -15,11 +15,30 @@
 
 using namespace testing_support;
 
-TEST(HotKeys, EscapeEndsTheGameWithStatusZero) {
-    CTempDir dir;
+namespace {
+
+// Writes the minimal data set, with level as "level1" when given, into dir
+// and returns its path.
+std::string prepared(const CTempDir& dir, const char* level) {
     CDataSet data;
+    if (level)
+        data.set_script("level1", level);
     data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    return dir.path();
+}
+
+// The game started in a fresh directory.
+struct SStartedGame {
+    explicit SStartedGame(const char* level = nullptr) : game(prepared(dir, level)) {}
+    CTempDir dir;
+    CGameProcess game;
+};
+
+} // namespace
+
+TEST(HotKeys, EscapeEndsTheGameWithStatusZero) {
+    SStartedGame started;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
@@ -27,10 +46,8 @@ TEST(HotKeys, EscapeEndsTheGameWithStatusZero) {
 }
 
 TEST(HotKeys, ClosingTheWindowEndsTheGameWithStatusZero) {
-    CTempDir dir;
-    CDataSet data;
-    data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    SStartedGame started;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     game.close_window();
     EXPECT_EQ(game.wait_exit(), 0);
@@ -81,11 +98,9 @@ SColour pixel(SDL_Surface* image, int x, int y) {
 } // namespace
 
 TEST(HotKeys, PauseStopsWorldStepsAndASecondPauseResumesThem) {
-    CTempDir dir;
-    CDataSet data;
-    data.set_script("level1", FRAME_WRITING_LEVEL);
-    data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    SStartedGame started(FRAME_WRITING_LEVEL);
+    const CTempDir& dir = started.dir;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 10; }));
 
@@ -104,11 +119,9 @@ TEST(HotKeys, PauseStopsWorldStepsAndASecondPauseResumesThem) {
 }
 
 TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
-    CTempDir dir;
-    CDataSet data;
-    data.set_script("level1", FRAME_WRITING_LEVEL);
-    data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    SStartedGame started(FRAME_WRITING_LEVEL);
+    const CTempDir& dir = started.dir;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 5; }));
 
@@ -158,10 +171,8 @@ TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
 }
 
 TEST(HotKeys, ReturnTogglesFullScreenOrReportsFailure) {
-    CTempDir dir;
-    CDataSet data;
-    data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    SStartedGame started;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     ASSERT_FALSE(screen_covered());
 
@@ -184,10 +195,8 @@ TEST(HotKeys, ReturnTogglesFullScreenOrReportsFailure) {
 }
 
 TEST(StartUp, WindowAndIconCaptionsAreTheGamesName) {
-    CTempDir dir;
-    CDataSet data;
-    data.write_directory(dir.path());
-    CGameProcess game(dir.path());
+    SStartedGame started;
+    CGameProcess& game = started.game;
     ASSERT_TRUE(game.find_window());
     EXPECT_EQ(game.window_caption(), "vexal");
     EXPECT_EQ(game.icon_caption(), "vexal");
