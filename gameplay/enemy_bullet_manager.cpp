@@ -19,7 +19,7 @@ float direction_to(float from_x, float from_y, float to_x, float to_y) {
 }
 } // namespace
 
-CEnemyBullet::CEnemyBullet(unsigned sprite, float x, float y, float angle, float speed)
+CEnemyBullet::CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed)
     : sprite(sprite) {
     if (CSprite* shown = game::smanager->get_sprite(sprite)) {
         shown->set_position(x, y, 0);
@@ -103,24 +103,16 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     // Copied: creating the sprite may not touch the table, but a callback
     // could grow it later while this one is still in use.
     const SEnBulletProto prototype = prototypes[proto];
-    unsigned sprite = game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET);
+    SHandle sprite = game::smanager->handle_of(
+        game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET));
     auto bullet = std::make_unique<CEnemyBullet>(sprite, x, y, angle, speed);
-    bullet->serial = ++created;
     CSprite* shown = game::smanager->get_sprite(sprite);
     if (prototype.animated)
         shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
     else
         shown->set_frame(prototype.frame);
     shown->set_scale(prototype.scale, 0);
-
-    unsigned id = next_identifier;
-    if (id >= bullets.size())
-        bullets.resize(id + 1);
-    bullets[id] = std::move(bullet);
-    ++live;
-    while (next_identifier < bullets.size() && bullets[next_identifier])
-        ++next_identifier;
-    return id;
+    return bullets.insert(std::move(bullet));
 }
 
 unsigned CEnemyBulletManager::create_bullet_aimed(unsigned proto, float x, float y, float speed,
@@ -139,44 +131,27 @@ unsigned CEnemyBulletManager::create_bullet_aimed_hero(unsigned proto, float x, 
 }
 
 void CEnemyBulletManager::destroy_bullet(unsigned id) {
-    CEnemyBullet* bullet = get_bullet(id);
+    std::unique_ptr<CEnemyBullet> bullet = bullets.remove(id);
     if (!bullet)
         return;
-    if (bullet->watched)
-        destroyed.insert(id);
     if (CSprite* shown = game::smanager->get_sprite(bullet->sprite)) {
         shown->set_speed(0, 0, 0);
         shown->set_scale_speed(0.2f);
         shown->set_alpha_speed(-0.1f);
         shown->set_decay(10);
     }
-    bullets[id].reset();
-    --live;
-    if (id < next_identifier)
-        next_identifier = id;
-    while (bullets.size() > 1 && !bullets.back())
-        bullets.pop_back();
 }
 
 bool CEnemyBulletManager::bullet_destroyed(unsigned id) {
-    auto found = destroyed.find(id);
-    if (found != destroyed.end()) {
-        destroyed.erase(found);
-        return true;
-    }
-    CEnemyBullet* bullet = get_bullet(id);
-    if (!bullet)
-        return true;
-    bullet->watched = true;
-    return false;
+    return bullets.destroyed_query(id);
 }
 
 void CEnemyBulletManager::think() {
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
     // anew, so new bullets above it are tested in this pass.
-    for (unsigned id = 1; id < bullets.size(); ++id) {
-        CEnemyBullet* bullet = bullets[id].get();
+    for (unsigned id = 1; id < bullets.end(); ++id) {
+        CEnemyBullet* bullet = bullets.get(id);
         if (!bullet)
             continue;
         switch (bullet->graze()) {
@@ -186,10 +161,9 @@ void CEnemyBulletManager::think() {
         case 2: {
             // "hero_die" may already have destroyed this bullet and handed
             // its identifier to a new one, which must not burst in its place.
-            unsigned long long serial = bullet->serial;
+            SHandle hit = bullets.handle(id);
             game::script->run_function("hero_die");
-            CEnemyBullet* still = get_bullet(id);
-            if (still && still->serial == serial)
+            if (bullets.get(hit))
                 destroy_bullet(id);
             break;
         }

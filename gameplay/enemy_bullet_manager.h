@@ -4,15 +4,16 @@
 // hero script's "hero_graze" and "hero_die", which may create and destroy
 // bullets in the middle of the pass.
 //
-// Identifiers start at 1 and the next one is always the smallest free one, so
-// they stay dense: bullets live in a table indexed by identifier, walked in
-// ascending order and looked up in constant time.
+// Bullets are filed in an identifier table (smallest free identifier first,
+// ascending walks, constant-time look-up, gone-queries). A bullet holds a
+// handle to its sprite, so a sprite that went and whose number a new sprite
+// took in the same pass is never steered or burst in its place.
 #pragma once
 
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "base/identifier_table.h"
 
 struct SEnBulletProto {
     std::string sheet;
@@ -24,7 +25,7 @@ struct SEnBulletProto {
 class CEnemyBullet {
   public:
     // Places the sprite and sets its motion; note angle before speed.
-    CEnemyBullet(unsigned sprite, float x, float y, float angle, float speed);
+    CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed);
 
     // -1 sprite gone, 0 nothing, 1 graze (first time only), 2 hit.
     int graze();
@@ -35,11 +36,8 @@ class CEnemyBullet {
     int stop();
     int stray(float delta);
 
-    unsigned sprite;
+    SHandle sprite;
     bool grazed = false;
-    bool watched = false;
-    // Tells this record from a later one under the same identifier.
-    unsigned long long serial = 0;
 };
 
 class CEnemyBulletManager {
@@ -59,22 +57,16 @@ class CEnemyBulletManager {
                                       bool* ok = nullptr);
     // Takes the bullet out and lets its sprite burst over 10 frames.
     void destroy_bullet(unsigned id);
-    CEnemyBullet* get_bullet(unsigned id) const {
-        return id < bullets.size() ? bullets[id].get() : nullptr;
-    }
+    CEnemyBullet* get_bullet(unsigned id) const { return bullets.get(id); }
     // True exactly once after a watched bullet is gone; false while it lives.
     // An identifier that names nothing known answers true.
     bool bullet_destroyed(unsigned id);
     void think();
 
-    size_t count() const { return live; }
+    size_t count() const { return bullets.count(); }
     size_t proto_count() const { return prototypes.size(); }
 
   private:
-    unsigned next_identifier = 1;
-    std::vector<std::unique_ptr<CEnemyBullet>> bullets; // index 0 is never used
+    CIdentifierTable<CEnemyBullet> bullets;
     std::vector<SEnBulletProto> prototypes;
-    std::set<unsigned> destroyed;
-    size_t live = 0;
-    unsigned long long created = 0;
 };

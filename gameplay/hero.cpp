@@ -8,7 +8,7 @@
 CHero::CHero(const char* sheet) : CHero(std::string(sheet)) {}
 
 CHero::CHero(std::string sheet) {
-    sprite = game::smanager->create_sprite(sheet, LAYER_HERO);
+    sprite = game::smanager->handle_of(game::smanager->create_sprite(sheet, LAYER_HERO));
     CSprite* shown = game::smanager->get_sprite(sprite);
     shown->set_position(192, 100, 0);
     shown->set_scale(0.0625f, 0);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/identifier_table.h"
+
 class CHero {
   public:
     explicit CHero(const char* sheet);
@@ -28,7 +30,9 @@ class CHero {
     float x = 192;
     float y = 100;
     float base_speed = 8;
-    unsigned sprite = 0;
+    // A handle: a script that removes the hero's sprite and makes another
+    // under the same number does not hand that one to the hero.
+    SHandle sprite;
 
   private:
     mutable float last_width = 0;

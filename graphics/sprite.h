@@ -70,7 +70,6 @@ class CSprite {
     Layer get_layer() const { return layer; }
     unsigned get_follow() const { return follow; }
     CSpriteSheet* get_sheet() const { return sheet; }
-    bool watched = false;
 
   private:
     friend class CSpriteManager;

@@ -1,16 +1,13 @@
-// Owner of every sprite. Identifiers start at 1 and the next one is always
-// the smallest that no live sprite holds, so they stay dense: sprites are
-// stored in a table indexed by identifier, which walks in ascending order
-// (the drawing order within a layer) and finds a sprite in constant time.
-// Watched sprites that are removed leave their identifier in the destroyed
-// set until one sprite_destroyed query collects it.
+// Owner of every sprite. Sprites are filed in an identifier table: the
+// smallest free identifier first, walked in ascending order (the drawing
+// order within a layer), watched sprites that are removed remembered until
+// one sprite_destroyed query collects them. Holders inside the engine keep
+// handles, which never reach a newer sprite that reuses a number.
 #pragma once
 
-#include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
+#include "base/identifier_table.h"
 #include "graphics/sprite.h"
 
 class CSpriteManager {
@@ -21,9 +18,10 @@ class CSpriteManager {
 
     // An unknown sheet name ends the process (the sheet manager reports it).
     unsigned create_sprite(std::string sheet_name, Layer layer);
-    CSprite* get_sprite(unsigned id) const {
-        return id < sprites.size() ? sprites[id].get() : nullptr;
-    }
+    CSprite* get_sprite(unsigned id) const { return sprites.get(id); }
+    // Null once the sprite the handle was taken from has gone.
+    CSprite* get_sprite(SHandle handle) const { return sprites.get(handle); }
+    SHandle handle_of(unsigned id) const { return sprites.handle(id); }
     void destroy_sprite(unsigned id);
     // False while the sprite lives (and marks it watched); true exactly once
     // after a watched sprite is removed. An identifier that names nothing
@@ -32,11 +30,8 @@ class CSpriteManager {
     void think();
     void draw(Layer layer) const;
 
-    size_t count() const { return live; }
+    size_t count() const { return sprites.count(); }
 
   private:
-    std::vector<std::unique_ptr<CSprite>> sprites; // index 0 is never used
-    std::set<unsigned> destroyed;
-    unsigned next_identifier = 1;
-    size_t live = 0;
+    CIdentifierTable<CSprite> sprites;
 };

@@ -68,7 +68,7 @@ int hero_y(lua_State* state) {
 int hero_sprite(lua_State* state) {
     if (unavailable(game::hero, "hero_sprite"))
         return 0;
-    lua_pushinteger(state, game::hero->sprite);
+    lua_pushinteger(state, game::hero->sprite.id);
     return 1;
 }
 

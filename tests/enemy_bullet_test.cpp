@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
                         "live_in_die = not enbullet_destroyed(1) end"),
               "");
     unsigned id = game::ebmanager->create_bullet(0, 192 + 4, 100, 1, 0);
-    unsigned sprite = game::ebmanager->get_bullet(id)->sprite;
+    unsigned sprite = game::ebmanager->get_bullet(id)->sprite.id;
     world.step(); // the bullet moves to 197, 5 from the hero: a hit
     EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_EQ(world.text("live_in_die"), "true");
@@ -275,6 +276,35 @@ TEST_F(EnemyBullets, AHeroDieThatReplacesTheHittingBulletKeepsTheNewOne) {
     EXPECT_EQ(sprite->get_scale_speed(), 0); // not bursting
 }
 
+// A script that removes a bullet's sprite and makes a new sprite, which
+// takes the freed number: the bullet neither steers nor bursts the newcomer,
+// and the pass drops the bullet as one whose sprite has gone.
+TEST_F(EnemyBullets, ABulletNeverReachesANewSpriteUnderItsSpritesNumber) {
+    unsigned id = game::ebmanager->create_bullet(0, 100, 300, 2, 0);
+    unsigned number = game::ebmanager->get_bullet(id)->sprite.id;
+    ASSERT_EQ(world.run("sprite_destroy(" + std::to_string(number) +
+                        ") caption = sprite_create('wide.png', LAYER_EMBLEM) "
+                        "sprite_set_position(caption, 50, 60, 0)"),
+              "");
+    ASSERT_EQ(world.number("caption"), number);
+    CSprite* caption = game::smanager->get_sprite(number);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(world.run("enbullet_stop(1) enbullet_lock_on(1, 0, 0, 0, 9) enbullet_stray(1, 90) "
+                        "enbullet_lock_on_hero(1, 0, 9)"),
+              "");
+    EXPECT_EQ(game::ebmanager->get_bullet(id)->graze(), -1);
+    game::ebmanager->destroy_bullet(id);
+    world.step();
+    for (CSprite* s : {caption, game::smanager->get_sprite(number)}) {
+        ASSERT_EQ(s, caption);
+        EXPECT_EQ(s->get_xpos(), 50);
+        EXPECT_EQ(s->get_ypos(), 60);
+        EXPECT_EQ(s->get_x_speed(), 0);
+        EXPECT_EQ(s->get_scale_speed(), 0); // not bursting
+        EXPECT_EQ(s->get_alpha(), 1);
+    }
+}
+
 TEST_F(EnemyBullets, GoneQueriesSurviveIdentifierReuseOnce) {
     unsigned id = still_bullet(10, 10);
     EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // now watched
@@ -343,7 +373,7 @@ TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
     EXPECT_EQ(sprite->get_speed(), 0);
     EXPECT_FLOAT_EQ(sprite->get_angle(), -60);
 
-    game::smanager->destroy_sprite(bullet->sprite);
+    game::smanager->destroy_sprite(bullet->sprite.id);
     EXPECT_EQ(bullet->lock_on(0, 0, 0, 1), 1);
     EXPECT_EQ(bullet->lock_on_hero(0, 1), 1);
     EXPECT_EQ(bullet->stop(), 1);

@@ -149,4 +149,24 @@ TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
     EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
 }
 
+// The number of the removed sprite goes to the next sprite a script makes;
+// the hero does not take that one over.
+TEST(Hero, LeavesANewSpriteUnderItsOldNumberAlone) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("old = hero_sprite() sprite_destroy(old) "
+                        "emblem = sprite_create('wide.png', LAYER_EMBLEM) "
+                        "sprite_set_position(emblem, 20, 30, 45) sprite_set_scale(emblem, 2)"),
+              "");
+    ASSERT_EQ(world.number("emblem"), world.number("old"));
+    game::engine->controller->button(SDLK_RIGHT, true);
+    world.step(2);
+    EXPECT_EQ(game::hero->x, 208);
+    CSprite* emblem = game::smanager->get_sprite(static_cast<unsigned>(world.number("emblem")));
+    ASSERT_NE(emblem, nullptr);
+    EXPECT_EQ(emblem->get_xpos(), 20);
+    EXPECT_EQ(emblem->get_ypos(), 30);
+    EXPECT_EQ(emblem->get_angle(), 45);
+    EXPECT_FLOAT_EQ(game::hero->get_height(), 4); // still the old sprite's width
+}
+
 } // namespace

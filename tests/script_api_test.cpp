@@ -21,6 +21,9 @@ using testing_support::CTestWorld;
 CSprite* sprite(unsigned id) {
     return game::smanager->get_sprite(id);
 }
+CSprite* sprite(SHandle handle) {
+    return game::smanager->get_sprite(handle);
+}
 
 TEST(ScriptApi, EngineAndHero) {
     CTestWorld world;
@@ -39,7 +42,7 @@ TEST(ScriptApi, EngineAndHero) {
     game::hero->set_position(197.5f, 105.75f);
     EXPECT_EQ(world.number("hero_x()"), 197.5);
     EXPECT_EQ(world.number("hero_y()"), 105); // the fraction is dropped
-    EXPECT_EQ(world.number("hero_sprite()"), game::hero->sprite);
+    EXPECT_EQ(world.number("hero_sprite()"), game::hero->sprite.id);
 }
 
 TEST(ScriptApi, WeaponLockdownSilencesOnlyTheFireCallbacks) {
