@@ -23,7 +23,7 @@ int refuse_outside_coroutine(lua_State* state, const char* function) {
 }
 
 bool may_wait(lua_State* state) {
-    return !game::script->in_protected_call(state);
+    return game::script->may_yield(state);
 }
 
 // The caller's wait changes only once the library has taken the yield: Lua

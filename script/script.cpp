@@ -9,6 +9,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -29,6 +32,16 @@ const SGlobalNumber GLOBAL_NUMBERS[] = {
     {"LAYER_HERO", 4},         {"LAYER_EMBLEM", 5},        {"CONTROL_BULLET", 0},
     {"CONTROL_SPRITE", 1},
 };
+
+// Instructions between two calls of the count hook.
+const int HOOK_INTERVAL = 1000;
+
+// Stores the value on top of the stack as a global without metamethods.
+void set_global_raw(lua_State* state, const char* name) {
+    lua_pushstring(state, name);
+    lua_insert(state, -2);
+    lua_rawset(state, LUA_GLOBALSINDEX);
+}
 
 // What the reader keeps between its calls within one load.
 struct SReaderState {
@@ -61,6 +74,26 @@ const char* reader(lua_State*, void* data, size_t* size) {
     return load->buffer.data();
 }
 
+int clamp_to_int(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value); // towards zero, as the library converts
+}
+
+float clamp_to_float(double value) {
+    // Beyond the float range the value goes to the infinity of its sign, as
+    // IEEE rounding would; the plain conversion would be undefined.
+    if (value > static_cast<double>(FLT_MAX))
+        return HUGE_VALF;
+    if (value < -static_cast<double>(FLT_MAX))
+        return -HUGE_VALF;
+    return static_cast<float>(value);
+}
+
 int parameters_parse(lua_State* state, const char* format, ...) {
     int count = lua_gettop(state);
     if (count != static_cast<int>(std::strlen(format))) {
@@ -72,10 +105,13 @@ int parameters_parse(lua_State* state, const char* format, ...) {
     for (int k = 1; format[k - 1]; ++k) {
         switch (format[k - 1]) {
         case 'i':
-            *va_arg(outputs, int*) = static_cast<int>(luaL_checkinteger(state, k));
+            // Checked as a number: the library's integer conversion is
+            // undefined for NaN, infinities and numbers past 64 bits, and
+            // cutting to 32 bits would wrap 2^32 + 1 round to 1.
+            *va_arg(outputs, int*) = clamp_to_int(luaL_checknumber(state, k));
             break;
         case 'f':
-            *va_arg(outputs, float*) = static_cast<float>(luaL_checknumber(state, k));
+            *va_arg(outputs, float*) = clamp_to_float(luaL_checknumber(state, k));
             break;
         case 's':
             *va_arg(outputs, const char**) = luaL_checklstring(state, k, nullptr);
@@ -90,13 +126,66 @@ int parameters_parse(lua_State* state, const char* format, ...) {
 
 } // namespace script
 
+const char CScript::HOST_KEY = 0;
+const char CScript::ANCHORS_KEY = 0;
+const char CScript::SERVICE_KEY = 0;
+const char CScript::CALLS_KEY = 0;
+
+CScript* CScript::host_of(lua_State* on) {
+    lua_pushlightuserdata(on, const_cast<char*>(&HOST_KEY));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    auto* host = static_cast<CScript*>(lua_touserdata(on, -1));
+    lua_pop(on, 1);
+    return host;
+}
+
+// The standard library's yield, refused where the host did not resume the
+// code, as the waits are.
+int CScript::guarded_yield(lua_State* on) {
+    CScript* host = host_of(on);
+    if (host && !host->may_yield(on))
+        return luaL_error(on, "coroutine.yield: cannot yield here, only the level body, "
+                              "script threads and their coroutines can");
+    return lua_yield(on, lua_gettop(on));
+}
+
 CScript::CScript() {
     state = luaL_newstate();
     luaL_openlibs(state);
     do_globals();
     do_binds();
     lua_newtable(state);
-    lua_setglobal(state, "AI_table");
+    set_global_raw(state, "AI_table");
+
+    lua_pushlightuserdata(state, const_cast<char*>(&HOST_KEY));
+    lua_pushlightuserdata(state, this);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&ANCHORS_KEY));
+    lua_newtable(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, const_cast<char*>(&SERVICE_KEY));
+    service = lua_newthread(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+
+    // coroutine.yield goes through the same check as the waits. Nothing else
+    // in the standard libraries yields.
+    lua_getglobal(state, "coroutine");
+    if (lua_istable(state, -1)) {
+        lua_pushcfunction(state, guarded_yield);
+        lua_setfield(state, -2, "yield");
+    }
+    lua_pop(state, 1);
+    // Finalizers of newproxy's userdata would run script code with the
+    // instruction hook off and outside any protected call, where an endless
+    // loop freezes the game and an error ends it; no level needs them.
+    lua_pushnil(state);
+    set_global_raw(state, "newproxy");
+
+    // Threads made later inherit the hook from the state that makes them.
+    lua_sethook(state, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
+    lua_pushlightuserdata(state, const_cast<char*>(&CALLS_KEY));
+    calls = lua_newthread(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
 CScript::~CScript() {
@@ -107,7 +196,7 @@ CScript::~CScript() {
 void CScript::do_globals() {
     for (const SGlobalNumber& global : GLOBAL_NUMBERS) {
         lua_pushnumber(state, global.value);
-        lua_setglobal(state, global.name);
+        set_global_raw(state, global.name);
     }
 }
 
@@ -121,32 +210,49 @@ void CScript::do_binds() {
     bind::register_sound(state);
 }
 
-int CScript::load_script(const std::string& name) {
+namespace {
+
+int load_chunk(lua_State* on, const std::string& name) {
     SReaderState load;
     load.path = "vexal/" + name + ".luc";
-    lua_checkstack(state, 2);
-    return lua_load(state, script::reader, &load, name.c_str());
+    return lua_load(on, script::reader, &load, name.c_str());
+}
+
+} // namespace
+
+int CScript::load_script(const std::string& name) {
+    // The level body may have filled the host state's stack; a load then
+    // leaves an error value like any other failed load, if it has room.
+    if (!lua_checkstack(state, 2)) {
+        if (!lua_checkstack(state, 1))
+            return LUA_ERRMEM;
+        lua_pushliteral(state, "stack overflow");
+        return LUA_ERRMEM;
+    }
+    return load_chunk(state, name);
 }
 
 int CScript::run_script(const std::string& name) {
-    int status = load_script(name);
+    int status = load_chunk(calls, name);
     if (status == 0)
-        status = protected_call(state, 0, 0);
+        status = protected_call(calls, 0, 0);
     if (status != 0)
-        lua_pop(state, 1); // the error value; nothing is reported
+        lua_pop(calls, 1); // the error value; nothing is reported
     return status;
 }
 
 int CScript::run_function(const std::string& name) {
-    lua_checkstack(state, 2);
-    lua_getglobal(state, name.c_str());
-    if (lua_type(state, -1) != LUA_TFUNCTION) {
-        lua_pop(state, 1);
+    // Looked up raw: a metatable on the globals must not run script code
+    // outside a protected call.
+    lua_pushlstring(calls, name.data(), name.size());
+    lua_rawget(calls, LUA_GLOBALSINDEX);
+    if (lua_type(calls, -1) != LUA_TFUNCTION) {
+        lua_pop(calls, 1);
         return 0;
     }
-    int status = protected_call(state, 0, 0);
+    int status = protected_call(calls, 0, 0);
     if (status != 0)
-        lua_pop(state, 1);
+        lua_pop(calls, 1);
     return status;
 }
 
@@ -156,42 +262,88 @@ int CScript::init_level(int number) {
     return status;
 }
 
+void CScript::enter() {
+    if (depth++ == 0)
+        instructions_left = instruction_budget;
+}
+
+void CScript::leave() {
+    --depth;
+}
+
 int CScript::protected_call(lua_State* on, int arguments, int results) {
     protected_states.push_back(on);
+    enter();
     int status = lua_pcall(on, arguments, results, 0);
+    leave();
     protected_states.pop_back();
     return status;
 }
 
-bool CScript::in_protected_call(lua_State* on) const {
-    for (lua_State* entry : protected_states)
-        if (entry == on)
-            return true;
-    return false;
+int CScript::resume(lua_State* on, int arguments) {
+    enter();
+    int status = lua_resume(on, arguments);
+    leave();
+    return status;
 }
 
+bool CScript::may_yield(lua_State* on) const {
+    for (lua_State* entry : protected_states)
+        if (entry == on)
+            return false;
+    return true;
+}
+
+void CScript::count_hook(lua_State* on, lua_Debug*) {
+    CScript* host = host_of(on);
+    if (!host || host->depth == 0)
+        return;
+    int interval = lua_gethookcount(on);
+    host->instructions_left -= interval;
+    if (host->instructions_left > 0) {
+        if (interval != HOOK_INTERVAL)
+            lua_sethook(on, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
+        return;
+    }
+    // From now on every instruction of this state raises again, so a loop
+    // that catches the error with pcall is stopped at its next instruction
+    // outside the pcall.
+    lua_sethook(on, count_hook, LUA_MASKCOUNT, 1);
+    // Level 0 is the running function itself: a hook has no frame of its own.
+    luaL_where(on, 0);
+    lua_pushfstring(on, "ran %d instructions without waiting or returning; stopped",
+                    static_cast<int>(host->instruction_budget));
+    lua_concat(on, 2);
+    lua_error(on);
+}
+
+// The setters store raw and skip the store when the level body has filled
+// the host state's stack.
 void CScript::set_integer(const char* name, int value) {
-    lua_checkstack(state, 1);
+    if (!lua_checkstack(state, 2))
+        return;
     lua_pushinteger(state, value);
-    lua_setglobal(state, name);
+    set_global_raw(state, name);
 }
 void CScript::set_integer(const std::string& name, int value) {
     set_integer(name.c_str(), value);
 }
 
 void CScript::set_number(const char* name, float value) {
-    lua_checkstack(state, 1);
+    if (!lua_checkstack(state, 2))
+        return;
     lua_pushnumber(state, static_cast<lua_Number>(value));
-    lua_setglobal(state, name);
+    set_global_raw(state, name);
 }
 void CScript::set_number(const std::string& name, float value) {
     set_number(name.c_str(), value);
 }
 
 void CScript::set_string(const char* name, const std::string& value) {
-    lua_checkstack(state, 1);
+    if (!lua_checkstack(state, 2))
+        return;
     lua_pushlstring(state, value.data(), value.size());
-    lua_setglobal(state, name);
+    set_global_raw(state, name);
 }
 void CScript::set_string(const std::string& name, const std::string& value) {
     set_string(name.c_str(), value);

@@ -2,14 +2,34 @@
 // that runs in it: the start-up scripts "init" and "hero", the level script,
 // the hero callbacks and the script threads. The level script's chunk runs as
 // a coroutine on the host state itself (the level body); between its slices
-// the host state stays suspended in a wait while callbacks and conditions run
-// on it through protected calls.
+// the host state stays suspended in a wait.
+//
+// The start-up scripts, the callbacks and the conditions run through
+// protected calls on a thread of their own that is never suspended (the call
+// thread). Lua 5.1 misreads a protected call on a suspended coroutine while a
+// hook is set: after each hook call it takes the coroutine's suspended status
+// for a yield of the hook and returns from the running function midway.
 //
 // Stack discipline: every operation leaves the host state's stack as it found
 // it, except load_script and init_level, which leave exactly the loaded chunk
 // (or the loader's error value) on top for the next think to start.
+//
+// No script can take the engine down:
+//  - a yield is refused with a Lua error wherever the host did not resume
+//    the code (callbacks, conditions, the start-up scripts while they load),
+//    since Lua 5.1 would let it through a host-made protected call and
+//    corrupt the suspended coroutine;
+//  - every value count that a script controls is checked against the stack;
+//  - threads are anchored in a registry table no script can reach, so the
+//    collector never frees a scheduled thread; AI_table only mirrors them;
+//  - a slice of the level body, a thread, a callback or a condition that
+//    runs past the instruction budget without returning or waiting is
+//    stopped with a Lua error;
+//  - the host reads and writes its globals raw, so metatables on the globals
+//    cannot raise errors outside a protected call.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +45,9 @@ struct AI_state {
 
 class CScript {
   public:
+    // Lua VM instructions one slice may run without returning or waiting.
+    static const std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
+
     CScript();
     ~CScript();
     CScript(const CScript&) = delete;
@@ -60,21 +83,29 @@ class CScript {
     // Waits and threads.
     void set_timer(lua_State* state, unsigned frames);
     void set_cond(lua_State* state, const std::string& text);
-    bool check_cond(lua_State* state, const std::string& text);
+    // Evaluates the condition on the call thread; one that does not compile
+    // or raises an error holds.
+    bool check_cond(const std::string& text);
     // The work of thread_start on the calling state; returns the number of
-    // results pushed (the new thread, or nothing).
+    // results pushed (the new thread, or nothing). Raises a Lua error when
+    // the thread's stack cannot take the arguments.
     int create_AI_state(lua_State* caller);
     void destroy_AI_state(std::map<lua_State*, AI_state>::iterator entry);
 
     // Protected call on any state that also records that the state is inside
-    // a host-made protected call, so a wait from there can be refused:
-    // Lua 5.1 would let such a yield through and corrupt the call.
+    // a host-made protected call, so a yield from there can be refused.
     int protected_call(lua_State* state, int arguments, int results);
-    // True while state runs code that the host started with protected_call
-    // and that no later resume of state has taken over.
-    bool in_protected_call(lua_State* state) const;
+    // Whether code running on state may yield: not while it runs inside a
+    // protected call the host made on it and no later resume took over.
+    bool may_yield(lua_State* state) const;
+
+    // The budget applies from the next slice on; tests lower it.
+    void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
+    std::int64_t get_instruction_budget() const { return instruction_budget; }
 
     lua_State* get_state() const { return state; }
+    // The thread that runs the start-up scripts, callbacks and conditions.
+    lua_State* get_call_state() const { return calls; }
     const std::map<lua_State*, AI_state>& get_threads() const { return threads; }
     unsigned get_timer() const { return timer; }
     bool get_timer_on() const { return timer_on; }
@@ -85,14 +116,41 @@ class CScript {
     // The entry of a script thread, made (and anchored) on its first wait
     // when the thread was not started by thread_start.
     AI_state& thread_entry(lua_State* on);
+    // Anchors the thread on top of the service thread's stack (and pops it).
+    void anchor(lua_State* thread);
+    void unanchor(lua_State* thread);
+    // lua_resume with the instruction budget.
+    int resume(lua_State* on, int arguments);
+    // Every call into script code from the host's side goes between these:
+    // the outermost one starts a fresh instruction budget.
+    void enter();
+    void leave();
+    static void count_hook(lua_State* state, struct lua_Debug* record);
+    static int guarded_yield(lua_State* state);
+    // The host object whose state this is (for the hook and the yield).
+    static CScript* host_of(lua_State* state);
+
+    // Registry keys: addresses, which no script can forge.
+    static const char HOST_KEY;
+    static const char ANCHORS_KEY;
+    static const char SERVICE_KEY;
+    static const char CALLS_KEY;
 
     lua_State* state;
+    // A thread of the host whose stack holds nothing but the host's own
+    // bookkeeping: anchoring never pushes onto a script's stack, which may
+    // be full.
+    lua_State* service = nullptr;
+    lua_State* calls = nullptr;
     unsigned timer = 0;
     bool timer_on = false;
     std::string cond;
     bool level_start = false;
     std::map<lua_State*, AI_state> threads;
     std::vector<lua_State*> protected_states;
+    int depth = 0;
+    std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;
+    std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;
 };
 
 namespace script {
@@ -104,9 +162,15 @@ const char* reader(lua_State* state, void* data, size_t* size);
 // Checks the arguments of a script function against format ("i" integer,
 // "f" float, "s" string) and stores them through the pointers that follow.
 // A wrong count raises "Wrong arguments number!", a wrong kind the library's
-// bad-argument error; neither returns. Returns the argument count. The
-// format is a plain C string: Lua raises errors with longjmp, which must not
-// cross an object with a destructor.
+// bad-argument error; neither returns. Returns the argument count. Numbers
+// beyond what an int or a float holds are clamped (NaN becomes 0 for an
+// int), so no script value can overflow what is done with them. The format
+// is a plain C string: Lua raises errors with longjmp, which must not cross
+// an object with a destructor.
 int parameters_parse(lua_State* state, const char* format, ...);
+
+// The int and float a script number converts to, clamped as above.
+int clamp_to_int(double value);
+float clamp_to_float(double value);
 
 } // namespace script

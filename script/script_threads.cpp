@@ -1,9 +1,12 @@
 // The script threads and the level body: waits, conditions and the
 // per-frame pass that resumes every coroutine whose wait is over.
 //
-// Every live script thread is in `threads` and anchored in the global table
-// AI_table under "0x" + the address of its state, so the collector leaves it
-// alone; the two always change together. The level body is in neither.
+// Every live script thread is in `threads` and anchored in a registry table
+// under "0x" + the address of its state, so the collector leaves it alone
+// whatever scripts do; the two always change together. The global AI_table
+// mirrors the anchors under the same keys, written raw and only while it is
+// a table, for scripts that read it: replacing or clearing it frees nothing.
+// The level body is in neither.
 #include "script/script.h"
 
 extern "C" {
@@ -22,35 +25,46 @@ std::string anchor_key(lua_State* thread) {
     return key;
 }
 
-// Stores the thread on top of `from`'s stack in AI_table (working on the host
-// state) and pops it from `from`.
-void anchor(lua_State* host, lua_State* from, lua_State* thread) {
-    std::string key = anchor_key(thread);
-    lua_checkstack(host, 4);
-    lua_getglobal(host, "AI_table");
-    lua_pushlstring(host, key.data(), key.size());
-    if (from == host) {
-        lua_pushvalue(host, -3);
-    } else {
-        lua_xmove(from, host, 1);
-        lua_pushnil(from); // keeps from's stack height for the final pop
+// Sets key to the value on top of `on` (popping it) in the anchor table and,
+// while it is a table, in AI_table.
+void store_anchor(lua_State* on, const void* anchors_key, const std::string& key) {
+    lua_pushlightuserdata(on, const_cast<void*>(anchors_key));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    lua_pushlstring(on, key.data(), key.size());
+    lua_pushvalue(on, -3);
+    lua_rawset(on, -3);
+    lua_pop(on, 1);
+    lua_pushliteral(on, "AI_table");
+    lua_rawget(on, LUA_GLOBALSINDEX);
+    if (lua_istable(on, -1)) {
+        lua_pushlstring(on, key.data(), key.size());
+        lua_pushvalue(on, -3);
+        lua_rawset(on, -3);
     }
-    lua_settable(host, -3);
-    lua_pop(host, 1); // AI_table
-    lua_pop(from, 1); // the thread (or its placeholder)
+    lua_pop(on, 2);
 }
 
 } // namespace
+
+void CScript::anchor(lua_State* thread) {
+    store_anchor(service, &ANCHORS_KEY, anchor_key(thread));
+}
+
+void CScript::unanchor(lua_State* thread) {
+    lua_pushnil(service);
+    store_anchor(service, &ANCHORS_KEY, anchor_key(thread));
+}
 
 AI_state& CScript::thread_entry(lua_State* on) {
     auto entry = threads.find(on);
     if (entry == threads.end()) {
         // A coroutine that thread_start did not create (for example from the
-        // standard coroutine library) joins the script threads here.
+        // standard coroutine library) joins the script threads here. It runs
+        // a C function of ours, so it has room for one more value.
         entry = threads.emplace(on, AI_state()).first;
-        lua_checkstack(on, 2);
         lua_pushthread(on);
-        anchor(state, on, on);
+        lua_xmove(on, service, 1);
+        anchor(on);
     }
     return entry->second;
 }
@@ -72,9 +86,12 @@ void CScript::set_cond(lua_State* on, const std::string& text) {
     thread_entry(on).cond = text;
 }
 
-bool CScript::check_cond(lua_State* on, const std::string& text) {
+bool CScript::check_cond(const std::string& text) {
     std::string chunk = "return (" + text + ")";
-    lua_checkstack(on, 2);
+    lua_State* on = calls;
+    // A condition that cannot even be evaluated holds, like one that fails.
+    if (!lua_checkstack(on, 2))
+        return true;
     if (luaL_loadstring(on, chunk.c_str()) != 0) {
         lua_pop(on, 1);
         return true; // a condition that does not compile holds
@@ -89,13 +106,7 @@ bool CScript::check_cond(lua_State* on, const std::string& text) {
 }
 
 void CScript::destroy_AI_state(std::map<lua_State*, AI_state>::iterator entry) {
-    std::string key = anchor_key(entry->first);
-    lua_checkstack(state, 3);
-    lua_getglobal(state, "AI_table");
-    lua_pushlstring(state, key.data(), key.size());
-    lua_pushnil(state);
-    lua_settable(state, -3);
-    lua_pop(state, 1);
+    unanchor(entry->first);
     threads.erase(entry);
 }
 
@@ -104,32 +115,39 @@ int CScript::create_AI_state(lua_State* caller) {
     if (count < 2 || lua_type(caller, 1) != LUA_TFUNCTION ||
         (lua_type(caller, 2) != LUA_TSTRING && lua_type(caller, 2) != LUA_TNUMBER))
         return 0;
-    lua_checkstack(caller, count + 4);
-    lua_State* thread = lua_newthread(caller); // on top of the caller's stack
-    lua_checkstack(thread, count + 2);
+    // The new thread takes the body and the extra arguments, and the first
+    // slice needs room of its own. No object with a destructor exists yet,
+    // so the errors may jump out of here.
+    if (!lua_checkstack(caller, 2))
+        return luaL_error(caller, "thread_start: stack overflow");
+    lua_State* thread = lua_newthread(caller); // at count + 1
+    if (!lua_checkstack(thread, count + LUA_MINSTACK))
+        return luaL_error(caller, "thread_start: too many arguments (%d)", count);
     lua_pushvalue(caller, 1);
     lua_xmove(caller, thread, 1);
 
     size_t length = 0;
     const char* kill_text = lua_tolstring(caller, 2, &length);
-    std::string kill(kill_text, length);
-    if (!kill.empty() && check_cond(caller, kill)) {
+    AI_state entry;
+    entry.kill_cond.assign(kill_text, length);
+    if (!entry.kill_cond.empty() && check_cond(entry.kill_cond)) {
         lua_pop(caller, 1); // the thread is left to the collector
         return 0;
     }
+    // One at a time, so the caller needs no room for a copy of them all.
     int extra = count - 2;
-    for (int k = 3; k <= count; ++k)
+    for (int k = 3; k <= count; ++k) {
         lua_pushvalue(caller, k);
-    lua_xmove(caller, thread, extra);
+        lua_xmove(caller, thread, 1);
+    }
 
-    AI_state entry;
-    entry.kill_cond = kill;
-    threads.emplace(thread, entry);
+    threads.emplace(thread, std::move(entry));
     lua_pushvalue(caller, -1);
-    anchor(state, caller, thread);
+    lua_xmove(caller, service, 1);
+    anchor(thread);
 
     // The first slice runs now, inside thread_start.
-    int status = lua_resume(thread, extra);
+    int status = resume(thread, extra);
     if (status == LUA_YIELD) {
         lua_settop(thread, 0);
     } else {
@@ -147,17 +165,16 @@ void CScript::think() {
         AI_state& entry = it->second;
         if (entry.timer > 0)
             --entry.timer;
-        bool remove = !entry.kill_cond.empty() && check_cond(thread, entry.kill_cond);
+        bool remove = !entry.kill_cond.empty() && check_cond(entry.kill_cond);
         if (!remove) {
-            bool ready =
-                entry.timer == 0 || (!entry.cond.empty() && check_cond(thread, entry.cond));
+            bool ready = entry.timer == 0 || (!entry.cond.empty() && check_cond(entry.cond));
             if (!ready) {
                 ++it;
                 continue;
             }
             // A script may have finished the coroutine behind our back with
             // coroutine.resume; only a suspended one can be resumed.
-            int status = lua_status(thread) == LUA_YIELD ? lua_resume(thread, 0) : LUA_ERRRUN;
+            int status = lua_status(thread) == LUA_YIELD ? resume(thread, 0) : LUA_ERRRUN;
             if (status == LUA_YIELD) {
                 lua_settop(thread, 0);
                 ++it;
@@ -175,7 +192,7 @@ void CScript::think() {
     // B. Start of the level body: the chunk init_level left on the stack.
     if (level_start) {
         level_start = false;
-        lua_resume(state, 0);
+        resume(state, 0);
         lua_settop(state, 0);
     }
 
@@ -187,10 +204,10 @@ void CScript::think() {
             ready = timer == 0;
         }
         if (!ready && !cond.empty())
-            ready = check_cond(state, cond);
+            ready = check_cond(cond);
         if (ready) {
             timer_on = false;
-            lua_resume(state, 0);
+            resume(state, 0);
             lua_settop(state, 0);
         }
     }

@@ -254,7 +254,7 @@ TEST(ScriptThreads, ConditionsUseLuasTruthAndFailuresCountAsTrue) {
         {"local_seen == 1", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(game::script->check_cond(world.host(), c.text), c.value) << c.text;
+        EXPECT_EQ(game::script->check_cond(c.text), c.value) << c.text;
     EXPECT_EQ(world.host_stack_height(), 0);
 }
 

@@ -71,7 +71,7 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
 }
 
 std::string CTestWorld::run(const std::string& code) const {
-    lua_State* state = host();
+    lua_State* state = game::script->get_call_state();
     if (luaL_loadstring(state, code.c_str()) != 0 ||
         game::script->protected_call(state, 0, 0) != 0) {
         std::string error = lua_tostring(state, -1) ? lua_tostring(state, -1) : "(no message)";
@@ -82,7 +82,7 @@ std::string CTestWorld::run(const std::string& code) const {
 }
 
 double CTestWorld::number(const std::string& expression) const {
-    lua_State* state = host();
+    lua_State* state = game::script->get_call_state();
     std::string code = "return " + expression;
     if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
         lua_pop(state, 1);
@@ -94,7 +94,7 @@ double CTestWorld::number(const std::string& expression) const {
 }
 
 std::string CTestWorld::text(const std::string& expression) const {
-    lua_State* state = host();
+    lua_State* state = game::script->get_call_state();
     std::string code = "return " + expression;
     if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
         std::string error = std::string("error: ") + lua_tostring(state, -1);

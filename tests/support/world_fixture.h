@@ -37,10 +37,10 @@ class CTestWorld {
     void write_script(const std::string& name, const std::string& source) const;
     std::string path(const std::string& relative) const { return directory.file(relative); }
 
-    // Runs code on the host state as the host runs a callback (a protected
-    // call); returns the error text, empty when it ran through.
+    // Runs code as the host runs a callback (a protected call on its call
+    // thread); returns the error text, empty when it ran through.
     std::string run(const std::string& code) const;
-    // Evaluates expression on the host state and returns it as a number, a
+    // Evaluates expression on the call thread and returns it as a number, a
     // string, a boolean ("true"/"false") or "nil", for assertions.
     double number(const std::string& expression) const;
     std::string text(const std::string& expression) const;

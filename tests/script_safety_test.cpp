@@ -1,0 +1,282 @@
+// Scripts that are wrong in ways that used to crash or freeze the game get a
+// Lua error, and the game goes on: yields where the host did not resume the
+// code, more arguments than a stack holds, a replaced AI_table, loops that
+// never wait, metatables on the globals, hostile numbers.
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <climits>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+void play(CTestWorld& world, const std::string& level, int frames) {
+    world.write_script("level1", level);
+    game::script->init_level(1);
+    world.step(frames);
+}
+
+const char* const YIELD_REFUSED = "coroutine.yield: cannot yield here, only the level body, "
+                                  "script threads and their coroutines can";
+
+// A level whose body and one thread count frames; afterwards both must still
+// be counting, whatever went wrong elsewhere. Started in frame 1, the body
+// counts frame 1 twice: its first wait_time(1) ends in the frame it began.
+const char* const COUNTING_LEVEL =
+    "thread_start(function() while true do thread_frames = (thread_frames or 0) + 1 "
+    "wait_time(1) end end, '')\n"
+    "while true do body_frames = (body_frames or 0) + 1 wait_time(1) end";
+
+void expect_counted(CTestWorld& world, int body, int thread) {
+    EXPECT_EQ(world.number("body_frames"), body);
+    EXPECT_EQ(world.number("thread_frames"), thread);
+    EXPECT_EQ(lua_status(world.host()), LUA_YIELD);
+}
+
+void expect_still_counting(CTestWorld& world, int frames) {
+    expect_counted(world, frames + 1, frames);
+}
+
+// coroutine.yield in a callback or a condition runs inside a protected call
+// that the host made on a suspended coroutine: Lua 5.1 would let it through
+// and the next resume would crash.
+TEST(ScriptSafety, AYieldWhereTheHostDidNotResumeIsRefused) {
+    struct {
+        const char* name;
+        const char* setup;    // run as a callback would be
+        const char* in_level; // prepended to the counting level
+    } cases[] = {
+        {"hero_fire",
+         "function hero_fire() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield) coroutine.yield() end",
+         ""},
+        {"hero_focus_begin",
+         "function hero_focus_begin() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield, 1, 2) coroutine.yield() end",
+         ""},
+        {"hero_graze",
+         "function hero_graze() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield) coroutine.yield() end",
+         "enbullet_create(0, 192 + 20, 100, 0, 0)\n"},
+        {"hero_die",
+         "function hero_die() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield) coroutine.yield() end",
+         "enbullet_create(0, 192, 100, 0, 0)\n"},
+        {"wait condition",
+         "function yielding() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield) return coroutine.yield() end",
+         "thread_start(function() wait_time_cond(1000, 'yielding()') cond_ended = true end, '')\n"},
+        {"kill condition",
+         "function yielding() calls = (calls or 0) + 1 "
+         "ok, message = pcall(coroutine.yield) return coroutine.yield() end",
+         "thread_start(function() while true do wait_time(1) end end, 'yielding()')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestWorld world;
+        ASSERT_EQ(world.run("sprite_set_scale(hero_sprite(), 4) "
+                            "enbullet_create_proto('bullet.png', 0, 0, 1)"),
+                  "");
+        ASSERT_EQ(world.run(c.setup), "");
+        game::engine->controller->button(SDLK_z, true);
+        game::engine->controller->button(SDLK_LSHIFT, true);
+        play(world, std::string(c.in_level) + COUNTING_LEVEL, 30);
+        EXPECT_GE(world.number("calls"), 1);
+        EXPECT_EQ(world.text("ok"), "false");
+        EXPECT_EQ(world.text("message"), YIELD_REFUSED);
+        expect_still_counting(world, 30);
+    }
+}
+
+TEST(ScriptSafety, YieldsOfTheStartUpScriptsAreRefused) {
+    CTestWorld world(false);
+    world.write_script("init", "ok, message = pcall(coroutine.yield) coroutine.yield() after = 1");
+    EXPECT_NE(game::script->run_script("init"), 0);
+    EXPECT_EQ(world.text("message"), YIELD_REFUSED);
+    EXPECT_EQ(world.text("after"), "nil");
+    EXPECT_EQ(lua_status(world.host()), 0);
+    world.start();
+    play(world, COUNTING_LEVEL, 5);
+    expect_still_counting(world, 5);
+}
+
+// Coroutines that scripts make and resume themselves yield as in plain Lua,
+// also inside a callback, and the level body may yield itself.
+TEST(ScriptSafety, CoroutinesOfTheScriptsStillYield) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("function hero_fire() local gen = coroutine.wrap(function() "
+                        "for k = 1, 3 do coroutine.yield(k) end end) "
+                        "produced = gen() + gen() + gen() end"),
+              "");
+    game::engine->controller->button(SDLK_z, true);
+    play(world,
+         "thread_start(function() local co = coroutine.create(function(a) "
+         "local b = coroutine.yield(a + 1) return b * 2 end) "
+         "local _, x = coroutine.resume(co, 1) local _, y = coroutine.resume(co, 10) "
+         "in_thread = x .. ',' .. y end, '')\n"
+         "coroutine.yield() after_plain_yield = true",
+         3);
+    EXPECT_EQ(world.number("produced"), 6);
+    EXPECT_EQ(world.text("in_thread"), "2,20");
+    // A plain yield suspends the level body with no wait: it is not resumed.
+    EXPECT_EQ(world.text("after_plain_yield"), "nil");
+    EXPECT_EQ(lua_status(world.host()), LUA_YIELD);
+}
+
+TEST(ScriptSafety, ThreadStartRefusesMoreArgumentsThanAStackHolds) {
+    CTestWorld world;
+    play(world,
+         "local many = {} for k = 1, 7990 do many[k] = k end\n"
+         "ok, message = pcall(thread_start, function(...) got = select('#', ...) end, '', "
+         "unpack(many))\n"
+         "local some = {} for k = 1, 200 do some[k] = k end\n"
+         "thread_start(function(...) got_some = select('#', ...) + select(200, ...) end, '', "
+         "unpack(some))\n" +
+             std::string(COUNTING_LEVEL),
+         10);
+    EXPECT_EQ(world.text("ok"), "false");
+    EXPECT_EQ(world.text("message"), "thread_start: too many arguments (7992)");
+    EXPECT_EQ(world.text("got"), "nil");
+    EXPECT_EQ(world.number("got_some"), 400);
+    expect_still_counting(world, 10);
+}
+
+// Threads are anchored where no script can reach; AI_table only mirrors
+// them, so replacing or breaking it frees nothing and breaks nothing.
+TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
+    for (const char* replacement : {"{}", "nil", "5", "setmetatable({}, {__newindex = error})"}) {
+        SCOPED_TRACE(replacement);
+        CTestWorld world;
+        play(world,
+             "for k = 1, 20 do thread_start(function() wait_time(k) wait_time(3) "
+             "finished = (finished or 0) + 1 end, '') end\n"
+             "AI_table = " +
+                 std::string(replacement) +
+                 "\n collectgarbage('collect') wait_time(2) collectgarbage('collect')\n"
+                 "thread_start(function() wait_time(5) late = true end, '')\n" +
+                 COUNTING_LEVEL,
+             40);
+        EXPECT_EQ(world.number("finished"), 20);
+        EXPECT_EQ(world.text("late"), "true");
+        EXPECT_TRUE(game::script->get_threads().size() == 1u); // the counting one
+        expect_counted(world, 39, 39);                         // both started in frame 2
+    }
+    // While it is a table it holds every live thread under its key.
+    CTestWorld world;
+    play(world,
+         "AI_table = {} t = thread_start(function() wait_time(100) end, '')\n"
+         "mirrored = AI_table[tostring(t):match('0x%x+')] == t",
+         2);
+    EXPECT_EQ(world.text("mirrored"), "true");
+}
+
+// A loop that never waits is stopped once it has run the instruction budget;
+// the game and every other coroutine go on. The budget is lowered for speed.
+TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
+    struct {
+        const char* name;
+        const char* setup;
+        const char* in_level;
+    } cases[] = {
+        {"level body", "", "if engine_get_frame() == 1 then end\n"},
+        {"thread", "", "thread_start(function() wait_time(2) while true do end end, '')\n"},
+        {"callback", "function hero_fire() fired = (fired or 0) + 1 while true do end end", ""},
+        {"condition", "function spin() while true do end end",
+         "thread_start(function() wait_cond('spin()') cond_ended = engine_get_frame() end, '')\n"},
+        {"pcall in a loop", "",
+         "thread_start(function() wait_time(2) while true do "
+         "pcall(function() while true do end end) end end, '')\n"},
+        {"coroutine in a loop", "",
+         "thread_start(function() wait_time(2) while true do coroutine.resume("
+         "coroutine.create(function() while true do end end)) end end, '')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestWorld world;
+        game::script->set_instruction_budget(200000);
+        ASSERT_EQ(world.run(c.setup), "");
+        game::engine->controller->button(SDLK_z, true);
+        std::string level = c.in_level;
+        if (std::string(c.name) == "level body")
+            level = "wait_time(3) while true do end";
+        else
+            level += COUNTING_LEVEL;
+        play(world, level, 20);
+        if (std::string(c.name) == "level body") {
+            EXPECT_NE(lua_status(world.host()), LUA_YIELD); // ended by the error
+            EXPECT_EQ(world.host_stack_height(), 0);
+        } else {
+            expect_still_counting(world, 20);
+        }
+    }
+    CTestWorld world;
+    game::script->set_instruction_budget(200000);
+    EXPECT_EQ(world.run("while true do end"),
+              "[string \"while true do end\"]:1: ran 200000 instructions without waiting or "
+              "returning; stopped");
+    // The budget is per slice: work spread over many slices is fine.
+    play(world,
+         "for k = 1, 10 do for i = 1, 30000 do end wait_time(1) end done = engine_get_frame()", 12);
+    EXPECT_EQ(world.number("done"), 10);
+    EXPECT_EQ(CScript::DEFAULT_INSTRUCTION_BUDGET, 100000000);
+}
+
+// Callbacks and conditions run while the level body and the threads are
+// suspended; with the instruction hook set, Lua 5.1 would end a protected
+// call on a suspended coroutine at its first hook call. They run on a thread
+// of their own and so run to their end, however long.
+TEST(ScriptSafety, LongCallbacksAndConditionsRunToTheirEnd) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("function count(n) local x = 0 for i = 1, n do x = x + 1 end return x end "
+                        "function hero_fire() fired = count(25000) end "
+                        "function long_cond() checked = count(25000) return checked > 0 end"),
+              "");
+    game::engine->controller->button(SDLK_z, true);
+    play(world,
+         "thread_start(function() wait_time(1) wait_time_cond(100, 'long_cond()') "
+         "cond_ended = engine_get_frame() end, '')\n"
+         "wait_time(2) wait_cond('long_cond()') body_resumed = engine_get_frame()",
+         5);
+    EXPECT_EQ(world.number("fired"), 25000);
+    EXPECT_EQ(world.number("checked"), 25000);
+    EXPECT_EQ(world.number("cond_ended"), 3);
+    EXPECT_EQ(world.number("body_resumed"), 3);
+}
+
+// The host looks up callbacks and writes its globals raw: a metatable on the
+// globals cannot raise errors outside a protected call.
+TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("function hero_fire() rawset(_G, 'fired', true) end "
+                        "setmetatable(_G, {__index = function(_, k) error('undefined ' .. k) end, "
+                        "__newindex = function(_, k) error('read-only ' .. k) end})"),
+              "");
+    game::engine->controller->button(SDLK_z, true);
+    game::engine->controller->button(SDLK_LSHIFT, true);
+    play(world, "rawset(_G, 'body', engine_get_frame()) wait_time(2) rawset(_G, 'body', 2)", 5);
+    game::script->set_integer("lives", 4); // a new global: no __newindex
+    EXPECT_EQ(world.text("rawget(_G, 'fired')"), "true");
+    EXPECT_EQ(world.number("rawget(_G, 'body')"), 2);
+    EXPECT_EQ(world.number("rawget(_G, 'lives')"), 4);
+}
+
+TEST(ScriptSafety, NewproxyIsNotOffered) {
+    CTestWorld world(false);
+    EXPECT_EQ(world.text("newproxy"), "nil");
+}
+
+} // namespace
