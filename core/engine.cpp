@@ -12,6 +12,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <string>
 
@@ -217,7 +218,9 @@ void CEngine::think() {
     game::smanager->think();
     game::ebmanager->think();
     game::pmanager->think();
-    if (god_mode != 0)
+    // A negative count moves away from zero and so never runs out; at the
+    // bottom of the int range it stays there instead of wrapping.
+    if (god_mode != 0 && god_mode != INT_MIN)
         --god_mode;
 }
 

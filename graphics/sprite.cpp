@@ -3,6 +3,7 @@
 #include "graphics/sprite_sheet.h"
 
 #include <GL/gl.h>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -47,8 +48,10 @@ int CSprite::think() {
         return 1;
     if (animating) {
         // Only a countdown that reaches exactly 0 moves on, so a step with
-        // a pause of 0 or less is held for good.
-        --pause_left;
+        // a pause of 0 or less is held for good (and the countdown stops at
+        // the bottom of the int range instead of wrapping).
+        if (pause_left != INT_MIN)
+            --pause_left;
         if (pause_left == 0) {
             ++step;
             if (step == sheet->get_frames(animation)) {

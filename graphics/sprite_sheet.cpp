@@ -62,8 +62,12 @@ SAnimationTable CSpriteSheet::parse_props(const char* path, bool& ok) {
 }
 
 void CSpriteSheet::cell_origin(int cell, float& left, float& top) const {
-    left = static_cast<float>((cell % columns) * frame_width);
-    top = static_cast<float>((cell / columns) * frame_height);
+    // A cell far beyond the grid (a script may name any frame) must not
+    // overflow: the row times the frame height can exceed an int.
+    long long column = cell % columns;
+    long long row = cell / columns;
+    left = static_cast<float>(column * frame_width);
+    top = static_cast<float>(row * frame_height);
 }
 
 void CSpriteSheet::draw(unsigned animation, unsigned step, float x, float y, float angle,

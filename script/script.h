@@ -46,7 +46,7 @@ struct AI_state {
 class CScript {
   public:
     // Lua VM instructions one slice may run without returning or waiting.
-    static const std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
+    static constexpr std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
 
     CScript();
     ~CScript();

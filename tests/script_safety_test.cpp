@@ -8,6 +8,7 @@
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
+#include "support/script_api_table.h"
 #include "support/world_fixture.h"
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -272,6 +274,88 @@ TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
     EXPECT_EQ(world.text("rawget(_G, 'fired')"), "true");
     EXPECT_EQ(world.number("rawget(_G, 'body')"), 2);
     EXPECT_EQ(world.number("rawget(_G, 'lives')"), 4);
+}
+
+// The table the fuzzer and the test below walk names what the engine
+// registers, with the right argument counts.
+TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
+    CTestWorld world;
+    world.run("enbullet_create_proto('bullet.png', 0, 0, 1)");
+    int count = 0;
+    for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
+        ++count;
+        EXPECT_EQ(world.text("type(" + std::string(f.name) + ")"), "function") << f.name;
+        if (!*f.format || f.waits || std::string(f.name) == "spritesheet_load")
+            continue;
+        std::string too_many = std::string(f.name) + "(";
+        for (size_t k = 0; k <= std::strlen(f.format); ++k)
+            too_many += k ? ", 1" : "1";
+        EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
+    }
+    EXPECT_EQ(count, 56);
+}
+
+// Numbers a script may pass that no int or float holds: NaN, infinities,
+// numbers past 2^31 and 2^53, huge negative ones. Every function takes them
+// in every numeric position without undefined behaviour (the sanitizer build
+// runs this), and the world goes on.
+TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
+    const char* hostile[] = {"0/0",      "1/0",   "-1/0",   "2^31", "-2^31 - 1", "2^32 + 1",
+                             "2^53 + 1", "1e300", "-1e300", "-1",   "3.7",       "-2^63"};
+    CTestWorld world;
+    world.write_script("level1", COUNTING_LEVEL);
+    game::script->init_level(1);
+    testing::internal::CaptureStderr(); // the sound functions report the missing box
+    ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 1, 1, 1) "
+                        "enbullet_create_proto('bullet.png', 3, 0, 2) "
+                        "for k = 1, 3 do local s = sprite_create('bullet.png', LAYER_ENEMY) "
+                        "sprite_set_position(s, 100 + k, 100, 0) sprite_start_animation(s, 1, 0) "
+                        "enbullet_create(k % 2, 150, 200 + k, 1, 0) end"),
+              "");
+    for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
+        std::string name = f.name;
+        if (!*f.format || f.waits || name == "spritesheet_load")
+            continue;
+        std::string format = f.format;
+        for (size_t position = 0; position <= format.size(); ++position) {
+            for (const char* value : hostile) {
+                std::string call = name + "(";
+                for (size_t k = 0; k < format.size(); ++k) {
+                    if (k)
+                        call += ", ";
+                    if (format[k] == 's')
+                        call += name.rfind("sound", 0) == 0 || name == "music_play"
+                                    ? "'none.wav'"
+                                    : "'bullet.png'";
+                    else if (k == position || position == format.size())
+                        call += value; // one position, then all at once
+                    else
+                        call += k == 0 ? "2" : "1";
+                }
+                call += ")";
+                std::string error = world.run(call);
+                EXPECT_TRUE(error.empty() || error.find("incorrect proto") != std::string::npos)
+                    << call << ": " << error;
+            }
+        }
+        world.step(2);
+    }
+    world.run("for _, t in ipairs({0/0, 1/0, -1/0, 2^40}) do thread_start(function(n) "
+              "wait_time(n) wait_time_cond(n, 'false') end, '', t) end");
+    world.step(30);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lua_status(world.host()), LUA_YIELD);
+    EXPECT_GT(world.number("body_frames"), 30);
+
+    // What the clamping means for a script: an identifier past 2^32 names
+    // nothing (it no longer wraps round to a small one), and a god mode of
+    // minus infinity never runs out.
+    ASSERT_EQ(world.run("s = sprite_create('bullet.png', LAYER_ENEMY) sprite_set_alpha(s, 1) "
+                        "sprite_set_alpha(2^32 + s, 0.25) engine_god_mode(-1/0)"),
+              "");
+    world.step(3);
+    EXPECT_EQ(game::smanager->get_sprite(static_cast<unsigned>(world.number("s")))->get_alpha(), 1);
+    EXPECT_EQ(game::engine->god_mode, INT_MIN);
 }
 
 TEST(ScriptSafety, NewproxyIsNotOffered) {
