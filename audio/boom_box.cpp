@@ -50,7 +50,9 @@ int CMusic::play() {
     return result;
 }
 
-CBoomBox::CBoomBox() {
+CBoomBox::CBoomBox(bool silent) : silent(silent) {
+    if (silent)
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         game::log_line(SDL_GetError());
         game::log_line("Error: failed SDL_INIT_AUDIO");
@@ -118,6 +120,16 @@ unsigned CBoomBox::create_sound(const std::string& path) {
     return store(std::make_shared<CSound>(chunk));
 }
 
+void CBoomBox::clear() {
+    if (disabled)
+        return;
+    music.reset();
+    Mix_HaltChannel(-1);
+    sounds.clear();
+    for (auto& channel : channels)
+        channel.reset();
+}
+
 void CBoomBox::destroy_sound(unsigned id) {
     if (disabled || id >= sounds.size())
         return;
@@ -128,7 +140,7 @@ void CBoomBox::play_sound(unsigned id) {
     if (disabled || id >= sounds.size())
         return;
     std::shared_ptr<CSound> sound = sounds[id];
-    if (!sound)
+    if (!sound || silent)
         return;
     int channel = sound->play();
     if (channel < 0)
@@ -156,6 +168,8 @@ int CBoomBox::play_music(SDL_RWops* stream) {
     // The old music is freed here, which stops it, even if the new one did
     // not load.
     music = std::make_shared<CMusic>(loaded, stream);
+    if (silent)
+        return loaded ? 0 : -1;
     return music->play();
 }
 

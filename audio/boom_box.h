@@ -42,7 +42,10 @@ class CMusic {
 
 class CBoomBox {
   public:
-    CBoomBox();
+    // A silent box (headless runs) opens SDL's dummy audio driver instead of
+    // a device, so sounds and music load and fail exactly as with a device,
+    // and plays nothing: what plays cannot change the world anyway.
+    explicit CBoomBox(bool silent = false);
     ~CBoomBox();
     CBoomBox(const CBoomBox&) = delete;
     CBoomBox& operator=(const CBoomBox&) = delete;
@@ -57,6 +60,10 @@ class CBoomBox {
     int play_music(SDL_RWops* stream);
     int play_music(const std::string& path);
 
+    // Stops everything and forgets every sound and the music (a restart
+    // loads them anew); identifiers start again at 0.
+    void clear();
+
     bool is_disabled() const { return disabled; }
     size_t sound_slots() const { return sounds.size(); }
     size_t channel_count() const { return channels.size(); }
@@ -70,4 +77,5 @@ class CBoomBox {
     std::vector<std::shared_ptr<CSound>> channels;
     std::shared_ptr<CMusic> music;
     bool disabled = true;
+    bool silent = false;
 };

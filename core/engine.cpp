@@ -1,6 +1,7 @@
 #include "core/engine.h"
 
 #include "core/log.h"
+#include "core/report.h"
 #include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
@@ -13,6 +14,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -46,57 +48,90 @@ void run_button_callbacks(int state, const char* begin, const char* hold, const 
     }
 }
 
+// Ends the process for an option that cannot be honoured, as a failed start
+// does: one line on standard error, exit status 1.
+[[noreturn]] void refuse(const std::string& message) {
+    game::log_line(message);
+    game::fatal_exit();
+}
+
 } // namespace
 
-CEngine::CEngine() : owns_sdl(true) {
+CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
     screenshot_requested = false;
     read_config();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0)
-        game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
+    started = std::chrono::steady_clock::now();
 
-    // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute without
-    // checking it, so a failed video start must not get that far.
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        screen = SDL_SetVideoMode(width, height, depth,
-                                  SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+    // The random generator is seeded before any script runs when the run
+    // must be repeatable: a seed given, a replay (its recorded seed) or a
+    // recording (a seed from the clock, written into the recording).
+    std::string error;
+    if (!options.replay.empty()) {
+        replay = std::make_unique<CInputReplay>();
+        if (!replay->open(options.replay, error))
+            refuse("Could not replay: " + error);
+        if (!options.seeded) {
+            options.seeded = true;
+            options.seed = replay->get_seed();
+        }
     }
-    if (!screen) {
-        // Without a window there is nothing to play and no way to quit.
-        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
-        game::fatal_exit();
+    if (!options.record.empty() && !options.seeded) {
+        options.seeded = true;
+        options.seed = static_cast<unsigned>(std::time(nullptr));
     }
-    SDL_ShowCursor(SDL_DISABLE);
+    if (!options.record.empty()) {
+        recorder = std::make_unique<CInputRecorder>();
+        if (!recorder->open(options.record, options.seed, error))
+            refuse("Could not record: " + error);
+    }
 
-    glViewport(0, 0, SHOT_W, SHOT_H);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_POINT_SMOOTH);
+    if (options.headless) {
+        // No parachute: signals keep their default meaning, so a headless
+        // run can be ended like any command.
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) != 0)
+            game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
+    } else {
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0)
+            game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
 
-    SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+        // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute
+        // without checking it, so a failed video start must not get that far.
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            screen = SDL_SetVideoMode(width, height, depth,
+                                      SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+        }
+        if (!screen) {
+            // Without a window there is nothing to play and no way to quit.
+            game::log_line(std::string("Could not open the window: ") + SDL_GetError());
+            game::fatal_exit();
+        }
+        SDL_ShowCursor(SDL_DISABLE);
+
+        glViewport(0, 0, SHOT_W, SHOT_H);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_POINT_SMOOTH);
+
+        SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+    }
 
     controller = std::make_unique<CController>();
     text = std::make_unique<CText>();
-
-    game::script->run_script("init");
-    game::script->run_script("hero");
-
-    text->font_load("fontg.png");
-    text->text_add(9, 18, "fps:", 0, 0);
-    CLabel* rate = text->text_add(45, 18, "0", 0, 0);
-    frame_manager = std::make_unique<CFrameManager>(rate);
+    game::script->set_debug(options.debug);
+    load_start_up();
 
     ui_texture = LoadTexture_simple("vexal/ui.png");
     if (ui_texture == 0)
@@ -105,6 +140,7 @@ CEngine::CEngine() : owns_sdl(true) {
 
 CEngine::CEngine(SNoWindow) {
     read_config();
+    started = std::chrono::steady_clock::now();
     controller = std::make_unique<CController>();
     text = std::make_unique<CText>();
     frame_manager = std::make_unique<CFrameManager>(nullptr);
@@ -117,6 +153,18 @@ CEngine::~CEngine() {
     controller.reset();
     if (owns_sdl)
         SDL_Quit();
+}
+
+void CEngine::load_start_up() {
+    if (options.seeded)
+        std::srand(options.seed);
+    game::script->run_script("init");
+    game::script->run_script("hero");
+
+    text->font_load("fontg.png");
+    text->text_add(9, 18, "fps:", 0, 0);
+    CLabel* rate = text->text_add(45, 18, "0", 0, 0);
+    frame_manager = std::make_unique<CFrameManager>(rate);
 }
 
 int CEngine::read_config() {
@@ -149,8 +197,14 @@ int CEngine::new_game() {
 
 int CEngine::loop() {
     new_game();
+    if (options.frames == 0)
+        game_state = STATE_QUIT;
     while (game_state != STATE_QUIT)
         run_pass();
+    if (recorder && !recorder->close())
+        game::log_line("Could not write the recording " + options.record);
+    if (!options.report.empty() && !write_report(options.report, report()))
+        game::log_line("Could not write the report " + options.report);
     return write_config();
 }
 
@@ -159,52 +213,116 @@ void CEngine::run_pass() {
     if (game_state == STATE_PLAYING && active && !paused) {
         ++frame;
         think();
+        ++totals.frames;
+        totals.peak_bullets = std::max(totals.peak_bullets, game::ebmanager->count());
+        if (restart_requested)
+            restart();
+        check_run_end();
     }
     draw();
-    frame_manager->wait();
+    if (!options.headless)
+        frame_manager->wait();
+}
+
+void CEngine::check_run_end() {
+    if (options.frames >= 0) {
+        if (totals.frames >= options.frames)
+            game_state = STATE_QUIT;
+        return;
+    }
+    if (replay && replay->finished()) {
+        game_state = STATE_QUIT;
+        return;
+    }
+    if (options.headless && !replay && game::script->level_done() &&
+        game::script->get_threads().empty())
+        game_state = STATE_QUIT;
+}
+
+void CEngine::push_event(const SDL_Event& event) {
+    pending_events.push_back(event);
 }
 
 void CEngine::handle_events() {
     controller->save_old();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (controller->handle_event(event))
-            continue;
-        switch (event.type) {
-        case SDL_KEYDOWN:
-            switch (event.key.keysym.sym) {
-            case SDLK_RETURN:
-                if (SDL_WM_ToggleFullScreen(screen) == 0)
-                    game::log_line("Failure!");
-                break;
-            case SDLK_PAUSE:
-                paused = !paused;
-                break;
-            case SDLK_ESCAPE:
-                game_state = STATE_QUIT;
-                break;
-            case SDLK_PRINT:
-                screenshot_requested = true;
-                break;
-            default:
-                break;
-            }
+    while (!pending_events.empty()) {
+        event = pending_events.front();
+        pending_events.pop_front();
+        handle_event(event);
+    }
+    if (options.headless)
+        return;
+    while (SDL_PollEvent(&event))
+        handle_event(event);
+}
+
+void CEngine::handle_event(const SDL_Event& event) {
+    // While replaying, the recording stands in for the keyboard and the
+    // joystick; the hot keys still work.
+    if (replay) {
+        if (event.type == SDL_JOYAXISMOTION || event.type == SDL_JOYBUTTONDOWN ||
+            event.type == SDL_JOYBUTTONUP)
+            return;
+        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+            controller->maps_key(event.key.keysym.sym))
+            return;
+    } else if (controller->handle_event(event)) {
+        return;
+    }
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+            if (SDL_WM_ToggleFullScreen(screen) == 0)
+                game::log_line("Failure!");
             break;
-        case SDL_QUIT:
+        case SDLK_PAUSE:
+            paused = !paused;
+            break;
+        case SDLK_ESCAPE:
             game_state = STATE_QUIT;
             break;
-        case SDL_ACTIVEEVENT:
-            if (event.active.state == SDL_APPACTIVE)
-                active = event.active.gain != 0;
+        case SDLK_PRINT:
+            screenshot_requested = true;
+            break;
+        case SDLK_F5:
+            if (options.debug)
+                request_restart();
             break;
         default:
             break;
         }
+        break;
+    case SDL_QUIT:
+        game_state = STATE_QUIT;
+        break;
+    case SDL_ACTIVEEVENT:
+        if (event.active.state == SDL_APPACTIVE)
+            active = event.active.gain != 0;
+        break;
+    default:
+        break;
     }
 }
 
+SControllerState CEngine::step_input() {
+    SControllerState s{};
+    if (replay) {
+        // Past the end of a recording (--frames asked for more) the
+        // controller stands still with nothing held.
+        if (!replay->next(s))
+            s = SControllerState{0, 0, 0, 0, false};
+    } else {
+        s = controller->get_state();
+    }
+    if (recorder)
+        recorder->write(s);
+    return s;
+}
+
 void CEngine::think() {
-    SControllerState s = controller->get_state();
+    SControllerState s = step_input();
     // Focus slows the hero also in the step in which it is released.
     float factor = s.focus != 0 ? 0.5f : 1.0f;
     run_button_callbacks(s.focus, "hero_focus_begin", "hero_focus", "hero_focus_end");
@@ -224,7 +342,43 @@ void CEngine::think() {
         --god_mode;
 }
 
+void CEngine::collect_totals() {
+    totals.grazes += game::ebmanager->get_grazes();
+    totals.hits += game::ebmanager->get_hits();
+    totals.script_errors += game::script->get_error_count();
+}
+
+void CEngine::restart() {
+    restart_requested = false;
+    collect_totals();
+    ++totals.restarts;
+    delete game::hero;
+    game::hero = nullptr;
+    // The labels draw with the old font sheet, which goes with the old
+    // sheet manager.
+    frame_manager.reset();
+    text = std::make_unique<CText>();
+    game::rebuild_level_world();
+    game::script->set_debug(options.debug);
+    load_start_up();
+    if (options.seeded)
+        std::srand(options.seed); // as after start-up, for the level
+    new_game();
+}
+
+std::string CEngine::report() const {
+    SRunTotals now = totals;
+    now.grazes += game::ebmanager ? game::ebmanager->get_grazes() : 0;
+    now.hits += game::ebmanager ? game::ebmanager->get_hits() : 0;
+    now.script_errors += game::script ? game::script->get_error_count() : 0;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report_json(now, seconds);
+}
+
 void CEngine::draw() {
+    if (options.headless)
+        return;
     glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING)
         draw_game();

@@ -2,14 +2,25 @@
 // OpenGL state, the controller, the text layer and the frame pacer, the main
 // loop with its game states and hot keys, the world step in its fixed order,
 // the drawing in its fixed layer order, and screenshots.
+//
+// Headless (--headless), the same engine runs without SDL video, OpenGL,
+// an audio device or pacing: events come only from push_event, nothing is
+// drawn, and passes follow each other as fast as the machine allows. The
+// world step is the same in both, so a recording made in a window replays
+// headless to the same state.
 #pragma once
 
 #include <SDL.h>
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <string>
 
 #include "core/frame_manager.h"
+#include "core/options.h"
 #include "graphics/text.h"
 #include "input/controller.h"
+#include "input/recording.h"
 
 enum EGameState {
     STATE_PLAYING = 1,
@@ -20,9 +31,19 @@ enum EGameState {
 // world step.
 struct SNoWindow {};
 
+// What a run did, for the report written at exit.
+struct SRunTotals {
+    long long frames = 0; // world steps run, restarts included
+    long long grazes = 0;
+    long long hits = 0;
+    size_t peak_bullets = 0;
+    long long script_errors = 0;
+    int restarts = 0;
+};
+
 class CEngine {
   public:
-    CEngine();
+    explicit CEngine(const SOptions& options = SOptions());
     explicit CEngine(SNoWindow);
     ~CEngine();
     CEngine(const CEngine&) = delete;
@@ -35,7 +56,7 @@ class CEngine {
     // Runs passes until the quit state; returns write_config's result.
     int loop();
     // One pass of the main loop: events, a world step while playing, drawing,
-    // frame pacing.
+    // frame pacing, and a restart that a script or F5 asked for.
     void run_pass();
     void handle_events();
     // One world step.
@@ -44,6 +65,18 @@ class CEngine {
     void draw_game();
     int save_screenshot();
     int get_frame() const { return frame; }
+
+    // Handled by the next handle_events like an event from SDL; the only
+    // source of events when headless.
+    void push_event(const SDL_Event& event);
+    // Ends the level at the end of the current pass and starts it again as
+    // at start-up (engine_restart, F5 with --debug).
+    void request_restart() { restart_requested = true; }
+    bool is_headless() const { return options.headless; }
+    const SOptions& get_options() const { return options; }
+    const SRunTotals& get_totals() const { return totals; }
+    // The report of the run so far, as one JSON object.
+    std::string report() const;
 
     // Read and written by the script API and the bullet pass.
     SDL_Surface* screen = nullptr;
@@ -64,7 +97,29 @@ class CEngine {
     int god_mode = 0;
 
   private:
+    // Runs "init" and "hero", takes the font and makes the two fps labels;
+    // at start-up and at every restart.
+    void load_start_up();
+    // The controller state of this step: recorded, replayed or live.
+    SControllerState step_input();
+    void handle_event(const SDL_Event& event);
+    // Destroys the level's world and builds it again, then starts a game.
+    void restart();
+    // After each step: the limits of --frames, of a replay and, headless,
+    // the end of the level.
+    void check_run_end();
+    // Adds the counts of the bullet manager and the script host, which a
+    // restart replaces, to the totals.
+    void collect_totals();
+
+    SOptions options;
     bool owns_sdl = false;
+    bool restart_requested = false;
+    std::deque<SDL_Event> pending_events;
+    std::unique_ptr<CInputRecorder> recorder;
+    std::unique_ptr<CInputReplay> replay;
+    SRunTotals totals;
+    std::chrono::steady_clock::time_point started;
     // Pixels of the frame being presented, read before the swap so the file
     // holds exactly what went on screen.
     std::unique_ptr<unsigned char[]> screenshot_pixels;

@@ -11,7 +11,10 @@
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
+#include "graphics/texture.h"
 #include "script/script.h"
+
+#include <cstdlib>
 
 namespace game {
 
@@ -25,19 +28,43 @@ CEnemyBulletManager* ebmanager = nullptr;
 CParticleManager* pmanager = nullptr;
 CBoomBox* boom_box = nullptr;
 
-void create_world() {
+void create_world(const SOptions& options) {
     ssmanager = new CSpriteSheetManager;
     smanager = new CSpriteManager;
     script = new CScript;
     // The engine's constructor runs the start-up scripts through the three
     // objects above; the pointer is stored only once it has returned.
-    engine = new CEngine;
+    engine = new CEngine(options);
     // CBack is a plain record: only its storage is reserved here, and
     // CEngine::new_game initialises it.
     background = new CBack; // default-initialised: no field is set
     ebmanager = new CEnemyBulletManager;
+    pmanager = new CParticleManager; // seeds the generator from the clock
+    // A repeatable run seeds it again, so the level starts from the seed.
+    if (engine->get_options().seeded)
+        std::srand(engine->get_options().seed);
+    boom_box = new CBoomBox(engine->is_headless());
+}
+
+void create_world() {
+    create_world(SOptions());
+}
+
+void rebuild_level_world() {
+    boom_box->clear();
+    delete pmanager;
+    delete ebmanager;
+    DeleteTexture(background->texture);
+    delete script;
+    delete smanager;
+    ssmanager->release_textures();
+    delete ssmanager;
+
+    ssmanager = new CSpriteSheetManager;
+    smanager = new CSpriteManager;
+    script = new CScript;
+    ebmanager = new CEnemyBulletManager;
     pmanager = new CParticleManager;
-    boom_box = new CBoomBox;
 }
 
 void destroy_world() {

@@ -7,6 +7,7 @@
 // is null until it is set; tests set the ones they need themselves.
 #pragma once
 
+struct SOptions;
 class CSpriteSheetManager;
 class CSpriteManager;
 class CScript;
@@ -30,9 +31,18 @@ extern CParticleManager* pmanager;
 extern CBoomBox* boom_box;
 
 // Builds the world in its fixed order: sheet manager, sprite manager, script
-// host, engine (opens the window and runs "init" and "hero"), background
-// storage, bullet manager, particle manager, sound box.
+// host, engine (opens the window, or none headless, and runs "init" and
+// "hero"), background storage, bullet manager, particle manager, sound box
+// (silent headless). The game, the headless runner, the tests and the
+// benchmarks all build their worlds here.
+void create_world(const SOptions& options);
 void create_world();
+
+// For a restart: destroys what belongs to the level (sounds, particles,
+// bullets, script host, sprites, sheets and their textures) and builds it
+// again in the same order; the engine, the background storage and the sound
+// box stay. The caller has deleted the hero and runs the start-up scripts.
+void rebuild_level_world();
 
 // Destroys what create_world built, sound box first and sheet manager last,
 // each only if its pointer is set. The pointers keep their old values.

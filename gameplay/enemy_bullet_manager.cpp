@@ -156,11 +156,13 @@ void CEnemyBulletManager::think() {
             continue;
         switch (bullet->graze()) {
         case 1:
+            ++grazes;
             game::script->run_function("hero_graze");
             break;
         case 2: {
             // "hero_die" may already have destroyed this bullet and handed
             // its identifier to a new one, which must not burst in its place.
+            ++hits;
             SHandle hit = bullets.handle(id);
             game::script->run_function("hero_die");
             if (bullets.get(hit))

@@ -65,8 +65,15 @@ class CEnemyBulletManager {
 
     size_t count() const { return bullets.count(); }
     size_t proto_count() const { return prototypes.size(); }
+    // One past the highest identifier in use: walks go from 1 up to it.
+    unsigned id_end() const { return bullets.end(); }
+    // How often the pass has called "hero_graze" and "hero_die".
+    long long get_grazes() const { return grazes; }
+    long long get_hits() const { return hits; }
 
   private:
     CIdentifierTable<CEnemyBullet> bullets;
     std::vector<SEnBulletProto> prototypes;
+    long long grazes = 0;
+    long long hits = 0;
 };

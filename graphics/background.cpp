@@ -27,8 +27,10 @@ void CBack::init(const char* file, float speed) {
     if (texture == 0)
         game::fatal_exit(); // reported by the loader, which shut SDL down
     // The loaded texture is still bound.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (gl_available()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
 }
 
 void CBack::think() {

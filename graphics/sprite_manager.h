@@ -31,6 +31,8 @@ class CSpriteManager {
     void draw(Layer layer) const;
 
     size_t count() const { return sprites.count(); }
+    // One past the highest identifier in use: walks go from 1 up to it.
+    unsigned id_end() const { return sprites.end(); }
 
   private:
     CIdentifierTable<CSprite> sprites;

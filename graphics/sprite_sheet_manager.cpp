@@ -1,6 +1,7 @@
 #include "graphics/sprite_sheet_manager.h"
 
 #include "core/log.h"
+#include "graphics/texture.h"
 
 CSpriteSheet* CSpriteSheetManager::load(const char* name) {
     return adopt(name, std::make_unique<CSpriteSheet>(name));
@@ -21,4 +22,9 @@ CSpriteSheet* CSpriteSheetManager::dispatch(std::string name) {
         game::fatal_exit();
     }
     return found->second;
+}
+
+void CSpriteSheetManager::release_textures() {
+    for (const auto& sheet : owned)
+        DeleteTexture(sheet->get_texture());
 }

@@ -22,6 +22,9 @@ class CSpriteSheetManager {
     CSpriteSheet* dispatch(std::string name);
     // Stores a sheet made elsewhere under name (used by tests).
     CSpriteSheet* adopt(const std::string& name, std::unique_ptr<CSpriteSheet> sheet);
+    // Deletes the textures of every sheet, while the OpenGL context lives:
+    // before a restart replaces the manager. Sheets are never drawn after.
+    void release_textures();
 
   private:
     std::map<std::string, CSpriteSheet*> sheets;

@@ -9,6 +9,18 @@
 #include <cmath>
 #include <string>
 
+bool gl_available() {
+    SDL_Surface* window = SDL_GetVideoSurface();
+    return window && (window->flags & SDL_OPENGL);
+}
+
+void DeleteTexture(unsigned texture) {
+    if (texture != 0 && gl_available()) {
+        GLuint id = texture;
+        glDeleteTextures(1, &id);
+    }
+}
+
 int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
     // SDL_image closes the stream whether or not decoding succeeds.
     image = IMG_Load_RW(SDL_RWFromZZIP(path, "r"), 1);
@@ -27,6 +39,12 @@ int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
     else
         game::log_line("warning: the image is not truecolor..  this will probably break");
 
+    if (!gl_available()) {
+        // Ids that no texture has, distinct like real ones.
+        static unsigned stand_in = 0x40000000;
+        texture = ++stand_in;
+        return 1;
+    }
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);

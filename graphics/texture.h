@@ -5,6 +5,14 @@
 
 #include <SDL.h>
 
+// Whether an OpenGL window is open. Without one (headless, logic tests)
+// images are still decoded, so sizes and failures are as in a window, but
+// nothing is uploaded and the texture ids are stand-ins.
+bool gl_available();
+
+// Deletes a texture made by the loaders (nothing without OpenGL).
+void DeleteTexture(unsigned texture);
+
 // Decodes the image at path into a new texture at its own size (the image's
 // top row is texture row 0). On success returns 1, sets texture and hands the
 // decoded image to the caller in image; on failure returns 0, image is null

@@ -36,37 +36,43 @@ int CController::handle_event(const SDL_Event& event) {
     }
 }
 
-int CController::button(SDLKey key, bool is_pressed) {
-    EButton mapped;
+namespace {
+
+// The keyboard's buttons; 0 for a key the controller leaves alone.
+int key_button(SDLKey key) {
     switch (key) {
     case SDLK_UP:
-        mapped = BUTTON_UP;
-        break;
+        return BUTTON_UP;
     case SDLK_DOWN:
-        mapped = BUTTON_DOWN;
-        break;
+        return BUTTON_DOWN;
     case SDLK_LEFT:
-        mapped = BUTTON_LEFT;
-        break;
+        return BUTTON_LEFT;
     case SDLK_RIGHT:
-        mapped = BUTTON_RIGHT;
-        break;
+        return BUTTON_RIGHT;
     case SDLK_z:
-        mapped = BUTTON_FIRE;
-        break;
+        return BUTTON_FIRE;
     case SDLK_x:
-        mapped = BUTTON_CANCEL;
-        break;
+        return BUTTON_CANCEL;
     case SDLK_LSHIFT:
-        mapped = BUTTON_FOCUS;
-        break;
+        return BUTTON_FOCUS;
     case SDLK_LCTRL:
-        mapped = BUTTON_EXTRA;
-        break;
+        return BUTTON_EXTRA;
     default:
         return 0;
     }
-    button(mapped, is_pressed);
+}
+
+} // namespace
+
+bool CController::maps_key(SDLKey key) {
+    return key_button(key) != 0;
+}
+
+int CController::button(SDLKey key, bool is_pressed) {
+    int mapped = key_button(key);
+    if (mapped == 0)
+        return 0;
+    button(static_cast<EButton>(mapped), is_pressed);
     return 1;
 }
 

@@ -40,6 +40,8 @@ class CController {
     // Returns non-zero when the event was one of the controller's own.
     int handle_event(const SDL_Event& event);
     int button(SDLKey key, bool pressed);
+    // Whether the key is one of the controller's own (mapped to a button).
+    static bool maps_key(SDLKey key);
     int jbutton(Uint8 number, bool pressed);
     void button(EButton button, bool pressed);
     // Recomputes the vector from the open joystick's axes 0 and 1.

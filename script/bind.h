@@ -16,6 +16,10 @@ namespace bind {
 // Stores every function of a null-terminated list as a plain global.
 void register_functions(lua_State* state, const luaL_Reg* functions);
 
+// The name a script function was registered under, or null; for reports
+// that must name the function however a script called it.
+const char* function_name(int (*function)(lua_State*));
+
 void register_threads(lua_State* state);    // wait_time ... thread_start (5)
 void register_world(lua_State* state);      // engine_ ..., spritesheet_load, hero_ (7)
 void register_bullets(lua_State* state);    // enbullet_ (10)
@@ -30,5 +34,8 @@ void register_sound(lua_State* state);      // sound_, music_ (4)
 // null, the call is reported on the error stream and the function must
 // return at once without results.
 bool unavailable(const void* object, const char* function);
+
+// Whether the host of the calling state runs with --debug.
+bool debugging(lua_State* state);
 
 } // namespace bind

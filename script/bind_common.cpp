@@ -1,19 +1,37 @@
 #include "script/bind.h"
 
 #include "core/log.h"
+#include "script/script.h"
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
 
+#include <map>
 #include <string>
 
 namespace bind {
 
+namespace {
+
+std::map<lua_CFunction, const char*>& names() {
+    static std::map<lua_CFunction, const char*> registered;
+    return registered;
+}
+
+} // namespace
+
 void register_functions(lua_State* state, const luaL_Reg* functions) {
-    for (const luaL_Reg* entry = functions; entry->name; ++entry)
+    for (const luaL_Reg* entry = functions; entry->name; ++entry) {
         lua_register(state, entry->name, entry->func);
+        names()[entry->func] = entry->name;
+    }
+}
+
+const char* function_name(lua_CFunction function) {
+    auto found = names().find(function);
+    return found == names().end() ? nullptr : found->second;
 }
 
 bool unavailable(const void* object, const char* function) {
@@ -21,6 +39,11 @@ bool unavailable(const void* object, const char* function) {
         return false;
     game::log_line(std::string(function) + ": the game has not started yet; call ignored");
     return true;
+}
+
+bool debugging(lua_State* state) {
+    CScript* host = CScript::host_of(state);
+    return host && host->is_debug();
 }
 
 } // namespace bind

@@ -2,6 +2,7 @@
 // the data directory put in front and are opened through the archive-backed
 // streams.
 #include "audio/boom_box.h"
+#include "core/log.h"
 #include "core/world.h"
 #include "resources/zzip_stream.h"
 #include "script/bind.h"
@@ -23,6 +24,16 @@ SDL_RWops* open_data_file(const char* name) {
     return SDL_RWFromZZIP(path.c_str(), "r");
 }
 
+// With --debug, a sound or music that did not load is named: the sound
+// box's own lines only show the stream.
+void tell_failed_load(lua_State* state, const char* function, const char* name, bool opened) {
+    if (!debugging(state))
+        return;
+    std::string path = std::string("vexal/") + name;
+    game::log_line(std::string(function) + ": " + path +
+                   (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
+}
+
 int sound_create(lua_State* state) {
     const char* name = nullptr;
     script::parameters_parse(state, "s", &name);
@@ -32,6 +43,8 @@ int sound_create(lua_State* state) {
     unsigned id = game::boom_box->create_sound(stream);
     if (stream)
         SDL_RWclose(stream); // the sound box has read the whole sound
+    if (!game::boom_box->is_disabled() && !game::boom_box->sound(id)->chunk)
+        tell_failed_load(state, "sound_create", name, stream != nullptr);
     lua_pushinteger(state, id);
     return 1;
 }
@@ -60,7 +73,10 @@ int music_play(lua_State* state) {
     if (unavailable(game::boom_box, "music_play"))
         return 0;
     // The music takes the stream over and closes it once it is freed.
-    game::boom_box->play_music(open_data_file(name));
+    SDL_RWops* stream = open_data_file(name);
+    game::boom_box->play_music(stream);
+    if (!game::boom_box->is_disabled() && !game::boom_box->current_music()->music)
+        tell_failed_load(state, "music_play", name, stream != nullptr);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // wait_time, wait_cond, wait_time_cond, log and thread_start.
+#include "core/log.h"
 #include "core/world.h"
 #include "script/bind.h"
 #include "script/script.h"
@@ -67,6 +68,8 @@ int wait_time_cond(lua_State* state) {
 int log(lua_State* state) {
     const char* text = nullptr;
     script::parameters_parse(state, "s", &text);
+    if (debugging(state))
+        game::log_line(text);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "script/script.h"
 
+#include "core/log.h"
 #include "resources/zzip_stream.h"
 #include "script/bind.h"
 
@@ -13,6 +14,7 @@ extern "C" {
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -47,8 +49,38 @@ void set_global_raw(lua_State* state, const char* name) {
 struct SReaderState {
     std::string path;
     bool done = false;
+    bool missing = false;
     std::vector<char> buffer;
 };
+
+// The calls on the stack of `on` from level `level` upwards, as Lua's own
+// debug.traceback writes them.
+std::string traceback(lua_State* on, int level) {
+    std::string text = "stack traceback:";
+    lua_Debug record;
+    for (int shown = 0; lua_getstack(on, level, &record); ++level, ++shown) {
+        if (shown == 20) {
+            text += "\n\t...";
+            break;
+        }
+        lua_getinfo(on, "Snl", &record);
+        text += "\n\t";
+        text += record.short_src;
+        text += ":";
+        if (record.currentline > 0)
+            text += std::to_string(record.currentline) + ":";
+        if (*record.namewhat != '\0')
+            text += std::string(" in function '") + record.name + "'";
+        else if (*record.what == 'm')
+            text += " in main chunk";
+        else if (*record.what == 'C')
+            text += " ?";
+        else
+            text += std::string(" in function <") + record.short_src + ":" +
+                    std::to_string(record.linedefined) + ">";
+    }
+    return text;
+}
 
 } // namespace
 
@@ -67,6 +99,8 @@ const char* reader(lua_State*, void* data, size_t* size) {
     if (SDL_RWops* stream = SDL_RWFromZZIP(load->path.c_str(), "r")) {
         count = SDL_RWread(stream, load->buffer.data(), 1, static_cast<int>(SCRIPT_LIMIT));
         SDL_RWclose(stream);
+    } else {
+        load->missing = true;
     }
     load->buffer.resize(count > 0 ? static_cast<size_t>(count) : 0);
     load->buffer.shrink_to_fit();
@@ -94,11 +128,60 @@ float clamp_to_float(double value) {
     return static_cast<float>(value);
 }
 
+} // namespace script
+
+namespace {
+
+// The name under which the running C function is registered.
+const char* running_function(lua_State* state) {
+    lua_Debug record;
+    if (!lua_getstack(state, 0, &record))
+        return "?";
+    lua_getinfo(state, "f", &record);
+    const char* name = bind::function_name(lua_tocfunction(state, -1));
+    lua_pop(state, 1);
+    return name ? name : "?";
+}
+
+const char* kind_of(char letter) {
+    return letter == 's' ? "a string" : "a number";
+}
+
+// Leaves the name of the function and what it expected for the --debug
+// report of the error about to be raised. Only plain values here: the error
+// jumps out of the caller.
+void note_argument_error(lua_State* state, const char* format, int count, int bad) {
+    CScript* host = CScript::host_of(state);
+    if (!host || !host->is_debug())
+        return;
+    const char* name = running_function(state);
+    char text[200];
+    if (bad == 0)
+        std::snprintf(text, sizeof text, "%s takes %d argument%s (\"%s\"), got %d", name,
+                      static_cast<int>(std::strlen(format)), std::strlen(format) == 1 ? "" : "s",
+                      format, count);
+    else
+        std::snprintf(text, sizeof text, "argument %d of %s must be %s", bad, name,
+                      kind_of(format[bad - 1]));
+    host->note_argument_error(text);
+}
+
+} // namespace
+
+namespace script {
+
 int parameters_parse(lua_State* state, const char* format, ...) {
     int count = lua_gettop(state);
     if (count != static_cast<int>(std::strlen(format))) {
+        note_argument_error(state, format, count, 0);
         lua_pushstring(state, "Wrong arguments number!");
         lua_error(state);
+    }
+    for (int k = 1; format[k - 1]; ++k) {
+        bool fits =
+            format[k - 1] == 's' ? lua_isstring(state, k) != 0 : lua_isnumber(state, k) != 0;
+        if (!fits)
+            note_argument_error(state, format, count, k);
     }
     va_list outputs;
     va_start(outputs, format);
@@ -132,6 +215,8 @@ const char CScript::SERVICE_KEY = 0;
 const char CScript::CALLS_KEY = 0;
 
 CScript* CScript::host_of(lua_State* on) {
+    if (!on)
+        return nullptr;
     lua_pushlightuserdata(on, const_cast<char*>(&HOST_KEY));
     lua_rawget(on, LUA_REGISTRYINDEX);
     auto* host = static_cast<CScript*>(lua_touserdata(on, -1));
@@ -210,15 +295,17 @@ void CScript::do_binds() {
     bind::register_sound(state);
 }
 
-namespace {
-
-int load_chunk(lua_State* on, const std::string& name) {
+int CScript::load_chunk(lua_State* on, const std::string& name) {
     SReaderState load;
     load.path = "vexal/" + name + ".luc";
-    return lua_load(on, script::reader, &load, name.c_str());
+    int status = lua_load(on, script::reader, &load, name.c_str());
+    if (debug && load.missing)
+        game::log_line("script " + name + ": " + load.path +
+                       " is neither in vexal/ nor in vexal.dat; it runs as nothing");
+    if (status != 0)
+        script_error(on, ("loading script " + name).c_str(), false, false);
+    return status;
 }
-
-} // namespace
 
 int CScript::load_script(const std::string& name) {
     // The level body may have filled the host state's stack; a load then
@@ -234,10 +321,13 @@ int CScript::load_script(const std::string& name) {
 
 int CScript::run_script(const std::string& name) {
     int status = load_chunk(calls, name);
-    if (status == 0)
+    if (status == 0) {
         status = protected_call(calls, 0, 0);
+        if (status != 0)
+            script_error(calls, ("script " + name).c_str(), true, false);
+    }
     if (status != 0)
-        lua_pop(calls, 1); // the error value; nothing is reported
+        lua_pop(calls, 1); // the error value
     return status;
 }
 
@@ -251,15 +341,69 @@ int CScript::run_function(const std::string& name) {
         return 0;
     }
     int status = protected_call(calls, 0, 0);
-    if (status != 0)
+    if (status != 0) {
+        script_error(calls, ("callback " + name).c_str(), true, false);
         lua_pop(calls, 1);
+    }
     return status;
 }
 
 int CScript::init_level(int number) {
+    // A level loaded but not started yet is replaced, so the stack holds
+    // one chunk at most.
+    if (level_start && lua_status(state) == 0 && lua_gettop(state) > 0)
+        lua_pop(state, 1);
     int status = load_script("level" + std::to_string(number));
     level_start = true;
+    level_started = false;
+    level_load_failed = status != 0;
     return status;
+}
+
+bool CScript::level_done() const {
+    return level_started && lua_status(state) != LUA_YIELD;
+}
+
+double CScript::memory_kib() const {
+    return lua_gc(state, LUA_GCCOUNT, 0) + lua_gc(state, LUA_GCCOUNTB, 0) / 1024.0;
+}
+
+int CScript::message_handler(lua_State* on) {
+    if (CScript* host = host_of(on))
+        host->handler_traceback = traceback(on, 1);
+    lua_settop(on, 1);
+    return 1; // the error value, unchanged
+}
+
+void CScript::script_error(lua_State* on, const char* what, bool counted, bool dead_coroutine) {
+    if (counted)
+        ++errors;
+    if (!debug)
+        return;
+    std::string message = lua_isstring(on, -1)
+                              ? lua_tostring(on, -1)
+                              : std::string("(error value: ") + luaL_typename(on, -1) + ")";
+    if (!argument_context.empty() &&
+        (message.find("Wrong arguments number!") != std::string::npos ||
+         message.find("bad argument") != std::string::npos)) {
+        message += " (" + argument_context + ")";
+    }
+    argument_context.clear();
+    std::string report = "script error in " + std::string(what) + ": " + message + "\n" +
+                         (dead_coroutine ? traceback(on, 0) : handler_traceback);
+    handler_traceback.clear();
+    // The same error every frame (a failing callback, say) is told once,
+    // with a count when something else comes.
+    if (report == last_report) {
+        ++repeats;
+        return;
+    }
+    if (repeats > 0)
+        game::log_line("(the error above happened " + std::to_string(repeats + 1) +
+                       " times in a row)");
+    repeats = 0;
+    last_report = report;
+    game::log_line(report);
 }
 
 void CScript::enter() {
@@ -272,11 +416,21 @@ void CScript::leave() {
 }
 
 int CScript::protected_call(lua_State* on, int arguments, int results) {
+    // With debug on, a message handler below the function takes the
+    // traceback where the error happened, before the stack unwinds.
+    int handler = 0;
+    if (debug && lua_checkstack(on, 1)) {
+        handler = lua_gettop(on) - arguments;
+        lua_pushcfunction(on, message_handler);
+        lua_insert(on, handler);
+    }
     protected_states.push_back(on);
     enter();
-    int status = lua_pcall(on, arguments, results, 0);
+    int status = lua_pcall(on, arguments, results, handler);
     leave();
     protected_states.pop_back();
+    if (handler)
+        lua_remove(on, handler);
     return status;
 }
 

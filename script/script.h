@@ -99,6 +99,22 @@ class CScript {
     // protected call the host made on it and no later resume took over.
     bool may_yield(lua_State* state) const;
 
+    // With debug on, every script error, refused wait, failed load and log
+    // text goes to standard error; without it the host stays silent.
+    void set_debug(bool on) { debug = on; }
+    bool is_debug() const { return debug; }
+    // Errors that ended the start-up scripts, the level body, a thread or a
+    // callback (conditions that fail count as true and are not counted).
+    long long get_error_count() const { return errors; }
+    // Whether the level body has started and ended (returned or failed).
+    bool level_done() const;
+    double memory_kib() const;
+    // Context for the next report of an argument error: the function's name
+    // and what it expected (the error text itself stays as Lua raises it).
+    void note_argument_error(const std::string& context) { argument_context = context; }
+    // The host that owns the state (a thread's host too), or null.
+    static CScript* host_of(lua_State* state);
+
     // The budget applies from the next slice on; tests lower it.
     void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
     std::int64_t get_instruction_budget() const { return instruction_budget; }
@@ -127,8 +143,15 @@ class CScript {
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     static int guarded_yield(lua_State* state);
-    // The host object whose state this is (for the hook and the yield).
-    static CScript* host_of(lua_State* state);
+    // Reads a script file as a chunk onto the state; a missing file is an
+    // empty chunk (reported with debug on).
+    int load_chunk(lua_State* on, const std::string& name);
+    // Counts (when counted) and, with debug on, reports the error value on
+    // top of `on`, which stays there; `what` says what failed. The traceback
+    // is taken from `on` itself when it is a coroutine that died, else from
+    // what the message handler of the protected call saw.
+    void script_error(lua_State* on, const char* what, bool counted, bool dead_coroutine);
+    static int message_handler(lua_State* state);
 
     // Registry keys: addresses, which no script can forge.
     static const char HOST_KEY;
@@ -149,6 +172,14 @@ class CScript {
     std::map<lua_State*, AI_state> threads;
     std::vector<lua_State*> protected_states;
     int depth = 0;
+    bool debug = false;
+    long long errors = 0;
+    bool level_started = false;
+    bool level_load_failed = false;
+    std::string argument_context;
+    std::string handler_traceback;
+    std::string last_report;
+    int repeats = 0;
     std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;
     std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;
 };

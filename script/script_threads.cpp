@@ -93,10 +93,12 @@ bool CScript::check_cond(const std::string& text) {
     if (!lua_checkstack(on, 2))
         return true;
     if (luaL_loadstring(on, chunk.c_str()) != 0) {
+        script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
         lua_pop(on, 1);
         return true; // a condition that does not compile holds
     }
     if (protected_call(on, 0, 1) != 0) {
+        script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
         lua_pop(on, 1);
         return true; // nor does one that raises an error
     }
@@ -151,6 +153,8 @@ int CScript::create_AI_state(lua_State* caller) {
     if (status == LUA_YIELD) {
         lua_settop(thread, 0);
     } else {
+        if (status != 0)
+            script_error(thread, "thread", true, true);
         auto found = threads.find(thread);
         if (found != threads.end())
             destroy_AI_state(found);
@@ -174,12 +178,14 @@ void CScript::think() {
             }
             // A script may have finished the coroutine behind our back with
             // coroutine.resume; only a suspended one can be resumed.
-            int status = lua_status(thread) == LUA_YIELD ? resume(thread, 0) : LUA_ERRRUN;
+            int status = lua_status(thread) == LUA_YIELD ? resume(thread, 0) : 0;
             if (status == LUA_YIELD) {
                 lua_settop(thread, 0);
                 ++it;
                 continue;
             }
+            if (status != 0)
+                script_error(thread, "thread", true, true);
             remove = true;
         }
         // Threads started during the resume are already in the map, so the
@@ -192,7 +198,11 @@ void CScript::think() {
     // B. Start of the level body: the chunk init_level left on the stack.
     if (level_start) {
         level_start = false;
-        resume(state, 0);
+        level_started = true;
+        // A level that did not load fails at its start; its load error
+        // has been told already.
+        if (resume(state, 0) > LUA_YIELD && !level_load_failed)
+            script_error(state, "level body", true, true);
         lua_settop(state, 0);
     }
 
@@ -207,7 +217,8 @@ void CScript::think() {
             ready = check_cond(cond);
         if (ready) {
             timer_on = false;
-            resume(state, 0);
+            if (resume(state, 0) > LUA_YIELD)
+                script_error(state, "level body", true, true);
             lua_settop(state, 0);
         }
     }

@@ -1,0 +1,119 @@
+#include "core/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// A whole decimal number within [minimum, maximum].
+bool parse_number(const std::string& text, long long minimum, long long maximum, long long& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+std::string usage_text() {
+    return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
+           "             [--report FILE] [--debug] [--scale N] [--help]\n"
+           "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
+           "                  world stepped as fast as possible\n"
+           "  --frames N      run exactly N world steps, then end as Escape would\n"
+           "  --seed N        seed the random generator (math.random, particles)\n"
+           "  --record FILE   write the controller state of every world step to FILE\n"
+           "  --replay FILE   play the controller states of FILE instead of the devices\n"
+           "  --report FILE   write a JSON report of the run to FILE at exit\n"
+           "  --debug         report script errors and log() on standard error; F5\n"
+           "                  restarts the level\n"
+           "  --scale N       window N times 640 x 480 (1 to 4)\n"
+           "  --help          print this text\n";
+}
+
+EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions& options,
+                             std::string& error) {
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const std::string& option = arguments[k];
+        if (option == "--help")
+            return OPTIONS_HELP;
+        if (option == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (option == "--debug") {
+            options.debug = true;
+            continue;
+        }
+        bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
+                           option == "--replay" || option == "--report" || option == "--scale";
+        if (!takes_value) {
+            error = "unknown option " + option;
+            return OPTIONS_BAD;
+        }
+        if (k + 1 >= arguments.size()) {
+            error = option + " needs a value";
+            return OPTIONS_BAD;
+        }
+        const std::string& value = arguments[++k];
+        long long number = 0;
+        if (option == "--frames") {
+            if (!parse_number(value, 0, 1000000000000LL, number)) {
+                error = "--frames takes a whole number of steps, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.frames = number;
+        } else if (option == "--seed") {
+            if (!parse_number(value, 0, 4294967295LL, number)) {
+                error = "--seed takes a whole number from 0 to 4294967295, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.seeded = true;
+            options.seed = static_cast<unsigned>(number);
+        } else if (option == "--scale") {
+            if (!parse_number(value, 1, 4, number)) {
+                error = "--scale takes 1, 2, 3 or 4, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.scale = static_cast<int>(number);
+        } else if (value.empty()) {
+            error = option + " needs a file name";
+            return OPTIONS_BAD;
+        } else if (option == "--record") {
+            options.record = value;
+        } else if (option == "--replay") {
+            options.replay = value;
+        } else {
+            options.report = value;
+        }
+    }
+    if (!options.record.empty() && options.record == options.replay) {
+        error = "--record and --replay name the same file";
+        return OPTIONS_BAD;
+    }
+    return OPTIONS_RUN;
+}
+
+std::vector<std::string> process_arguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        arguments.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!arguments.empty())
+        arguments.erase(arguments.begin()); // the program name
+    return arguments;
+}

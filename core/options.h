@@ -1,0 +1,37 @@
+// The command line. Without any option the game behaves as it always has:
+// a window, real-time pacing, the keyboard and joystick, silent scripts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SOptions {
+    bool headless = false; // no window, OpenGL, audio device or pacing
+    long long frames = -1; // world steps to run, then end; -1 for no limit
+    bool seeded = false;
+    unsigned seed = 0;
+    std::string record; // file for the controller state of every step
+    std::string replay; // file to read those states back from
+    std::string report; // JSON report written at exit
+    bool debug = false; // script diagnostics on stderr, F5 restarts
+    int scale = 1;      // window size factor, 1 to 4
+};
+
+enum EOptionsResult {
+    OPTIONS_RUN = 0,  // play with the options
+    OPTIONS_HELP = 1, // --help: print the usage and end with status 0
+    OPTIONS_BAD = 2,  // print the error and the usage, end with status 2
+};
+
+// Parses the arguments after the program name; on OPTIONS_BAD, error says
+// what is wrong.
+EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions& options,
+                             std::string& error);
+
+// The usage text, ending with a line end.
+std::string usage_text();
+
+// The arguments of the running process after the program name, read from
+// /proc/self/cmdline: the world is built during static initialisation,
+// before main receives them.
+std::vector<std::string> process_arguments();

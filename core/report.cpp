@@ -1,0 +1,90 @@
+#include "core/report.h"
+
+#include "core/engine.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// 64-bit FNV-1a over the values in the order they are added.
+struct SDigest {
+    std::uint64_t value = 14695981039346656037ull;
+
+    void add(std::uint32_t word) {
+        for (int k = 0; k < 4; ++k) {
+            value ^= (word >> (8 * k)) & 0xFF;
+            value *= 1099511628211ull;
+        }
+    }
+    void add(float number) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        add(bits);
+    }
+};
+
+} // namespace
+
+std::string state_hash() {
+    SDigest digest;
+    if (game::smanager) {
+        for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
+            const CSprite* sprite = game::smanager->get_sprite(id);
+            if (!sprite)
+                continue;
+            digest.add(id);
+            digest.add(sprite->get_xpos());
+            digest.add(sprite->get_ypos());
+            // The frame it shows: the fixed cell, or animation and step.
+            digest.add(sprite->is_animating() ? 1u : 0u);
+            digest.add(static_cast<std::uint32_t>(sprite->get_frame()));
+            digest.add(sprite->get_animation());
+            digest.add(sprite->get_step());
+        }
+    }
+    if (game::ebmanager) {
+        for (unsigned id = 1; id < game::ebmanager->id_end(); ++id) {
+            const CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
+            if (!bullet)
+                continue;
+            digest.add(id);
+            digest.add(bullet->sprite.id);
+        }
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%016" PRIx64, digest.value);
+    return text;
+}
+
+std::string report_json(const SRunTotals& totals, double seconds) {
+    bool level_done = game::script && game::script->level_done();
+    size_t threads = game::script ? game::script->get_threads().size() : 0;
+    double lua_kib = game::script ? game::script->memory_kib() : 0;
+    double ms_per_frame = totals.frames > 0 ? seconds * 1000.0 / totals.frames : 0;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "{\"frames\": %lld, \"grazes\": %lld, \"hits\": %lld, \"peak_bullets\": %zu, "
+                  "\"script_errors\": %lld, \"level_done\": %s, \"threads\": %zu, "
+                  "\"lua_kib\": %.1f, \"state_hash\": \"%s\", \"ms_per_frame\": %.4f, "
+                  "\"restarts\": %d}",
+                  totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
+                  totals.script_errors, level_done ? "true" : "false", threads, lua_kib,
+                  state_hash().c_str(), ms_per_frame, totals.restarts);
+    return text;
+}
+
+bool write_report(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+              std::fputc('\n', file) != EOF;
+    return std::fclose(file) == 0 && ok;
+}

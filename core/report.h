@@ -1,0 +1,19 @@
+// The report of a run (--report FILE): one JSON object written at exit, and
+// the digest of the world's state that tells two runs apart.
+#pragma once
+
+#include <string>
+
+struct SRunTotals;
+
+// A hex digest of identifier, position and shown frame of every live sprite
+// and of every live bullet with its sprite; equal worlds give equal digests.
+std::string state_hash();
+
+// The report: frames, grazes, hits, peak_bullets, script_errors, level_done,
+// threads, lua_kib, state_hash, ms_per_frame, and restarts, for a run that
+// has taken seconds of wall time.
+std::string report_json(const SRunTotals& totals, double seconds);
+
+// Writes text and a line end to path; false when it cannot be written.
+bool write_report(const std::string& path, const std::string& text);
