@@ -7,11 +7,13 @@
 // inside the engine's 2D bracket, and the 384 x 448 playfield viewport and
 // scissor rectangle at (32, 16). Frames are not paced; the window is cleared
 // and swapped every frame, as the game does. After SECONDS it prints the
-// frame rate.
+// frame rate and the CPU time the process spent (the rasteriser's threads
+// included), which shows how much of a busy machine the probe had.
 //
 //   build/vexal_quad_probe N [SIZE] [SECONDS]      (defaults: SIZE 10, 10 s)
 #include <GL/gl.h>
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -73,6 +75,14 @@ void set_game_state() {
     glOrtho(0, FIELD_W, 0, FIELD_H, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+// CPU seconds of the whole process so far, the rasteriser's threads included.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 bool quit_requested() {
@@ -146,6 +156,7 @@ int main(int argc, char* argv[]) {
     const float corner_offsets[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
+    const double cpu_at_start = cpu_seconds();
     long frames = 0;
     double elapsed = 0;
     while (elapsed < seconds && !quit_requested()) {
@@ -168,10 +179,13 @@ int main(int argc, char* argv[]) {
         ++frames;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     }
+    const double cpu = cpu_seconds() - cpu_at_start;
     std::printf("%ld quads of %g x %g px, one glDrawArrays per frame (%s): %ld frames in %.2f s, "
-                "%.1f frames per second, %.2f ms per frame\n",
+                "%.1f frames per second, %.2f ms per frame; CPU %.2f s per wall s, %.2f ms per "
+                "frame\n",
                 count, size, size, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames,
-                elapsed, frames / elapsed, elapsed * 1000 / frames);
+                elapsed, frames / elapsed, elapsed * 1000 / frames, cpu / elapsed,
+                cpu * 1000 / frames);
     SDL_Quit();
     return 0;
 }

@@ -16,7 +16,10 @@
 // tinted, fading, spinning and growing sprites; blurred sprites (fixed cell
 // and animated); mirrored cells and a mirrored animation; animations
 // captured on later steps; the engine's fps label and a label of our own
-// lying over sprites.
+// lying over sprites. The particles are untextured points, so a texture
+// left bound for them would tint them; layers 0 and 1 share a sheet, so a
+// sprite drawn right after the particles that trusted an earlier bind would
+// lose its texture.
 //
 // References live in tests/gl/reference/ as RGB PNG files and are compared
 // exactly: the software rasteriser is deterministic, so any difference is a
@@ -43,7 +46,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -440,9 +442,9 @@ class FrameTest : public testing::Test {
 };
 
 TEST_F(FrameTest, SceneDrawsItsReferencePicturesAtTwoMoments) {
-    play_until(40);
+    ASSERT_NO_FATAL_FAILURE(play_until(40));
     EXPECT_TRUE(matches_reference("frame_040", drawn_frame()));
-    play_until(95);
+    ASSERT_NO_FATAL_FAILURE(play_until(95));
     EXPECT_TRUE(matches_reference("frame_095", drawn_frame()));
 }
 
@@ -450,7 +452,7 @@ TEST_F(FrameTest, SceneDrawsItsReferencePicturesAtTwoMoments) {
 TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
     if (updating_references())
         GTEST_SKIP() << "compares with the reference written by the other test";
-    play_until(40);
+    ASSERT_NO_FATAL_FAILURE(play_until(40));
     game::engine->screenshot_requested = true;
     game::engine->draw();
     std::string shot;
