@@ -1,0 +1,467 @@
+// Whole frames as the game draws them, pinned to reference images.
+//
+// The world is built from a small data set the way the game builds it
+// (game::create_world, CEngine::new_game), its level script sets up one busy
+// scene, the main loop's own pass (CEngine::run_pass) steps it a fixed number
+// of frames, and CEngine::draw draws the frame that is compared. Nothing of
+// the drawing is repeated here, so any change to it, in the engine's layer
+// loop or in what sheets, sprites, particles, the ground and labels put on
+// the screen, shows up as different pixels.
+//
+// The scene: the status panel and the turning ground; one sprite in each
+// layer 0 to 5, overlapping, created from the top layer down so identifiers
+// run against the layer order; a line of particles across all of them (over
+// layer 0, under layers 1 to 5) and a random spray from a seeded generator;
+// two sheets interleaved by identifier in one layer; rotated, scaled,
+// tinted, fading, spinning and growing sprites; blurred sprites (fixed cell
+// and animated); mirrored cells and a mirrored animation; animations
+// captured on later steps; the engine's fps label and a label of our own
+// lying over sprites. The particles are untextured points, so a texture
+// left bound for them would tint them; layers 0 and 1 share a sheet, so a
+// sprite drawn right after the particles that trusted an earlier bind would
+// lose its texture.
+//
+// References live in tests/gl/reference/ as RGB PNG files and are compared
+// exactly: the software rasteriser is deterministic, so any difference is a
+// change in the drawing. After an intended change, look at the new pictures
+// and regenerate them with
+//
+//   VEXAL_UPDATE_REFERENCE=1 ctest --test-dir build -R gl_tests
+//
+// which writes the frames into the source tree instead of comparing. On a
+// mismatch the actual frame and a diff image (differing pixels in red over a
+// dimmed reference, small differences yellow) are written to the directory
+// named by VEXAL_FRAME_FAILURE_DIR, or to build/frame_failures, and the
+// failure message names both files.
+#include "gl_fixture.h"
+
+#include "core/engine.h"
+#include "core/world.h"
+#include "support/data_set.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CDataSet;
+
+const int WINDOW_W = 640;
+const int WINDOW_H = 480;
+// Particles draw their directions and distances from rand(); the particle
+// manager seeds it with the time, so the test seeds it again after the world
+// is built.
+const unsigned PARTICLE_SEED = 1234;
+
+// A frame as RGB bytes, top row first (the order of PNG and BMP files).
+struct SFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+SFrame read_back_buffer() {
+    SFrame frame{WINDOW_W, WINDOW_H, std::vector<uint8_t>(size_t(WINDOW_W) * WINDOW_H * 3)};
+    std::vector<uint8_t> rows(frame.rgb.size());
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WINDOW_W, WINDOW_H, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+    const size_t pitch = size_t(WINDOW_W) * 3;
+    for (int row = 0; row < WINDOW_H; ++row)
+        std::copy(rows.begin() + row * pitch, rows.begin() + (row + 1) * pitch,
+                  frame.rgb.begin() + (WINDOW_H - 1 - row) * pitch);
+    return frame;
+}
+
+// Any image SDL_image (or SDL itself, for BMP) can read, as RGB.
+bool load_frame(const std::string& path, SFrame& frame) {
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface)
+        return false;
+    SDL_LockSurface(surface);
+    frame.width = surface->w;
+    frame.height = surface->h;
+    frame.rgb.assign(size_t(surface->w) * surface->h * 3, 0);
+    const int bytes = surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) {
+            const uint8_t* at =
+                static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * bytes;
+            Uint32 value = 0;
+            for (int i = 0; i < bytes; ++i)
+                value |= Uint32(at[i]) << (8 * i); // little-endian pixel words
+            uint8_t* out = &frame.rgb[(size_t(y) * surface->w + x) * 3];
+            SDL_GetRGB(value, surface->format, &out[0], &out[1], &out[2]);
+        }
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+bool save_frame(const std::string& path, const SFrame& frame) {
+    assets::SImage image(frame.width, frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const uint8_t* p = &frame.rgb[(size_t(y) * frame.width + x) * 3];
+            image.set(x, y, p[0], p[1], p[2]);
+        }
+    return assets::write_png(path, image, assets::EPngKind::RGB);
+}
+
+// Differing pixels: bright red where a channel is off by more than 8 levels,
+// yellow for smaller differences; equal pixels as a quarter-bright grey.
+SFrame diff_image(const SFrame& expected, const SFrame& actual) {
+    SFrame diff{expected.width, expected.height, std::vector<uint8_t>(expected.rgb.size())};
+    for (size_t i = 0; i < expected.rgb.size(); i += 3) {
+        int most = 0;
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(int(expected.rgb[i + c]) - int(actual.rgb[i + c])));
+        uint8_t grey =
+            uint8_t((expected.rgb[i] + expected.rgb[i + 1] + expected.rgb[i + 2]) / 3 / 4);
+        if (most == 0)
+            diff.rgb[i] = diff.rgb[i + 1] = diff.rgb[i + 2] = grey;
+        else {
+            diff.rgb[i] = 255;
+            diff.rgb[i + 1] = most > 8 ? 0 : 255;
+            diff.rgb[i + 2] = 0;
+        }
+    }
+    return diff;
+}
+
+std::string failure_directory() {
+    const char* chosen = std::getenv("VEXAL_FRAME_FAILURE_DIR");
+    return chosen && *chosen ? chosen : std::string(VEXAL_BUILD_DIR) + "/frame_failures";
+}
+
+bool updating_references() {
+    const char* update = std::getenv("VEXAL_UPDATE_REFERENCE");
+    return update && std::string(update) == "1";
+}
+
+std::string reference_path(const std::string& name) {
+    return std::string(VEXAL_SOURCE_DIR) + "/tests/gl/reference/" + name + ".png";
+}
+
+// Compares a frame with the reference of that name, exactly. Updating, it
+// writes the reference instead.
+testing::AssertionResult matches_reference(const std::string& name, const SFrame& actual) {
+    const std::string reference = reference_path(name);
+    if (updating_references()) {
+        fs::create_directories(fs::path(reference).parent_path());
+        if (!save_frame(reference, actual))
+            return testing::AssertionFailure() << "could not write " << reference;
+        std::printf("wrote reference %s\n", reference.c_str());
+        return testing::AssertionSuccess();
+    }
+    SFrame expected;
+    if (!load_frame(reference, expected))
+        return testing::AssertionFailure() << "no reference " << reference << " (" << IMG_GetError()
+                                           << "); make it with VEXAL_UPDATE_REFERENCE=1";
+    if (expected.width != actual.width || expected.height != actual.height)
+        return testing::AssertionFailure()
+               << reference << " is " << expected.width << " x " << expected.height
+               << ", the frame " << actual.width << " x " << actual.height;
+    size_t differing = 0;
+    int most = 0;
+    int left = actual.width, right = -1, top = actual.height, bottom = -1;
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x) {
+            size_t i = (size_t(y) * actual.width + x) * 3;
+            int off = 0;
+            for (int c = 0; c < 3; ++c)
+                off = std::max(off, std::abs(int(expected.rgb[i + c]) - int(actual.rgb[i + c])));
+            if (off == 0)
+                continue;
+            ++differing;
+            most = std::max(most, off);
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    const std::string directory = failure_directory();
+    fs::create_directories(directory);
+    const std::string actual_path = directory + "/" + name + ".actual.png";
+    const std::string diff_path = directory + "/" + name + ".diff.png";
+    save_frame(actual_path, actual);
+    save_frame(diff_path, diff_image(expected, actual));
+    return testing::AssertionFailure()
+           << name << ": " << differing << " pixels differ from " << reference << ", by up to "
+           << most << " levels, within x " << left << ".." << right << ", y " << top << ".."
+           << bottom << " (from the top); actual frame " << actual_path << ", diff " << diff_path;
+}
+
+// Sheet "a.png": 64 x 64 in four 32 x 32 cells of different colours. Each
+// cell has a white block at its top left, a transparent corner at its
+// bottom right, a half-transparent band, a darker left edge and a gradient,
+// so that the cell, its orientation, its scale and blending all show.
+assets::SImage make_sheet_a() {
+    const uint8_t base[4][3] = {{220, 40, 40}, {40, 200, 60}, {50, 80, 230}, {240, 160, 20}};
+    assets::SImage image(64, 64);
+    for (int cell = 0; cell < 4; ++cell)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const uint8_t* c = base[cell];
+                int shade = x * 2;
+                auto lift = [&](int v) { return uint8_t(std::min(255, v + shade)); };
+                uint8_t r = lift(c[0]), g = lift(c[1]), b = lift(c[2]), a = 255;
+                if (x < 10 && y < 10)
+                    r = g = b = 255;
+                else if (x >= 24 && y >= 24)
+                    r = g = b = a = 0;
+                else if (y >= 12 && y < 16)
+                    a = 128;
+                else if (x < 4)
+                    r = uint8_t(c[0] / 2), g = uint8_t(c[1] / 2), b = uint8_t(c[2] / 2);
+                image.set((cell % 2) * 32 + x, (cell / 2) * 32 + y, r, g, b, a);
+            }
+    return image;
+}
+
+// Sheet "b.png": 32 x 16 in two 16 x 16 cells: a cyan disc with a soft
+// edge and a dark spot off its centre, and a magenta square with a yellow
+// top-right corner.
+assets::SImage make_sheet_b() {
+    assets::SImage image(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            double dx = x - 7.5, dy = y - 7.5, r = std::sqrt(dx * dx + dy * dy);
+            uint8_t a = r < 6 ? 255 : r < 8 ? uint8_t(255 * (8 - r) / 2) : 0;
+            bool spot = x >= 9 && x < 12 && y >= 4 && y < 7;
+            image.set(x, y, spot ? 20 : 40, spot ? 20 : 220, spot ? 60 : 220, a);
+            bool corner = x >= 11 && y < 5;
+            image.set(16 + x, y, corner ? 250 : 200, corner ? 230 : 30, corner ? 40 : 200);
+        }
+    return image;
+}
+
+// A font whose glyphs differ: each is a 6 x 7 block at the cell's lower
+// left with a left edge, a top row and a pattern that depends on the code.
+assets::SImage make_patterned_font() {
+    assets::SImage font(96 * 8, 8);
+    for (int glyph = 1; glyph < 96; ++glyph)
+        for (int row = 0; row < 7; ++row)
+            for (int x = 0; x < 6; ++x)
+                if (x == 0 || row == 0 || (glyph * 37 + x * 11 + row * 7) % 5 < 3)
+                    font.set(glyph * 8 + x, 1 + row, 255, 255, 255, 255);
+    return font;
+}
+
+// The status panel: a gradient with a white block at its top-left corner,
+// so its orientation and stretch show.
+assets::SImage make_panel() {
+    assets::SImage panel(80, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            bool marker = x < 8 && y < 6;
+            panel.set(x, y, marker ? 255 : uint8_t(x * 3), marker ? 255 : uint8_t(y * 4),
+                      marker ? 255 : uint8_t(100 + (x / 10 + y / 10) % 2 * 60));
+        }
+    return panel;
+}
+
+// The ground: a checkerboard with a red line on the image's first row.
+assets::SImage make_ground() {
+    assets::SImage ground(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            bool light = (x / 8 + y / 8) % 2 == 0;
+            if (y == 0)
+                ground.set(x, y, 230, 30, 30);
+            else
+                ground.set(x, y, light ? 150 : 90, light ? 130 : 70, light ? 80 : 40);
+        }
+    return ground;
+}
+
+const char* const INIT_SCRIPT = R"(
+spritesheet_load("fontg.png")
+spritesheet_load("kel_2.png")
+spritesheet_load("a.png")
+spritesheet_load("b.png")
+)";
+
+// Runs in frame 1. Positions are playfield pixels, y up.
+const char* const SCENE_LEVEL = R"(
+background_set_rotation_speed(0, 0, 0.25)
+
+local function sprite(sheet, layer, x, y, angle)
+    local s = sprite_create(sheet, layer)
+    sprite_set_position(s, x, y, angle or 0)
+    return s
+end
+
+-- One sprite per layer on a diagonal, the top layer made first; each
+-- later layer must lie over the one before it.
+local tints = {{1, 1, 1}, {1, 0.6, 0.6}, {0.6, 1, 0.6}, {0.6, 0.6, 1}, {1, 1, 0.5}, {0.5, 1, 1}}
+for layer = 5, 0, -1 do
+    local s = sprite("a.png", layer, 40 + 16 * layer, 410 - 16 * layer)
+    sprite_set_frame(s, layer % 4)
+    sprite_set_tint(s, tints[layer + 1][1], tints[layer + 1][2], tints[layer + 1][3])
+end
+
+-- Particles on the same diagonal, slow enough to stay there: visible over
+-- layer 0, hidden under the opaque parts of layers 1 to 5.
+particle_set_colour(1, 1, 0.3, 1)
+for i = 0, 44 do
+    particle_create_angle(26 + 2.5 * i, 424 - 2.5 * i, 600, i * 8)
+end
+particle_set_colour(0.3, 1, 1, 0.5)
+for i = 1, 60 do
+    particle_create_from(250, 380, 90)
+end
+
+-- Two sheets interleaved by identifier in one layer, each overlapping the
+-- one before: drawing them grouped by sheet would change the overlaps.
+for i = 0, 7 do
+    local sheet = (i % 2 == 0) and "a.png" or "b.png"
+    local s = sprite(sheet, LAYER_ENEMY, 150 + 20 * i, 300)
+    if sheet == "b.png" then
+        sprite_set_scale(s, 2)
+        sprite_set_frame(s, math.floor(i / 2) % 2)
+    else
+        sprite_set_frame(s, math.floor(i / 2) % 4)
+    end
+end
+
+-- Transforms and colour.
+sprite("a.png", LAYER_ENEMY, 50, 230, 30)                    -- rotated
+local s = sprite("a.png", LAYER_ENEMY, 120, 230)             -- scaled
+sprite_set_frame(s, 1)
+sprite_set_scale(s, 1.6)
+s = sprite("a.png", LAYER_ENEMY, 200, 230)                   -- tinted
+sprite_set_frame(s, 2)
+sprite_set_tint(s, 0.3, 1, 0.6)
+s = sprite("a.png", LAYER_HERO_BULLET, 270, 230)             -- fading
+sprite_set_alpha_speed(s, -0.008)
+s = sprite("b.png", LAYER_EMBLEM, 335, 230)                  -- spinning, growing
+sprite_set_frame(s, 1)
+sprite_set_speed(s, 0, 0, 3)
+sprite_set_scale_speed(s, 0.02)
+
+-- Halo copies, mirrored cells and animations.
+s = sprite("a.png", LAYER_ENEMY, 50, 150)                    -- blur, fixed cell
+sprite_set_frame(s, 1)
+sprite_set_blur(s, 1)
+s = sprite("b.png", LAYER_ENEMY, 120, 150)                   -- blur, animated
+sprite_set_scale(s, 2)
+sprite_start_animation(s, 1, 0)
+sprite_set_blur(s, 1)
+s = sprite("a.png", LAYER_ENEMY, 190, 150)                   -- cell 1 mirrored
+sprite_set_frame(s, -2)
+s = sprite("a.png", LAYER_ENEMY, 250, 150)                   -- cell 0 mirrored
+sprite_set_frame(s, -1)
+s = sprite("a.png", LAYER_ENEMY, 320, 150)                   -- animation 1
+sprite_start_animation(s, 1, 0)
+s = sprite("a.png", LAYER_ENEMY, 320, 70)                    -- mirrored animation
+sprite_start_animation(s, 2, 0)
+s = sprite("a.png", LAYER_ENEMY, 60, 70, -20)                -- moving
+sprite_set_speed(s, 1, 0.5, 0)
+
+-- A stream of short-lived particles with every age on screen.
+thread_start(function()
+    while true do
+        particle_set_colour(1, 0.5, 1, 1)
+        particle_create_from(190, 60, 30)
+        wait_time(1)
+    end
+end, "")
+
+io.open("scene_ready", "w"):close()
+)";
+
+CDataSet scene_data() {
+    CDataSet data;
+    data.set_sheet("fontg.png", make_patterned_font(), "8x8;\n");
+    data.set_png("ui.png", make_panel());
+    data.set_png("grnd03.jpg", make_ground());
+    data.set_sheet("a.png", make_sheet_a(), "32x32;\n0 4 1 4 2 4 3 4;\n-2 5 -4 5;\n");
+    data.set_sheet("b.png", make_sheet_b(), "16x16;\n0 6 1 6;\n");
+    data.set_script("init", INIT_SCRIPT);
+    data.set_script("level1", SCENE_LEVEL);
+    return data;
+}
+
+// The game's world, built in a fresh working directory, and torn down with
+// every world pointer reset. The world's shut-down ends SDL; the GL tests'
+// own window is opened again by the tests that need it.
+class FrameTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        scene_data().write_directory(temp.path());
+        directory = std::make_unique<testing_support::CWorkingDirectory>(temp.path());
+        game::create_world();
+        std::srand(PARTICLE_SEED);
+        game::engine->new_game();
+        // The fps label shows the measured frame rate. The engine's pacer is
+        // replaced before the first pass by one on a clock that only this
+        // test moves and with no label, so passes do not sleep and the
+        // label keeps the "0" the engine gave it.
+        game::engine->frame_manager = std::make_unique<CFrameManager>(
+            nullptr, SFrameClock{[this] { return ticks; }, [this](Uint32 ms) { ticks += ms; }});
+        // A label of our own, lying over the interleaved sprites.
+        ASSERT_NE(game::engine->text->text_add(120, 296, "Pixels 0123 {xyz}!", 0, 0), nullptr);
+    }
+    void TearDown() override {
+        game::release_world();
+        directory.reset();
+    }
+
+    // Main-loop passes up to the given frame of play.
+    void play_until(int frame) {
+        while (game::engine->frame < frame)
+            game::engine->run_pass();
+        ASSERT_EQ(game::engine->frame, frame);
+        ASSERT_TRUE(fs::exists("scene_ready")) << "the level script did not run through";
+    }
+
+    // The frame as CEngine::draw draws it. While the window counts as not
+    // shown, draw stops before the swap, so the back buffer still holds the
+    // frame (after a swap it is undefined, and the front buffer reads black
+    // under Xvfb).
+    SFrame drawn_frame() {
+        game::engine->active = false;
+        game::engine->draw();
+        game::engine->active = true;
+        return read_back_buffer();
+    }
+
+    testing_support::CTempDir temp;
+    std::unique_ptr<testing_support::CWorkingDirectory> directory;
+    Uint32 ticks = 0;
+};
+
+TEST_F(FrameTest, SceneDrawsItsReferencePicturesAtTwoMoments) {
+    ASSERT_NO_FATAL_FAILURE(play_until(40));
+    EXPECT_TRUE(matches_reference("frame_040", drawn_frame()));
+    ASSERT_NO_FATAL_FAILURE(play_until(95));
+    EXPECT_TRUE(matches_reference("frame_095", drawn_frame()));
+}
+
+// The screenshot hot key saves exactly the picture the pass presents.
+TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
+    if (updating_references())
+        GTEST_SKIP() << "compares with the reference written by the other test";
+    ASSERT_NO_FATAL_FAILURE(play_until(40));
+    game::engine->screenshot_requested = true;
+    game::engine->draw();
+    std::string shot;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().extension() == ".bmp")
+            shot = entry.path().string();
+    SFrame saved;
+    ASSERT_TRUE(load_frame(shot, saved)) << "no screenshot in " << temp.path();
+    EXPECT_TRUE(matches_reference("frame_040", saved));
+}
+
+} // namespace
