@@ -9,6 +9,7 @@
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
+#include "support/world_fixture.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -23,24 +24,14 @@ extern "C" {
 
 namespace {
 
-// The world objects the two passes reach; no window, no scripts on disk.
+// The headless world the game builds, with the tests' small data set; the
+// hero 32 pixels wide and one animated bullet prototype.
 struct SBenchWorld {
     SBenchWorld() {
-        game::ssmanager = new CSpriteSheetManager;
-        game::smanager = new CSpriteManager;
-        game::script = new CScript;
-        game::ssmanager->adopt("kel_2.png",
-                               std::make_unique<CSpriteSheet>(64, 64, 256, 256, SAnimationTable{}));
-        game::ssmanager->adopt("bullet.png", std::make_unique<CSpriteSheet>(
-                                                 10, 10, 40, 40, SAnimationTable{{0, 4, 1, 4}}));
-        game::engine = new CEngine(SNoWindow{});
-        game::hero = new CHero(std::string("kel_2.png"));
-        game::ebmanager = new CEnemyBulletManager;
-        game::pmanager = new CParticleManager;
         game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
         game::ebmanager->create_proto("bullet.png", 1, 1, 1);
     }
-    ~SBenchWorld() { game::release_world(); }
+    testing_support::CTestWorld world;
 };
 
 // Bullets spread over the field, turning back every 8 frames so they stay on
@@ -95,9 +86,9 @@ void BM_ScriptPass(benchmark::State& state) {
                        std::to_string(count / 10) +
                        " do thread_start(function() while true do wait_time_cond(1000000, "
                        "'released') end end, '') end";
-    lua_State* host = game::script->get_state();
-    if (luaL_dostring(host, code.c_str()) != 0) {
-        state.SkipWithError(lua_tostring(host, -1));
+    std::string error = world.world.run(code);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
     for (auto _ : state)

@@ -199,8 +199,10 @@ int CEngine::loop() {
     new_game();
     if (options.frames == 0)
         game_state = STATE_QUIT;
-    while (game_state != STATE_QUIT)
+    while (game_state != STATE_QUIT) {
         run_pass();
+        check_run_end();
+    }
     if (recorder && !recorder->close())
         game::log_line("Could not write the recording " + options.record);
     if (!options.report.empty() && !write_report(options.report, report()))
@@ -217,7 +219,6 @@ void CEngine::run_pass() {
         totals.peak_bullets = std::max(totals.peak_bullets, game::ebmanager->count());
         if (restart_requested)
             restart();
-        check_run_end();
     }
     draw();
     if (!options.headless)
@@ -274,7 +275,8 @@ void CEngine::handle_event(const SDL_Event& event) {
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
         case SDLK_RETURN:
-            if (SDL_WM_ToggleFullScreen(screen) == 0)
+            // SDL 1.2 crashes here without video: headless, it is refused.
+            if (!screen || SDL_WM_ToggleFullScreen(screen) == 0)
                 game::log_line("Failure!");
             break;
         case SDLK_PAUSE:

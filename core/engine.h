@@ -105,8 +105,8 @@ class CEngine {
     void handle_event(const SDL_Event& event);
     // Destroys the level's world and builds it again, then starts a game.
     void restart();
-    // After each step: the limits of --frames, of a replay and, headless,
-    // the end of the level.
+    // After each pass of the loop: the limits of --frames, of a replay and,
+    // headless, the end of the level end the run as Escape would.
     void check_run_end();
     // Adds the counts of the bullet manager and the script host, which a
     // restart replaces, to the totals.

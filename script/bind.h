@@ -1,4 +1,4 @@
-// The script API: 56 global functions in the namespace bind, one table per
+// The script API: 59 global functions in the namespace bind, one table per
 // area, registered in this order by CScript::do_binds. Each function is a
 // thin adapter: it checks its arguments with script::parameters_parse, calls
 // one operation of a world object and pushes the results.
@@ -21,8 +21,8 @@ void register_functions(lua_State* state, const luaL_Reg* functions);
 const char* function_name(int (*function)(lua_State*));
 
 void register_threads(lua_State* state);    // wait_time ... thread_start (5)
-void register_world(lua_State* state);      // engine_ ..., spritesheet_load, hero_ (7)
-void register_bullets(lua_State* state);    // enbullet_ (10)
+void register_world(lua_State* state);      // engine_ ..., spritesheet_load, hero_ (8)
+void register_bullets(lua_State* state);    // enbullet_ (12)
 void register_sprites(lua_State* state);    // sprite_ (21)
 void register_particles(lua_State* state);  // particle_ (4)
 void register_background(lua_State* state); // background_ (5)

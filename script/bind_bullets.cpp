@@ -2,6 +2,7 @@
 // of enemy bullets.
 #include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
+#include "graphics/sprite_manager.h"
 #include "script/bind.h"
 #include "script/script.h"
 
@@ -127,6 +128,33 @@ int enbullet_stray(lua_State* state) {
     return 0;
 }
 
+// Beyond the specified set, so that patterns can react to where their
+// bullets are: no values for an identifier that names no bullet (and never
+// those of a sprite that happens to hold the number).
+int enbullet_get_position(lua_State* state) {
+    int id = 0;
+    script::parameters_parse(state, "i", &id);
+    CEnemyBullet* bullet = bullet_of(id, "enbullet_get_position");
+    CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+    if (!shown)
+        return 0;
+    lua_pushnumber(state, shown->get_xpos());
+    lua_pushnumber(state, shown->get_ypos());
+    return 2;
+}
+
+int enbullet_get_vector(lua_State* state) {
+    int id = 0;
+    script::parameters_parse(state, "i", &id);
+    CEnemyBullet* bullet = bullet_of(id, "enbullet_get_vector");
+    CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+    if (!shown)
+        return 0;
+    lua_pushnumber(state, shown->get_x_speed());
+    lua_pushnumber(state, shown->get_y_speed());
+    return 2;
+}
+
 int enbullet_stop(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
@@ -149,6 +177,8 @@ void register_bullets(lua_State* state) {
         {"enbullet_lock_on_hero", enbullet_lock_on_hero},
         {"enbullet_stray", enbullet_stray},
         {"enbullet_stop", enbullet_stop},
+        {"enbullet_get_position", enbullet_get_position},
+        {"enbullet_get_vector", enbullet_get_vector},
         {nullptr, nullptr},
     };
     register_functions(state, functions);

@@ -1,4 +1,4 @@
-// engine_get_frame, engine_god_mode, engine_weapon_lockdown,
+// engine_get_frame, engine_god_mode, engine_weapon_lockdown, engine_restart,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
 #include "core/engine.h"
 #include "core/world.h"
@@ -43,6 +43,15 @@ int engine_weapon_lockdown(lua_State* state) {
     return 0;
 }
 
+// Beyond the specified set: the level starts again at the end of this step.
+int engine_restart(lua_State* state) {
+    script::parameters_parse(state, "");
+    if (unavailable(game::engine, "engine_restart"))
+        return 0;
+    game::engine->request_restart();
+    return 0;
+}
+
 int spritesheet_load(lua_State* state) {
     const char* name = nullptr;
     script::parameters_parse(state, "s", &name);
@@ -79,6 +88,7 @@ void register_world(lua_State* state) {
         {"engine_get_frame", engine_get_frame},
         {"engine_god_mode", engine_god_mode},
         {"engine_weapon_lockdown", engine_weapon_lockdown},
+        {"engine_restart", engine_restart},
         {"spritesheet_load", spritesheet_load},
         {"hero_x", hero_x},
         {"hero_y", hero_y},

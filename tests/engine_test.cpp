@@ -1,8 +1,9 @@
-// The engine without a window: what one pass of the main loop does by game
-// state, the hot keys, the world step's order, the hero callbacks by button
-// state, weapon lockdown, the focus speed factor and the god-mode countdown.
-// The world is built by hand from headless parts; SDL runs on its dummy video
-// driver with a plain (non-OpenGL) surface, so buffer swaps do nothing.
+// The engine's pass and world step, in the headless world the game builds:
+// what one pass does by game state, the hot keys and window events (pushed
+// as the events SDL would deliver), the world step's order, the hero
+// callbacks by button state, weapon lockdown, the focus speed factor and the
+// god-mode countdown. Drawing, presenting and screenshots by game state are
+// covered by the tests in a real window.
 #include "core/engine.h"
 
 #include "core/world.h"
@@ -11,27 +12,18 @@
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
-#include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
-#include "support/temp_dir.h"
-#include "tools/assets/png_writer.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
+#include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <ctime>
-#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace testing_support;
 
 namespace {
 
-// Hero callbacks that record their calls in the script global "calls".
 const char* const RECORDING_CALLBACKS = R"(
 calls = {}
 function rec(text) calls[#calls + 1] = text end
@@ -43,136 +35,68 @@ function hero_fire() rec("fire") end
 function hero_fire_end() rec("fire_end") end
 )";
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public testing::Test {
   protected:
     void SetUp() override {
-        cwd = std::make_unique<CWorkingDirectory>(dir.path());
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        surface = SDL_SetVideoMode(640, 480, 32, SDL_SWSURFACE);
-        ASSERT_NE(surface, nullptr) << SDL_GetError();
-
-        game::ssmanager = new CSpriteSheetManager;
-        game::ssmanager->adopt("kel_2.png",
-                               std::make_unique<CSpriteSheet>(64, 64, 64, 64, SAnimationTable{}));
-        game::smanager = new CSpriteManager;
-        game::script = new CScript;
-        game::engine = new CEngine(SNoWindow{});
         engine = game::engine;
-        engine->screen = surface;
-        engine->frame_manager =
-            std::make_unique<CFrameManager>(nullptr, SFrameClock{[this] {
-                                                                     ++tick_readings;
-                                                                     return now;
-                                                                 },
-                                                                 [this](Uint32 ms) { now += ms; }});
-        // The ground without its texture: only its motion is used here.
-        game::background = new CBack;
-        *game::background = CBack{};
-        game::background->speed_y = 0.01f;
-        game::ebmanager = new CEnemyBulletManager;
-        game::pmanager = new CParticleManager;
-        game::hero = new CHero("kel_2.png");
         game::hero->set_position(100, 100);
         lua(RECORDING_CALLBACKS);
     }
 
-    void TearDown() override {
-        game::release_world();
-        SDL_Quit();
-    }
-
-    void lua(const char* code) {
-        lua_State* state = game::script->get_state();
-        ASSERT_EQ(luaL_dostring(state, code), 0) << lua_tostring(state, -1);
-    }
+    void lua(const std::string& code) { ASSERT_EQ(world.run(code), "") << code; }
 
     // The recorded calls, comma separated; clears the record.
     std::string take_calls() {
-        lua_State* state = game::script->get_state();
-        lua_getglobal(state, "calls");
-        std::string joined;
-        for (int i = 1; i <= static_cast<int>(lua_objlen(state, -1)); ++i) {
-            lua_rawgeti(state, -1, i);
-            joined += (joined.empty() ? "" : ",") + std::string(lua_tostring(state, -1));
-            lua_pop(state, 1);
-        }
-        lua_pop(state, 1);
+        std::string joined = world.text("table.concat(calls, ',')");
         lua("calls = {}");
         return joined;
     }
 
-    void push_key(SDLKey key, bool down = true) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 0);
-    }
+    void push_key(SDLKey key, bool down = true) { down ? world.press(key) : world.release(key); }
 
     void push_active(Uint8 state, bool gain) {
         SDL_Event event{};
         event.type = SDL_ACTIVEEVENT;
         event.active.state = state;
         event.active.gain = gain ? 1 : 0;
-        ASSERT_EQ(SDL_PushEvent(&event), 0);
-    }
-
-    // Screenshots written into the working directory so far.
-    std::vector<std::string> screenshots() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().extension() == ".bmp")
-                names.push_back(entry.path().filename().string());
-        return names;
+        engine->push_event(event);
     }
 
     void write_level(const std::string& source) {
-        std::filesystem::create_directories(dir.file("vexal"));
-        assets::write_file(dir.file("vexal/level1.luc"),
-                           std::vector<uint8_t>(source.begin(), source.end()));
+        world.write_script("level1", source);
         game::script->init_level(1);
     }
 
-    CTempDir dir;
-    std::unique_ptr<CWorkingDirectory> cwd;
-    SDL_Surface* surface = nullptr;
+    CTestWorld world;
     CEngine* engine = nullptr;
-    Uint32 now = 1000;
-    int tick_readings = 0;
 };
 
 TEST_F(EngineTest, OnePassByGameState) {
     struct SCase {
         const char* name;
         bool paused, active, quit;
-        bool step, shot;
+        bool step;
     };
     const SCase cases[] = {
-        {"playing", false, true, false, true, true},
-        {"paused", true, true, false, false, true},
-        {"not active", false, false, false, false, false},
-        {"paused and not active", true, false, false, false, false},
-        {"quit", false, true, true, false, true},
-        {"quit, not active", false, false, true, false, false},
+        {"playing", false, true, false, true},
+        {"paused", true, true, false, false},
+        {"not active", false, false, false, false},
+        {"paused and not active", true, false, false, false},
+        {"quit", false, true, true, false},
+        {"quit, not active", false, false, true, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : screenshots())
-            std::filesystem::remove(dir.file(name));
         engine->game_state = c.quit ? STATE_QUIT : STATE_PLAYING;
         engine->paused = c.paused;
         engine->active = c.active;
         engine->god_mode = 5;
-        engine->screenshot_requested = true;
         int frame = engine->frame;
-        int readings = tick_readings;
+        float scroll = game::background->scroll_y;
         engine->run_pass();
         EXPECT_EQ(engine->frame, frame + (c.step ? 1 : 0));
         EXPECT_EQ(engine->god_mode, c.step ? 4 : 5);
-        EXPECT_EQ(screenshots().size(), c.shot ? 1u : 0u);
-        // A screenshot stays requested until a pass presents a frame.
-        EXPECT_EQ(engine->screenshot_requested, !c.shot);
-        EXPECT_GT(tick_readings, readings); // the pacer ran
+        EXPECT_EQ(game::background->scroll_y != scroll, c.step);
     }
 }
 
@@ -201,35 +125,24 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     EXPECT_TRUE(engine->active);
     EXPECT_EQ(engine->frame, 2);
 
-    // A screenshot requested while iconified is written once the window is
-    // shown again.
-    push_active(SDL_APPACTIVE, false);
+    // Print Screen asks for a screenshot of the next presented frame.
     push_key(SDLK_PRINT);
-    engine->run_pass();
-    EXPECT_TRUE(screenshots().empty());
-    push_active(SDL_APPACTIVE, true);
-    std::time_t before = std::time(nullptr);
-    engine->run_pass();
-    std::time_t after = std::time(nullptr);
-    ASSERT_EQ(screenshots().size(), 1u);
-    std::string name = screenshots()[0];
-    long long seconds = std::stoll(name.substr(0, name.size() - 4));
-    EXPECT_EQ(name, std::to_string(seconds) + ".bmp");
-    EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, after);
-    SDL_Surface* shot = SDL_LoadBMP(name.c_str());
-    ASSERT_NE(shot, nullptr);
-    EXPECT_EQ(shot->w, 640);
-    EXPECT_EQ(shot->h, 480);
-    SDL_FreeSurface(shot);
+    engine->handle_events();
+    EXPECT_TRUE(engine->screenshot_requested);
+    engine->screenshot_requested = false;
 
-    // The dummy driver cannot switch to full screen: the refusal is reported
-    // and nothing else changes.
+    // Without a window, full screen cannot be toggled: the refusal is
+    // reported and nothing else changes.
     ::testing::internal::CaptureStderr();
     push_key(SDLK_RETURN);
     engine->run_pass();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failure!\n");
     EXPECT_EQ(engine->game_state, STATE_PLAYING);
+
+    // F5 restarts only with --debug.
+    push_key(SDLK_F5);
+    engine->run_pass();
+    EXPECT_EQ(engine->get_totals().restarts, 0);
 
     // The controller's keys never reach the hot keys, and the hot keys never
     // reach the controller.
@@ -248,7 +161,7 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     engine->game_state = STATE_PLAYING;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    engine->push_event(quit);
     engine->run_pass();
     EXPECT_EQ(engine->game_state, STATE_QUIT);
     EXPECT_EQ(engine->frame, frame);
@@ -374,13 +287,15 @@ TEST_F(EngineTest, GodModeCountsDownPerWorldStep) {
 TEST_F(EngineTest, WorldStepRunsItsPartsInOrder) {
     // A sprite moving up by 5 per step, a bullet where the hero will be after
     // its move, and hero callbacks that read the world.
+    game::background->init("vexal/grnd03.jpg", 0.01f);
     unsigned sprite = game::smanager->create_sprite("kel_2.png", LAYER_ENEMY);
     game::smanager->get_sprite(sprite)->set_position(50, 200, 0);
     game::smanager->get_sprite(sprite)->set_speed(0, 5, 0);
-    game::script->set_integer("SPRITE", static_cast<int>(sprite));
     int proto = game::ebmanager->create_proto("kel_2.png", 0, 0, 1.0f);
     game::ebmanager->create_bullet(static_cast<unsigned>(proto), 108, 100, 0, 0);
     lua(R"(
+SPRITE = )" +
+        std::to_string(sprite) + R"(
 function hero_fire_begin() rec("fire_begin hero=" .. hero_x()) end
 function hero_fire() rec("fire hero=" .. hero_x()) end
 function hero_die()

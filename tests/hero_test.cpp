@@ -61,7 +61,7 @@ TEST_P(HeroMoves, StepByStep) {
     for (size_t k = 0; k < c.positions.size(); ++k) {
         if (k < c.keys_per_step.size())
             for (auto [key, pressed] : c.keys_per_step[k])
-                game::engine->controller->button(key, pressed);
+                pressed ? world.press(key) : world.release(key);
         world.step();
         EXPECT_NEAR(game::hero->x, c.positions[k].first, 1e-3) << "step " << k + 1;
         EXPECT_NEAR(game::hero->y, c.positions[k].second, 1e-3) << "step " << k + 1;
@@ -138,7 +138,7 @@ TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
     // collapse.
     EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
 
-    game::engine->controller->button(SDLK_LEFT, true);
+    world.press(SDLK_LEFT);
     game::hero->set_position(5, 100);
     world.step();
     EXPECT_EQ(game::hero->x, 0);
@@ -158,7 +158,7 @@ TEST(Hero, LeavesANewSpriteUnderItsOldNumberAlone) {
                         "sprite_set_position(emblem, 20, 30, 45) sprite_set_scale(emblem, 2)"),
               "");
     ASSERT_EQ(world.number("emblem"), world.number("old"));
-    game::engine->controller->button(SDLK_RIGHT, true);
+    world.press(SDLK_RIGHT);
     world.step(2);
     EXPECT_EQ(game::hero->x, 208);
     CSprite* emblem = game::smanager->get_sprite(static_cast<unsigned>(world.number("emblem")));

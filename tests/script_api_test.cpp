@@ -49,8 +49,8 @@ TEST(ScriptApi, WeaponLockdownSilencesOnlyTheFireCallbacks) {
     CTestWorld world;
     world.run("fired = 0 focused = 0 function hero_fire() fired = fired + 1 end "
               "function hero_focus() focused = focused + 1 end engine_weapon_lockdown(1)");
-    game::engine->controller->button(SDLK_z, true);
-    game::engine->controller->button(SDLK_LSHIFT, true);
+    world.press(SDLK_z);
+    world.press(SDLK_LSHIFT);
     world.step(2);
     EXPECT_EQ(world.number("fired"), 0);
     EXPECT_EQ(world.number("focused"), 2);
@@ -240,24 +240,22 @@ TEST(ScriptApi, SpriteLooks) {
     EXPECT_EQ(world.text("sprite_destroyed(leader)"), "true");
 }
 
+// "init" and "hero" run while the engine is being built: the hero, the
+// bullet manager and the engine itself do not exist yet.
 TEST(ScriptApi, CallsBeforeTheGameStartsAreReportedAndIgnored) {
-    CTestWorld world(false);
-    world.write_script("init",
-                       "s = sprite_create('bullet.png', 1) "
-                       "frame_results = select('#', engine_get_frame()) "
-                       "engine_god_mode(5) engine_weapon_lockdown(1) "
-                       "x_results = select('#', hero_x()) hero_y() hero_sprite() "
-                       "proto_results = select('#', enbullet_create_proto('bullet.png', 0, 0, 1)) "
-                       "init_done = true");
-    world.write_script("hero",
-                       "enbullet_create(0, 1, 1, 1, 1) enbullet_create_target(0, 1, 1, 1, 2, 2, 0) "
-                       "enbullet_create_hero(0, 1, 1, 1, 0) enbullet_destroy(1) "
-                       "gone = {enbullet_destroyed(1)} enbullet_lock_on(1, 0, 0, 0, 1) "
-                       "enbullet_lock_on_hero(1, 0, 1) enbullet_stray(1, 1) enbullet_stop(1) "
-                       "hero_done = true");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(game::script->run_script("init"), 0);
-    EXPECT_EQ(game::script->run_script("hero"), 0);
+    CTestWorld world(false,
+                     {{"init", "s = sprite_create('bullet.png', 1) "
+                               "frame_results = select('#', engine_get_frame()) "
+                               "engine_god_mode(5) engine_weapon_lockdown(1) "
+                               "x_results = select('#', hero_x()) hero_y() hero_sprite() "
+                               "proto_results = select('#', enbullet_create_proto('bullet.png', "
+                               "0, 0, 1)) init_done = true"},
+                      {"hero", "enbullet_create(0, 1, 1, 1, 1) enbullet_create_target(0, 1, 1, 1, "
+                               "2, 2, 0) enbullet_create_hero(0, 1, 1, 1, 0) enbullet_destroy(1) "
+                               "gone = {enbullet_destroyed(1)} enbullet_lock_on(1, 0, 0, 0, 1) "
+                               "enbullet_lock_on_hero(1, 0, 1) enbullet_stray(1, 1) "
+                               "enbullet_stop(1) hero_done = true"}});
     std::string report = testing::internal::GetCapturedStderr();
     const char* ignored[] = {"engine_get_frame",
                              "engine_god_mode",
@@ -286,6 +284,8 @@ TEST(ScriptApi, CallsBeforeTheGameStartsAreReportedAndIgnored) {
     EXPECT_EQ(world.number("proto_results"), 0);
     EXPECT_EQ(world.number("#gone"), 0);
     EXPECT_EQ(world.number("s"), 1); // the sprite manager is there
+    EXPECT_EQ(game::engine->god_mode, 0);
+    EXPECT_FALSE(game::engine->weapon_lockdown);
     EXPECT_EQ(world.host_stack_height(), 0);
 }
 

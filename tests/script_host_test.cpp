@@ -107,11 +107,12 @@ TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(world.host_stack_height(), 0);
 
-    // A missing level starts as a body that ends at once.
+    // A missing level starts as a body that ends at once. (It replaces the
+    // level 1 that starting the game left pending.)
+    world.start();
     EXPECT_EQ(game::script->init_level(7), 0);
     EXPECT_EQ(world.host_stack_height(), 1);
     EXPECT_EQ(lua_type(world.host(), -1), LUA_TFUNCTION);
-    world.start();
     world.step(2);
     EXPECT_EQ(world.host_stack_height(), 0);
     EXPECT_EQ(lua_status(world.host()), 0);

@@ -94,8 +94,8 @@ TEST(ScriptSafety, AYieldWhereTheHostDidNotResumeIsRefused) {
                             "enbullet_create_proto('bullet.png', 0, 0, 1)"),
                   "");
         ASSERT_EQ(world.run(c.setup), "");
-        game::engine->controller->button(SDLK_z, true);
-        game::engine->controller->button(SDLK_LSHIFT, true);
+        world.press(SDLK_z);
+        world.press(SDLK_LSHIFT);
         play(world, std::string(c.in_level) + COUNTING_LEVEL, 30);
         EXPECT_GE(world.number("calls"), 1);
         EXPECT_EQ(world.text("ok"), "false");
@@ -105,9 +105,8 @@ TEST(ScriptSafety, AYieldWhereTheHostDidNotResumeIsRefused) {
 }
 
 TEST(ScriptSafety, YieldsOfTheStartUpScriptsAreRefused) {
-    CTestWorld world(false);
-    world.write_script("init", "ok, message = pcall(coroutine.yield) coroutine.yield() after = 1");
-    EXPECT_NE(game::script->run_script("init"), 0);
+    CTestWorld world(false, {{"init", "ok, message = pcall(coroutine.yield) coroutine.yield() "
+                                      "after = 1"}});
     EXPECT_EQ(world.text("message"), YIELD_REFUSED);
     EXPECT_EQ(world.text("after"), "nil");
     EXPECT_EQ(lua_status(world.host()), 0);
@@ -124,7 +123,7 @@ TEST(ScriptSafety, CoroutinesOfTheScriptsStillYield) {
                         "for k = 1, 3 do coroutine.yield(k) end end) "
                         "produced = gen() + gen() + gen() end"),
               "");
-    game::engine->controller->button(SDLK_z, true);
+    world.press(SDLK_z);
     play(world,
          "thread_start(function() local co = coroutine.create(function(a) "
          "local b = coroutine.yield(a + 1) return b * 2 end) "
@@ -211,7 +210,7 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
         CTestWorld world;
         game::script->set_instruction_budget(200000);
         ASSERT_EQ(world.run(c.setup), "");
-        game::engine->controller->button(SDLK_z, true);
+        world.press(SDLK_z);
         std::string level = c.in_level;
         if (std::string(c.name) == "level body")
             level = "wait_time(3) while true do end";
@@ -247,7 +246,7 @@ TEST(ScriptSafety, LongCallbacksAndConditionsRunToTheirEnd) {
                         "function hero_fire() fired = count(25000) end "
                         "function long_cond() checked = count(25000) return checked > 0 end"),
               "");
-    game::engine->controller->button(SDLK_z, true);
+    world.press(SDLK_z);
     play(world,
          "thread_start(function() wait_time(1) wait_time_cond(100, 'long_cond()') "
          "cond_ended = engine_get_frame() end, '')\n"
@@ -267,8 +266,8 @@ TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
                         "setmetatable(_G, {__index = function(_, k) error('undefined ' .. k) end, "
                         "__newindex = function(_, k) error('read-only ' .. k) end})"),
               "");
-    game::engine->controller->button(SDLK_z, true);
-    game::engine->controller->button(SDLK_LSHIFT, true);
+    world.press(SDLK_z);
+    world.press(SDLK_LSHIFT);
     play(world, "rawset(_G, 'body', engine_get_frame()) wait_time(2) rawset(_G, 'body', 2)", 5);
     game::script->set_integer("lives", 4); // a new global: no __newindex
     EXPECT_EQ(world.text("rawget(_G, 'fired')"), "true");
@@ -292,7 +291,7 @@ TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
             too_many += k ? ", 1" : "1";
         EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
     }
-    EXPECT_EQ(count, 56);
+    EXPECT_EQ(count, 59); // the 56 of the guide's first edition and three more
 }
 
 // Numbers a script may pass that no int or float holds: NaN, infinities,
@@ -315,7 +314,7 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
     for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
         std::string name = f.name;
         if (!*f.format || f.waits || name == "spritesheet_load")
-            continue;
+            continue; // engine_restart among them: it takes no numbers
         std::string format = f.format;
         for (size_t position = 0; position <= format.size(); ++position) {
             for (const char* value : hostile) {

@@ -135,7 +135,7 @@ TEST(ScriptThreads, WhereAThreadStartsDecidesItsFirstVisit) {
                         "graze_resumed = engine_get_frame() end, '') end"),
               "");
     world.step(2);
-    game::engine->controller->button(SDLK_z, true);
+    world.press(SDLK_z);
     world.step();
     EXPECT_EQ(world.number("from_fire"), 3);
     EXPECT_EQ(world.number("fire_resumed"), 3);
@@ -315,8 +315,8 @@ TEST(ScriptThreads, WaitsInCallbacksLeaveTheLevelBodysWaitAlone) {
         game::script->init_level(1);
         world.step(3);
         ASSERT_EQ(game::script->get_timer(), 5u);
-        game::engine->controller->button(SDLK_LSHIFT, true);
-        game::engine->controller->button(SDLK_z, true);
+        world.press(SDLK_LSHIFT);
+        world.press(SDLK_z);
         world.run(
             "sprite_set_scale(hero_sprite(), 0.5) enbullet_create_proto('bullet.png', 0, 0, 1) "
             "enbullet_create(0, 192, 112, 0, 0) enbullet_create(0, 192, 100, 0, 0)");

@@ -104,3 +104,33 @@ TEST(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
         },
         ::testing::ExitedWithCode(0), "^playing 40,40,120; quit 0,0,0 0,0,0\n$");
 }
+
+// A screenshot stays requested until a pass presents a frame: not while the
+// window is iconified, then with the first pass after it is shown again;
+// a paused game still presents and so writes it at once.
+TEST(EngineWindow, AScreenshotWaitsForAPresentedFrame) {
+    CTempDir dir;
+    CDataSet data;
+    data.write_directory(dir.path());
+    EXPECT_EXIT(
+        {
+            CWorkingDirectory cwd(dir.path());
+            game::create_world();
+            game::engine->new_game();
+            game::engine->active = false;
+            game::engine->screenshot_requested = true;
+            game::engine->run_pass();
+            std::fprintf(stderr, "hidden %s %d; ", screenshot_pixel(2, 2).c_str(),
+                         game::engine->screenshot_requested ? 1 : 0);
+            game::engine->active = true;
+            game::engine->run_pass();
+            std::fprintf(stderr, "shown %s %d; ", screenshot_pixel(2, 2).c_str(),
+                         game::engine->screenshot_requested ? 1 : 0);
+            game::engine->paused = true;
+            game::engine->screenshot_requested = true;
+            game::engine->run_pass();
+            std::fprintf(stderr, "paused %s\n", screenshot_pixel(2, 2).c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^hidden none 1; shown 40,40,120 0; paused 40,40,120\n$");
+}

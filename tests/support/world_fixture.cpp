@@ -18,37 +18,58 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
+
+#include "support/data_set.h"
 
 namespace testing_support {
 
 namespace {
 
-void add_sheet(const char* name, unsigned short width, unsigned short height,
-               SAnimationTable animations) {
-    game::ssmanager->adopt(name, std::make_unique<CSpriteSheet>(width, height, width * 4,
-                                                                height * 4, std::move(animations)));
+// The data set: the images are encoded once per test program.
+CDataSet make_data_set(const std::map<std::string, std::string>& scripts) {
+    static const std::vector<uint8_t> big =
+        assets::encode_png(make_solid_image(256, 256, 0, 255, 0));
+    static const std::vector<uint8_t> small =
+        assets::encode_png(make_solid_image(40, 40, 255, 255, 255));
+    CDataSet data;
+    data.set("kel_2.png", big);
+    data.set("kel_2.png.spr", "64x64;\n");
+    data.set("wide.png", big);
+    data.set("wide.png.spr", "64x64;\n");
+    data.set("bullet.png", small);
+    data.set("bullet.png.spr", "10x10;\n0 5 1 5;2 3 3 3;\n");
+    std::string init = "for _, name in ipairs({'fontg.png', 'kel_2.png', 'bullet.png', "
+                       "'wide.png'}) do spritesheet_load(name) end\n";
+    for (const auto& [name, source] : scripts)
+        data.set_script(name, name == "init" ? init + source : source);
+    if (!scripts.count("init"))
+        data.set_script("init", init);
+    return data;
+}
+
+SDL_Event key_event(SDLKey key, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    return event;
 }
 
 } // namespace
 
-CTestWorld::CTestWorld(bool started) : working(directory.path()) {
-    std::filesystem::create_directory(directory.file("vexal"));
-    game::ssmanager = new CSpriteSheetManager;
-    game::smanager = new CSpriteManager;
-    game::script = new CScript;
-    add_sheet("kel_2.png", 64, 64, {});
-    add_sheet("bullet.png", 10, 10, {{0, 5, 1, 5}, {2, 3, 3, 3}});
-    add_sheet("wide.png", 64, 64, {});
+CTestWorld::CTestWorld(bool started, const std::map<std::string, std::string>& scripts,
+                       SOptions options)
+    : working(directory.path()) {
+    make_data_set(scripts).write_directory(directory.path());
+    options.headless = true;
+    game::create_world(options);
     if (started)
         start();
 }
 
 void CTestWorld::start() {
-    game::engine = new CEngine(SNoWindow{});
-    game::background = new CBack{};
-    game::hero = new CHero(std::string("kel_2.png"));
-    game::ebmanager = new CEnemyBulletManager;
-    game::pmanager = new CParticleManager;
+    game::engine->new_game();
 }
 
 CTestWorld::~CTestWorld() {
@@ -56,13 +77,16 @@ CTestWorld::~CTestWorld() {
 }
 
 void CTestWorld::step(int count) {
-    for (int k = 0; k < count; ++k) {
-        ++game::engine->frame;
-        game::engine->think();
-        // As the main loop does before it takes the next events, so keys
-        // pressed between two steps are edges in the second.
-        game::engine->controller->save_old();
-    }
+    for (int k = 0; k < count; ++k)
+        game::engine->run_pass();
+}
+
+void CTestWorld::press(SDLKey key) {
+    game::engine->push_event(key_event(key, true));
+}
+
+void CTestWorld::release(SDLKey key) {
+    game::engine->push_event(key_event(key, false));
 }
 
 void CTestWorld::write_script(const std::string& name, const std::string& source) const {

@@ -1,14 +1,20 @@
-// A game world for logic tests: the nine world objects without a window,
-// built in a fresh working directory that scripts can be written into, and
-// torn down again with every game:: pointer reset to null.
+// A game world for logic tests, built the way the game builds it: the
+// headless world of game::create_world, in a fresh working directory that
+// holds a small data set and that scripts can be written into, and torn down
+// again with every game:: pointer reset to null. Steps are the engine's own
+// passes; keys reach it as events, as they would from SDL.
 //
 // Sheets: "kel_2.png" (64 x 64 cells, the hero's), "bullet.png" (10 x 10
-// cells, two animations) and "wide.png" (64 x 64 cells). The hero stands at
-// (192, 100) at scale 1/16, so its scaled width is 4.
+// cells, two animations: 0 5 1 5; 2 3 3 3), "wide.png" (64 x 64 cells) and
+// the font "fontg.png" (8 x 8 cells), all loaded by "init". The hero stands
+// at (192, 100) at scale 1/16, so its scaled width is 4.
 #pragma once
 
+#include <SDL.h>
+#include <map>
 #include <string>
 
+#include "core/options.h"
 #include "support/temp_dir.h"
 
 struct lua_State;
@@ -17,21 +23,26 @@ namespace testing_support {
 
 class CTestWorld {
   public:
-    // started false builds only what exists while "init" and "hero" load:
-    // the sheet manager, the sprite manager and the script host.
-    explicit CTestWorld(bool started = true);
+    // Scripts given here are written before the world is built, so "init"
+    // and "hero" run while it is built; an "init" given runs after the
+    // sheets are loaded. started false leaves the game unstarted: no hero,
+    // no level (start() starts it).
+    explicit CTestWorld(bool started = true, const std::map<std::string, std::string>& scripts = {},
+                        SOptions options = SOptions());
     ~CTestWorld();
     CTestWorld(const CTestWorld&) = delete;
     CTestWorld& operator=(const CTestWorld&) = delete;
 
-    // Creates the engine (no window), the background record, the hero, the
-    // bullet and particle managers.
+    // Starts a game as the main loop does (the hero, the globals, the ground
+    // and level 1, which stays pending until the next step).
     void start();
 
-    // World steps through CEngine::think, as the main loop makes them: the
-    // frame counter first; the controller's edges are taken after each step,
-    // so keys pressed in between count as just pressed.
+    // Passes of the main loop (CEngine::run_pass): events, then a world step
+    // while playing.
     void step(int count = 1);
+    // A key pressed or released before the next pass.
+    void press(SDLKey key);
+    void release(SDLKey key);
 
     // Writes vexal/<name>.luc in the working directory.
     void write_script(const std::string& name, const std::string& source) const;
