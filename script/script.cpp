@@ -389,9 +389,11 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
         message += " (" + argument_context + ")";
     }
     argument_context.clear();
-    std::string report = "script error in " + std::string(what) + ": " + message + "\n" +
-                         (dead_coroutine ? traceback(on, 0) : handler_traceback);
+    std::string trace = dead_coroutine ? traceback(on, 0) : handler_traceback;
     handler_traceback.clear();
+    std::string report = "script error in " + std::string(what) + ": " + message;
+    if (!trace.empty())
+        report += "\n" + trace;
     // The same error every frame (a failing callback, say) is told once,
     // with a count when something else comes.
     if (report == last_report) {

@@ -44,12 +44,17 @@ bool wait_until(const std::function<bool()>& predicate, std::chrono::millisecond
 }
 
 CGameProcess::CGameProcess(const std::string& directory,
-                           const std::map<std::string, std::string>& environment)
+                           const std::map<std::string, std::string>& environment,
+                           const std::vector<std::string>& arguments)
     : directory(directory) {
     std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};
     for (const auto& entry : environment)
         variables[entry.first] = entry.second;
     std::string error_path = directory + "/" + ERROR_FILE;
+    std::vector<char*> argv = {const_cast<char*>(VEXAL_BINARY)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     child = fork();
     if (child < 0)
@@ -74,7 +79,7 @@ CGameProcess::CGameProcess(const std::string& directory,
             else
                 setenv(entry.first.c_str(), entry.second.c_str(), 1);
         }
-        execl(VEXAL_BINARY, VEXAL_BINARY, static_cast<char*>(nullptr));
+        execv(VEXAL_BINARY, argv.data());
         _exit(127);
     }
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testing_support {
 
@@ -17,7 +18,8 @@ class CGameProcess {
     // environment entries are added to (or replace) the inherited ones. The
     // audio driver defaults to SDL's dummy driver.
     explicit CGameProcess(const std::string& directory,
-                          const std::map<std::string, std::string>& environment = {});
+                          const std::map<std::string, std::string>& environment = {},
+                          const std::vector<std::string>& arguments = {});
     ~CGameProcess(); // kills the game if it still runs
 
     // Finds the game's window (by its caption) and focuses it; false if no

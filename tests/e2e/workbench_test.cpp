@@ -1,0 +1,174 @@
+// The real binary as a level author's workbench: headless runs without a
+// display, the report, the usage, a run recorded in a window and replayed
+// headless to the same report, a refused recording, and F5 with --debug.
+#include "support/data_set.h"
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+struct SResult {
+    int status;
+    std::string out, err;
+};
+
+// Runs the binary in dir with the arguments, without a display.
+SResult run_headless(const CTempDir& dir, const std::string& arguments) {
+    std::string command = "cd '" + dir.path() + "' && env -u DISPLAY SDL_AUDIODRIVER=nosuch '" +
+                          VEXAL_BINARY + "' " + arguments + " > out.txt 2> err.txt; echo $?";
+    int status = std::stoi(run_command(command));
+    return SResult{status, read_text(dir.file("out.txt")), read_text(dir.file("err.txt"))};
+}
+
+std::string field(const std::string& json, const std::string& key) {
+    std::smatch match;
+    std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
+    return std::regex_search(json, match, pattern) ? match[1].str() : "(missing)";
+}
+
+// A level that reacts to the input and to math.random: shots where the hero
+// is while fire is held, bullets aimed at it with a random offset.
+const char* const PLAYED_LEVEL = R"(
+spritesheet_load("kel_2.png")
+enbullet_create_proto("kel_2.png", 0, 0, 0.1)
+function hero_fire() local s = sprite_create("kel_2.png", LAYER_HERO_BULLET)
+    sprite_set_scale(s, 0.1) sprite_set_position(s, hero_x(), hero_y(), 0)
+    sprite_set_speed(s, 0, 6, 0) end
+while true do
+    if engine_get_frame() % 5 == 0 then
+        enbullet_create_hero(0, math.random(20, 360), 440, 3, math.random(-30, 30))
+    end
+    wait_time(1)
+end
+)";
+
+// The seed in a recording's header.
+unsigned replay_seed(const std::string& path) {
+    std::string bytes = read_text(path);
+    unsigned seed = 0;
+    for (int k = 3; k >= 0; --k)
+        seed = seed << 8 | static_cast<unsigned char>(bytes.at(12 + k));
+    return seed;
+}
+
+} // namespace
+
+TEST(Workbench, AHeadlessRunNeedsNoDisplayAndWritesItsReport) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", PLAYED_LEVEL);
+    data.write_directory(dir.path());
+    SResult run = run_headless(dir, "--headless --frames 300 --seed 5 --report report.json");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    std::string json = read_text(dir.file("report.json"));
+    EXPECT_EQ(field(json, "frames"), "300");
+    EXPECT_EQ(field(json, "level_done"), "false");
+    EXPECT_EQ(field(json, "peak_bullets").empty(), false);
+    // The same seed and the same (no) input: the same run.
+    SResult again = run_headless(dir, "--headless --frames 300 --seed 5 --report again.json");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(field(read_text(dir.file("again.json")), "state_hash"), field(json, "state_hash"));
+}
+
+TEST(Workbench, AHeadlessRunWithoutFramesEndsWithItsLevel) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", "thread_start(function() wait_time(90) end, '') wait_time(30)");
+    data.write_directory(dir.path());
+    SResult run = run_headless(dir, "--headless --report report.json");
+    EXPECT_EQ(run.status, 0);
+    std::string json = read_text(dir.file("report.json"));
+    EXPECT_EQ(field(json, "frames"), "91");
+    EXPECT_EQ(field(json, "level_done"), "true");
+    EXPECT_EQ(field(json, "threads"), "0");
+}
+
+TEST(Workbench, UsageHelpAndRefusedRecordings) {
+    CTempDir dir;
+    CDataSet().write_directory(dir.path());
+    SResult help = run_headless(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: vexal ", 0), 0u);
+    struct {
+        const char* arguments;
+        int status;
+        const char* error_start;
+    } cases[] = {
+        {"--frames", 2, "vexal: --frames needs a value\nusage: vexal "},
+        {"--headless --speed 3", 2, "vexal: unknown option --speed\nusage: vexal "},
+        {"--headless --replay missing.rec", 1,
+         "Could not replay: cannot read the recording missing.rec\n"},
+        {"--headless --replay vexal/init.luc", 1,
+         "Could not replay: vexal/init.luc is not a vexal recording\n"},
+    };
+    for (const auto& c : cases) {
+        SResult run = run_headless(dir, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.err.rfind(c.error_start, 0), 0u) << c.arguments << ":\n" << run.err;
+    }
+}
+
+// Played with real keys in a window, replayed headless: the same report,
+// state digest included.
+TEST(Workbench, ARunRecordedInAWindowReplaysHeadlessToTheSameReport) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", PLAYED_LEVEL);
+    data.write_directory(dir.path());
+    {
+        CGameProcess game(dir.path(), {},
+                          {"--frames", "240", "--record", "run.rec", "--report", "window.json"});
+        ASSERT_TRUE(game.find_window());
+        game.key_down("z");
+        game.key_down("Right");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        game.key_up("Right");
+        game.key_down("Up");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        game.key_up("Up");
+        game.key_up("z");
+        EXPECT_EQ(game.wait_exit(), 0);
+    }
+    std::string window = read_text(dir.file("window.json"));
+    EXPECT_EQ(field(window, "frames"), "240");
+    SResult replay = run_headless(dir, "--headless --replay run.rec --report replay.json");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    std::string headless = read_text(dir.file("replay.json"));
+    for (const char* key :
+         {"frames", "grazes", "hits", "peak_bullets", "script_errors", "threads", "state_hash"})
+        EXPECT_EQ(field(headless, key), field(window, key)) << key;
+    // The keys mattered: the same seed without them ends elsewhere.
+    std::string seed = std::to_string(replay_seed(dir.file("run.rec")));
+    SResult still =
+        run_headless(dir, "--headless --frames 240 --seed " + seed + " --report still.json");
+    EXPECT_EQ(still.status, 0);
+    EXPECT_NE(field(read_text(dir.file("still.json")), "state_hash"), field(window, "state_hash"));
+}
+
+TEST(Workbench, F5WithDebugStartsTheLevelAgain) {
+    CTempDir dir;
+    CDataSet data;
+    // Every start of the level adds a line.
+    data.set_script("level1", "local f = io.open('starts.txt', 'a') f:write('start\\n') f:close() "
+                              "log('level started') while true do wait_time(1) end");
+    data.write_directory(dir.path());
+    CGameProcess game(dir.path(), {}, {"--debug"});
+    ASSERT_TRUE(game.find_window());
+    ASSERT_TRUE(wait_until([&] { return read_text(dir.file("starts.txt")) == "start\n"; }));
+    game.key("F5");
+    EXPECT_TRUE(wait_until([&] { return read_text(dir.file("starts.txt")) == "start\nstart\n"; }));
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.error_output(), "level started\nlevel started\n");
+}

@@ -1,0 +1,73 @@
+// The command line: every option, their values and what is refused.
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Options, NoOptionsMeanTheGameAsAlways) {
+    SOptions options;
+    std::string error;
+    EXPECT_EQ(parse_options({}, options, error), OPTIONS_RUN);
+    EXPECT_FALSE(options.headless);
+    EXPECT_EQ(options.frames, -1);
+    EXPECT_FALSE(options.seeded);
+    EXPECT_TRUE(options.record.empty() && options.replay.empty() && options.report.empty());
+    EXPECT_FALSE(options.debug);
+    EXPECT_EQ(options.scale, 1);
+}
+
+TEST(Options, EveryOptionTakesItsValue) {
+    SOptions options;
+    std::string error;
+    ASSERT_EQ(parse_options({"--headless", "--frames", "7200", "--seed", "4294967295", "--record",
+                             "a.rec", "--report", "r.json", "--debug", "--scale", "3"},
+                            options, error),
+              OPTIONS_RUN)
+        << error;
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 7200);
+    EXPECT_TRUE(options.seeded);
+    EXPECT_EQ(options.seed, 4294967295u);
+    EXPECT_EQ(options.record, "a.rec");
+    EXPECT_EQ(options.report, "r.json");
+    EXPECT_TRUE(options.debug);
+    EXPECT_EQ(options.scale, 3);
+    SOptions replaying;
+    ASSERT_EQ(parse_options({"--replay", "b.rec", "--frames", "0"}, replaying, error), OPTIONS_RUN);
+    EXPECT_EQ(replaying.replay, "b.rec");
+    EXPECT_EQ(replaying.frames, 0);
+}
+
+TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
+    SOptions options;
+    std::string error;
+    EXPECT_EQ(parse_options({"--frames", "3", "--help", "--bogus"}, options, error), OPTIONS_HELP);
+    struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"headless"}, "unknown option headless"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-1"}, "--frames takes a whole number of steps, not -1"},
+        {{"--frames", "12x"}, "--frames takes a whole number of steps, not 12x"},
+        {{"--seed", "4294967296"},
+         "--seed takes a whole number from 0 to 4294967295, not 4294967296"},
+        {{"--scale", "5"}, "--scale takes 1, 2, 3 or 4, not 5"},
+        {{"--scale", "0"}, "--scale takes 1, 2, 3 or 4, not 0"},
+        {{"--report", ""}, "--report needs a file name"},
+        {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
+    };
+    for (const auto& c : cases) {
+        SOptions refused;
+        std::string reason;
+        EXPECT_EQ(parse_options(c.arguments, refused, reason), OPTIONS_BAD) << c.error;
+        EXPECT_EQ(reason, c.error);
+    }
+    EXPECT_NE(usage_text().find("--headless"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,342 @@
+// The level author's workbench, in the headless world: how a run ends
+// (--frames, a replay's end, the level's end), the report and its state
+// digest, seeds, recordings replayed to the same state, --debug diagnostics,
+// restarting in place, and the bullet queries.
+#include "core/engine.h"
+#include "core/report.h"
+#include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+SOptions with(void (*set)(SOptions&)) {
+    SOptions options;
+    set(options);
+    return options;
+}
+
+// The value of one key of the report, as written.
+std::string field(const std::string& json, const std::string& key) {
+    std::smatch match;
+    std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
+    return std::regex_search(json, match, pattern) ? match[1].str() : "(missing)";
+}
+
+void play(CTestWorld& world, const std::string& level, int frames) {
+    world.write_script("level1", level);
+    game::script->init_level(1);
+    world.step(frames);
+}
+
+// A level with a graze, a hit, a failing thread and a failing callback,
+// that ends after 30 frames and leaves one thread waiting.
+const char* const EVENTFUL_LEVEL = R"(
+enbullet_create_proto('bullet.png', 0, 0, 1)
+enbullet_create(0, 192 + 10, 100, 0, 0)
+enbullet_create(0, 192, 100, 0, 0)
+for k = 1, 5 do enbullet_create(0, 50 * k, 400, 0, 0) end
+thread_start(function() wait_time(2) error('thread fails') end, '')
+thread_start(function() while true do wait_time(1000) end end, '')
+function hero_fire() error('callback fails') end
+wait_time(30)
+)";
+
+TEST(Workbench, TheReportTellsWhatTheRunDid) {
+    CTestWorld world;
+    world.run("sprite_set_scale(hero_sprite(), 12)"); // a graze radius of 384
+    world.press(SDLK_z);
+    play(world, EVENTFUL_LEVEL, 3);
+    world.release(SDLK_z);
+    world.step(40);
+    std::string json = game::engine->report();
+    EXPECT_EQ(field(json, "frames"), "43");
+    EXPECT_EQ(field(json, "grazes"), "6"); // every bullet but the hitting one
+    EXPECT_EQ(field(json, "hits"), "1");
+    EXPECT_EQ(field(json, "peak_bullets"), "6"); // after the step that took the hit
+    // The thread, and the callback in frames 2 and 3 (the level body
+    // defines it in frame 1, after the callbacks have run).
+    EXPECT_EQ(field(json, "script_errors"), "3");
+    EXPECT_EQ(field(json, "level_done"), "true");
+    EXPECT_EQ(field(json, "threads"), "1");
+    EXPECT_GT(std::stod(field(json, "lua_kib")), 10);
+    EXPECT_EQ(field(json, "state_hash"), "\"" + state_hash() + "\"");
+    EXPECT_GE(std::stod(field(json, "ms_per_frame")), 0);
+    EXPECT_EQ(field(json, "restarts"), "0");
+}
+
+TEST(Workbench, TheStateDigestTellsWorldsApart) {
+    std::string digests[3];
+    for (int k = 0; k < 3; ++k) {
+        CTestWorld world;
+        play(world,
+             "enbullet_create_proto('bullet.png', 1, 1, 1) "
+             "for i = 1, 20 do enbullet_create(0, 10 * i, 300, 1, i * 10) end "
+             "local s = sprite_create('wide.png', LAYER_ENEMY) "
+             "sprite_set_speed(s, 0, " +
+                 std::string(k == 2 ? "-1.5" : "-1") + ", 0)",
+             25);
+        digests[k] = state_hash();
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_NE(digests[0], digests[2]);
+    EXPECT_EQ(digests[0].size(), 16u);
+}
+
+TEST(Workbench, ASeedMakesTheRandomNumbersRepeat) {
+    auto numbers = [](unsigned seed) {
+        SOptions options;
+        options.seeded = true;
+        options.seed = seed;
+        CTestWorld world(true, {{"hero", "at_load = math.random(1000000)"}}, options);
+        play(world, "in_level = math.random(1000000)", 2);
+        return world.text("at_load") + "," + world.text("in_level");
+    };
+    EXPECT_EQ(numbers(42), numbers(42));
+    EXPECT_NE(numbers(42), numbers(43));
+}
+
+// A level that plays differently with every input: shots where the hero
+// is when fire is held, and a bullet aimed at it every 7 frames.
+const char* const INPUT_LEVEL = R"(
+enbullet_create_proto('bullet.png', 1, 1, 0.5)
+function hero_fire() local s = sprite_create('bullet.png', LAYER_HERO_BULLET)
+    sprite_set_position(s, hero_x(), hero_y(), 0) sprite_set_speed(s, 0, 6, 0) end
+while true do
+    if engine_get_frame() % 7 == 0 then enbullet_create_hero(0, 192, 440, 3, math.random(-20, 20)) end
+    wait_time(1)
+end
+)";
+
+// Presses and releases keys in a fixed pattern over the frames.
+void drive(CTestWorld& world, int frames) {
+    const SDLKey keys[] = {SDLK_RIGHT, SDLK_z, SDLK_UP, SDLK_LSHIFT, SDLK_LEFT};
+    for (int frame = 0; frame < frames; ++frame) {
+        const SDLKey key = keys[(frame / 9) % 5];
+        if (frame % 9 == 0)
+            world.press(key);
+        if (frame % 9 == 6)
+            world.release(key);
+        world.step();
+    }
+}
+
+TEST(Workbench, ARecordedRunReplaysToTheSameState) {
+    testing_support::CTempDir dir;
+    std::string recording = dir.file("run.rec");
+    std::string recorded_hash;
+    float recorded_x = 0;
+    {
+        CTestWorld world(true, {}, with([](SOptions& o) { o.record = "run.rec"; }));
+        play(world, INPUT_LEVEL, 0);
+        drive(world, 200);
+        recorded_hash = state_hash();
+        recorded_x = game::hero->x;
+        std::rename("run.rec", recording.c_str());
+    }
+    EXPECT_NE(recorded_x, 192); // the input moved the hero
+    SOptions replaying;
+    replaying.replay = recording;
+    CTestWorld world(true, {}, replaying);
+    play(world, INPUT_LEVEL, 0);
+    // Keys while replaying are ignored.
+    world.press(SDLK_LEFT);
+    world.press(SDLK_z);
+    world.step(200);
+    EXPECT_EQ(state_hash(), recorded_hash);
+    EXPECT_EQ(game::hero->x, recorded_x);
+}
+
+TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
+    {
+        SOptions options;
+        options.frames = 25;
+        CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
+        game::engine->loop();
+        EXPECT_EQ(game::engine->get_totals().frames, 25);
+    }
+    {
+        // Headless without --frames: when the level has ended and no thread
+        // is left.
+        CTestWorld world(false, {{"level1", "thread_start(function() wait_time(40) end, '') "
+                                            "wait_time(10)"}});
+        game::engine->loop();
+        EXPECT_EQ(game::engine->get_totals().frames, 41); // the thread's wait
+        EXPECT_EQ(game::engine->game_state, STATE_QUIT);
+    }
+    testing_support::CTempDir dir;
+    {
+        CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}},
+                         with([](SOptions& o) {
+                             o.frames = 7;
+                             o.record = "seven.rec";
+                             o.report = "seven.json";
+                         }));
+        game::engine->loop();
+        std::rename("seven.rec", dir.file("seven.rec").c_str());
+        std::rename("seven.json", dir.file("seven.json").c_str());
+    }
+    EXPECT_EQ(field(testing_support::read_text(dir.file("seven.json")), "frames"), "7");
+    {
+        SOptions options;
+        options.replay = dir.file("seven.rec");
+        CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
+        game::engine->loop();
+        EXPECT_EQ(game::engine->get_totals().frames, 7); // the recording's end
+    }
+    {
+        SOptions options;
+        options.replay = dir.file("seven.rec");
+        options.frames = 12; // past the recording: standing still
+        CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
+        game::engine->loop();
+        EXPECT_EQ(game::engine->get_totals().frames, 12);
+    }
+}
+
+TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
+    SOptions debug;
+    debug.debug = true;
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true,
+                         {{"hero", "function hero_fire() enbullet_create(1, 2) end\n"
+                                   "log('hero loaded')"}},
+                         debug);
+        world.press(SDLK_z);
+        play(world,
+             "function helper()\n"
+             "    undefined_function()\n"
+             "end\n"
+             "thread_start(function() wait_time(1) sprite_set_alpha('x', 1) end, '')\n"
+             "thread_start(function() wait_time_cond(1000, 'nothing <') end, '')\n"
+             "pcall(wait_time, 1)\n"
+             "sound_create('nowhere.wav')\n"
+             "wait_time(3)\n"
+             "helper()\n",
+             6);
+        world.write_script("broken", "x = = 1");
+        game::script->run_script("broken");
+        game::script->run_script("absent");
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    const char* expected[] = {
+        "hero loaded\n",
+        // Chunks are named after their script, as Lua shows such names.
+        "script error in level body: [string \"level1\"]:2: attempt to call global "
+        "'undefined_function' (a nil value)\nstack traceback:\n\t[string \"level1\"]:2: in "
+        "function 'helper'\n\t[string \"level1\"]:9: in main chunk\n",
+        "script error in callback hero_fire: Wrong arguments number! (enbullet_create takes 5 "
+        "arguments (\"iffff\"), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
+        "\t[string \"hero\"]:1: in function <[string \"hero\"]:1>\n",
+        "happened 3 times in a row)\n", // the callback, between other errors
+        "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "
+        "(number expected, got string) (argument 1 of sprite_set_alpha must be a number)",
+        "script error in condition \"nothing <\": [string \"return (nothing <)\"]:1: unexpected "
+        "symbol near ')'\nscript error", // told once, though it fails every frame
+        "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
+        "script error in loading script broken: [string \"broken\"]:1: unexpected symbol near "
+        "'='\n",
+        "script absent: vexal/absent.luc is neither in vexal/ nor in vexal.dat; it runs as "
+        "nothing\n",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
+}
+
+TEST(Workbench, WithoutDebugScriptsStaySilent) {
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true, {{"hero", "function hero_fire() enbullet_create(1, 2) end "
+                                         "log('hero loaded')"}});
+        world.press(SDLK_z);
+        play(world, "thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
+        game::script->run_script("absent");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
+    CTestWorld world(true, {{"init", "init_runs = (init_runs or 0) + 1"}});
+    play(world,
+         "local s = sprite_create('wide.png', LAYER_ENEMY) "
+         "thread_start(function() while true do wait_time(1) end end, '') "
+         "enbullet_create_proto('bullet.png', 0, 0, 1) enbullet_create(0, 50, 50, 0, 0) "
+         "version = 1 wait_time(4) engine_restart() wait_time(100)",
+         3);
+    EXPECT_EQ(game::engine->frame, 3);
+    world.write_script("level1", "version = 2 seen_frame = engine_get_frame()");
+    world.step(3); // the restart comes at the end of the 4th step
+    EXPECT_EQ(game::engine->get_totals().restarts, 1);
+    EXPECT_EQ(game::engine->frame, 2);
+    EXPECT_EQ(world.number("version"), 2);
+    EXPECT_EQ(world.number("seen_frame"), 1);
+    EXPECT_EQ(world.text("init_runs"), "1"); // a fresh host state ran init once
+    EXPECT_EQ(game::smanager->count(), 1u);  // the new hero's sprite only
+    EXPECT_EQ(game::ebmanager->count(), 0u);
+    EXPECT_EQ(game::ebmanager->proto_count(), 0u);
+    EXPECT_TRUE(game::script->get_threads().empty());
+    EXPECT_EQ(game::engine->get_totals().frames, 6);
+    EXPECT_EQ(world.number("lives"), 3);
+}
+
+// A level that restarts every frame, a hundred times over: nothing grows
+// (and the sanitizer build finds no leak).
+TEST(Workbench, AHundredRestartsLeaveNothingBehind) {
+    CTestWorld world(true, {{"hero", "for k = 1, 200 do _G['h' .. k] = {k} end"}});
+    play(world,
+         "for k = 1, 50 do sprite_create('bullet.png', LAYER_ENEMY) end "
+         "thread_start(function() wait_time(1000) end, '') engine_restart()",
+         1);
+    double kib_after_one = game::script->memory_kib();
+    world.step(99);
+    EXPECT_EQ(game::engine->get_totals().restarts, 100);
+    EXPECT_LT(game::script->memory_kib(), kib_after_one * 1.5);
+    EXPECT_LE(game::smanager->count(), 51u);
+}
+
+TEST(Workbench, F5RestartsWithDebugOnly) {
+    SOptions debug;
+    debug.debug = true;
+    CTestWorld world(true, {}, debug);
+    play(world, "wait_time(100)", 5);
+    world.press(SDLK_F5);
+    world.step();
+    EXPECT_EQ(game::engine->get_totals().restarts, 1);
+    EXPECT_EQ(game::engine->frame, 0); // the restart came at the end of the step
+}
+
+TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 0, 0, 1) "
+                        "b = enbullet_create(0, 100, 200, 2, 90) "
+                        "x, y = enbullet_get_position(b) vx, vy = enbullet_get_vector(b) "
+                        "s = sprite_create('wide.png', LAYER_ENEMY) "
+                        "none = select('#', enbullet_get_position(s + 5)) "
+                        "none_vector = select('#', enbullet_get_vector(0))"),
+              "");
+    EXPECT_EQ(world.number("x"), 100);
+    EXPECT_EQ(world.number("y"), 200);
+    EXPECT_NEAR(world.number("vx"), 0, 1e-6);
+    EXPECT_NEAR(world.number("vy"), 2, 1e-6);
+    EXPECT_EQ(world.number("none"), 0);
+    EXPECT_EQ(world.number("none_vector"), 0);
+    // A sprite number is not a bullet number: the hero's sprite is sprite 1,
+    // bullet 1 is the bullet.
+    world.step();
+    EXPECT_EQ(world.number("select(2, enbullet_get_position(1))"), 202);
+    EXPECT_EQ(world.run("enbullet_get_position()"), "Wrong arguments number!");
+    world.run("enbullet_destroy(b)");
+    EXPECT_EQ(world.number("select('#', enbullet_get_position(b))"), 0);
+}
+
+} // namespace
