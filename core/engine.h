@@ -72,6 +72,9 @@ class CEngine {
     // Ends the level at the end of the current pass and starts it again as
     // at start-up (engine_restart, F5 with --debug).
     void request_restart() { restart_requested = true; }
+    // Destroys the level's world and builds it again, then starts a game:
+    // what a requested restart does at the end of its pass.
+    void restart();
     bool is_headless() const { return options.headless; }
     const SOptions& get_options() const { return options; }
     const SRunTotals& get_totals() const { return totals; }
@@ -103,8 +106,6 @@ class CEngine {
     // The controller state of this step: recorded, replayed or live.
     SControllerState step_input();
     void handle_event(const SDL_Event& event);
-    // Destroys the level's world and builds it again, then starts a game.
-    void restart();
     // After each pass of the loop: the limits of --frames, of a replay and,
     // headless, the end of the level end the run as Escape would.
     void check_run_end();

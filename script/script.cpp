@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -93,17 +94,19 @@ const char* reader(lua_State*, void* data, size_t* size) {
         return nullptr;
     }
     load->done = true;
-    load->buffer.assign(SCRIPT_LIMIT, 0);
+    // One read of up to the limit into a buffer that is not cleared first:
+    // only the pages the file fills are touched, then the bytes read are
+    // kept at their size.
+    std::unique_ptr<char[]> whole(new char[SCRIPT_LIMIT]);
     int count = 0;
     // A missing file reads as an empty chunk, which runs as nothing.
     if (SDL_RWops* stream = SDL_RWFromZZIP(load->path.c_str(), "r")) {
-        count = SDL_RWread(stream, load->buffer.data(), 1, static_cast<int>(SCRIPT_LIMIT));
+        count = SDL_RWread(stream, whole.get(), 1, static_cast<int>(SCRIPT_LIMIT));
         SDL_RWclose(stream);
     } else {
         load->missing = true;
     }
-    load->buffer.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    load->buffer.shrink_to_fit();
+    load->buffer.assign(whole.get(), whole.get() + (count > 0 ? count : 0));
     *size = load->buffer.size();
     return load->buffer.data();
 }
