@@ -48,6 +48,10 @@ CGameProcess::CGameProcess(const std::string& directory,
                            const std::vector<std::string>& arguments)
     : directory(directory) {
     std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};
+    // The sanitizer build's runs preload libraries into the game alone (not
+    // into the X server or xdotool): see .ci/run.
+    if (const char* preload = std::getenv("VEXAL_TEST_GAME_PRELOAD"))
+        variables["LD_PRELOAD"] = preload;
     for (const auto& entry : environment)
         variables[entry.first] = entry.second;
     std::string error_path = directory + "/" + ERROR_FILE;
