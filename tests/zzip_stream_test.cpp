@@ -67,6 +67,41 @@ TEST(ZzipStream, ArchiveShadowsTheDirectoryMemberByMember) {
     }
 }
 
+TEST(ZzipStream, EachArchiveIsAskedForTheMemberInTurnBeforeTheDirectory) {
+    // Both archives exist (ext4 tells the two names apart); each holds some
+    // other member, so an archive lacking the member is still a valid one.
+    struct SCase {
+        const char* name;
+        bool lower_holds; // "vexal.dat" holds "ui.png"
+        bool upper_holds; // "vexal.DAT" holds "ui.png"
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"only vexal.DAT holds it", false, true, "upper-case archive"},
+        {"neither holds it", false, false, "directory"},
+        {"both hold it", true, true, "lower-case archive"},
+        {"only vexal.dat holds it", true, false, "lower-case archive"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        CWorkingDirectory cwd(dir.path());
+        write_text(dir.file("vexal/ui.png"), "directory");
+        std::vector<assets::SZipMember> lower = {{"other.txt", bytes_of("lower other")}};
+        std::vector<assets::SZipMember> upper = {{"other.txt", bytes_of("upper other")}};
+        if (c.lower_holds)
+            lower.push_back({"ui.png", bytes_of("lower-case archive")});
+        if (c.upper_holds)
+            upper.push_back({"ui.png", bytes_of("upper-case archive")});
+        ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"), lower));
+        ASSERT_TRUE(assets::write_zip(dir.file("vexal.DAT"), upper, false));
+        EXPECT_EQ(read_stream("vexal/ui.png"), c.expected);
+        // The first archive still answers for what it holds.
+        EXPECT_EQ(read_stream("vexal/other.txt"), "lower other");
+        EXPECT_EQ(read_stream("vexal/absent.png"), "<null>");
+    }
+}
+
 TEST(ZzipStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
     // With no archive at all, "vexal" itself (the empty extension) is a
     // candidate; it is a directory and must not hide the files inside it.
