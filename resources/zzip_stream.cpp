@@ -1,6 +1,8 @@
 #include "resources/zzip_stream.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -97,7 +99,17 @@ ZZIP_FILE* handle(SDL_RWops* context) {
 }
 
 int _zzip_seek(SDL_RWops* context, int offset, int whence) {
-    return static_cast<int>(zzip_seek(handle(context), offset, whence));
+    ZZIP_FILE* file = handle(context);
+    zzip_off_t before = zzip_tell(file);
+    zzip_off_t position = zzip_seek(file, offset, whence);
+    // SDL 1.2 positions are ints. A member that declares more than that
+    // (only a damaged archive does) cannot report such a position: the seek
+    // fails and the stream stays where it was.
+    if (position > INT_MAX) {
+        zzip_seek(file, before, SEEK_SET);
+        return -1;
+    }
+    return static_cast<int>(position);
 }
 
 int _zzip_read(SDL_RWops* context, void* destination, int size, int count) {

@@ -171,6 +171,32 @@ TEST(ZzipStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
     }
 }
 
+TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
+    // A damaged archive may declare a member of almost 4 GiB; SDL's stream
+    // positions are ints, so its end cannot be reported.
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    std::vector<uint8_t> archive = assets::build_zip({{"big.bin", bytes_of("0123456789")}}, false);
+    const uint8_t huge[4] = {0xfd, 0xff, 0xff, 0xff};
+    // Uncompressed size in the local header (offset 22) and in the central
+    // directory entry (offset 24 from its signature).
+    std::copy(huge, huge + 4, archive.begin() + 22);
+    size_t central = 30 + 7 + 10;
+    ASSERT_EQ(archive[central], 'P');
+    std::copy(huge, huge + 4, archive.begin() + central + 24);
+    assets::write_file(dir.file("vexal.dat"), archive);
+
+    SDL_RWops* stream = SDL_RWFromZZIP("vexal/big.bin", "r");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(SDL_RWseek(stream, 4, RW_SEEK_SET), 4);
+    EXPECT_EQ(SDL_RWseek(stream, 0, RW_SEEK_END), -1);
+    EXPECT_EQ(SDL_RWtell(stream), 4);
+    char buffer[3] = {};
+    EXPECT_EQ(SDL_RWread(stream, buffer, 1, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "456");
+    SDL_RWclose(stream);
+}
+
 TEST(ZzipStream, UnreadableArchiveGivesNoStream) {
     CTempDir dir;
     CWorkingDirectory cwd(dir.path());
