@@ -11,6 +11,7 @@
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
+#include "resources/data_root.h"
 #include "script/script.h"
 
 namespace game {
@@ -26,6 +27,7 @@ CParticleManager* pmanager = nullptr;
 CBoomBox* boom_box = nullptr;
 
 void create_world() {
+    resources::select_data_root(); // before the engine's constructor reads any data
     ssmanager = new CSpriteSheetManager;
     smanager = new CSpriteManager;
     script = new CScript;

@@ -1,5 +1,7 @@
 #include "resources/zzip_stream.h"
 
+#include "resources/data_root.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -140,6 +142,11 @@ int _zzip_close(SDL_RWops* context) {
 SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
     if (!std::strchr(mode, 'r'))
         return SDL_RWFromFile(path, mode);
+    std::string rooted;
+    if (!resources::data_root().empty() && path[0] != '/') {
+        rooted = resources::data_root() + "/" + path;
+        path = rooted.c_str();
+    }
     // zziplib's own preference for archives stops at the first archive that
     // exists, even when it lacks the member; the candidates are therefore
     // walked here, each asked for the member in turn.
