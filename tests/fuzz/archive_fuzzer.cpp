@@ -109,23 +109,30 @@ void exercise(const std::string& path) {
         check(pieces == whole);
 
     // The end comes from the archive's directory and the bytes from the
-    // member's data, which a damaged archive may cut short: the two are not
-    // compared.
+    // member's data, which a damaged archive may cut short; zziplib then
+    // lets forward seeks stop at the declared end. Exact positions are
+    // required only of members whose data agrees with their directory entry,
+    // and of every seek that the position it reports is where the stream is.
     int end = SDL_RWseek(stream, 0, RW_SEEK_END);
     check(end >= -1);
+    const bool intact = total >= 0 && total < READ_LIMIT && end == total;
+    if (end >= 0)
+        check(SDL_RWtell(stream) == end);
     if (end > 0) {
         int middle = SDL_RWseek(stream, end / 3, RW_SEEK_SET);
-        check(middle == -1 || middle == end / 3);
+        check(middle >= -1 && (!intact || middle == end / 3));
         int next = SDL_RWseek(stream, 1, RW_SEEK_CUR);
-        if (middle >= 0)
-            check(next == -1 || next == middle + 1);
+        check(next >= -1 && (!intact || next == middle + 1));
+        if (next >= 0)
+            check(SDL_RWtell(stream) == next);
         uint8_t buffer[8];
         int count = SDL_RWread(stream, buffer, 1, sizeof buffer);
         check(count >= -1 && count <= int(sizeof buffer));
-        if (next >= 0 && count > 0 && total >= 0 && next + count <= int(whole.size()))
-            check(std::equal(buffer, buffer + count, whole.begin() + next));
+        if (intact)
+            check(count == std::min(8, end - next) &&
+                  std::equal(buffer, buffer + count, whole.begin() + next));
         int back = SDL_RWseek(stream, -1, RW_SEEK_END);
-        check(back == -1 || back == end - 1);
+        check(back >= -1 && (!intact || back == end - 1));
     }
     if (end >= 0) {
         int past = SDL_RWseek(stream, end + 5, RW_SEEK_SET);
