@@ -44,8 +44,10 @@ bool wait_until(const std::function<bool()>& predicate, std::chrono::millisecond
 }
 
 CGameProcess::CGameProcess(const std::string& directory,
-                           const std::map<std::string, std::string>& environment)
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& binary)
     : directory(directory) {
+    const std::string program = binary.empty() ? VEXAL_BINARY : binary;
     std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};
     for (const auto& entry : environment)
         variables[entry.first] = entry.second;
@@ -74,7 +76,7 @@ CGameProcess::CGameProcess(const std::string& directory,
             else
                 setenv(entry.first.c_str(), entry.second.c_str(), 1);
         }
-        execl(VEXAL_BINARY, VEXAL_BINARY, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }
