@@ -12,6 +12,7 @@
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "graphics/texture.h"
+#include "resources/data_root.h"
 #include "script/script.h"
 
 #include <cstdlib>
@@ -29,6 +30,7 @@ CParticleManager* pmanager = nullptr;
 CBoomBox* boom_box = nullptr;
 
 void create_world(const SOptions& options) {
+    resources::select_data_root(); // before the engine's constructor reads any data
     ssmanager = new CSpriteSheetManager;
     smanager = new CSpriteManager;
     script = new CScript;

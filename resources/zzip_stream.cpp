@@ -1,8 +1,13 @@
 #include "resources/zzip_stream.h"
 
+#include "resources/data_root.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zzip/plugin.h>
@@ -13,6 +18,8 @@ namespace {
 // Archive candidates for "dir/file": "dir.dat", "dir.DAT" and a file named
 // exactly "dir".
 zzip_strings_t archive_extensions[] = {".dat", ".DAT", "", nullptr};
+// Opening a real file through zziplib with this list tries no archive.
+zzip_strings_t no_extensions[] = {nullptr};
 
 // The empty extension makes "vexal" itself a candidate archive, and open(2)
 // happily opens a directory. Refusing directories here keeps the data
@@ -41,12 +48,70 @@ zzip_plugin_io_handlers* archive_io() {
     return &io;
 }
 
+// What one candidate archive answered: the member, or no member and whether
+// the lookup ends here.
+struct SCandidateAnswer {
+    ZZIP_FILE* member;
+    bool final;
+};
+
+// Looks for member in the candidate archive named archive. A candidate that
+// cannot be opened (it does not exist, or is a directory) lets the next one
+// be tried, and so does an archive that lacks the member; one that opens but
+// is no readable zip archive ends the lookup without a stream.
+SCandidateAnswer open_in_archive(const std::string& archive, const char* member) {
+    // zziplib opens (and on failure closes) the file itself; the list makes
+    // it try the name as given and nothing else.
+    static zzip_strings_t exact_name[] = {"", nullptr};
+    zzip_error_t error = ZZIP_NO_ERROR;
+    ZZIP_DIR* directory = zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
+    if (!directory) {
+        if (error == ZZIP_DIR_OPEN)
+            return {nullptr, false};
+        errno = zzip_errno(error);
+        return {nullptr, true};
+    }
+    ZZIP_FILE* file = zzip_file_open(directory, member, 0);
+    // An open member holds its archive: the archive is closed with the
+    // member's handle, or right here when the member was not found.
+    zzip_dir_close(directory);
+    return {file, file != nullptr};
+}
+
+// For "dir/file": "file" in each candidate archive of "dir" in the order of
+// archive_extensions, and only then the real file. Deeper paths try their
+// innermost directory first ("a/b/c": "c" in "a/b.dat" ..., then "b/c" in
+// "a.dat" ...).
+ZZIP_FILE* open_member_or_file(const char* path) {
+    const std::string whole = path;
+    for (size_t slash = whole.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = whole.rfind('/', slash - 1)) {
+        const std::string directory = whole.substr(0, slash);
+        for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
+            SCandidateAnswer answer = open_in_archive(directory + *extension, path + slash + 1);
+            if (answer.final)
+                return answer.member;
+        }
+    }
+    return zzip_open_ext_io(path, O_RDONLY, 0, no_extensions, archive_io());
+}
+
 ZZIP_FILE* handle(SDL_RWops* context) {
     return static_cast<ZZIP_FILE*>(context->hidden.unknown.data1);
 }
 
 int _zzip_seek(SDL_RWops* context, int offset, int whence) {
-    return static_cast<int>(zzip_seek(handle(context), offset, whence));
+    ZZIP_FILE* file = handle(context);
+    zzip_off_t before = zzip_tell(file);
+    zzip_off_t position = zzip_seek(file, offset, whence);
+    // SDL 1.2 positions are ints. A member that declares more than that
+    // (only a damaged archive does) cannot report such a position: the seek
+    // fails and the stream stays where it was.
+    if (position > INT_MAX) {
+        zzip_seek(file, before, SEEK_SET);
+        return -1;
+    }
+    return static_cast<int>(position);
 }
 
 int _zzip_read(SDL_RWops* context, void* destination, int size, int count) {
@@ -77,14 +142,15 @@ int _zzip_close(SDL_RWops* context) {
 SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
     if (!std::strchr(mode, 'r'))
         return SDL_RWFromFile(path, mode);
-    ZZIP_FILE* file =
-        zzip_open_ext_io(path, O_RDONLY, ZZIP_PREFERZIP, archive_extensions, archive_io());
-    if (!file && errno == ENOENT) {
-        // zziplib gives up when an archive exists but lacks the member; the
-        // directory's copy is then the one to read. Without the preference
-        // it tries the real file first.
-        file = zzip_open_ext_io(path, O_RDONLY, 0, archive_extensions, archive_io());
+    std::string rooted;
+    if (!resources::data_root().empty() && path[0] != '/') {
+        rooted = resources::data_root() + "/" + path;
+        path = rooted.c_str();
     }
+    // zziplib's own preference for archives stops at the first archive that
+    // exists, even when it lacks the member; the candidates are therefore
+    // walked here, each asked for the member in turn.
+    ZZIP_FILE* file = open_member_or_file(path);
     if (!file)
         return nullptr;
     SDL_RWops* stream = SDL_AllocRW();

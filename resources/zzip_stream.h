@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
-// Opens path for reading through the archive lookup; a mode without 'r'
-// gives a plain file stream. Returns null when nothing can be opened.
+// Opens path for reading through the archive lookup, a relative path below
+// the data root (resources/data_root.h); a mode without 'r' gives a plain
+// file stream for path as given. Returns null when nothing can be opened.
 SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode);

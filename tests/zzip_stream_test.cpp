@@ -67,6 +67,41 @@ TEST(ZzipStream, ArchiveShadowsTheDirectoryMemberByMember) {
     }
 }
 
+TEST(ZzipStream, EachArchiveIsAskedForTheMemberInTurnBeforeTheDirectory) {
+    // Both archives exist (ext4 tells the two names apart); each holds some
+    // other member, so an archive lacking the member is still a valid one.
+    struct SCase {
+        const char* name;
+        bool lower_holds; // "vexal.dat" holds "ui.png"
+        bool upper_holds; // "vexal.DAT" holds "ui.png"
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"only vexal.DAT holds it", false, true, "upper-case archive"},
+        {"neither holds it", false, false, "directory"},
+        {"both hold it", true, true, "lower-case archive"},
+        {"only vexal.dat holds it", true, false, "lower-case archive"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        CWorkingDirectory cwd(dir.path());
+        write_text(dir.file("vexal/ui.png"), "directory");
+        std::vector<assets::SZipMember> lower = {{"other.txt", bytes_of("lower other")}};
+        std::vector<assets::SZipMember> upper = {{"other.txt", bytes_of("upper other")}};
+        if (c.lower_holds)
+            lower.push_back({"ui.png", bytes_of("lower-case archive")});
+        if (c.upper_holds)
+            upper.push_back({"ui.png", bytes_of("upper-case archive")});
+        ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"), lower));
+        ASSERT_TRUE(assets::write_zip(dir.file("vexal.DAT"), upper, false));
+        EXPECT_EQ(read_stream("vexal/ui.png"), c.expected);
+        // The first archive still answers for what it holds.
+        EXPECT_EQ(read_stream("vexal/other.txt"), "lower other");
+        EXPECT_EQ(read_stream("vexal/absent.png"), "<null>");
+    }
+}
+
 TEST(ZzipStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
     // With no archive at all, "vexal" itself (the empty extension) is a
     // candidate; it is a directory and must not hide the files inside it.
@@ -134,6 +169,32 @@ TEST(ZzipStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
         EXPECT_EQ(SDL_RWwrite(stream, "xy", 1, 2), 0);
         EXPECT_EQ(SDL_RWclose(stream), 0);
     }
+}
+
+TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
+    // A damaged archive may declare a member of almost 4 GiB; SDL's stream
+    // positions are ints, so its end cannot be reported.
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    std::vector<uint8_t> archive = assets::build_zip({{"big.bin", bytes_of("0123456789")}}, false);
+    const uint8_t huge[4] = {0xfd, 0xff, 0xff, 0xff};
+    // Uncompressed size in the local header (offset 22) and in the central
+    // directory entry (offset 24 from its signature).
+    std::copy(huge, huge + 4, archive.begin() + 22);
+    size_t central = 30 + 7 + 10;
+    ASSERT_EQ(archive[central], 'P');
+    std::copy(huge, huge + 4, archive.begin() + central + 24);
+    assets::write_file(dir.file("vexal.dat"), archive);
+
+    SDL_RWops* stream = SDL_RWFromZZIP("vexal/big.bin", "r");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(SDL_RWseek(stream, 4, RW_SEEK_SET), 4);
+    EXPECT_EQ(SDL_RWseek(stream, 0, RW_SEEK_END), -1);
+    EXPECT_EQ(SDL_RWtell(stream), 4);
+    char buffer[3] = {};
+    EXPECT_EQ(SDL_RWread(stream, buffer, 1, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "456");
+    SDL_RWclose(stream);
 }
 
 TEST(ZzipStream, UnreadableArchiveGivesNoStream) {

@@ -2,9 +2,12 @@
 // (glyphs rendered with FreeType from DejaVu Sans Mono Bold), the hero ship,
 // enemies, the boss, bullets, effects, captions, the boss life bar, the
 // status panel and the tiling ground (a JPEG). Each sheet's grid matches its
-// ".spr" description in data/sprites/; keep the two in step.
+// ".spr" description in data/sprites/; keep the two in step. The desktop
+// icon, the hero ship on a transparent square, is drawn on request; it is
+// installed beside the game, not packed into the data set.
 //
 // Usage: vexal_make_images <output directory> <font directory>
+//        vexal_make_images --icon <size> <output file>
 #include "tools/art/canvas.h"
 #include "tools/art/jpeg_writer.h"
 #include "tools/art/typeface.h"
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -70,7 +74,7 @@ bool make_font() {
 
 // The hero: a delta-wing fighter, nose up, 512 x 512 (shown at 1/16, so
 // every feature is broad enough to survive the minification).
-bool make_hero() {
+CCanvas draw_hero() {
     CCanvas c(512, 512);
     c.glow(256, 440, 120, rgb(0.3f, 0.7f, 1.0f, 0.9f), 1.5f);
     std::vector<SPoint> wing = {{214, 190}, {40, 390}, {52, 452}, {214, 400}};
@@ -90,7 +94,45 @@ bool make_hero() {
     c.disc(226, 468, 20, rgb(1, 0.9f, 0.6f));
     c.disc(286, 468, 20, rgb(1, 0.9f, 0.6f));
     c.glow(256, 480, 70, rgb(1, 1, 1, 1), 2);
-    return save("kel_2.png", c);
+    return c;
+}
+
+bool make_hero() {
+    return save("kel_2.png", draw_hero());
+}
+
+// The canvas reduced to size x size by averaging whole blocks of pixels,
+// weighted by alpha so that transparent pixels lend no colour to the edges.
+CCanvas shrunk(const CCanvas& source, int size) {
+    CCanvas result(size, size);
+    const int block = source.width() / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            SColour sum = rgb(0, 0, 0, 0);
+            for (int sy = 0; sy < block; ++sy)
+                for (int sx = 0; sx < block; ++sx) {
+                    SColour p = source.get(x * block + sx, y * block + sy);
+                    sum.r += p.r * p.a, sum.g += p.g * p.a, sum.b += p.b * p.a, sum.a += p.a;
+                }
+            if (sum.a > 0)
+                result.put(
+                    x, y,
+                    rgb(sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / float(block * block)));
+        }
+    return result;
+}
+
+// The desktop icon: the hero ship on a transparent square of size pixels
+// (a divisor of 512).
+bool make_icon(int size, const std::string& path) {
+    if (size <= 0 || 512 % size != 0) {
+        std::fprintf(stderr, "icon size must divide 512: %d\n", size);
+        return false;
+    }
+    if (assets::write_png(path, shrunk(draw_hero(), size).image()))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return false;
 }
 
 SColour palette(int i) {
@@ -399,8 +441,13 @@ bool make_ground() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--icon")
+        return make_icon(std::atoi(argv[2]), argv[3]) ? 0 : 1;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <output directory> <font directory>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <output directory> <font directory>\n"
+                     "       %s --icon <size> <output file>\n",
+                     argv[0], argv[0]);
         return 2;
     }
     out_dir = argv[1];

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs every Debian package that building, playing and testing vexal
 # needs (clang and its sanitizer runtime for the fuzzer, time for the
-# timed benchmark runs). Run as root on Debian 12; packages already present
-# are kept.
+# timed benchmark runs, dpkg-dev and file for building the Debian package,
+# desktop-file-utils and groff for checking the desktop entry and the manual
+# page). Run as root on Debian 12; packages already present are kept.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -12,4 +13,5 @@ apt-get install -y -qq --no-install-recommends \
     liblua5.1-0-dev libzzip-dev zlib1g-dev libglu1-mesa-dev libx11-dev \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick libgl1-mesa-dri \
-    libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core >/dev/null
+    libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core \
+    dpkg-dev file desktop-file-utils groff-base man-db >/dev/null

@@ -45,8 +45,10 @@ bool wait_until(const std::function<bool()>& predicate, std::chrono::millisecond
 
 CGameProcess::CGameProcess(const std::string& directory,
                            const std::map<std::string, std::string>& environment,
-                           const std::vector<std::string>& arguments)
+                           const std::vector<std::string>& arguments,
+                           const std::string& binary)
     : directory(directory) {
+    const std::string program = binary.empty() ? VEXAL_BINARY : binary;
     std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};
     // The sanitizer build's runs preload libraries into the game alone (not
     // into the X server or xdotool): see .ci/run.
@@ -55,7 +57,7 @@ CGameProcess::CGameProcess(const std::string& directory,
     for (const auto& entry : environment)
         variables[entry.first] = entry.second;
     std::string error_path = directory + "/" + ERROR_FILE;
-    std::vector<char*> argv = {const_cast<char*>(VEXAL_BINARY)};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -83,7 +85,7 @@ CGameProcess::CGameProcess(const std::string& directory,
             else
                 setenv(entry.first.c_str(), entry.second.c_str(), 1);
         }
-        execv(VEXAL_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
 }

@@ -14,12 +14,14 @@ namespace testing_support {
 
 class CGameProcess {
   public:
-    // Starts VEXAL_BINARY in directory. Standard error goes to a file there;
-    // environment entries are added to (or replace) the inherited ones. The
-    // audio driver defaults to SDL's dummy driver.
+    // Starts binary (VEXAL_BINARY when empty) with the arguments in
+    // directory. Standard error goes to a file there; environment entries
+    // are added to (or replace) the inherited ones. The audio driver
+    // defaults to SDL's dummy driver.
     explicit CGameProcess(const std::string& directory,
                           const std::map<std::string, std::string>& environment = {},
-                          const std::vector<std::string>& arguments = {});
+                          const std::vector<std::string>& arguments = {},
+                          const std::string& binary = "");
     ~CGameProcess(); // kills the game if it still runs
 
     // Finds the game's window (by its caption) and focuses it; false if no

@@ -1,0 +1,125 @@
+// The installed game (/usr/games/vexal from the Debian package) started in
+// an empty working directory: it finds its data set in the installed data
+// folder, plays, writes its screenshot into the working directory and ends
+// cleanly. Run by CI after installing the package; not part of the ctest
+// run, and it fails, never skips, when the game is not installed.
+#include "resources/zzip_stream.h"
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const INSTALLED_GAME = "/usr/games/vexal";
+const char* const INSTALLED_DATA = "/usr/share/games/vexal/vexal.dat";
+
+// Pixels as 0xRRGGBB, rows from the top, or an empty vector.
+struct SPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+SPicture picture_of(SDL_Surface* loaded) {
+    SPicture picture;
+    if (!loaded)
+        return picture;
+    SDL_PixelFormat format = {};
+    format.BitsPerPixel = 32;
+    format.BytesPerPixel = 4;
+    format.Rmask = 0x00FF0000, format.Gmask = 0x0000FF00, format.Bmask = 0x000000FF;
+    format.Rshift = 16, format.Gshift = 8, format.Bshift = 0;
+    SDL_Surface* image = SDL_ConvertSurface(loaded, &format, SDL_SWSURFACE);
+    SDL_FreeSurface(loaded);
+    if (!image)
+        return picture;
+    picture.width = image->w;
+    picture.height = image->h;
+    for (int y = 0; y < image->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(image->pixels) + y * image->pitch;
+        for (int x = 0; x < image->w; ++x) {
+            uint32_t value;
+            std::memcpy(&value, row + x * 4, 4);
+            picture.pixels.push_back(value & 0xFFFFFF);
+        }
+    }
+    SDL_FreeSurface(image);
+    return picture;
+}
+
+int channel_distance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16})
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+std::vector<std::string> screenshots(const std::string& directory) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().extension() == ".bmp")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+} // namespace
+
+TEST(InstalledGame, PlaysFromAnEmptyDirectoryOnItsInstalledData) {
+    ASSERT_TRUE(fs::exists(INSTALLED_GAME)) << INSTALLED_GAME << " is missing: install the package";
+    ASSERT_TRUE(fs::exists(INSTALLED_DATA)) << INSTALLED_DATA << " is missing";
+    CTempDir dir;
+    CGameProcess game(dir.path(), {}, {}, INSTALLED_GAME);
+    ASSERT_TRUE(game.find_window()) << game.error_output();
+    // Let a few dozen frames of the level play before the picture is taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    game.key("Print");
+    ASSERT_TRUE(wait_until([&] { return !screenshots(dir.path()).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the write finish
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(game.error_output(), "");
+
+    // The game wrote its screenshot, and nothing else, where it was started.
+    std::vector<std::string> shots = screenshots(dir.path());
+    ASSERT_EQ(shots.size(), 1u);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "the screenshot and the test's record of standard error";
+
+    SPicture shot = picture_of(SDL_LoadBMP(shots[0].c_str()));
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    size_t lit = 0;
+    for (uint32_t pixel : shot.pixels)
+        lit += channel_distance(pixel, 0) > 24;
+    EXPECT_GT(lit, shot.pixels.size() / 3) << "the screenshot is (nearly) black";
+
+    // The status panel outside the playfield is the installed ui.png, read
+    // the way the game reads it: from the archive in the installed folder.
+    SDL_RWops* stream = SDL_RWFromZZIP("/usr/share/games/vexal/vexal/ui.png", "r");
+    ASSERT_NE(stream, nullptr);
+    SPicture panel = picture_of(IMG_Load_RW(stream, 1));
+    ASSERT_EQ(panel.width, 640);
+    ASSERT_EQ(panel.height, 480);
+    size_t compared = 0, matching = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 440; x < 640; x += 4) {
+            ++compared;
+            matching += channel_distance(shot.at(x, y), panel.at(x, y)) <= 12;
+        }
+    EXPECT_GT(matching, compared * 9 / 10)
+        << matching << " of " << compared << " panel pixels match the installed ui.png";
+}
