@@ -341,7 +341,37 @@ local function shots_step()
 end
 
 ---------------------------------------------------------------------------
+-- Playing again. After a game over or a cleared stage the weapon stays
+-- locked for a moment, so a player still holding fire does not start over
+-- by accident; then the lock lifts, a line says how to play again, and the
+-- next press of fire restarts the level with fresh lives, graze and panel.
+play_again = false
+
+function offer_play_again(delay)
+    thread_start(function()
+        wait_time(delay)
+        local line = text_create("PRESS Z TO PLAY AGAIN", 98, 186)
+        text_tint(line, 1, 0.9, 0.6)
+        play_again = true
+        engine_weapon_lockdown(0)
+        while true do
+            local shown = math.floor(engine_get_frame() / 30) % 2 == 0 and 1 or 0.35
+            for _, s in ipairs(line) do
+                sprite_set_alpha(s, shown)
+            end
+            wait_time(1)
+        end
+    end, "")
+end
+
+---------------------------------------------------------------------------
 -- The engine's callbacks.
+function hero_fire_begin()
+    if play_again then
+        engine_restart()
+    end
+end
+
 function hero_fire()
     if game_over or stage_clear then
         return
@@ -439,6 +469,7 @@ function hero_die()
     sprite_set_scale(caption, 0.2)
     sprite_set_scale_speed(caption, 0.08)
     sprite_set_scale_limit(caption, 0.2, 1.1)
+    offer_play_again(90)
 end
 
 ---------------------------------------------------------------------------

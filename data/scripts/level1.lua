@@ -616,6 +616,7 @@ if not game_over then
     sprite_set_alpha_speed(caption, 0.03)
     text_create(string.format("GRAZE %5d", graze), 138, 224)
     text_create(string.format("LIFE  %5d", lives), 138, 204)
+    offer_play_again(120)
 end
 wait_time(600)
 background_set_fog_density(0.03, 0)
