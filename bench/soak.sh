@@ -1,0 +1,60 @@
+#!/bin/sh
+# A soak run: the shipped level played headless for an hour of play (216,000
+# frames) from a generated recording that holds fire, sweeps left and right,
+# focuses now and then and lets go of fire every ten seconds (so that after a
+# game over or a cleared stage the game is played again, over and over). A
+# thread put in front of the level writes, ten seconds into every game and
+# every minute after, Lua's memory and the process's resident size (from
+# /proc/self/status) to soak.log. Prints the samples and their growth after
+# the first ten.
+#
+#   bench/soak.sh [build directory] [frames]
+set -eu
+build=$(realpath "${1:-build}")
+frames=${2:-216000}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cp -r "$build/data/vexal" "$dir/vexal"
+cd "$dir"
+{
+    cat <<'LUA'
+thread_start(function()
+    wait_time(600)
+    while true do
+        local status = io.open("/proc/self/status"):read("*a")
+        local log = io.open("soak.log", "a")
+        log:write(string.format("%.1f %s\n", collectgarbage("count"),
+                                status:match("VmRSS:%s*(%d+)")))
+        log:close()
+        wait_time(3600)
+    end
+end, "")
+LUA
+    cat "$build/data/vexal/level1.luc"
+} > vexal/level1.luc
+python3 - "$frames" <<'PY'
+import math, struct, sys
+frames = int(sys.argv[1])
+out = bytearray(b"VEXALREC" + struct.pack("<II", 1, 12345))
+held = {"fire": False, "focus": False}
+for step in range(frames):
+    fire = (step % 600) >= 12           # let go for 12 frames every 10 s
+    focus = (step // 900) % 4 == 3      # focus one quarter of the time
+    sweep = (step // 90) % 4            # right, still, left, still
+    speed, angle = (1.0, 0.0) if sweep == 0 else (1.0, math.pi) if sweep == 2 else (0.0, 0.0)
+    def edge(name, now):
+        before = held[name]
+        held[name] = now
+        return (2 if not before else 1) if now else (-1 if before else 0)
+    out += struct.pack("<ffbbB", angle, speed, edge("focus", focus), edge("fire", fire), 0)
+open("soak.rec", "wb").write(out)
+PY
+/usr/bin/time -f "%e s wall, %U s user, %M KiB peak resident" \
+    "$build/vexal" --headless --replay soak.rec --report soak.json 2> time.txt
+echo "report: $(cat soak.json)"
+echo "run: $(tail -n 1 time.txt)"
+echo "samples: $(wc -l < soak.log) (sample lua_kib rss_kib, every 20th)"
+awk 'NR % 20 == 1 { print NR, $1, $2 }' soak.log
+awk 'NR == 10 { lua = $1; rss = $2 }
+     NR > 10 { if ($1 - lua > dl) dl = $1 - lua; if ($2 - rss > dr) dr = $2 - rss }
+     END { printf "largest growth over sample 10: lua %.1f KiB, resident %d KiB\n", dl, dr }' soak.log
