@@ -6,6 +6,7 @@
 // member whole and in pieces gives different bytes, when a seek lands
 // somewhere other than where it reported, or when a read past the end
 // returns data.
+#include "fuzz_paths.h"
 #include "resources/zzip_stream.h"
 
 #include <algorithm>
@@ -153,39 +154,6 @@ bool write_file(const char* path, const uint8_t* data, size_t size) {
         return false;
     bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
     return std::fclose(file) == 0 && written;
-}
-
-// libFuzzer reads its corpus directories, and writes crashing inputs, after
-// LLVMFuzzerInitialize has moved into the private directory: relative paths
-// on the command line are made absolute first, and crashing inputs go to the
-// caller's directory unless a prefix was given.
-void anchor_paths(int* argc, char*** argv, const std::string& caller) {
-    static std::vector<std::string> arguments;
-    static std::vector<char*> pointers;
-    const char* const PATH_FLAGS[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict="};
-    bool has_prefix = false;
-    for (int i = 0; i < *argc; ++i) {
-        std::string argument = (*argv)[i];
-        if (i > 0 && !argument.empty() && argument[0] != '-' && argument[0] != '/')
-            argument = caller + "/" + argument;
-        for (const char* flag : PATH_FLAGS) {
-            size_t length = std::strlen(flag);
-            if (argument.compare(0, length, flag) != 0)
-                continue;
-            if (argument.size() > length && argument[length] != '/')
-                argument.insert(length, caller + "/");
-            if (std::strcmp(flag, "-artifact_prefix=") == 0)
-                has_prefix = true;
-        }
-        arguments.push_back(argument);
-    }
-    if (!has_prefix)
-        arguments.push_back("-artifact_prefix=" + caller + "/");
-    for (std::string& argument : arguments)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    *argc = int(arguments.size());
-    *argv = pointers.data();
 }
 
 } // namespace

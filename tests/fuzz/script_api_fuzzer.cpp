@@ -5,6 +5,8 @@
 // a number of frames with keys pressed, in the headless world the game
 // builds, under AddressSanitizer and UndefinedBehaviorSanitizer. Any crash,
 // sanitizer report or hang is a finding; script errors are not.
+#include "fuzz_paths.h"
+
 #include "core/engine.h"
 #include "core/options.h"
 #include "core/world.h"
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -27,19 +30,40 @@ namespace {
 using testing_support::SCRIPT_FUNCTIONS;
 
 const char* const NUMBERS[] = {
-    "0",       "1",      "2",      "3",         "-1",        "0.5",      "7",    "192",
-    "100",     "448",    "0/0",    "1/0",       "-1/0",      "2^31",     "-2^31", "2^31 - 1",
-    "2^32 + 1", "2^53",   "-2^63",  "1e300",     "-1e300",    "1e-300",   "3e8",  "-3e8",
-    "65535",   "65536",  "32767",  "-32768",    "4294967295", "12.75",   "-0.0", "1e38",
+    "0",        "1",     "2",     "3",      "-1",         "0.5",    "7",     "192",
+    "100",      "448",   "0/0",   "1/0",    "-1/0",       "2^31",   "-2^31", "2^31 - 1",
+    "2^32 + 1", "2^53",  "-2^63", "1e300",  "-1e300",     "1e-300", "3e8",   "-3e8",
+    "65535",    "65536", "32767", "-32768", "4294967295", "12.75",  "-0.0",  "1e38",
 };
 const char* const STRINGS[] = {
-    "'bullet.png'", "'wide.png'", "'kel_2.png'", "'fontg.png'", "'none.wav'", "''", "'x'",
-    "'true'",       "'false'",    "'x <'",       "'coroutine.yield()'", "'error(1)'",
-    "'wait_time(1)'", "'(function() while true do end end)()'", "'AI_table'", "1", "'0x1'",
+    "'bullet.png'",
+    "'wide.png'",
+    "'kel_2.png'",
+    "'fontg.png'",
+    "'none.wav'",
+    "''",
+    "'x'",
+    "'true'",
+    "'false'",
+    "'x <'",
+    "'coroutine.yield()'",
+    "'error(1)'",
+    "'wait_time(1)'",
+    "'(function() while true do end end)()'",
+    "'AI_table'",
+    "1",
+    "'0x1'",
 };
-const char* const CONDITIONS[] = {"''", "'true'", "'false'", "'x <'", "'coroutine.yield()'",
-                                  "'error(1)'", "'wait_time(1)'", "'n == nil'",
-                                  "'(function() while true do end end)()'", "5"};
+const char* const CONDITIONS[] = {"''",
+                                  "'true'",
+                                  "'false'",
+                                  "'x <'",
+                                  "'coroutine.yield()'",
+                                  "'error(1)'",
+                                  "'wait_time(1)'",
+                                  "'n == nil'",
+                                  "'(function() while true do end end)()'",
+                                  "5"};
 const char* const CALLBACKS[] = {"hero_fire",  "hero_fire_begin",  "hero_fire_end",
                                  "hero_focus", "hero_focus_begin", "hero_focus_end",
                                  "hero_graze", "hero_die"};
@@ -135,9 +159,9 @@ class CProgram {
         case 4:
             return "wait_time(" + number(bytes) + ")";
         case 5:
-            return bytes.ConsumeBool() ? "wait_cond(" + std::string(pick(bytes, CONDITIONS)) + ")"
-                                       : "wait_time_cond(" + number(bytes) + ", " +
-                                             pick(bytes, CONDITIONS) + ")";
+            return bytes.ConsumeBool()
+                       ? "wait_cond(" + std::string(pick(bytes, CONDITIONS)) + ")"
+                       : "wait_time_cond(" + number(bytes) + ", " + pick(bytes, CONDITIONS) + ")";
         case 6:
             return nest ? thread() : "wait_time(1)";
         case 7:
@@ -163,9 +187,13 @@ class CProgram {
                               " do " + block(depth + 1) + " end"
                         : "enbullet_destroy(i or 1)";
         case 13: {
-            const char* choices[] = {"while true do end", "error('x')", "pcall(error)",
-                                     "for id = 1, 40 do enbullet_destroy(id) sprite_destroy(id) end",
-                                     "engine_restart()", "local function r() return r() + 1 end pcall(r)"};
+            const char* choices[] = {
+                "while true do end",
+                "error('x')",
+                "pcall(error)",
+                "for id = 1, 40 do enbullet_destroy(id) sprite_destroy(id) end",
+                "engine_restart()",
+                "local function r() return r() + 1 end pcall(r)"};
             return pick(bytes, choices);
         }
         case 14:
@@ -182,28 +210,29 @@ class CProgram {
 
 std::unique_ptr<testing_support::CTestWorld> world;
 
-const SDLKey KEYS[] = {SDLK_z, SDLK_LSHIFT, SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_LCTRL,
-                       SDLK_PAUSE};
+const SDLKey KEYS[] = {SDLK_z,  SDLK_LSHIFT, SDLK_LEFT,  SDLK_RIGHT,
+                       SDLK_UP, SDLK_DOWN,   SDLK_LCTRL, SDLK_PAUSE};
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    anchor_paths(argc, argv, std::filesystem::current_path().string());
     // The world lives for the whole run; every input starts its level anew
     // through a restart, which rebuilds all that belongs to a level and
     // loads the sheets again: smaller images keep that quick.
     world = std::make_unique<testing_support::CTestWorld>();
     for (const char* name : {"vexal/kel_2.png", "vexal/wide.png"})
-        assets::write_file(world->path(name),
-                           assets::encode_png(testing_support::make_solid_image(64, 64, 0, 255, 0)));
+        assets::write_file(world->path(name), assets::encode_png(testing_support::make_solid_image(
+                                                  64, 64, 0, 255, 0)));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider bytes(data, size);
     int frames = bytes.ConsumeIntegralInRange<int>(1, 60);
-    std::string program =
-        "many = {} for k = 1, 7990 do many[k] = k end\n"
-        "enbullet_create_proto('bullet.png', 1, 1, 1) enbullet_create_proto('wide.png', 0, 0, 0.2)\n";
+    std::string program = "many = {} for k = 1, 7990 do many[k] = k end\n"
+                          "enbullet_create_proto('bullet.png', 1, 1, 1) "
+                          "enbullet_create_proto('wide.png', 0, 0, 0.2)\n";
     program += CProgram(bytes).block(0);
     std::ofstream(world->path("vexal/level1.luc")) << program;
 
