@@ -24,9 +24,8 @@ int CParticle::think() {
     return lifetime == 0 ? -1 : 0;
 }
 
-void CParticle::draw() const {
-    glColor4f(colour.r, colour.g, colour.b, colour.a);
-    glVertex2f(x, y);
+void CParticle::draw(CQuadBatch& batch) const {
+    batch.add_point(x, y, colour);
 }
 
 CParticleManager::CParticleManager() {
@@ -78,13 +77,12 @@ void CParticleManager::think() {
 }
 
 void CParticleManager::draw() const {
+    // The point size stays 2 afterwards; lighting stays off (the 2D bracket
+    // that surrounds this restores it); the batch leaves texture 0 bound.
     glPointSize(2);
-    glPushAttrib(GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBegin(GL_POINTS);
     for (const auto& particle : particles)
-        particle->draw();
-    glEnd();
-    glPopAttrib();
+        particle->draw(batch);
+    batch.flush();
 }

@@ -7,17 +7,16 @@
 #include <list>
 #include <memory>
 
-struct RGBAcolour {
-    float r, g, b, a;
-};
+#include "base/colour.h"
+#include "graphics/quad_batch.h"
 
 class CParticle {
   public:
     CParticle(RGBAcolour colour, float x, float y, float x_speed, float y_speed, unsigned lifetime);
     // Returns -1 when the particle is finished, 0 otherwise.
     int think();
-    // Emits the particle's point; only inside the manager's batch.
-    void draw() const;
+    // Adds the particle's point to the batch.
+    void draw(CQuadBatch& batch) const;
 
     RGBAcolour colour;
     float x_speed, y_speed;
@@ -51,4 +50,5 @@ class CParticleManager {
 
     RGBAcolour colour{1, 1, 1, 1};
     std::list<std::unique_ptr<CParticle>> particles;
+    mutable CQuadBatch batch;
 };

@@ -69,27 +69,28 @@ int CSprite::think() {
     return 0;
 }
 
-void CSprite::draw_image(float image_scale) const {
+void CSprite::draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const {
+    RGBAcolour colour{red, green, blue, image_alpha};
     if (animating)
-        sheet->draw(animation, step, x, y, angle, image_scale);
+        sheet->add_step(batch, animation, step, x, y, angle, image_scale, colour);
     else
-        sheet->draw(frame, x, y, angle, image_scale);
+        sheet->add_cell(batch, frame, x, y, angle, image_scale, colour);
+}
+
+void CSprite::draw(CQuadBatch& batch) const {
+    draw_image(batch, scale, alpha);
+    if (blur) {
+        // The halo's alphas do not follow the sprite's own.
+        draw_image(batch, scale * 1.05f, 0.5f);
+        draw_image(batch, scale * 1.1f, 0.3f);
+        draw_image(batch, scale * (animating ? 1.25f : 1.15f), 0.2f);
+    }
 }
 
 void CSprite::draw() const {
-    glPushAttrib(GL_CURRENT_BIT);
-    glColor4f(red, green, blue, alpha);
-    draw_image(scale);
-    if (blur) {
-        // The halo's alphas do not follow the sprite's own.
-        glColor4f(red, green, blue, 0.5f);
-        draw_image(scale * 1.05f);
-        glColor4f(red, green, blue, 0.3f);
-        draw_image(scale * 1.1f);
-        glColor4f(red, green, blue, 0.2f);
-        draw_image(scale * (animating ? 1.25f : 1.15f));
-    }
-    glPopAttrib();
+    CQuadBatch batch;
+    draw(batch);
+    batch.flush();
 }
 
 int CSprite::start_animation(unsigned new_animation, unsigned next) {

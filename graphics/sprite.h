@@ -3,6 +3,7 @@
 // frame of play; angles are degrees counter-clockwise.
 #pragma once
 
+class CQuadBatch;
 class CSpriteSheet;
 
 // Draw layers. These values must equal the script constants LAYER_...
@@ -21,6 +22,10 @@ class CSprite {
 
     // Advances one frame; returns 1 when the sprite is finished.
     int think();
+    // Adds the sprite's quads to the batch: its image in its tint and alpha,
+    // then, with blur on, the three larger halo copies.
+    void draw(CQuadBatch& batch) const;
+    // The same, drawn at once.
     void draw() const;
 
     // Returns -1 and changes nothing for an animation or next animation that
@@ -73,7 +78,7 @@ class CSprite {
 
   private:
     friend class CSpriteManager;
-    void draw_image(float image_scale) const;
+    void draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const;
 
     CSpriteSheet* sheet;
     float x = 0, y = 0;

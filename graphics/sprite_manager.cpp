@@ -41,6 +41,7 @@ void CSpriteManager::draw(Layer layer) const {
     for (unsigned id = 1; id < sprites.end(); ++id) {
         const CSprite* sprite = sprites.get(id);
         if (sprite && sprite->layer == layer)
-            sprite->draw();
+            sprite->draw(batch);
     }
+    batch.flush();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/identifier_table.h"
+#include "graphics/quad_batch.h"
 #include "graphics/sprite.h"
 
 class CSpriteManager {
@@ -36,4 +37,6 @@ class CSpriteManager {
 
   private:
     CIdentifierTable<CSprite> sprites;
+    // Kept between frames so its storage is reused.
+    mutable CQuadBatch batch;
 };

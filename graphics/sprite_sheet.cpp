@@ -5,6 +5,7 @@
 #include "resources/zzip_stream.h"
 
 #include <GL/gl.h>
+#include <cmath>
 
 namespace {
 
@@ -70,12 +71,13 @@ void CSpriteSheet::cell_origin(int cell, float& left, float& top) const {
     top = static_cast<float>(row * frame_height);
 }
 
-void CSpriteSheet::draw(unsigned animation, unsigned step, float x, float y, float angle,
-                        float scale) const {
-    draw(animations[animation - 1][2 * step], x, y, angle, scale);
+void CSpriteSheet::add_step(CQuadBatch& batch, unsigned animation, unsigned step, float x, float y,
+                            float angle, float scale, RGBAcolour colour) const {
+    add_cell(batch, animations[animation - 1][2 * step], x, y, angle, scale, colour);
 }
 
-void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) const {
+void CSpriteSheet::add_cell(CQuadBatch& batch, int frame, float x, float y, float angle,
+                            float scale, RGBAcolour colour) const {
     if (columns <= 0 || rows <= 0)
         return;
     float mirror = 1;
@@ -91,25 +93,27 @@ void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) c
     const float fw = frame_width;
     const float fh = frame_height;
 
-    glPushMatrix();
-    glTranslatef(x, y, 0);
-    glRotatef(angle, 0, 0, 1);
-    glScalef(scale, scale, 1);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(left / W, (top + fh) / H);
-    glVertex2f(-mirror * fw / 2, -fh / 2);
-    glTexCoord2f((left + fw) / W, (top + fh) / H);
-    glVertex2f(mirror * fw / 2, -fh / 2);
-    glTexCoord2f((left + fw) / W, top / H);
-    glVertex2f(mirror * fw / 2, fh / 2);
-    glTexCoord2f(left / W, top / H);
-    glVertex2f(-mirror * fw / 2, fh / 2);
-    glEnd();
-    glPopMatrix();
+    // The matrix that translating by (x, y), rotating by angle and scaling
+    // by scale makes, as OpenGL builds it: sine and cosine from the angle in
+    // double precision, rounded to float, then each column scaled.
+    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+    const float s = static_cast<float>(std::sin(radians));
+    const float c = static_cast<float>(std::cos(radians));
+    const float m0 = c * scale, m1 = s * scale, m4 = -s * scale, m5 = c * scale;
+    const float local[8] = {-mirror * fw / 2, -fh / 2, mirror * fw / 2,  -fh / 2,
+                            mirror * fw / 2,  fh / 2,  -mirror * fw / 2, fh / 2};
+    float corners[8];
+    for (int k = 0; k < 8; k += 2) {
+        corners[k] = m0 * local[k] + m4 * local[k + 1] + x;
+        corners[k + 1] = m1 * local[k] + m5 * local[k + 1] + y;
+    }
+    const float coordinates[8] = {left / W,        (top + fh) / H, (left + fw) / W, (top + fh) / H,
+                                  (left + fw) / W, top / H,        left / W,        top / H};
+    batch.add_quad(texture, corners, coordinates, colour);
 }
 
-void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
+void CSpriteSheet::add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y,
+                                RGBAcolour colour) const {
     if (columns <= 0 || rows <= 0 ||
         frame >= static_cast<unsigned>(columns) * static_cast<unsigned>(rows)) {
         game::log_line("incorrect frame!");
@@ -123,15 +127,37 @@ void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
     const float fh = frame_height;
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(left / W, (top + fh) / H);
-    glVertex2f(fx, fy);
-    glTexCoord2f((left + fw) / W, (top + fh) / H);
-    glVertex2f(fx + fw, fy);
-    glTexCoord2f((left + fw) / W, top / H);
-    glVertex2f(fx + fw, fy + fh);
-    glTexCoord2f(left / W, top / H);
-    glVertex2f(fx, fy + fh);
-    glEnd();
+    const float corners[8] = {fx, fy, fx + fw, fy, fx + fw, fy + fh, fx, fy + fh};
+    const float coordinates[8] = {left / W,        (top + fh) / H, (left + fw) / W, (top + fh) / H,
+                                  (left + fw) / W, top / H,        left / W,        top / H};
+    batch.add_quad(texture, corners, coordinates, colour);
+}
+
+namespace {
+
+RGBAcolour current_colour() {
+    float rgba[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, rgba);
+    return RGBAcolour{rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+} // namespace
+
+void CSpriteSheet::draw(unsigned animation, unsigned step, float x, float y, float angle,
+                        float scale) const {
+    CQuadBatch batch;
+    add_step(batch, animation, step, x, y, angle, scale, current_colour());
+    batch.flush();
+}
+
+void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) const {
+    CQuadBatch batch;
+    add_cell(batch, frame, x, y, angle, scale, current_colour());
+    batch.flush();
+}
+
+void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
+    CQuadBatch batch;
+    add_cell_int(batch, frame, x, y, current_colour());
+    batch.flush();
 }

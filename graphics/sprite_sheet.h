@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/colour.h"
+#include "graphics/quad_batch.h"
 #include "graphics/sheet_description.h"
 
 class CSpriteSheet {
@@ -31,13 +33,22 @@ class CSpriteSheet {
     // opened.
     SAnimationTable parse_props(const char* path, bool& ok);
 
-    // Draws step `step` of animation `animation` (from 1); unchecked.
-    void draw(unsigned animation, unsigned step, float x, float y, float angle, float scale) const;
-    // Draws one cell centred on (x, y), rotated angle degrees counter-
-    // clockwise and scaled; a negative frame draws the mirrored cell.
-    void draw(int frame, float x, float y, float angle, float scale) const;
-    // Draws one cell unrotated with its lower-left corner at (x, y); a cell
+    // Adds one cell centred on (x, y), rotated angle degrees counter-
+    // clockwise and scaled, to the batch; a negative frame is the mirrored
+    // cell. The corners are placed as translating, rotating and scaling the
+    // cell would place them.
+    void add_cell(CQuadBatch& batch, int frame, float x, float y, float angle, float scale,
+                  RGBAcolour colour) const;
+    // Adds step `step` of animation `animation` (from 1); unchecked.
+    void add_step(CQuadBatch& batch, unsigned animation, unsigned step, float x, float y,
+                  float angle, float scale, RGBAcolour colour) const;
+    // Adds one cell unrotated with its lower-left corner at (x, y); a cell
     // outside the grid ends the process with "incorrect frame!".
+    void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
+
+    // The same, drawn at once in the current colour.
+    void draw(unsigned animation, unsigned step, float x, float y, float angle, float scale) const;
+    void draw(int frame, float x, float y, float angle, float scale) const;
     void draw_int(unsigned frame, int x, int y) const;
 
     unsigned get_frames(unsigned animation) const {
@@ -53,6 +64,8 @@ class CSpriteSheet {
     unsigned get_animations() const { return static_cast<unsigned>(animations.size()); }
     unsigned get_width() const { return frame_width; }
     unsigned get_height() const { return frame_height; }
+    int get_image_width() const { return image_width; }
+    int get_image_height() const { return image_height; }
     short get_columns() const { return columns; }
     short get_rows() const { return rows; }
     unsigned get_texture() const { return texture; }

@@ -4,6 +4,7 @@
 #include "core/world.h"
 #include "graphics/sprite_sheet_manager.h"
 
+#include <GL/gl.h>
 #include <sstream>
 
 CLabel::CLabel(int x, int y, std::string text, CSpriteSheet* font, unsigned lifetime)
@@ -22,13 +23,13 @@ void CLabel::change_text(float value) {
     text = out.str();
 }
 
-void CLabel::draw() const {
+void CLabel::draw(CQuadBatch& batch, RGBAcolour colour) const {
     int pen = x;
     int width = static_cast<int>(font->get_width());
     for (unsigned char code : text) {
         // Bytes outside 32..127 draw nothing but still take their place.
         if (code >= 32 && code <= 127)
-            font->draw_int(code - 32u, pen, y);
+            font->add_cell_int(batch, code - 32u, pen, y, colour);
         pen += width - 1;
     }
 }
@@ -56,6 +57,10 @@ void CText::think() {
 }
 
 void CText::draw() const {
+    float rgba[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, rgba);
+    RGBAcolour colour{rgba[0], rgba[1], rgba[2], rgba[3]};
     for (const auto& label : labels)
-        label->draw();
+        label->draw(batch, colour);
+    batch.flush();
 }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/colour.h"
+#include "graphics/quad_batch.h"
+
 class CSpriteSheet;
 
 class CLabel {
@@ -20,11 +23,13 @@ class CLabel {
     void change_text(std::string new_text) { text = std::move(new_text); }
     // Fixed notation with six decimals: 60 becomes "60.000000".
     void change_text(float value);
-    void draw() const;
+    // Adds the label's glyphs to the batch, in colour.
+    void draw(CQuadBatch& batch, RGBAcolour colour) const;
 
     const std::string& get_text() const { return text; }
     int get_x() const { return x; }
     int get_y() const { return y; }
+    const CSpriteSheet* get_font() const { return font; }
 
   private:
     unsigned lifetime;
@@ -45,12 +50,15 @@ class CText {
     // Null, with "Incorrect font!", for a font number not below the count.
     CLabel* text_add(int x, int y, std::string text, unsigned font, unsigned lifetime);
     void think();
+    // Draws every label in the current colour (labels set none).
     void draw() const;
 
     size_t label_count() const { return labels.size(); }
+    const std::list<std::unique_ptr<CLabel>>& get_labels() const { return labels; }
     size_t font_count() const { return fonts.size(); }
 
   private:
     std::list<std::unique_ptr<CLabel>> labels;
     std::vector<CSpriteSheet*> fonts;
+    mutable CQuadBatch batch;
 };

@@ -21,10 +21,15 @@
 // sprite drawn right after the particles that trusted an earlier bind would
 // lose its texture.
 //
-// References live in tests/gl/reference/ as RGB PNG files and are compared
-// exactly: the software rasteriser is deterministic, so any difference is a
-// change in the drawing. After an intended change, look at the new pictures
-// and regenerate them with
+// References live in tests/gl/reference/ as RGB PNG files, made by the
+// drawing as it was before it batched (quad by quad, placed by the driver's
+// matrices). The software rasteriser is deterministic, so a difference is a
+// change in the drawing, with one allowance: the batched drawing computes
+// the corners on the CPU in float where the driver multiplied matrices, so
+// an edge may round the other way. Up to 0.5 % of the pixels may differ,
+// none by more than 4 levels of a channel; a change in what is drawn moves
+// far more, or by far more. After an intended change, look at the new
+// pictures and regenerate them with
 //
 //   VEXAL_UPDATE_REFERENCE=1 ctest --test-dir build -R gl_tests
 //
@@ -34,6 +39,7 @@
 // named by VEXAL_FRAME_FAILURE_DIR, or to build/frame_failures, and the
 // failure message names both files.
 #include "gl_fixture.h"
+#include "per_quad_drawing.h"
 
 #include "core/engine.h"
 #include "core/world.h"
@@ -152,8 +158,18 @@ std::string reference_path(const std::string& name) {
     return std::string(VEXAL_SOURCE_DIR) + "/tests/gl/reference/" + name + ".png";
 }
 
-// Compares a frame with the reference of that name, exactly. Updating, it
-// writes the reference instead.
+// Frames may differ in this many pixels, each by at most this many levels
+// (see the top of the file for why).
+const double TOLERATED_SHARE = 0.005;
+const int TOLERATED_LEVELS = 4;
+
+// Compares two frames within the tolerance; on a mismatch writes the actual
+// frame and a diff image and names them.
+testing::AssertionResult same_picture(const std::string& name, const SFrame& expected,
+                                      const SFrame& actual, const std::string& expected_name);
+
+// Compares a frame with the reference of that name. Updating, it writes the
+// reference instead.
 testing::AssertionResult matches_reference(const std::string& name, const SFrame& actual) {
     const std::string reference = reference_path(name);
     if (updating_references()) {
@@ -167,6 +183,11 @@ testing::AssertionResult matches_reference(const std::string& name, const SFrame
     if (!load_frame(reference, expected))
         return testing::AssertionFailure() << "no reference " << reference << " (" << IMG_GetError()
                                            << "); make it with VEXAL_UPDATE_REFERENCE=1";
+    return same_picture(name, expected, actual, reference);
+}
+
+testing::AssertionResult same_picture(const std::string& name, const SFrame& expected,
+                                      const SFrame& actual, const std::string& reference) {
     if (expected.width != actual.width || expected.height != actual.height)
         return testing::AssertionFailure()
                << reference << " is " << expected.width << " x " << expected.height
@@ -187,7 +208,8 @@ testing::AssertionResult matches_reference(const std::string& name, const SFrame
             left = std::min(left, x), right = std::max(right, x);
             top = std::min(top, y), bottom = std::max(bottom, y);
         }
-    if (differing == 0)
+    if (most <= TOLERATED_LEVELS &&
+        differing <= TOLERATED_SHARE * double(actual.width) * double(actual.height))
         return testing::AssertionSuccess();
     const std::string directory = failure_directory();
     fs::create_directories(directory);
@@ -462,6 +484,21 @@ TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
     SFrame saved;
     ASSERT_TRUE(load_frame(shot, saved)) << "no screenshot in " << temp.path();
     EXPECT_TRUE(matches_reference("frame_040", saved));
+}
+
+// The batched drawing and the per-quad drawing it replaced draw the same
+// picture of the same world, frame after frame.
+TEST_F(FrameTest, BatchedDrawingDrawsWhatThePerQuadDrawingDrew) {
+    for (int frame : {1, 12, 40, 77}) {
+        ASSERT_NO_FATAL_FAILURE(play_until(frame));
+        SFrame batched = drawn_frame();
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_game_per_quad();
+        SFrame per_quad = read_back_buffer();
+        EXPECT_TRUE(same_picture("batched_" + std::to_string(frame), per_quad, batched,
+                                 "the per-quad drawing"))
+            << "frame " << frame;
+    }
 }
 
 } // namespace

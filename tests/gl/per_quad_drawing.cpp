@@ -1,0 +1,168 @@
+#include "per_quad_drawing.h"
+
+#include "core/engine.h"
+#include "core/world.h"
+#include "graphics/background.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet.h"
+#include "graphics/text.h"
+#include "graphics/texture.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+void cell_origin(const CSpriteSheet& sheet, int cell, float& left, float& top) {
+    long long column = cell % sheet.get_columns();
+    long long row = cell / sheet.get_columns();
+    left = static_cast<float>(column * sheet.get_width());
+    top = static_cast<float>(row * sheet.get_height());
+}
+
+void draw_cell(const CSpriteSheet& sheet, int frame, float x, float y, float angle, float scale) {
+    if (sheet.get_columns() <= 0 || sheet.get_rows() <= 0)
+        return;
+    float mirror = 1;
+    int cell = frame;
+    if (frame < 0) {
+        mirror = -1;
+        cell = ~frame;
+    }
+    float left, top;
+    cell_origin(sheet, cell, left, top);
+    const float W = static_cast<float>(sheet.get_image_width());
+    const float H = static_cast<float>(sheet.get_image_height());
+    const float fw = static_cast<float>(sheet.get_width());
+    const float fh = static_cast<float>(sheet.get_height());
+    glPushMatrix();
+    glTranslatef(x, y, 0);
+    glRotatef(angle, 0, 0, 1);
+    glScalef(scale, scale, 1);
+    glBindTexture(GL_TEXTURE_2D, sheet.get_texture());
+    glBegin(GL_QUADS);
+    glTexCoord2f(left / W, (top + fh) / H);
+    glVertex2f(-mirror * fw / 2, -fh / 2);
+    glTexCoord2f((left + fw) / W, (top + fh) / H);
+    glVertex2f(mirror * fw / 2, -fh / 2);
+    glTexCoord2f((left + fw) / W, top / H);
+    glVertex2f(mirror * fw / 2, fh / 2);
+    glTexCoord2f(left / W, top / H);
+    glVertex2f(-mirror * fw / 2, fh / 2);
+    glEnd();
+    glPopMatrix();
+}
+
+void draw_image(const CSprite& sprite, float scale) {
+    const CSpriteSheet& sheet = *sprite.get_sheet();
+    int frame = sprite.is_animating()
+                    ? sheet.get_animation_table()[sprite.get_animation() - 1][2 * sprite.get_step()]
+                    : sprite.get_frame();
+    draw_cell(sheet, frame, sprite.get_xpos(), sprite.get_ypos(), sprite.get_angle(), scale);
+}
+
+void draw_sprite(const CSprite& sprite) {
+    glPushAttrib(GL_CURRENT_BIT);
+    glColor4f(sprite.get_red(), sprite.get_green(), sprite.get_blue(), sprite.get_alpha());
+    draw_image(sprite, sprite.get_scale());
+    if (sprite.get_blur()) {
+        glColor4f(sprite.get_red(), sprite.get_green(), sprite.get_blue(), 0.5f);
+        draw_image(sprite, sprite.get_scale() * 1.05f);
+        glColor4f(sprite.get_red(), sprite.get_green(), sprite.get_blue(), 0.3f);
+        draw_image(sprite, sprite.get_scale() * 1.1f);
+        glColor4f(sprite.get_red(), sprite.get_green(), sprite.get_blue(), 0.2f);
+        draw_image(sprite, sprite.get_scale() * (sprite.is_animating() ? 1.25f : 1.15f));
+    }
+    glPopAttrib();
+}
+
+void draw_layer(Layer layer) {
+    for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
+        const CSprite* sprite = game::smanager->get_sprite(id);
+        if (sprite && sprite->get_layer() == layer)
+            draw_sprite(*sprite);
+    }
+}
+
+void draw_particles() {
+    glPointSize(2);
+    glPushAttrib(GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBegin(GL_POINTS);
+    for (const auto& particle : game::pmanager->get_particles()) {
+        glColor4f(particle->colour.r, particle->colour.g, particle->colour.b, particle->colour.a);
+        glVertex2f(particle->x, particle->y);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+void draw_glyph(const CSpriteSheet& font, unsigned frame, int x, int y) {
+    float left, top;
+    cell_origin(font, static_cast<int>(frame), left, top);
+    const float W = static_cast<float>(font.get_image_width());
+    const float H = static_cast<float>(font.get_image_height());
+    const float fw = static_cast<float>(font.get_width());
+    const float fh = static_cast<float>(font.get_height());
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    glBindTexture(GL_TEXTURE_2D, font.get_texture());
+    glBegin(GL_QUADS);
+    glTexCoord2f(left / W, (top + fh) / H);
+    glVertex2f(fx, fy);
+    glTexCoord2f((left + fw) / W, (top + fh) / H);
+    glVertex2f(fx + fw, fy);
+    glTexCoord2f((left + fw) / W, top / H);
+    glVertex2f(fx + fw, fy + fh);
+    glTexCoord2f(left / W, top / H);
+    glVertex2f(fx, fy + fh);
+    glEnd();
+}
+
+void draw_labels(const CText& text) {
+    for (const auto& label : text.get_labels()) {
+        int pen = label->get_x();
+        int width = static_cast<int>(label->get_font()->get_width());
+        for (unsigned char code : label->get_text()) {
+            if (code >= 32 && code <= 127)
+                draw_glyph(*label->get_font(), code - 32u, pen, label->get_y());
+            pen += width - 1;
+        }
+    }
+}
+
+} // namespace
+
+void draw_game_per_quad() {
+    CEngine& engine = *game::engine;
+    glViewport(0, 0, 640, 480);
+    glLoadIdentity();
+    glEnable2D();
+    glBindTexture(GL_TEXTURE_2D, engine.ui_texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(640, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(640, 480);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 480);
+    glEnd();
+    glDisable2D();
+
+    glViewport(32, 16, 384, 448);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    game::background->draw();
+    glEnable2D();
+    draw_layer(LAYER_BACKGROUND);
+    draw_particles();
+    for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
+        draw_layer(static_cast<Layer>(layer));
+    draw_labels(*engine.text);
+    glDisable2D();
+    glDisable(GL_SCISSOR_TEST);
+}
