@@ -216,6 +216,7 @@ const char CScript::HOST_KEY = 0;
 const char CScript::ANCHORS_KEY = 0;
 const char CScript::SERVICE_KEY = 0;
 const char CScript::CALLS_KEY = 0;
+const char CScript::TRAMPOLINE_KEY = 0;
 
 CScript* CScript::host_of(lua_State* on) {
     if (!on)
@@ -273,6 +274,13 @@ CScript::CScript() {
     lua_sethook(state, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
     lua_pushlightuserdata(state, const_cast<char*>(&CALLS_KEY));
     calls = lua_newthread(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    // A thread whose body is a C function runs it through this Lua
+    // function: Lua 5.1 cannot resume a coroutine whose main function is a
+    // C function that yielded (thread_start(wait_time, "", 60) would crash
+    // at its second slice), while a yield under a Lua caller resumes fine.
+    lua_pushlightuserdata(state, const_cast<char*>(&TRAMPOLINE_KEY));
+    luaL_loadstring(state, "local body = ... return body(select(2, ...))");
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 

@@ -158,6 +158,7 @@ class CScript {
     static const char ANCHORS_KEY;
     static const char SERVICE_KEY;
     static const char CALLS_KEY;
+    static const char TRAMPOLINE_KEY;
 
     lua_State* state;
     // A thread of the host whose stack holds nothing but the host's own

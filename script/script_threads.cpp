@@ -125,6 +125,12 @@ int CScript::create_AI_state(lua_State* caller) {
     lua_State* thread = lua_newthread(caller); // at count + 1
     if (!lua_checkstack(thread, count + LUA_MINSTACK))
         return luaL_error(caller, "thread_start: too many arguments (%d)", count);
+    const bool native = lua_iscfunction(caller, 1) != 0;
+    if (native) {
+        lua_pushlightuserdata(caller, const_cast<char*>(&TRAMPOLINE_KEY));
+        lua_rawget(caller, LUA_REGISTRYINDEX);
+        lua_xmove(caller, thread, 1);
+    }
     lua_pushvalue(caller, 1);
     lua_xmove(caller, thread, 1);
 
@@ -149,7 +155,7 @@ int CScript::create_AI_state(lua_State* caller) {
     anchor(thread);
 
     // The first slice runs now, inside thread_start.
-    int status = resume(thread, extra);
+    int status = resume(thread, native ? extra + 1 : extra);
     if (status == LUA_YIELD) {
         lua_settop(thread, 0);
     } else {

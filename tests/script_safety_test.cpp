@@ -138,6 +138,25 @@ TEST(ScriptSafety, CoroutinesOfTheScriptsStillYield) {
     EXPECT_EQ(lua_status(world.host()), LUA_YIELD);
 }
 
+// Lua 5.1 cannot resume a coroutine whose main function is a C function
+// that yielded; a thread whose body is one of the waits or the standard
+// yield must still run its slices (found by the script API fuzzer).
+TEST(ScriptSafety, AThreadWhoseBodyIsAWaitRunsItsSlices) {
+    CTestWorld world;
+    play(world,
+         "t1 = thread_start(wait_time, '', 3)\n"
+         "t2 = thread_start(coroutine.yield, '', 1, 2)\n"
+         "t3 = thread_start(wait_cond, '', 'false')\n"
+         "thread_start(print, '')\n" +
+             std::string(COUNTING_LEVEL),
+         10);
+    EXPECT_EQ(world.text("coroutine.status(t1)"), "dead");
+    EXPECT_EQ(world.text("coroutine.status(t2)"), "dead");
+    EXPECT_EQ(world.text("coroutine.status(t3)"), "dead");
+    EXPECT_EQ(game::script->get_threads().size(), 1u); // the counting one
+    expect_still_counting(world, 10);
+}
+
 TEST(ScriptSafety, ThreadStartRefusesMoreArgumentsThanAStackHolds) {
     CTestWorld world;
     play(world,

@@ -19,6 +19,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           "enbullet_create_proto('wide.png', 0, 0, 0.2)\n";
     program += CProgram(bytes).block(0);
     std::ofstream(world->path("vexal/level1.luc")) << program;
+    // To see what a finding played: VEXAL_FUZZ_SHOW=1 script_api_fuzzer FILE
+    if (std::getenv("VEXAL_FUZZ_SHOW"))
+        std::fprintf(stderr, "--- level (%d frames)\n%s---\n", frames, program.c_str());
 
     game::engine->restart();
     for (int frame = 0; frame < frames; ++frame) {
