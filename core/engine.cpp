@@ -8,6 +8,7 @@
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
 #include "graphics/texture.h"
 #include "script/script.h"
 
@@ -90,52 +91,65 @@ CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
         // run can be ended like any command.
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) != 0)
             game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
-    } else {
-        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0)
-            game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
-
-        // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute
-        // without checking it, so a failed video start must not get that far.
-        if (SDL_WasInit(SDL_INIT_VIDEO)) {
-            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-            screen = SDL_SetVideoMode(width, height, depth,
-                                      SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
-        }
-        if (!screen) {
-            // Without a window there is nothing to play and no way to quit.
-            game::log_line(std::string("Could not open the window: ") + SDL_GetError());
-            game::fatal_exit();
-        }
-        SDL_ShowCursor(SDL_DISABLE);
-
-        glViewport(0, 0, SHOT_W, SHOT_H);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, width, 0, height, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
-        glDisable(GL_SCISSOR_TEST);
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_LIGHTING);
-        glEnable(GL_POINT_SMOOTH);
-
-        SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+    } else if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+        game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
     }
 
     controller = std::make_unique<CController>();
     text = std::make_unique<CText>();
     game::script->set_debug(options.debug);
-    load_start_up();
 
-    ui_texture = LoadTexture_simple("vexal/ui.png");
-    if (ui_texture == 0)
+    // Everything that reads and decodes data comes before the window opens,
+    // so that the window shows the game soon after it appears; the textures
+    // are uploaded as soon as there is a window to upload them to.
+    DeferTextureUploads(!options.headless);
+    load_start_up();
+    SDL_Surface* panel = DecodeImage("vexal/ui.png");
+    if (!panel)
         game::fatal_exit(); // the loader has reported it and shut SDL down
+    panel_opaque = ImageIsOpaque(panel);
+
+    if (!options.headless)
+        open_window();
+    DeferTextureUploads(false);
+    game::ssmanager->upload_textures();
+    ui_texture = UploadTexture(panel);
+    SDL_FreeSurface(panel);
+}
+
+void CEngine::open_window() {
+    // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute without
+    // checking it, so a failed video start must not get that far.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        screen = SDL_SetVideoMode(width, height, depth,
+                                  SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
+    }
+    if (!screen) {
+        // Without a window there is nothing to play and no way to quit.
+        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
+        game::fatal_exit();
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    glViewport(0, 0, SHOT_W, SHOT_H);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+
+    SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
 }
 
 CEngine::CEngine(SNoWindow) {
@@ -381,7 +395,10 @@ std::string CEngine::report() const {
 void CEngine::draw() {
     if (options.headless)
         return;
-    glClear(GL_COLOR_BUFFER_BIT);
+    // While playing, the panel and the playfield cover the whole window;
+    // an opaque panel leaves nothing of the clear to see.
+    if (game_state != STATE_PLAYING || !panel_opaque)
+        glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING)
         draw_game();
     if (!active)
@@ -402,22 +419,42 @@ void CEngine::draw() {
     }
 }
 
+void CEngine::draw_panel() const {
+    // The panel is the image stretched over the whole window, its first row
+    // at the top; the playfield is cleared and drawn over its middle, so
+    // only the frame around the playfield is drawn: four strips, each with
+    // the texture coordinates the whole quad would give it.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float strips[4][4] = {
+        {0, 0, w, FIELD_Y},                                 // below the playfield
+        {0, FIELD_Y + FIELD_H, w, h},                       // above it
+        {0, FIELD_Y, FIELD_X, FIELD_Y + FIELD_H},           // left of it
+        {FIELD_X + FIELD_W, FIELD_Y, w, FIELD_Y + FIELD_H}, // right of it
+    };
+    glBindTexture(GL_TEXTURE_2D, ui_texture);
+    // An opaque panel drawn over the cleared window looks the same without
+    // blending.
+    if (panel_opaque)
+        glDisable(GL_BLEND);
+    glBegin(GL_QUADS);
+    for (const auto& strip : strips) {
+        const float corners[4][2] = {
+            {strip[0], strip[1]}, {strip[2], strip[1]}, {strip[2], strip[3]}, {strip[0], strip[3]}};
+        for (const auto& corner : corners) {
+            glTexCoord2f(corner[0] / w, 1 - corner[1] / h);
+            glVertex2f(corner[0], corner[1]);
+        }
+    }
+    glEnd();
+    if (panel_opaque)
+        glEnable(GL_BLEND);
+}
+
 void CEngine::draw_game() {
     glViewport(0, 0, SHOT_W, SHOT_H);
     glLoadIdentity();
     glEnable2D();
-    glBindTexture(GL_TEXTURE_2D, ui_texture);
-    glBegin(GL_QUADS);
-    // The image's first row goes to the top of the window.
-    glTexCoord2f(0, 1);
-    glVertex2f(0, 0);
-    glTexCoord2f(1, 1);
-    glVertex2f(static_cast<float>(width), 0);
-    glTexCoord2f(1, 0);
-    glVertex2f(static_cast<float>(width), static_cast<float>(height));
-    glTexCoord2f(0, 0);
-    glVertex2f(0, static_cast<float>(height));
-    glEnd();
+    draw_panel();
     glDisable2D();
 
     glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
@@ -425,7 +462,12 @@ void CEngine::draw_game() {
     glLoadIdentity();
     glEnable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // An opaque ground, lit and fogged, keeps its alpha of 1: blending
+    // would change nothing.
+    if (game::background->opaque)
+        glDisable(GL_BLEND);
     game::background->draw();
+    glEnable(GL_BLEND);
     glEnable2D();
     game::smanager->draw(LAYER_BACKGROUND);
     game::pmanager->draw();

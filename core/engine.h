@@ -103,6 +103,9 @@ class CEngine {
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();
+    // Opens the window and sets the fixed OpenGL state.
+    void open_window();
+    void draw_panel() const;
     // The controller state of this step: recorded, replayed or live.
     SControllerState step_input();
     void handle_event(const SDL_Event& event);
@@ -115,6 +118,7 @@ class CEngine {
 
     SOptions options;
     bool owns_sdl = false;
+    bool panel_opaque = false;
     bool restart_requested = false;
     std::deque<SDL_Event> pending_events;
     std::unique_ptr<CInputRecorder> recorder;

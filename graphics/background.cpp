@@ -23,9 +23,12 @@ void CBack::init(const char* file, float speed) {
     fog_colour[2] = 0.2578f;
     fog_colour[3] = 1;
     fog_density_speed = 0;
-    texture = LoadTexture_simple(file);
-    if (texture == 0)
+    SDL_Surface* image = DecodeImage(file);
+    if (!image)
         game::fatal_exit(); // reported by the loader, which shut SDL down
+    opaque = ImageIsOpaque(image);
+    texture = UploadTexture(image);
+    SDL_FreeSurface(image);
     // The loaded texture is still bound.
     if (gl_available()) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

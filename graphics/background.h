@@ -32,4 +32,7 @@ struct CBack {
     float fog_density;
     float fog_colour[4];
     float fog_density_speed;
+    // The ground image has no transparent pixel: it may be drawn without
+    // blending, which looks the same and costs less.
+    bool opaque;
 };

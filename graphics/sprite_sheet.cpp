@@ -23,6 +23,12 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     }
     image_width = image->w;
     image_height = image->h;
+    // Only the size is needed once the pixels are in the texture; until
+    // then (uploads deferred) the image waits for upload().
+    if (texture != 0) {
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
     path += ".spr";
     bool ok = false;
     animations = parse_props(path.c_str(), ok);
@@ -44,6 +50,14 @@ CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_heig
 CSpriteSheet::~CSpriteSheet() {
     if (image)
         SDL_FreeSurface(image);
+}
+
+void CSpriteSheet::upload() {
+    if (texture != 0 || !image)
+        return;
+    texture = UploadTexture(image);
+    SDL_FreeSurface(image);
+    image = nullptr;
 }
 
 SAnimationTable CSpriteSheet::parse_props(const char* path, bool& ok) {

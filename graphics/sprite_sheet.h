@@ -28,6 +28,9 @@ class CSpriteSheet {
     CSpriteSheet(const CSpriteSheet&) = delete;
     CSpriteSheet& operator=(const CSpriteSheet&) = delete;
 
+    // Uploads the texture when loading deferred it (see texture.h).
+    void upload();
+
     // Reads the description at path, sets the frame size and grid, and
     // returns the animation table. Returns false in ok when it cannot be
     // opened.
@@ -75,7 +78,7 @@ class CSpriteSheet {
     void cell_origin(int cell, float& left, float& top) const;
 
     unsigned texture = 0;
-    SDL_Surface* image = nullptr;
+    SDL_Surface* image = nullptr; // the decoded pixels, until they are uploaded
     int image_width = 0;
     int image_height = 0;
     short columns = 0;

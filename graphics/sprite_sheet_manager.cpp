@@ -28,3 +28,8 @@ void CSpriteSheetManager::release_textures() {
     for (const auto& sheet : owned)
         DeleteTexture(sheet->get_texture());
 }
+
+void CSpriteSheetManager::upload_textures() {
+    for (const auto& sheet : owned)
+        sheet->upload();
+}

@@ -22,6 +22,8 @@ class CSpriteSheetManager {
     CSpriteSheet* dispatch(std::string name);
     // Stores a sheet made elsewhere under name (used by tests).
     CSpriteSheet* adopt(const std::string& name, std::unique_ptr<CSpriteSheet> sheet);
+    // Uploads the textures that loading deferred.
+    void upload_textures();
     // Deletes the textures of every sheet, while the OpenGL context lives:
     // before a restart replaces the manager. Sheets are never drawn after.
     void release_textures();

@@ -21,13 +21,55 @@ void DeleteTexture(unsigned texture) {
     }
 }
 
-int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
+namespace {
+
+bool deferred = false;
+
+} // namespace
+
+void DeferTextureUploads(bool defer) {
+    deferred = defer;
+}
+
+bool TextureUploadsDeferred() {
+    return deferred || !gl_available();
+}
+
+SDL_Surface* DecodeImage(const char* path) {
     // SDL_image closes the stream whether or not decoding succeeds.
-    image = IMG_Load_RW(SDL_RWFromZZIP(path, "r"), 1);
+    SDL_Surface* image = IMG_Load_RW(SDL_RWFromZZIP(path, "r"), 1);
     if (!image) {
         game::log_line(std::string("SDL could not load ") + path + ": " + SDL_GetError());
         SDL_Quit();
-        return 0;
+        return nullptr;
+    }
+    int bytes = image->format->BytesPerPixel;
+    if (bytes != 3 && bytes != 4)
+        game::log_line("warning: the image is not truecolor..  this will probably break");
+    return image;
+}
+
+bool ImageIsOpaque(SDL_Surface* image) {
+    const SDL_PixelFormat* format = image->format;
+    if (format->BytesPerPixel == 3 || format->Amask == 0)
+        return true;
+    if (format->BytesPerPixel != 4)
+        return false;
+    for (int y = 0; y < image->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(image->pixels) + y * image->pitch);
+        for (int x = 0; x < image->w; ++x)
+            if ((row[x] & format->Amask) != format->Amask)
+                return false;
+    }
+    return true;
+}
+
+unsigned UploadTexture(SDL_Surface* image) {
+    if (!gl_available()) {
+        // Ids that no texture has, distinct like real ones.
+        static unsigned stand_in = 0x40000000;
+        return ++stand_in;
     }
     GLenum format = 0;
     int bytes = image->format->BytesPerPixel;
@@ -36,15 +78,6 @@ int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
         format = red_first ? GL_RGBA : GL_BGRA;
     else if (bytes == 3)
         format = red_first ? GL_RGB : GL_BGR;
-    else
-        game::log_line("warning: the image is not truecolor..  this will probably break");
-
-    if (!gl_available()) {
-        // Ids that no texture has, distinct like real ones.
-        static unsigned stand_in = 0x40000000;
-        texture = ++stand_in;
-        return 1;
-    }
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -56,7 +89,14 @@ int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
         glTexImage2D(GL_TEXTURE_2D, 0, bytes, image->w, image->h, 0, format, GL_UNSIGNED_BYTE,
                      image->pixels);
     }
-    texture = id;
+    return id;
+}
+
+int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
+    image = DecodeImage(path);
+    if (!image)
+        return 0;
+    texture = deferred ? 0 : UploadTexture(image);
     return 1;
 }
 

@@ -13,6 +13,25 @@ bool gl_available();
 // Deletes a texture made by the loaders (nothing without OpenGL).
 void DeleteTexture(unsigned texture);
 
+// While deferred, the loaders decode images but upload nothing (the texture
+// is 0 until it is uploaded): the engine decodes everything before its
+// window opens and uploads it all right after. Uploads are also impossible
+// without an OpenGL window.
+void DeferTextureUploads(bool defer);
+bool TextureUploadsDeferred();
+
+// Decodes the image at path; on failure writes "SDL could not load ...",
+// shuts SDL down and returns null. Warns about a pixel format that is
+// neither 24 nor 32 bits.
+SDL_Surface* DecodeImage(const char* path);
+// Whether every pixel of the image is fully opaque: drawn over anything,
+// it looks the same with blending as without.
+bool ImageIsOpaque(SDL_Surface* image);
+
+// Uploads the image into a new texture at its own size, which stays bound;
+// without OpenGL returns an id that names no texture.
+unsigned UploadTexture(SDL_Surface* image);
+
 // Decodes the image at path into a new texture at its own size (the image's
 // top row is texture row 0). On success returns 1, sets texture and hands the
 // decoded image to the caller in image; on failure returns 0, image is null
