@@ -29,6 +29,10 @@ const int FIELD_W = 384;
 const int FIELD_H = 448;
 const int SHOT_W = 640;
 const int SHOT_H = 480;
+// The texture a scaled window's frame is copied into: the smallest powers
+// of two that hold 640 x 480.
+const int SCALED_TEXTURE_W = 1024;
+const int SCALED_TEXTURE_H = 512;
 
 const char* const WINDOW_CAPTION = "vexal";
 const char* const ICON_CAPTION = "vexal";
@@ -122,7 +126,7 @@ void CEngine::open_window() {
     // checking it, so a failed video start must not get that far.
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        screen = SDL_SetVideoMode(width, height, depth,
+        screen = SDL_SetVideoMode(width * options.scale, height * options.scale, depth,
                                   SDL_OPENGL | (fullscreen == 1 ? SDL_FULLSCREEN : 0));
     }
     if (!screen) {
@@ -150,6 +154,47 @@ void CEngine::open_window() {
     glEnable(GL_POINT_SMOOTH);
 
     SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+
+    if (options.scale > 1) {
+        // The frame is drawn at 640 x 480 in the window's lower-left corner
+        // as always, then copied into this texture and drawn over the whole
+        // window, each pixel a square of scale x scale (nearest, for crisp
+        // pixels).
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SCALED_TEXTURE_W, SCALED_TEXTURE_H, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+        scaled_texture = id;
+    }
+}
+
+void CEngine::draw_scaled() const {
+    glBindTexture(GL_TEXTURE_2D, scaled_texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, SHOT_W, SHOT_H);
+    glViewport(0, 0, SHOT_W * options.scale, SHOT_H * options.scale);
+    glEnable2D();
+    glDisable(GL_BLEND);
+    const float s = static_cast<float>(SHOT_W) / SCALED_TEXTURE_W;
+    const float t = static_cast<float>(SHOT_H) / SCALED_TEXTURE_H;
+    const float w = static_cast<float>(SHOT_W * options.scale);
+    const float h = static_cast<float>(SHOT_H * options.scale);
+    // The copy has the window's bottom row first.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(s, 0);
+    glVertex2f(w, 0);
+    glTexCoord2f(s, t);
+    glVertex2f(w, h);
+    glTexCoord2f(0, t);
+    glVertex2f(0, h);
+    glEnd();
+    glEnable(GL_BLEND);
+    glDisable2D();
+    glViewport(0, 0, SHOT_W, SHOT_H);
 }
 
 CEngine::CEngine(SNoWindow) {
@@ -412,6 +457,9 @@ void CEngine::draw() {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, SHOT_W, SHOT_H, GL_RGBA, GL_UNSIGNED_BYTE, screenshot_pixels.get());
     }
+    // Screenshots stay 640 x 480: the scaled picture is drawn after the read.
+    if (options.scale > 1)
+        draw_scaled();
     SDL_GL_SwapBuffers();
     if (screenshot_requested) {
         screenshot_requested = false;

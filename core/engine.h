@@ -106,6 +106,8 @@ class CEngine {
     // Opens the window and sets the fixed OpenGL state.
     void open_window();
     void draw_panel() const;
+    // Draws the 640 x 480 frame over the whole window of a --scale above 1.
+    void draw_scaled() const;
     // The controller state of this step: recorded, replayed or live.
     SControllerState step_input();
     void handle_event(const SDL_Event& event);
@@ -119,6 +121,7 @@ class CEngine {
     SOptions options;
     bool owns_sdl = false;
     bool panel_opaque = false;
+    unsigned scaled_texture = 0;
     bool restart_requested = false;
     std::deque<SDL_Event> pending_events;
     std::unique_ptr<CInputRecorder> recorder;
