@@ -1,6 +1,6 @@
 #include "audio/boom_box.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -79,3 +79,9 @@ class CBoomBox {
     bool disabled = true;
     bool silent = false;
 };
+
+namespace game {
+// The sound box. A world object: defined, built and destroyed in core/world.cpp (in
+// the fixed order given there), null before it is built.
+extern CBoomBox* boom_box;
+} // namespace game

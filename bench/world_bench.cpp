@@ -2,7 +2,6 @@
 // pass) with many live bullets, and the script pass with many waiting
 // threads.
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/particle_manager.h"
@@ -53,7 +52,7 @@ void BM_WorldStep(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         game::smanager->think();
-        game::ebmanager->think();
+        game::ebmanager->think(game::engine->get_bullet_hooks());
         // Turn every bullet a little so none leaves the field, outside the
         // timed region.
         state.PauseTiming();

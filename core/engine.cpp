@@ -1,8 +1,8 @@
 #include "core/engine.h"
 
-#include "core/log.h"
+#include "base/geometry.h"
+#include "base/log.h"
 #include "core/report.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"
@@ -21,14 +21,9 @@
 
 namespace {
 
-// Fixed screen geometry: the playfield's viewport and scissor rectangle in
-// window coordinates (origin bottom-left).
-const int FIELD_X = 32;
-const int FIELD_Y = 16;
-const int FIELD_W = 384;
-const int FIELD_H = 448;
-const int SHOT_W = 640;
-const int SHOT_H = 480;
+// Screenshots are always the 640 x 480 frame.
+const int SHOT_W = WINDOW_WIDTH;
+const int SHOT_H = WINDOW_HEIGHT;
 // The texture a scaled window's frame is copied into: the smallest powers
 // of two that hold 640 x 480.
 const int SCALED_TEXTURE_W = 1024;
@@ -63,6 +58,7 @@ void run_button_callbacks(int state, const char* begin, const char* hold, const 
 } // namespace
 
 CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
+    make_hooks();
     screenshot_requested = false;
     read_config();
     started = std::chrono::steady_clock::now();
@@ -119,6 +115,9 @@ CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
     game::ssmanager->upload_textures();
     ui_texture = UploadTexture(panel);
     SDL_FreeSurface(panel);
+    // Scripts reach the engine only once it exists: not while "init" and
+    // "hero" load.
+    game::script->set_controls(controls);
 }
 
 void CEngine::open_window() {
@@ -145,7 +144,7 @@ void CEngine::open_window() {
     glLoadIdentity();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glScissor(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -197,14 +196,6 @@ void CEngine::draw_scaled() const {
     glViewport(0, 0, SHOT_W, SHOT_H);
 }
 
-CEngine::CEngine(SNoWindow) {
-    read_config();
-    started = std::chrono::steady_clock::now();
-    controller = std::make_unique<CController>();
-    text = std::make_unique<CText>();
-    frame_manager = std::make_unique<CFrameManager>(nullptr);
-}
-
 CEngine::~CEngine() {
     delete game::hero;
     frame_manager.reset();
@@ -212,6 +203,16 @@ CEngine::~CEngine() {
     controller.reset();
     if (owns_sdl)
         SDL_Quit();
+}
+
+void CEngine::make_hooks() {
+    bullet_hooks.hero_protected = [this] { return god_mode != 0; };
+    bullet_hooks.hero_graze = [] { game::script->run_function("hero_graze"); };
+    bullet_hooks.hero_die = [] { game::script->run_function("hero_die"); };
+    controls.frame = [this] { return frame; };
+    controls.set_god_mode = [this](int frames) { god_mode = frames; };
+    controls.set_weapon_lockdown = [this](bool on) { weapon_lockdown = on; };
+    controls.restart = [this] { request_restart(); };
 }
 
 void CEngine::load_start_up() {
@@ -395,7 +396,7 @@ void CEngine::think() {
     text->think();
     game::background->think();
     game::smanager->think();
-    game::ebmanager->think();
+    game::ebmanager->think(bullet_hooks);
     game::pmanager->think();
     // A negative count moves away from zero and so never runs out; at the
     // bottom of the int range it stays there instead of wrapping.
@@ -419,9 +420,10 @@ void CEngine::restart() {
     // sheet manager.
     frame_manager.reset();
     text = std::make_unique<CText>();
-    game::rebuild_level_world();
+    rebuild_level();
     game::script->set_debug(options.debug);
     load_start_up();
+    game::script->set_controls(controls);
     if (options.seeded)
         std::srand(options.seed); // as after start-up, for the level
     new_game();
@@ -474,10 +476,10 @@ void CEngine::draw_panel() const {
     // the texture coordinates the whole quad would give it.
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float strips[4][4] = {
-        {0, 0, w, FIELD_Y},                                 // below the playfield
-        {0, FIELD_Y + FIELD_H, w, h},                       // above it
-        {0, FIELD_Y, FIELD_X, FIELD_Y + FIELD_H},           // left of it
-        {FIELD_X + FIELD_W, FIELD_Y, w, FIELD_Y + FIELD_H}, // right of it
+        {0, 0, w, FIELD_Y},                                          // below the playfield
+        {0, FIELD_Y + FIELD_HEIGHT, w, h},                           // above it
+        {0, FIELD_Y, FIELD_X, FIELD_Y + FIELD_HEIGHT},               // left of it
+        {FIELD_X + FIELD_WIDTH, FIELD_Y, w, FIELD_Y + FIELD_HEIGHT}, // right of it
     };
     glBindTexture(GL_TEXTURE_2D, ui_texture);
     // An opaque panel drawn over the cleared window looks the same without
@@ -505,7 +507,7 @@ void CEngine::draw_game() {
     draw_panel();
     glDisable2D();
 
-    glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_SCISSOR_TEST);

@@ -13,23 +13,22 @@
 #include <SDL.h>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/frame_manager.h"
 #include "core/options.h"
+#include "gameplay/enemy_bullet_manager.h"
 #include "graphics/text.h"
 #include "input/controller.h"
 #include "input/recording.h"
+#include "script/script.h"
 
 enum EGameState {
     STATE_PLAYING = 1,
     STATE_QUIT = 2,
 };
-
-// Tag for an engine without SDL, window or scripts, for logic tests of the
-// world step.
-struct SNoWindow {};
 
 // What a run did, for the report written at exit.
 struct SRunTotals {
@@ -44,7 +43,6 @@ struct SRunTotals {
 class CEngine {
   public:
     explicit CEngine(const SOptions& options = SOptions());
-    explicit CEngine(SNoWindow);
     ~CEngine();
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
@@ -75,9 +73,14 @@ class CEngine {
     // Destroys the level's world and builds it again, then starts a game:
     // what a requested restart does at the end of its pass.
     void restart();
+    // How the world that built the engine destroys and builds again what
+    // belongs to a level (the engine does not build world objects itself).
+    void set_level_rebuilder(std::function<void()> rebuild) { rebuild_level = std::move(rebuild); }
     bool is_headless() const { return options.headless; }
     const SOptions& get_options() const { return options; }
     const SRunTotals& get_totals() const { return totals; }
+    // The engine's side of the bullet pass, for benchmarks that run it alone.
+    const SBulletPassHooks& get_bullet_hooks() const { return bullet_hooks; }
     // The report of the run so far, as one JSON object.
     std::string report() const;
 
@@ -118,7 +121,13 @@ class CEngine {
     // restart replaces, to the totals.
     void collect_totals();
 
+    // What the bullet pass and the script functions reach of the engine.
+    void make_hooks();
+
     SOptions options;
+    SBulletPassHooks bullet_hooks;
+    SGameControls controls;
+    std::function<void()> rebuild_level;
     bool owns_sdl = false;
     bool panel_opaque = false;
     unsigned scaled_texture = 0;
@@ -132,3 +141,9 @@ class CEngine {
     // holds exactly what went on screen.
     std::unique_ptr<unsigned char[]> screenshot_pixels;
 };
+
+namespace game {
+// The engine: window, main loop, world step, drawing. A world object: defined, built and destroyed
+// in core/world.cpp (in the fixed order given there), null before it is built.
+extern CEngine* engine;
+} // namespace game

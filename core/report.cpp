@@ -1,7 +1,6 @@
 #include "core/report.h"
 
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"

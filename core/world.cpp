@@ -37,6 +37,7 @@ void create_world(const SOptions& options) {
     // The engine's constructor runs the start-up scripts through the three
     // objects above; the pointer is stored only once it has returned.
     engine = new CEngine(options);
+    engine->set_level_rebuilder(rebuild_level_world);
     // CBack is a plain record: only its storage is reserved here, and
     // CEngine::new_game initialises it.
     background = new CBack; // default-initialised: no field is set

@@ -1,34 +1,17 @@
-// The game world: nine objects reached through global pointers.
+// The game world: nine objects reached through global pointers, each
+// declared beside its subsystem (game::ssmanager in
+// graphics/sprite_sheet_manager.h, game::engine in core/engine.h, ...) and
+// all defined in core/world.cpp, which alone builds and destroys them.
 //
 // Eight of them are created during static initialisation of the game
-// executable (core/world_create.cpp), in the order of declaration below
-// except for the hero, which CEngine::new_game creates. SDL_main runs the
-// main loop and then destroys the world in the reverse order. Every pointer
-// is null until it is set; tests set the ones they need themselves.
+// executable (core/world_create.cpp), in the order of create_world below;
+// the hero is made by CEngine::new_game. SDL_main runs the main loop and
+// then destroys the world in the reverse order. Every pointer is null until
+// it is set.
 #pragma once
 
 struct SOptions;
-class CSpriteSheetManager;
-class CSpriteManager;
-class CScript;
-class CEngine;
-struct CBack;
-class CHero;
-class CEnemyBulletManager;
-class CParticleManager;
-class CBoomBox;
-
 namespace game {
-
-extern CSpriteSheetManager* ssmanager;
-extern CSpriteManager* smanager;
-extern CScript* script;
-extern CEngine* engine;
-extern CBack* background;
-extern CHero* hero;
-extern CEnemyBulletManager* ebmanager;
-extern CParticleManager* pmanager;
-extern CBoomBox* boom_box;
 
 // Builds the world in its fixed order: sheet manager, sprite manager, script
 // host, engine (opens the window, or none headless, and runs "init" and

@@ -1,16 +1,14 @@
 #include "gameplay/enemy_bullet_manager.h"
 
-#include "core/engine.h"
-#include "core/world.h"
+#include "base/geometry.h"
+
 #include "gameplay/hero.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
-#include "script/script.h"
 
 #include <cmath>
 
 namespace {
-const double PI = 3.14159265358979323846;
 
 float direction_to(float from_x, float from_y, float to_x, float to_y) {
     return static_cast<float>(
@@ -27,7 +25,7 @@ CEnemyBullet::CEnemyBullet(SHandle sprite, float x, float y, float angle, float 
     }
 }
 
-int CEnemyBullet::graze() {
+int CEnemyBullet::graze(bool hero_protected) {
     float hx = game::hero->x;
     float hy = game::hero->y;
     CSprite* shown = game::smanager->get_sprite(sprite);
@@ -39,7 +37,7 @@ int CEnemyBullet::graze() {
     float g = game::hero->get_height() / 2;
     float d =
         static_cast<float>(std::hypot(static_cast<double>(bx) - hx, static_cast<double>(by) - hy));
-    if (game::engine->god_mode != 0)
+    if (hero_protected)
         return 0;
     // The hit test comes first: a bullet inside the hit radius is no graze.
     if (d <= r + 3)
@@ -146,7 +144,7 @@ bool CEnemyBulletManager::bullet_destroyed(unsigned id) {
     return bullets.destroyed_query(id);
 }
 
-void CEnemyBulletManager::think() {
+void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
     // anew, so new bullets above it are tested in this pass.
@@ -154,17 +152,17 @@ void CEnemyBulletManager::think() {
         CEnemyBullet* bullet = bullets.get(id);
         if (!bullet)
             continue;
-        switch (bullet->graze()) {
+        switch (bullet->graze(hooks.hero_protected())) {
         case 1:
             ++grazes;
-            game::script->run_function("hero_graze");
+            hooks.hero_graze();
             break;
         case 2: {
             // "hero_die" may already have destroyed this bullet and handed
             // its identifier to a new one, which must not burst in its place.
             ++hits;
             SHandle hit = bullets.handle(id);
-            game::script->run_function("hero_die");
+            hooks.hero_die();
             if (bullets.get(hit))
                 destroy_bullet(id);
             break;

@@ -10,10 +10,21 @@
 // took in the same pass is never steered or burst in its place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/identifier_table.h"
+
+// What the bullet pass needs from the game above it: whether the hero is
+// protected now (read anew for every bullet, so a "hero_die" that starts
+// god mode protects it from the rest of the pass), and the hero script's
+// "hero_graze" and "hero_die".
+struct SBulletPassHooks {
+    std::function<bool()> hero_protected;
+    std::function<void()> hero_graze;
+    std::function<void()> hero_die;
+};
 
 struct SEnBulletProto {
     std::string sheet;
@@ -27,8 +38,9 @@ class CEnemyBullet {
     // Places the sprite and sets its motion; note angle before speed.
     CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed);
 
-    // -1 sprite gone, 0 nothing, 1 graze (first time only), 2 hit.
-    int graze();
+    // -1 sprite gone, 0 nothing, 1 graze (first time only), 2 hit; while
+    // the hero is protected (god mode), nothing hits or grazes.
+    int graze(bool hero_protected = false);
     // Returns 1 and changes nothing when the sprite is gone or already at
     // the target.
     int lock_on(float tx, float ty, float offset, float speed);
@@ -61,7 +73,7 @@ class CEnemyBulletManager {
     // True exactly once after a watched bullet is gone; false while it lives.
     // An identifier that names nothing known answers true.
     bool bullet_destroyed(unsigned id);
-    void think();
+    void think(const SBulletPassHooks& hooks);
 
     size_t count() const { return bullets.count(); }
     size_t proto_count() const { return prototypes.size(); }
@@ -77,3 +89,9 @@ class CEnemyBulletManager {
     long long grazes = 0;
     long long hits = 0;
 };
+
+namespace game {
+// The enemy bullets and their prototypes. A world object: defined, built and destroyed in
+// core/world.cpp (in the fixed order given there), null before it is built.
+extern CEnemyBulletManager* ebmanager;
+} // namespace game

@@ -1,6 +1,7 @@
 #include "gameplay/hero.h"
 
-#include "core/world.h"
+#include "base/geometry.h"
+
 #include "graphics/sprite_manager.h"
 
 #include <cmath>
@@ -29,9 +30,10 @@ void CHero::set_speed_angle(float magnitude, float angle) {
 
 void CHero::think() {
     float nx = x + velocity_x;
-    x = nx < 0 ? 0 : (nx > 384 ? 384 : nx);
+    const float right = FIELD_WIDTH, top = FIELD_HEIGHT;
+    x = nx < 0 ? 0 : (nx > right ? right : nx);
     float ny = y + velocity_y;
-    y = ny < 0 ? 0 : (ny > 448 ? 448 : ny);
+    y = ny < 0 ? 0 : (ny > top ? top : ny);
     set_position(x, y);
     get_height(); // remembers the width for when a script removes the sprite
 }

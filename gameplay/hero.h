@@ -37,3 +37,9 @@ class CHero {
   private:
     mutable float last_width = 0;
 };
+
+namespace game {
+// The player's ship, made by CEngine::new_game and deleted by the engine. A world object: defined,
+// built and destroyed in core/world.cpp (in the fixed order given there), null before it is built.
+extern CHero* hero;
+} // namespace game

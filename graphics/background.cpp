@@ -1,6 +1,7 @@
 #include "graphics/background.h"
 
-#include "core/log.h"
+#include "base/geometry.h"
+#include "base/log.h"
 #include "graphics/texture.h"
 
 #include <GL/gl.h>
@@ -52,7 +53,9 @@ void CBack::draw() const {
     glPushMatrix();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45, 384.0f / 448.0f, 0.1, 100);
+    // The playfield's aspect ratio, as a float.
+    gluPerspective(45, static_cast<float>(FIELD_WIDTH) / static_cast<float>(FIELD_HEIGHT), 0.1,
+                   100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 

@@ -36,3 +36,10 @@ struct CBack {
     // blending, which looks the same and costs less.
     bool opaque;
 };
+
+namespace game {
+// The ground behind the playfield (storage only until CEngine::new_game initialises it). A world
+// object: defined, built and destroyed in core/world.cpp (in the fixed order given there), null
+// before it is built.
+extern CBack* background;
+} // namespace game

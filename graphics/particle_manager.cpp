@@ -1,12 +1,17 @@
 #include "graphics/particle_manager.h"
 
+#include "base/geometry.h"
+
 #include <GL/gl.h>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 
 namespace {
-const float PI = 3.14159265358979323846f;
+const float PI_F = static_cast<float>(PI);
+// A particle stays while its centre is no more than 2 pixels (its size)
+// beyond an edge of the field.
+const float MARGIN = 2;
 } // namespace
 
 CParticle::CParticle(RGBAcolour colour, float x, float y, float x_speed, float y_speed,
@@ -15,10 +20,10 @@ CParticle::CParticle(RGBAcolour colour, float x, float y, float x_speed, float y
 
 int CParticle::think() {
     x += x_speed;
-    if (x < -2 || x > 386)
+    if (x < -MARGIN || x > FIELD_WIDTH + MARGIN)
         return -1;
     y += y_speed;
-    if (y < -2 || y > 450)
+    if (y < -MARGIN || y > FIELD_HEIGHT + MARGIN)
         return -1;
     --lifetime;
     return lifetime == 0 ? -1 : 0;
@@ -33,7 +38,7 @@ CParticleManager::CParticleManager() {
 }
 
 void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, bool inwards) {
-    float direction = degrees / 180.0f * PI;
+    float direction = degrees / 180.0f * PI_F;
     int distance = 30 + std::rand() % 30;
     float speed = static_cast<float>(distance) / static_cast<float>(lifetime);
     float dx = std::cos(direction);

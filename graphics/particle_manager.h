@@ -52,3 +52,9 @@ class CParticleManager {
     std::list<std::unique_ptr<CParticle>> particles;
     mutable CQuadBatch batch;
 };
+
+namespace game {
+// The particles. A world object: defined, built and destroyed in core/world.cpp (in
+// the fixed order given there), null before it is built.
+extern CParticleManager* pmanager;
+} // namespace game

@@ -2,7 +2,7 @@
 // being read carried from the header into the body.
 #include "graphics/sheet_description.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,16 +1,11 @@
 #include "graphics/sprite.h"
 
+#include "base/geometry.h"
 #include "graphics/sprite_sheet.h"
 
 #include <GL/gl.h>
 #include <climits>
 #include <cmath>
-
-namespace {
-const double PI = 3.14159265358979323846;
-const float FIELD_WIDTH = 384;
-const float FIELD_HEIGHT = 448;
-} // namespace
 
 CSprite::CSprite(CSpriteSheet* sheet, Layer layer) : sheet(sheet), layer(layer) {}
 

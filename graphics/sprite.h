@@ -3,18 +3,10 @@
 // frame of play; angles are degrees counter-clockwise.
 #pragma once
 
+#include "base/layer.h"
+
 class CQuadBatch;
 class CSpriteSheet;
-
-// Draw layers. These values must equal the script constants LAYER_...
-enum Layer : int {
-    LAYER_BACKGROUND = 0,
-    LAYER_ENEMY_BULLET = 1,
-    LAYER_ENEMY = 2,
-    LAYER_HERO_BULLET = 3,
-    LAYER_HERO = 4,
-    LAYER_EMBLEM = 5,
-};
 
 class CSprite {
   public:

@@ -1,6 +1,5 @@
 #include "graphics/sprite_manager.h"
 
-#include "core/world.h"
 #include "graphics/sprite_sheet_manager.h"
 
 unsigned CSpriteManager::create_sprite(std::string sheet_name, Layer layer) {

@@ -40,3 +40,9 @@ class CSpriteManager {
     // Kept between frames so its storage is reused.
     mutable CQuadBatch batch;
 };
+
+namespace game {
+// The owner of every sprite. A world object: defined, built and destroyed in core/world.cpp (in
+// the fixed order given there), null before it is built.
+extern CSpriteManager* smanager;
+} // namespace game

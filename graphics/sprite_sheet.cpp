@@ -1,6 +1,7 @@
 #include "graphics/sprite_sheet.h"
 
-#include "core/log.h"
+#include "base/geometry.h"
+#include "base/log.h"
 #include "graphics/texture.h"
 #include "resources/zzip_stream.h"
 
@@ -110,7 +111,7 @@ void CSpriteSheet::add_cell(CQuadBatch& batch, int frame, float x, float y, floa
     // The matrix that translating by (x, y), rotating by angle and scaling
     // by scale makes, as OpenGL builds it: sine and cosine from the angle in
     // double precision, rounded to float, then each column scaled.
-    const double radians = static_cast<double>(angle) * 3.14159265358979323846 / 180.0;
+    const double radians = static_cast<double>(angle) * PI / 180.0;
     const float s = static_cast<float>(std::sin(radians));
     const float c = static_cast<float>(std::cos(radians));
     const float m0 = c * scale, m1 = s * scale, m4 = -s * scale, m5 = c * scale;

@@ -1,6 +1,6 @@
 #include "graphics/sprite_sheet_manager.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "graphics/texture.h"
 
 CSpriteSheet* CSpriteSheetManager::load(const char* name) {

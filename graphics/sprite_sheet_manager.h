@@ -33,3 +33,9 @@ class CSpriteSheetManager {
     // Every sheet ever built, so replaced ones stay valid for their users.
     std::vector<std::unique_ptr<CSpriteSheet>> owned;
 };
+
+namespace game {
+// The sprite-sheet cache. A world object: defined, built and destroyed in core/world.cpp (in
+// the fixed order given there), null before it is built.
+extern CSpriteSheetManager* ssmanager;
+} // namespace game

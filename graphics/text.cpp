@@ -1,7 +1,6 @@
 #include "graphics/text.h"
 
-#include "core/log.h"
-#include "core/world.h"
+#include "base/log.h"
 #include "graphics/sprite_sheet_manager.h"
 
 #include <GL/gl.h>

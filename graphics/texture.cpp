@@ -1,6 +1,7 @@
 #include "graphics/texture.h"
 
-#include "core/log.h"
+#include "base/geometry.h"
+#include "base/log.h"
 #include "resources/zzip_stream.h"
 
 #include <GL/gl.h>
@@ -133,8 +134,7 @@ void glDisable2D() {
 }
 
 void perspectiveGL(double fovY, double aspect, double zNear, double zFar) {
-    const double pi = 3.141592653589793;
-    double fH = std::tan(fovY / 2 / 180 * pi) * zNear;
+    double fH = std::tan(fovY / 2 / 180 * PI) * zNear;
     double fW = fH * aspect;
     glFrustum(-fW, fW, -fH, fH, zNear, zFar);
 }

@@ -1,5 +1,4 @@
 // The background_ functions, on the ground behind the playfield.
-#include "core/world.h"
 #include "graphics/background.h"
 #include "script/bind.h"
 #include "script/script.h"

@@ -1,7 +1,7 @@
 // The enbullet_ functions: prototypes, creation, steering and gone-queries
 // of enemy bullets.
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/bind.h"
 #include "script/script.h"

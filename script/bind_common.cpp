@@ -1,6 +1,6 @@
 #include "script/bind.h"
 
-#include "core/log.h"
+#include "base/log.h"
 #include "script/script.h"
 
 extern "C" {

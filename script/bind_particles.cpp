@@ -1,5 +1,4 @@
 // The particle_ functions, on the particle manager.
-#include "core/world.h"
 #include "graphics/particle_manager.h"
 #include "script/bind.h"
 #include "script/script.h"

@@ -2,8 +2,7 @@
 // the data directory put in front and are opened through the archive-backed
 // streams.
 #include "audio/boom_box.h"
-#include "core/log.h"
-#include "core/world.h"
+#include "base/log.h"
 #include "resources/zzip_stream.h"
 #include "script/bind.h"
 #include "script/script.h"

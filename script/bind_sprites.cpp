@@ -1,6 +1,5 @@
 // The sprite_ functions. All but sprite_create take the sprite's identifier
 // first; an identifier that names no live sprite makes them do nothing.
-#include "core/world.h"
 #include "graphics/sprite_manager.h"
 #include "script/bind.h"
 #include "script/script.h"

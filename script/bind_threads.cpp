@@ -1,6 +1,5 @@
 // wait_time, wait_cond, wait_time_cond, log and thread_start.
-#include "core/log.h"
-#include "core/world.h"
+#include "base/log.h"
 #include "script/bind.h"
 #include "script/script.h"
 

@@ -1,7 +1,5 @@
 // engine_get_frame, engine_god_mode, engine_weapon_lockdown, engine_restart,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
-#include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/bind.h"
@@ -18,37 +16,42 @@ namespace bind {
 
 namespace {
 
+// The engine's controls, or null (reported) while the engine does not exist.
+const SGameControls* engine_of(lua_State* state, const char* function) {
+    CScript* host = CScript::host_of(state);
+    const SGameControls* controls = host ? host->get_controls() : nullptr;
+    return unavailable(controls, function) ? nullptr : controls;
+}
+
 int engine_get_frame(lua_State* state) {
-    if (unavailable(game::engine, "engine_get_frame"))
+    const SGameControls* engine = engine_of(state, "engine_get_frame");
+    if (!engine)
         return 0;
-    lua_pushinteger(state, game::engine->get_frame());
+    lua_pushinteger(state, engine->frame());
     return 1;
 }
 
 int engine_god_mode(lua_State* state) {
     int frames = 0;
     script::parameters_parse(state, "i", &frames);
-    if (unavailable(game::engine, "engine_god_mode"))
-        return 0;
-    game::engine->god_mode = frames;
+    if (const SGameControls* engine = engine_of(state, "engine_god_mode"))
+        engine->set_god_mode(frames);
     return 0;
 }
 
 int engine_weapon_lockdown(lua_State* state) {
     int on = 0;
     script::parameters_parse(state, "i", &on);
-    if (unavailable(game::engine, "engine_weapon_lockdown"))
-        return 0;
-    game::engine->weapon_lockdown = on != 0;
+    if (const SGameControls* engine = engine_of(state, "engine_weapon_lockdown"))
+        engine->set_weapon_lockdown(on != 0);
     return 0;
 }
 
 // Beyond the specified set: the level starts again at the end of this step.
 int engine_restart(lua_State* state) {
     script::parameters_parse(state, "");
-    if (unavailable(game::engine, "engine_restart"))
-        return 0;
-    game::engine->request_restart();
+    if (const SGameControls* engine = engine_of(state, "engine_restart"))
+        engine->restart();
     return 0;
 }
 

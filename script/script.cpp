@@ -1,6 +1,8 @@
 #include "script/script.h"
 
-#include "core/log.h"
+#include "base/geometry.h"
+#include "base/layer.h"
+#include "base/log.h"
 #include "resources/zzip_stream.h"
 #include "script/bind.h"
 
@@ -28,11 +30,16 @@ struct SGlobalNumber {
     int value;
 };
 
-// The LAYER_ values must equal the Layer enumeration in graphics/sprite.h.
 const SGlobalNumber GLOBAL_NUMBERS[] = {
-    {"GAME_FIELD_WIDTH", 384}, {"GAME_FIELD_HEIGHT", 448}, {"LAYER_BACKGROUND", 0},
-    {"LAYER_ENEMY_BULLET", 1}, {"LAYER_ENEMY", 2},         {"LAYER_HERO_BULLET", 3},
-    {"LAYER_HERO", 4},         {"LAYER_EMBLEM", 5},        {"CONTROL_BULLET", 0},
+    {"GAME_FIELD_WIDTH", FIELD_WIDTH},
+    {"GAME_FIELD_HEIGHT", FIELD_HEIGHT},
+    {"LAYER_BACKGROUND", LAYER_BACKGROUND},
+    {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET},
+    {"LAYER_ENEMY", LAYER_ENEMY},
+    {"LAYER_HERO_BULLET", LAYER_HERO_BULLET},
+    {"LAYER_HERO", LAYER_HERO},
+    {"LAYER_EMBLEM", LAYER_EMBLEM},
+    {"CONTROL_BULLET", 0},
     {"CONTROL_SPRITE", 1},
 };
 

@@ -30,11 +30,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 struct lua_State;
+
+// What script functions may ask of the game loop above the script host:
+// the frame counter, god mode, the weapon lockdown and a restart. The engine
+// hands them in once it exists; until then (while "init" and "hero" load)
+// such calls are reported and ignored.
+struct SGameControls {
+    std::function<int()> frame;
+    std::function<void(int)> set_god_mode;
+    std::function<void(bool)> set_weapon_lockdown;
+    std::function<void()> restart;
+};
 
 // One script thread's wait.
 struct AI_state {
@@ -112,6 +124,10 @@ class CScript {
     // Context for the next report of an argument error: the function's name
     // and what it expected (the error text itself stays as Lua raises it).
     void note_argument_error(const std::string& context) { argument_context = context; }
+    void set_controls(const SGameControls& given) { controls = given; }
+    // Null until the engine has handed its controls in.
+    const SGameControls* get_controls() const { return controls.frame ? &controls : nullptr; }
+
     // The host that owns the state (a thread's host too), or null.
     static CScript* host_of(lua_State* state);
 
@@ -173,6 +189,7 @@ class CScript {
     std::map<lua_State*, AI_state> threads;
     std::vector<lua_State*> protected_states;
     int depth = 0;
+    SGameControls controls;
     bool debug = false;
     long long errors = 0;
     bool level_started = false;
@@ -206,3 +223,9 @@ int clamp_to_int(double value);
 float clamp_to_float(double value);
 
 } // namespace script
+
+namespace game {
+// The script host. A world object: defined, built and destroyed in core/world.cpp (in
+// the fixed order given there), null before it is built.
+extern CScript* script;
+} // namespace game

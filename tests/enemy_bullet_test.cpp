@@ -2,7 +2,6 @@
 // and graze test against the hero, the per-frame pass with its script
 // callbacks, the burst of a destroyed bullet, gone-queries and steering.
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/particle_manager.h"

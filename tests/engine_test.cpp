@@ -6,7 +6,6 @@
 // covered by the tests in a real window.
 #include "core/engine.h"
 
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"

@@ -2,7 +2,6 @@
 // on the release step), the clamp to the playfield, the reset of its sprite's
 // rotation, and how it carries on when a script has removed its sprite.
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "support/world_fixture.h"

@@ -2,7 +2,6 @@
 // function called from Lua through its real binding, and what happens to a
 // call made while "init" and "hero" load, before the world is complete.
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

@@ -2,7 +2,6 @@
 // their real bindings on the host state: argument order, file lookup in the
 // data directory, argument errors, and calls made before the game started.
 #include "audio/boom_box.h"
-#include "core/world.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "script/script.h"

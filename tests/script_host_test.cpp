@@ -1,7 +1,6 @@
 // The script host: its globals, loading script files (size limit, empty and
 // missing files, precompiled chunks), calling callbacks, the argument
 // checker, and reading and writing globals from the host's side.
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"

@@ -3,7 +3,6 @@
 // code, more arguments than a stack holds, a replaced AI_table, loops that
 // never wait, metatables on the globals, hostile numbers.
 #include "core/engine.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

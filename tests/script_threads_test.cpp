@@ -3,7 +3,6 @@
 // coroutines of the standard library, conditions, log, and waits refused
 // where the host runs code through a protected call.
 #include "core/engine.h"
-#include "core/world.h"
 #include "script/script.h"
 #include "support/world_fixture.h"
 

@@ -1,7 +1,6 @@
 // Sprites and the sprite manager: identifiers, motion and its limits,
 // animation timing, decay, followers and the gone-queries. Sheets are
 // headless (grid and animations only), so nothing here draws.
-#include "core/world.h"
 #include "graphics/sheet_description.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"

@@ -1,6 +1,5 @@
 // The text layer without drawing: fonts by number, label lifetimes and the
 // number format of the frame-rate label.
-#include "core/world.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "graphics/text.h"
 

@@ -4,7 +4,6 @@
 // restarting in place, and the bullet queries.
 #include "core/engine.h"
 #include "core/report.h"
-#include "core/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

@@ -9,7 +9,6 @@
 
 #include "core/engine.h"
 #include "core/options.h"
-#include "core/world.h"
 #include "script/script.h"
 #include "support/data_set.h"
 #include "support/script_api_table.h"

@@ -5,7 +5,15 @@
 // its shut-down ends SDL.
 #include "core/engine.h"
 
+#include "audio/boom_box.h"
 #include "core/world.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/background.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 

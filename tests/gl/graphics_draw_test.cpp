@@ -2,7 +2,6 @@
 // from a real OpenGL context inside the 2D projection bracket.
 #include "gl_fixture.h"
 
-#include "core/world.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"

@@ -3,7 +3,6 @@
 // own, so it too is watched from a separate process.
 #include "gl_fixture.h"
 
-#include "core/world.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "graphics/text.h"
 #include "graphics/texture.h"
