@@ -65,8 +65,7 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     game::create_world(options);
     game::engine->new_game();
 
-    int stopped = 0, first_ring = 0, first_fan = 0, rising = 0, removed = 0, done = 0,
-        caption = 0;
+    int stopped = 0, first_ring = 0, first_fan = 0, rising = 0, removed = 0, done = 0, caption = 0;
     float last_y = 470, stop_y = 0;
     size_t bullets = 0;
     for (int frame = 1; frame <= 700; ++frame) {

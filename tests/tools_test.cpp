@@ -47,17 +47,14 @@ bool read_member(const std::string& path, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool data_build_enabled() {
-    return VEXAL_DATA_BUILT != 0;
-}
-
 // The shipped archive copied into a temporary working directory, with no
 // vexal/ directory beside it, so every member must come from the archive.
 class ShippedData : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!data_build_enabled())
-            GTEST_SKIP() << "the data set is not built (VEXAL_DATA is OFF)";
+        // Missing data fails: a skip here would let the tests of the
+        // shipped game vanish from a green run.
+        ASSERT_TRUE(VEXAL_DATA_BUILT) << "the data set is not built (VEXAL_DATA is OFF)";
         ASSERT_TRUE(fs::exists(SHIPPED_ARCHIVE)) << "build the data set first";
         fs::copy_file(SHIPPED_ARCHIVE, dir.file("vexal.dat"));
         cwd = std::make_unique<CWorkingDirectory>(dir.path());

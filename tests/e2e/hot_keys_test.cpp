@@ -104,11 +104,23 @@ TEST(HotKeys, PauseStopsWorldStepsAndASecondPauseResumesThem) {
     ASSERT_TRUE(game.find_window());
     ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 10; }));
 
+    // Each screenshot is written at the end of a pass after the Pause key
+    // was taken, so once one exists no world step is to come; a few more
+    // passes, each proven by its own screenshot, must not step either.
     game.key("Pause");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    int paused_at = written_frame(dir);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // about 40 passes
-    EXPECT_EQ(written_frame(dir), paused_at);
+    int paused_at = -1;
+    for (int round = 0; round < 4; ++round) {
+        for (const std::string& name : bmp_files(dir))
+            std::filesystem::remove(dir.file(name));
+        game.key("Print");
+        ASSERT_TRUE(wait_until([&] {
+            std::vector<std::string> names = bmp_files(dir);
+            return !names.empty() && complete_bmp(dir.file(names[0]));
+        }));
+        if (round == 0)
+            paused_at = written_frame(dir);
+        EXPECT_EQ(written_frame(dir), paused_at) << "round " << round;
+    }
     EXPECT_TRUE(game.running());
 
     game.key("Pause");
@@ -127,9 +139,11 @@ TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
 
     std::time_t before = std::time(nullptr);
     game.key("Print");
-    ASSERT_TRUE(wait_until([&] { return !bmp_files(dir).empty(); }));
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> names = bmp_files(dir);
+        return !names.empty() && complete_bmp(dir.file(names[0]));
+    }));
     std::time_t after = std::time(nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the write finish
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
 

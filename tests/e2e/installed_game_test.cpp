@@ -85,8 +85,10 @@ TEST(InstalledGame, PlaysFromAnEmptyDirectoryOnItsInstalledData) {
     // Let a few dozen frames of the level play before the picture is taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     game.key("Print");
-    ASSERT_TRUE(wait_until([&] { return !screenshots(dir.path()).empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the write finish
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> shots = screenshots(dir.path());
+        return !shots.empty() && complete_bmp(shots[0]);
+    }));
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.error_output(), "");

@@ -28,7 +28,8 @@ while true do
         enbullet_create_hero(0, 60, 440, 9, 0)
     end
     local f = io.open("state.txt", "w")
-    f:write(engine_get_frame(), " ", lives, " ", graze, " ", tostring(game_over))
+    f:write(engine_get_frame(), " ", lives, " ", graze, " ", tostring(game_over), " ",
+            tostring(play_again))
     f:close()
     wait_time(1)
 end
@@ -37,12 +38,13 @@ end
 struct SState {
     int frame = -1, lives = -1, graze = -1;
     std::string game_over;
+    std::string play_again;
 };
 
 SState state_of(const CTempDir& dir) {
     SState state;
     std::ifstream in(dir.file("state.txt"));
-    in >> state.frame >> state.lives >> state.graze >> state.game_over;
+    in >> state.frame >> state.lives >> state.graze >> state.game_over >> state.play_again;
     return state;
 }
 
@@ -63,7 +65,9 @@ TEST(PlayAgain, ZAfterGameOverStartsTheLevelAfresh) {
         wait_until([&] { return state_of(dir).game_over == "true"; }, std::chrono::seconds(30)));
     SState over = state_of(dir);
     EXPECT_EQ(over.lives, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3)); // the lock lifts after 1.5 s
+    // Once the offer stands (the lock has lifted), fire still held from
+    // before must not have restarted anything.
+    ASSERT_TRUE(wait_until([&] { return state_of(dir).play_again == "true"; }));
     EXPECT_EQ(state_of(dir).game_over, "true") << "restarted while fire was held";
     game.key_up("z");
     game.key_down("z");

@@ -31,14 +31,10 @@ namespace {
 
 const std::string BUILD_DIR = VEXAL_BUILD_DIR;
 
-bool data_build_enabled() {
-    return VEXAL_DATA_BUILT != 0;
-}
-
+// Missing data fails: a skip would let these tests vanish from a green run.
 #define REQUIRE_SHIPPED_DATA()                                                                     \
     do {                                                                                           \
-        if (!data_build_enabled())                                                                 \
-            GTEST_SKIP() << "the data set is not built (VEXAL_DATA is OFF)";                       \
+        ASSERT_TRUE(VEXAL_DATA_BUILT) << "the data set is not built (VEXAL_DATA is OFF)";          \
         ASSERT_TRUE(fs::exists(BUILD_DIR + "/vexal.dat")) << "build the data set first";           \
     } while (0)
 

@@ -55,9 +55,46 @@ inline bool open_window() {
     return SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) != nullptr;
 }
 
+// Undoes what a test may have left behind: everything the drawing code and
+// the tests change, back to OpenGL's defaults, so no test sees another's
+// state.
+inline void reset_gl_state() {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint depth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    for (; depth > 0; --depth)
+        glPopAttrib();
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+    for (; depth > 0; --depth)
+        glPopClientAttrib();
+    for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
+        glMatrixMode(mode);
+        glGetIntegerv(mode == GL_PROJECTION  ? GL_PROJECTION_STACK_DEPTH
+                      : mode == GL_MODELVIEW ? GL_MODELVIEW_STACK_DEPTH
+                                             : GL_TEXTURE_STACK_DEPTH,
+                      &depth);
+        for (; depth > 1; --depth)
+            glPopMatrix();
+        glLoadIdentity();
+    }
+    glMatrixMode(GL_MODELVIEW);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+        glDisableClientState(array);
+    for (GLenum capability : {GL_BLEND, GL_SCISSOR_TEST, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_LIGHTING,
+                              GL_LIGHT1, GL_FOG, GL_POINT_SMOOTH})
+        glDisable(capability);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPointSize(1);
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDepthFunc(GL_LESS);
+}
+
 // The engine's drawing state, then the playfield viewport with its 2D
 // projection already set up by the caller where needed.
 inline void set_engine_state() {
+    reset_gl_state();
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -12,12 +12,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
 namespace testing_support {
 
 namespace {
 const char* const ERROR_FILE = ".vexal-stderr.txt";
+}
+
+bool complete_bmp(const std::string& path) {
+    SDL_Surface* image = SDL_LoadBMP(path.c_str());
+    if (!image)
+        return false;
+    SDL_FreeSurface(image);
+    return true;
 }
 
 std::string run_command(const std::string& command) {
@@ -45,8 +54,7 @@ bool wait_until(const std::function<bool()>& predicate, std::chrono::millisecond
 
 CGameProcess::CGameProcess(const std::string& directory,
                            const std::map<std::string, std::string>& environment,
-                           const std::vector<std::string>& arguments,
-                           const std::string& binary)
+                           const std::vector<std::string>& arguments, const std::string& binary)
     : directory(directory) {
     const std::string program = binary.empty() ? VEXAL_BINARY : binary;
     std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"}};

@@ -65,6 +65,10 @@ bool wait_until(const std::function<bool()>& predicate,
 // the test runs under (SDL's full-screen window does).
 bool screen_covered();
 
+// Whether path holds a whole BMP file (one still being written does not
+// load): what a test waits for after the game was asked for a screenshot.
+bool complete_bmp(const std::string& path);
+
 // Runs a shell command and returns its standard output.
 std::string run_command(const std::string& command);
 
