@@ -81,7 +81,7 @@ class CBoomBox {
 };
 
 namespace game {
-// The sound box. A world object: defined, built and destroyed in core/world.cpp (in
+// The sound box. A world object: defined, built and destroyed in engine/world.cpp (in
 // the fixed order given there), null before it is built.
 extern CBoomBox* boom_box;
 } // namespace game

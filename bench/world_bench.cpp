@@ -1,7 +1,7 @@
 // One world step's logic without drawing (sprite motion and the enemy-bullet
 // pass) with many live bullets, and the script pass with many waiting
 // threads.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/particle_manager.h"

@@ -92,6 +92,6 @@ class CEnemyBulletManager {
 
 namespace game {
 // The enemy bullets and their prototypes. A world object: defined, built and destroyed in
-// core/world.cpp (in the fixed order given there), null before it is built.
+// engine/world.cpp (in the fixed order given there), null before it is built.
 extern CEnemyBulletManager* ebmanager;
 } // namespace game

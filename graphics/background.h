@@ -39,7 +39,7 @@ struct CBack {
 
 namespace game {
 // The ground behind the playfield (storage only until CEngine::new_game initialises it). A world
-// object: defined, built and destroyed in core/world.cpp (in the fixed order given there), null
+// object: defined, built and destroyed in engine/world.cpp (in the fixed order given there), null
 // before it is built.
 extern CBack* background;
 } // namespace game

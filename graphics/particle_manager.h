@@ -54,7 +54,7 @@ class CParticleManager {
 };
 
 namespace game {
-// The particles. A world object: defined, built and destroyed in core/world.cpp (in
+// The particles. A world object: defined, built and destroyed in engine/world.cpp (in
 // the fixed order given there), null before it is built.
 extern CParticleManager* pmanager;
 } // namespace game

@@ -42,7 +42,7 @@ class CSpriteManager {
 };
 
 namespace game {
-// The owner of every sprite. A world object: defined, built and destroyed in core/world.cpp (in
+// The owner of every sprite. A world object: defined, built and destroyed in engine/world.cpp (in
 // the fixed order given there), null before it is built.
 extern CSpriteManager* smanager;
 } // namespace game

@@ -35,7 +35,7 @@ class CSpriteSheetManager {
 };
 
 namespace game {
-// The sprite-sheet cache. A world object: defined, built and destroyed in core/world.cpp (in
+// The sprite-sheet cache. A world object: defined, built and destroyed in engine/world.cpp (in
 // the fixed order given there), null before it is built.
 extern CSpriteSheetManager* ssmanager;
 } // namespace game

@@ -225,7 +225,7 @@ float clamp_to_float(double value);
 } // namespace script
 
 namespace game {
-// The script host. A world object: defined, built and destroyed in core/world.cpp (in
+// The script host. A world object: defined, built and destroyed in engine/world.cpp (in
 // the fixed order given there), null before it is built.
 extern CScript* script;
 } // namespace game

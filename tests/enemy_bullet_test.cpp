@@ -1,7 +1,7 @@
 // Enemy bullets: identifiers and prototypes, creation and aiming, the hit
 // and graze test against the hero, the per-frame pass with its script
 // callbacks, the burst of a destroyed bullet, gone-queries and steering.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/particle_manager.h"

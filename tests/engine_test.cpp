@@ -4,7 +4,7 @@
 // callbacks by button state, weapon lockdown, the focus speed factor and the
 // god-mode countdown. Drawing, presenting and screenshots by game state are
 // covered by the tests in a real window.
-#include "core/engine.h"
+#include "engine/engine.h"
 
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"

@@ -1,6 +1,6 @@
 // The frame pacer on a clock the test controls: deadlines from the start of
 // the measuring period, resets on late passes, and the rate it shows.
-#include "core/frame_manager.h"
+#include "engine/frame_manager.h"
 #include "graphics/text.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // headless world, frame by frame: what the guide says happens in which
 // frame is what happens. The code is read from the guide itself, so the two
 // cannot drift apart.
-#include "core/engine.h"
-#include "core/options.h"
-#include "core/world.h"
+#include "engine/engine.h"
+#include "engine/options.h"
+#include "engine/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"

@@ -1,7 +1,7 @@
 // The hero: construction, motion at 8 pixels per frame (4 in focus mode, also
 // on the release step), the clamp to the playfield, the reset of its sprite's
 // rotation, and how it carries on when a script has removed its sprite.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "support/world_fixture.h"

@@ -1,5 +1,5 @@
 // The command line: every option, their values and what is refused.
-#include "core/options.h"
+#include "engine/options.h"
 
 #include <gtest/gtest.h>
 #include <string>

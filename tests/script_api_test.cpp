@@ -1,7 +1,7 @@
 // The script API of the world, the hero, enemy bullets and sprites, each
 // function called from Lua through its real binding, and what happens to a
 // call made while "init" and "hero" load, before the world is complete.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

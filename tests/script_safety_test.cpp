@@ -2,7 +2,7 @@
 // Lua error, and the game goes on: yields where the host did not resume the
 // code, more arguments than a stack holds, a replaced AI_table, loops that
 // never wait, metatables on the globals, hostile numbers.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

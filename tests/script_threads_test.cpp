@@ -2,7 +2,7 @@
 // the level body, kill conditions, starting threads, anchoring in AI_table,
 // coroutines of the standard library, conditions, log, and waits refused
 // where the host runs code through a protected call.
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "script/script.h"
 #include "support/world_fixture.h"
 

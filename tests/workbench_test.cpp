@@ -2,8 +2,8 @@
 // (--frames, a replay's end, the level's end), the report and its state
 // digest, seeds, recordings replayed to the same state, --debug diagnostics,
 // restarting in place, and the bullet queries.
-#include "core/engine.h"
-#include "core/report.h"
+#include "engine/engine.h"
+#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"

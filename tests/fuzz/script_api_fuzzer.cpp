@@ -7,8 +7,8 @@
 // sanitizer report or hang is a finding; script errors are not.
 #include "fuzz_paths.h"
 
-#include "core/engine.h"
-#include "core/options.h"
+#include "engine/engine.h"
+#include "engine/options.h"
 #include "script/script.h"
 #include "support/data_set.h"
 #include "support/script_api_table.h"

@@ -3,10 +3,10 @@
 // a pass draws while playing and when quitting. Each test runs the world in
 // a child process, since the world can be built only once per process and
 // its shut-down ends SDL.
-#include "core/engine.h"
+#include "engine/engine.h"
 
 #include "audio/boom_box.h"
-#include "core/world.h"
+#include "engine/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"

@@ -41,8 +41,8 @@
 #include "gl_fixture.h"
 #include "per_quad_drawing.h"
 
-#include "core/engine.h"
-#include "core/world.h"
+#include "engine/engine.h"
+#include "engine/world.h"
 #include "support/data_set.h"
 
 #include <SDL_image.h>

@@ -1,6 +1,6 @@
 #include "per_quad_drawing.h"
 
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"

@@ -1,7 +1,7 @@
 #include "support/world_fixture.h"
 
-#include "core/engine.h"
-#include "core/world.h"
+#include "engine/engine.h"
+#include "engine/world.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "core/options.h"
+#include "engine/options.h"
 #include "support/temp_dir.h"
 
 struct lua_State;

@@ -1,10 +1,10 @@
 // Definitions of the world pointers and of the entry function. The pointers
 // are constant-initialised to null, so they are null before any dynamic
 // initialisation runs, whatever the order of translation units.
-#include "core/world.h"
+#include "engine/world.h"
 
 #include "audio/boom_box.h"
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"

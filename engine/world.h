@@ -1,10 +1,10 @@
 // The game world: nine objects reached through global pointers, each
 // declared beside its subsystem (game::ssmanager in
-// graphics/sprite_sheet_manager.h, game::engine in core/engine.h, ...) and
-// all defined in core/world.cpp, which alone builds and destroys them.
+// graphics/sprite_sheet_manager.h, game::engine in engine/engine.h, ...) and
+// all defined in engine/world.cpp, which alone builds and destroys them.
 //
 // Eight of them are created during static initialisation of the game
-// executable (core/world_create.cpp), in the order of create_world below;
+// executable (engine/world_create.cpp), in the order of create_world below;
 // the hero is made by CEngine::new_game. SDL_main runs the main loop and
 // then destroys the world in the reverse order. Every pointer is null until
 // it is set.

@@ -1,8 +1,8 @@
-#include "core/engine.h"
+#include "engine/engine.h"
 
 #include "base/geometry.h"
 #include "base/log.h"
-#include "core/report.h"
+#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/background.h"

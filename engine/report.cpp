@@ -1,6 +1,6 @@
-#include "core/report.h"
+#include "engine/report.h"
 
-#include "core/engine.h"
+#include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"

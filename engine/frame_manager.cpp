@@ -1,4 +1,4 @@
-#include "core/frame_manager.h"
+#include "engine/frame_manager.h"
 
 #include "graphics/text.h"
 

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "core/frame_manager.h"
-#include "core/options.h"
+#include "engine/frame_manager.h"
+#include "engine/options.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/text.h"
 #include "input/controller.h"
@@ -144,6 +144,6 @@ class CEngine {
 
 namespace game {
 // The engine: window, main loop, world step, drawing. A world object: defined, built and destroyed
-// in core/world.cpp (in the fixed order given there), null before it is built.
+// in engine/world.cpp (in the fixed order given there), null before it is built.
 extern CEngine* engine;
 } // namespace game

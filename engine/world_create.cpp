@@ -1,7 +1,7 @@
 // The one unit that builds the game world, during static initialisation,
 // before the entry function runs. Only the game executable contains it.
-#include "core/options.h"
-#include "core/world.h"
+#include "engine/options.h"
+#include "engine/world.h"
 
 #include <cstdio>
 #include <cstdlib>
