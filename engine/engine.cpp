@@ -280,9 +280,14 @@ void CEngine::run_pass() {
         if (restart_requested)
             restart();
     }
-    draw();
+    // The frame is drawn, then the pacer waits, then the frame is shown:
+    // drawing takes more or less time from frame to frame, and showing it
+    // only at the pacer's deadline puts frames on screen at even intervals.
+    // (A frame's input is taken just before it is drawn either way.)
+    render();
     if (!options.headless)
         frame_manager->wait();
+    present();
 }
 
 void CEngine::check_run_end() {
@@ -440,6 +445,11 @@ std::string CEngine::report() const {
 }
 
 void CEngine::draw() {
+    render();
+    present();
+}
+
+void CEngine::render() {
     if (options.headless)
         return;
     // While playing, the panel and the playfield cover the whole window;
@@ -448,7 +458,12 @@ void CEngine::draw() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING)
         draw_game();
-    if (!active)
+    // The driver may start on the frame while the pacer waits.
+    glFlush();
+}
+
+void CEngine::present() {
+    if (options.headless || !active)
         return;
     if (screenshot_requested) {
         // The back buffer is read before the swap: after it, what the back

@@ -59,7 +59,11 @@ class CEngine {
     void handle_events();
     // One world step.
     void think();
+    // Draws the frame (render) and shows it (present): the buffer swap,
+    // a screenshot, the enlarged picture of a --scale window.
     void draw();
+    void render();
+    void present();
     void draw_game();
     int save_screenshot();
     int get_frame() const { return frame; }

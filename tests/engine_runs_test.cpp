@@ -1,7 +1,7 @@
-// The level author's workbench, in the headless world: how a run ends
-// (--frames, a replay's end, the level's end), the report and its state
-// digest, seeds, recordings replayed to the same state, --debug diagnostics,
-// restarting in place, and the bullet queries.
+// How the engine runs a game for a level author, in the headless world:
+// seeds, recordings replayed to the same state, how a run ends (--frames,
+// a replay's end, the level's end), and restarting in place (by a script,
+// by F5 with --debug).
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
@@ -35,60 +35,6 @@ void play(CTestWorld& world, const std::string& level, int frames) {
     world.write_script("level1", level);
     game::script->init_level(1);
     world.step(frames);
-}
-
-// A level with a graze, a hit, a failing thread and a failing callback,
-// that ends after 30 frames and leaves one thread waiting.
-const char* const EVENTFUL_LEVEL = R"(
-enbullet_create_proto('bullet.png', 0, 0, 1)
-enbullet_create(0, 192 + 10, 100, 0, 0)
-enbullet_create(0, 192, 100, 0, 0)
-for k = 1, 5 do enbullet_create(0, 50 * k, 400, 0, 0) end
-thread_start(function() wait_time(2) error('thread fails') end, '')
-thread_start(function() while true do wait_time(1000) end end, '')
-function hero_fire() error('callback fails') end
-wait_time(30)
-)";
-
-TEST(Workbench, TheReportTellsWhatTheRunDid) {
-    CTestWorld world;
-    world.run("sprite_set_scale(hero_sprite(), 12)"); // a graze radius of 384
-    world.press(SDLK_z);
-    play(world, EVENTFUL_LEVEL, 3);
-    world.release(SDLK_z);
-    world.step(40);
-    std::string json = game::engine->report();
-    EXPECT_EQ(field(json, "frames"), "43");
-    EXPECT_EQ(field(json, "grazes"), "6"); // every bullet but the hitting one
-    EXPECT_EQ(field(json, "hits"), "1");
-    EXPECT_EQ(field(json, "peak_bullets"), "6"); // after the step that took the hit
-    // The thread, and the callback in frames 2 and 3 (the level body
-    // defines it in frame 1, after the callbacks have run).
-    EXPECT_EQ(field(json, "script_errors"), "3");
-    EXPECT_EQ(field(json, "level_done"), "true");
-    EXPECT_EQ(field(json, "threads"), "1");
-    EXPECT_GT(std::stod(field(json, "lua_kib")), 10);
-    EXPECT_EQ(field(json, "state_hash"), "\"" + state_hash() + "\"");
-    EXPECT_GE(std::stod(field(json, "ms_per_frame")), 0);
-    EXPECT_EQ(field(json, "restarts"), "0");
-}
-
-TEST(Workbench, TheStateDigestTellsWorldsApart) {
-    std::string digests[3];
-    for (int k = 0; k < 3; ++k) {
-        CTestWorld world;
-        play(world,
-             "enbullet_create_proto('bullet.png', 1, 1, 1) "
-             "for i = 1, 20 do enbullet_create(0, 10 * i, 300, 1, i * 10) end "
-             "local s = sprite_create('wide.png', LAYER_ENEMY) "
-             "sprite_set_speed(s, 0, " +
-                 std::string(k == 2 ? "-1.5" : "-1") + ", 0)",
-             25);
-        digests[k] = state_hash();
-    }
-    EXPECT_EQ(digests[0], digests[1]);
-    EXPECT_NE(digests[0], digests[2]);
-    EXPECT_EQ(digests[0].size(), 16u);
 }
 
 TEST(Workbench, ASeedMakesTheRandomNumbersRepeat) {
@@ -202,68 +148,6 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
     }
 }
 
-TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
-    SOptions debug;
-    debug.debug = true;
-    testing::internal::CaptureStderr();
-    {
-        CTestWorld world(true,
-                         {{"hero", "function hero_fire() enbullet_create(1, 2) end\n"
-                                   "log('hero loaded')"}},
-                         debug);
-        world.press(SDLK_z);
-        play(world,
-             "function helper()\n"
-             "    undefined_function()\n"
-             "end\n"
-             "thread_start(function() wait_time(1) sprite_set_alpha('x', 1) end, '')\n"
-             "thread_start(function() wait_time_cond(1000, 'nothing <') end, '')\n"
-             "pcall(wait_time, 1)\n"
-             "sound_create('nowhere.wav')\n"
-             "wait_time(3)\n"
-             "helper()\n",
-             6);
-        world.write_script("broken", "x = = 1");
-        game::script->run_script("broken");
-        game::script->run_script("absent");
-    }
-    std::string out = testing::internal::GetCapturedStderr();
-    const char* expected[] = {
-        "hero loaded\n",
-        // Chunks are named after their script, as Lua shows such names.
-        "script error in level body: [string \"level1\"]:2: attempt to call global "
-        "'undefined_function' (a nil value)\nstack traceback:\n\t[string \"level1\"]:2: in "
-        "function 'helper'\n\t[string \"level1\"]:9: in main chunk\n",
-        "script error in callback hero_fire: Wrong arguments number! (enbullet_create takes 5 "
-        "arguments (\"iffff\"), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
-        "\t[string \"hero\"]:1: in function <[string \"hero\"]:1>\n",
-        "happened 3 times in a row)\n", // the callback, between other errors
-        "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "
-        "(number expected, got string) (argument 1 of sprite_set_alpha must be a number)",
-        "script error in condition \"nothing <\": [string \"return (nothing <)\"]:1: unexpected "
-        "symbol near ')'\nscript error", // told once, though it fails every frame
-        "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
-        "script error in loading script broken: [string \"broken\"]:1: unexpected symbol near "
-        "'='\n",
-        "script absent: vexal/absent.luc is neither in vexal/ nor in vexal.dat; it runs as "
-        "nothing\n",
-    };
-    for (const char* text : expected)
-        EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
-}
-
-TEST(Workbench, WithoutDebugScriptsStaySilent) {
-    testing::internal::CaptureStderr();
-    {
-        CTestWorld world(true, {{"hero", "function hero_fire() enbullet_create(1, 2) end "
-                                         "log('hero loaded')"}});
-        world.press(SDLK_z);
-        play(world, "thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
-        game::script->run_script("absent");
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
 TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
     CTestWorld world(true, {{"init", "init_runs = (init_runs or 0) + 1"}});
     play(world,
@@ -312,30 +196,6 @@ TEST(Workbench, F5RestartsWithDebugOnly) {
     world.step();
     EXPECT_EQ(game::engine->get_totals().restarts, 1);
     EXPECT_EQ(game::engine->frame, 0); // the restart came at the end of the step
-}
-
-TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
-    CTestWorld world;
-    ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 0, 0, 1) "
-                        "b = enbullet_create(0, 100, 200, 2, 90) "
-                        "x, y = enbullet_get_position(b) vx, vy = enbullet_get_vector(b) "
-                        "s = sprite_create('wide.png', LAYER_ENEMY) "
-                        "none = select('#', enbullet_get_position(s + 5)) "
-                        "none_vector = select('#', enbullet_get_vector(0))"),
-              "");
-    EXPECT_EQ(world.number("x"), 100);
-    EXPECT_EQ(world.number("y"), 200);
-    EXPECT_NEAR(world.number("vx"), 0, 1e-6);
-    EXPECT_NEAR(world.number("vy"), 2, 1e-6);
-    EXPECT_EQ(world.number("none"), 0);
-    EXPECT_EQ(world.number("none_vector"), 0);
-    // A sprite number is not a bullet number: the hero's sprite is sprite 1,
-    // bullet 1 is the bullet.
-    world.step();
-    EXPECT_EQ(world.number("select(2, enbullet_get_position(1))"), 202);
-    EXPECT_EQ(world.run("enbullet_get_position()"), "Wrong arguments number!");
-    world.run("enbullet_destroy(b)");
-    EXPECT_EQ(world.number("select('#', enbullet_get_position(b))"), 0);
 }
 
 } // namespace

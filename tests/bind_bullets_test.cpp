@@ -1,0 +1,113 @@
+// The enbullet_ script functions (bind_bullets.cpp), called from Lua
+// through their real bindings.
+#include "engine/engine.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+#include "tools/assets/png_writer.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+CSprite* sprite(SHandle handle) {
+    return game::smanager->get_sprite(handle);
+}
+
+TEST(ScriptApi, EnemyBullets) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("p0 = enbullet_create_proto('bullet.png', 1, 0, 1) "
+                        "p1 = enbullet_create_proto('bullet.png', 2, 2, 0.5) "
+                        "p2 = enbullet_create_proto('bullet.png', 2, 1, 0)"),
+              "");
+    EXPECT_EQ(world.number("p0"), 0);
+    EXPECT_EQ(world.number("p1"), 1);
+    EXPECT_EQ(world.number("p2"), 2);
+
+    EXPECT_EQ(world.run("b1 = enbullet_create(1, 100, 200, 2, 90) "
+                        "b2 = enbullet_create(2, 100, 200, 2, 0)"),
+              "");
+    CSprite* framed = sprite(game::ebmanager->get_bullet(1)->sprite);
+    EXPECT_FALSE(framed->is_animating()); // animated 2 is not 1: frame 2
+    EXPECT_EQ(framed->get_frame(), 2);
+    EXPECT_FLOAT_EQ(framed->get_scale(), 0.5f);
+    EXPECT_NEAR(framed->get_y_speed(), 2, 1e-6);
+    CSprite* animated = sprite(game::ebmanager->get_bullet(2)->sprite);
+    EXPECT_TRUE(animated->is_animating());
+    EXPECT_EQ(animated->get_animation(), 2u);
+
+    EXPECT_EQ(world.run("b3 = enbullet_create_target(0, 50, 50, 3, 50, 80, 10)"), "");
+    EXPECT_EQ(world.number("b3"), 3);
+    EXPECT_NEAR(sprite(game::ebmanager->get_bullet(3)->sprite)->get_direction(), 100, 1e-4);
+    game::hero->set_position(150, 50);
+    EXPECT_EQ(world.run("b4 = enbullet_create_hero(0, 50, 50, 3, 0)"), "");
+    EXPECT_NEAR(sprite(game::ebmanager->get_bullet(4)->sprite)->get_x_speed(), 3, 1e-5);
+
+    // "incorrect proto" from each creator, nothing made.
+    for (const char* call :
+         {"enbullet_create(3, 1, 1, 1, 1)", "enbullet_create_target(3, 1, 1, 1, 2, 2, 0)",
+          "enbullet_create_hero(-1, 1, 1, 1, 0)"}) {
+        std::string error = world.run(call);
+        EXPECT_EQ(error, "[string \"" + std::string(call) + "\"]:1: incorrect proto");
+    }
+    EXPECT_EQ(game::ebmanager->count(), 4u);
+    EXPECT_EQ(game::smanager->count(), 5u);
+
+    // Steering: speed last in the lock-ons.
+    EXPECT_EQ(world.run("enbullet_lock_on(3, 50, 20, 0, 5)"), "");
+    CSprite* steered = sprite(game::ebmanager->get_bullet(3)->sprite);
+    EXPECT_NEAR(steered->get_direction(), -90, 1e-4);
+    EXPECT_NEAR(steered->get_speed(), 5, 1e-5);
+    EXPECT_EQ(world.run("enbullet_stray(3, 30)"), "");
+    EXPECT_NEAR(steered->get_direction(), -60, 1e-4);
+    EXPECT_EQ(world.run("enbullet_lock_on_hero(3, 90, 1)"), "");
+    EXPECT_NEAR(steered->get_direction(), 90, 1e-4);
+    EXPECT_NEAR(steered->get_speed(), 1, 1e-5);
+    EXPECT_EQ(world.run("enbullet_stop(3)"), "");
+    EXPECT_EQ(steered->get_speed(), 0);
+    // An identifier that names no bullet: nothing, and no error.
+    EXPECT_EQ(world.run("enbullet_lock_on(9, 0, 0, 0, 1) enbullet_lock_on_hero(9, 0, 1) "
+                        "enbullet_stray(9, 1) enbullet_stop(9) enbullet_destroy(9)"),
+              "");
+
+    EXPECT_EQ(world.text("enbullet_destroyed(3)"), "false");
+    EXPECT_EQ(world.run("enbullet_destroy(3)"), "");
+    EXPECT_EQ(game::ebmanager->get_bullet(3), nullptr);
+    EXPECT_EQ(world.text("enbullet_destroyed(3)"), "true");
+    EXPECT_EQ(world.text("enbullet_destroyed(3)"), "true"); // neither live nor remembered
+    EXPECT_EQ(world.text("enbullet_destroyed(-1)"), "true");
+    EXPECT_EQ(game::ebmanager->count(), 3u);
+}
+
+TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 0, 0, 1) "
+                        "b = enbullet_create(0, 100, 200, 2, 90) "
+                        "x, y = enbullet_get_position(b) vx, vy = enbullet_get_vector(b) "
+                        "s = sprite_create('wide.png', LAYER_ENEMY) "
+                        "none = select('#', enbullet_get_position(s + 5)) "
+                        "none_vector = select('#', enbullet_get_vector(0))"),
+              "");
+    EXPECT_EQ(world.number("x"), 100);
+    EXPECT_EQ(world.number("y"), 200);
+    EXPECT_NEAR(world.number("vx"), 0, 1e-6);
+    EXPECT_NEAR(world.number("vy"), 2, 1e-6);
+    EXPECT_EQ(world.number("none"), 0);
+    EXPECT_EQ(world.number("none_vector"), 0);
+    // A sprite number is not a bullet number: the hero's sprite is sprite 1,
+    // bullet 1 is the bullet.
+    world.step();
+    EXPECT_EQ(world.number("select(2, enbullet_get_position(1))"), 202);
+    EXPECT_EQ(world.run("enbullet_get_position()"), "Wrong arguments number!");
+    world.run("enbullet_destroy(b)");
+    EXPECT_EQ(world.number("select('#', enbullet_get_position(b))"), 0);
+}
+
+
+} // namespace

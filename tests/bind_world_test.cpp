@@ -1,0 +1,124 @@
+// The script functions of the world and the hero (bind_world.cpp), called
+// from Lua through their real bindings, and what happens to a call made
+// while "init" and "hero" load, before the world is complete.
+#include "engine/engine.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+#include "tools/assets/png_writer.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+CSprite* sprite(unsigned id) {
+    return game::smanager->get_sprite(id);
+}
+
+TEST(ScriptApi, EngineAndHero) {
+    CTestWorld world;
+    world.step(3);
+    EXPECT_EQ(world.number("engine_get_frame(1, 2, 3)"), 3); // arguments ignored
+    EXPECT_EQ(world.run("engine_god_mode(5)"), "");
+    EXPECT_EQ(game::engine->god_mode, 5);
+    EXPECT_EQ(world.run("engine_god_mode(0)"), "");
+    EXPECT_EQ(game::engine->god_mode, 0);
+    EXPECT_EQ(world.run("engine_weapon_lockdown(7)"), "");
+    EXPECT_TRUE(game::engine->weapon_lockdown);
+    EXPECT_EQ(world.run("engine_weapon_lockdown(0)"), "");
+    EXPECT_FALSE(game::engine->weapon_lockdown);
+    EXPECT_EQ(world.run("engine_god_mode()"), "Wrong arguments number!");
+
+    game::hero->set_position(197.5f, 105.75f);
+    EXPECT_EQ(world.number("hero_x()"), 197.5);
+    EXPECT_EQ(world.number("hero_y()"), 105); // the fraction is dropped
+    EXPECT_EQ(world.number("hero_sprite()"), game::hero->sprite.id);
+}
+
+TEST(ScriptApi, WeaponLockdownSilencesOnlyTheFireCallbacks) {
+    CTestWorld world;
+    world.run("fired = 0 focused = 0 function hero_fire() fired = fired + 1 end "
+              "function hero_focus() focused = focused + 1 end engine_weapon_lockdown(1)");
+    world.press(SDLK_z);
+    world.press(SDLK_LSHIFT);
+    world.step(2);
+    EXPECT_EQ(world.number("fired"), 0);
+    EXPECT_EQ(world.number("focused"), 2);
+    world.run("engine_weapon_lockdown(0)");
+    world.step();
+    EXPECT_EQ(world.number("fired"), 1);
+}
+
+TEST(ScriptApi, SpritesheetLoadRegistersTheSheetUnderItsName) {
+    CTestWorld world;
+    // The image is decoded and its description read; no window is needed
+    // for the sheet's grid.
+    {
+        std::ofstream spr(world.path("vexal/dot.png.spr"), std::ios::binary);
+        spr << "8x4;\n";
+    }
+    ASSERT_TRUE(assets::write_png(world.path("vexal/dot.png"), assets::SImage(16, 8)));
+    EXPECT_EQ(world.run("spritesheet_load('dot.png') s = sprite_create('dot.png', 2)"), "");
+    CSprite* created = sprite(static_cast<unsigned>(world.number("s")));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->get_sheet(), game::ssmanager->dispatch("dot.png"));
+    EXPECT_FLOAT_EQ(created->get_width(), 8);
+    EXPECT_FLOAT_EQ(created->get_height(), 4);
+}
+
+// "init" and "hero" run while the engine is being built: the hero, the
+// bullet manager and the engine itself do not exist yet.
+TEST(ScriptApi, CallsBeforeTheGameStartsAreReportedAndIgnored) {
+    testing::internal::CaptureStderr();
+    CTestWorld world(false,
+                     {{"init", "s = sprite_create('bullet.png', 1) "
+                               "frame_results = select('#', engine_get_frame()) "
+                               "engine_god_mode(5) engine_weapon_lockdown(1) "
+                               "x_results = select('#', hero_x()) hero_y() hero_sprite() "
+                               "proto_results = select('#', enbullet_create_proto('bullet.png', "
+                               "0, 0, 1)) init_done = true"},
+                      {"hero", "enbullet_create(0, 1, 1, 1, 1) enbullet_create_target(0, 1, 1, 1, "
+                               "2, 2, 0) enbullet_create_hero(0, 1, 1, 1, 0) enbullet_destroy(1) "
+                               "gone = {enbullet_destroyed(1)} enbullet_lock_on(1, 0, 0, 0, 1) "
+                               "enbullet_lock_on_hero(1, 0, 1) enbullet_stray(1, 1) "
+                               "enbullet_stop(1) hero_done = true"}});
+    std::string report = testing::internal::GetCapturedStderr();
+    const char* ignored[] = {"engine_get_frame",
+                             "engine_god_mode",
+                             "engine_weapon_lockdown",
+                             "hero_x",
+                             "hero_y",
+                             "hero_sprite",
+                             "enbullet_create_proto",
+                             "enbullet_create",
+                             "enbullet_create_target",
+                             "enbullet_create_hero",
+                             "enbullet_destroy",
+                             "enbullet_destroyed",
+                             "enbullet_lock_on",
+                             "enbullet_lock_on_hero",
+                             "enbullet_stray",
+                             "enbullet_stop"};
+    std::string expected;
+    for (const char* function : ignored)
+        expected += std::string(function) + ": the game has not started yet; call ignored\n";
+    EXPECT_EQ(report, expected);
+    EXPECT_EQ(world.text("init_done"), "true");
+    EXPECT_EQ(world.text("hero_done"), "true");
+    EXPECT_EQ(world.number("frame_results"), 0);
+    EXPECT_EQ(world.number("x_results"), 0);
+    EXPECT_EQ(world.number("proto_results"), 0);
+    EXPECT_EQ(world.number("#gone"), 0);
+    EXPECT_EQ(world.number("s"), 1); // the sprite manager is there
+    EXPECT_EQ(game::engine->god_mode, 0);
+    EXPECT_FALSE(game::engine->weapon_lockdown);
+    EXPECT_EQ(world.host_stack_height(), 0);
+}
+
+} // namespace

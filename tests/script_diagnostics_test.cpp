@@ -1,0 +1,87 @@
+// The script host's diagnostics: with --debug every script error is told
+// with where and how it happened; without it, scripts stay silent.
+#include "engine/engine.h"
+#include "engine/report.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/sprite_manager.h"
+#include "script/script.h"
+#include "support/world_fixture.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+void play(CTestWorld& world, const std::string& level, int frames) {
+    world.write_script("level1", level);
+    game::script->init_level(1);
+    world.step(frames);
+}
+
+TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
+    SOptions debug;
+    debug.debug = true;
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true,
+                         {{"hero", "function hero_fire() enbullet_create(1, 2) end\n"
+                                   "log('hero loaded')"}},
+                         debug);
+        world.press(SDLK_z);
+        play(world,
+             "function helper()\n"
+             "    undefined_function()\n"
+             "end\n"
+             "thread_start(function() wait_time(1) sprite_set_alpha('x', 1) end, '')\n"
+             "thread_start(function() wait_time_cond(1000, 'nothing <') end, '')\n"
+             "pcall(wait_time, 1)\n"
+             "sound_create('nowhere.wav')\n"
+             "wait_time(3)\n"
+             "helper()\n",
+             6);
+        world.write_script("broken", "x = = 1");
+        game::script->run_script("broken");
+        game::script->run_script("absent");
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    const char* expected[] = {
+        "hero loaded\n",
+        // Chunks are named after their script, as Lua shows such names.
+        "script error in level body: [string \"level1\"]:2: attempt to call global "
+        "'undefined_function' (a nil value)\nstack traceback:\n\t[string \"level1\"]:2: in "
+        "function 'helper'\n\t[string \"level1\"]:9: in main chunk\n",
+        "script error in callback hero_fire: Wrong arguments number! (enbullet_create takes 5 "
+        "arguments (\"iffff\"), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
+        "\t[string \"hero\"]:1: in function <[string \"hero\"]:1>\n",
+        "happened 3 times in a row)\n", // the callback, between other errors
+        "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "
+        "(number expected, got string) (argument 1 of sprite_set_alpha must be a number)",
+        "script error in condition \"nothing <\": [string \"return (nothing <)\"]:1: unexpected "
+        "symbol near ')'\nscript error", // told once, though it fails every frame
+        "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
+        "script error in loading script broken: [string \"broken\"]:1: unexpected symbol near "
+        "'='\n",
+        "script absent: vexal/absent.luc is neither in vexal/ nor in vexal.dat; it runs as "
+        "nothing\n",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
+}
+
+TEST(Workbench, WithoutDebugScriptsStaySilent) {
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true, {{"hero", "function hero_fire() enbullet_create(1, 2) end "
+                                         "log('hero loaded')"}});
+        world.press(SDLK_z);
+        play(world, "thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
+        game::script->run_script("absent");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+} // namespace
