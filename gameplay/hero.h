@@ -40,6 +40,7 @@ class CHero {
 
 namespace game {
 // The player's ship, made by CEngine::new_game and deleted by the engine. A world object: defined,
-// built and destroyed in engine/world.cpp (in the fixed order given there), null before it is built.
+// built and destroyed in engine/world.cpp (in the fixed order given there), null before it is
+// built.
 extern CHero* hero;
 } // namespace game

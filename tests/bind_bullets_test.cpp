@@ -109,5 +109,4 @@ TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
     EXPECT_EQ(world.number("select('#', enbullet_get_position(b))"), 0);
 }
 
-
 } // namespace

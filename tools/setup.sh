@@ -8,7 +8,7 @@ set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-    build-essential cmake pkg-config clang libclang-rt-14-dev time \
+    build-essential cmake pkg-config clang clang-format libclang-rt-14-dev time \
     libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev \
     liblua5.1-0-dev libzzip-dev zlib1g-dev libglu1-mesa-dev libx11-dev \
     googletest libgtest-dev libbenchmark-dev \

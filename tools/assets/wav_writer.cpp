@@ -8,7 +8,10 @@ namespace assets {
 namespace {
 
 void tag(std::vector<uint8_t>& out, const char* name) {
-    out.insert(out.end(), name, name + 4);
+    // Byte by byte: GCC's -O3 misreads a ranged insert after reserve() as an
+    // overflow (-Wstringop-overflow).
+    for (int k = 0; k < 4; ++k)
+        out.push_back(static_cast<uint8_t>(name[k]));
 }
 
 } // namespace
