@@ -88,17 +88,21 @@ class CEngine {
     // The report of the run so far, as one JSON object.
     std::string report() const;
 
-    // Read and written by the script API and the bullet pass.
-    SDL_Surface* screen = nullptr;
-    unsigned ui_texture = 0;
-    int frame = 0;
+    SDL_Surface* get_screen() const { return screen; }
+    unsigned get_ui_texture() const { return ui_texture; }
+    int get_width() const { return width; }
+    int get_height() const { return height; }
+    int get_depth() const { return depth; }
+    int get_fullscreen() const { return fullscreen; }
+
+    // The engine's parts; tests reach into them (a pacer on their own clock,
+    // a label of their own, keys held on the controller).
     std::unique_ptr<CFrameManager> frame_manager;
     std::unique_ptr<CController> controller;
     std::unique_ptr<CText> text;
-    int width = 640;
-    int height = 480;
-    int depth = 32;
-    int fullscreen = 0;
+    // The game's state: the hot keys and window events set these, the
+    // script functions god mode and the lockdown (through their controls),
+    // and tests set them directly to try each state.
     int game_state = STATE_PLAYING;
     bool active = true;
     bool screenshot_requested = false;
@@ -107,6 +111,15 @@ class CEngine {
     int god_mode = 0;
 
   private:
+    // Written by the engine alone.
+    SDL_Surface* screen = nullptr;
+    unsigned ui_texture = 0;
+    int frame = 0;
+    int width = 640;
+    int height = 480;
+    int depth = 32;
+    int fullscreen = 0;
+
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();

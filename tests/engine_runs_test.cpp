@@ -156,11 +156,11 @@ TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
          "enbullet_create_proto('bullet.png', 0, 0, 1) enbullet_create(0, 50, 50, 0, 0) "
          "version = 1 wait_time(4) engine_restart() wait_time(100)",
          3);
-    EXPECT_EQ(game::engine->frame, 3);
+    EXPECT_EQ(game::engine->get_frame(), 3);
     world.write_script("level1", "version = 2 seen_frame = engine_get_frame()");
     world.step(3); // the restart comes at the end of the 4th step
     EXPECT_EQ(game::engine->get_totals().restarts, 1);
-    EXPECT_EQ(game::engine->frame, 2);
+    EXPECT_EQ(game::engine->get_frame(), 2);
     EXPECT_EQ(world.number("version"), 2);
     EXPECT_EQ(world.number("seen_frame"), 1);
     EXPECT_EQ(world.text("init_runs"), "1"); // a fresh host state ran init once
@@ -195,7 +195,7 @@ TEST(Workbench, F5RestartsWithDebugOnly) {
     world.press(SDLK_F5);
     world.step();
     EXPECT_EQ(game::engine->get_totals().restarts, 1);
-    EXPECT_EQ(game::engine->frame, 0); // the restart came at the end of the step
+    EXPECT_EQ(game::engine->get_frame(), 0); // the restart came at the end of the step
 }
 
 } // namespace

@@ -90,10 +90,10 @@ TEST_F(EngineTest, OnePassByGameState) {
         engine->paused = c.paused;
         engine->active = c.active;
         engine->god_mode = 5;
-        int frame = engine->frame;
+        int frame = engine->get_frame();
         float scroll = game::background->scroll_y;
         engine->run_pass();
-        EXPECT_EQ(engine->frame, frame + (c.step ? 1 : 0));
+        EXPECT_EQ(engine->get_frame(), frame + (c.step ? 1 : 0));
         EXPECT_EQ(engine->god_mode, c.step ? 4 : 5);
         EXPECT_EQ(game::background->scroll_y != scroll, c.step);
     }
@@ -103,12 +103,12 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_TRUE(engine->paused);
-    EXPECT_EQ(engine->frame, 0);
+    EXPECT_EQ(engine->get_frame(), 0);
     push_key(SDLK_PAUSE, false); // releases play no part
     push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_FALSE(engine->paused);
-    EXPECT_EQ(engine->frame, 1);
+    EXPECT_EQ(engine->get_frame(), 1);
 
     // Only an activation event about exactly SDL_APPACTIVE counts.
     push_active(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
@@ -118,11 +118,11 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_active(SDL_APPACTIVE, false);
     engine->run_pass();
     EXPECT_FALSE(engine->active);
-    EXPECT_EQ(engine->frame, 1);
+    EXPECT_EQ(engine->get_frame(), 1);
     push_active(SDL_APPACTIVE, true);
     engine->run_pass();
     EXPECT_TRUE(engine->active);
-    EXPECT_EQ(engine->frame, 2);
+    EXPECT_EQ(engine->get_frame(), 2);
 
     // Print Screen asks for a screenshot of the next presented frame.
     push_key(SDLK_PRINT);
@@ -153,9 +153,9 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_ESCAPE);
     engine->run_pass();
     EXPECT_EQ(engine->game_state, STATE_QUIT);
-    int frame = engine->frame;
+    int frame = engine->get_frame();
     engine->run_pass();
-    EXPECT_EQ(engine->frame, frame); // no way back
+    EXPECT_EQ(engine->get_frame(), frame); // no way back
 
     engine->game_state = STATE_PLAYING;
     SDL_Event quit{};
@@ -163,7 +163,7 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     engine->push_event(quit);
     engine->run_pass();
     EXPECT_EQ(engine->game_state, STATE_QUIT);
-    EXPECT_EQ(engine->frame, frame);
+    EXPECT_EQ(engine->get_frame(), frame);
 }
 
 TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {

@@ -70,7 +70,7 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     size_t bullets = 0;
     for (int frame = 1; frame <= 700; ++frame) {
         game::engine->run_pass();
-        ASSERT_EQ(game::engine->frame, frame);
+        ASSERT_EQ(game::engine->get_frame(), frame);
         unsigned turret = find_sprite("enemies.png");
         if (turret) {
             float y = game::smanager->get_sprite(turret)->get_ypos();

@@ -441,9 +441,9 @@ class FrameTest : public testing::Test {
 
     // Main-loop passes up to the given frame of play.
     void play_until(int frame) {
-        while (game::engine->frame < frame)
+        while (game::engine->get_frame() < frame)
             game::engine->run_pass();
-        ASSERT_EQ(game::engine->frame, frame);
+        ASSERT_EQ(game::engine->get_frame(), frame);
         ASSERT_TRUE(fs::exists("scene_ready")) << "the level script did not run through";
     }
 

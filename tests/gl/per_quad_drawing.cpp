@@ -137,7 +137,7 @@ void draw_game_per_quad() {
     glViewport(0, 0, 640, 480);
     glLoadIdentity();
     glEnable2D();
-    glBindTexture(GL_TEXTURE_2D, engine.ui_texture);
+    glBindTexture(GL_TEXTURE_2D, engine.get_ui_texture());
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
     glVertex2f(0, 0);
