@@ -61,9 +61,17 @@ std::string screenshot_pixel(int x, int y) {
     return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
 }
 
+// Each test's child re-runs the test binary from the start: a forked child
+// would share the X connection of any window an earlier test in this process
+// opened, and hang on it.
+class EngineWindow : public testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
 } // namespace
 
-TEST(EngineWindow, QuitInTheFirstPassRunsTheWholeShutDown) {
+TEST_F(EngineWindow, QuitInTheFirstPassRunsTheWholeShutDown) {
     CTempDir dir;
     CDataSet data;
     data.set_script("level1", "io.open('level_ran.txt', 'w'):close()\n");
@@ -87,7 +95,7 @@ TEST(EngineWindow, QuitInTheFirstPassRunsTheWholeShutDown) {
         "^built 1, hero 0, audio 1; status 0, SDL down, audio 0, level 0\n$");
 }
 
-TEST(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
+TEST_F(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
     CTempDir dir;
     CDataSet data;
     data.write_directory(dir.path());
@@ -116,7 +124,7 @@ TEST(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
 // A screenshot stays requested until a pass presents a frame: not while the
 // window is iconified, then with the first pass after it is shown again;
 // a paused game still presents and so writes it at once.
-TEST(EngineWindow, AScreenshotWaitsForAPresentedFrame) {
+TEST_F(EngineWindow, AScreenshotWaitsForAPresentedFrame) {
     CTempDir dir;
     CDataSet data;
     data.write_directory(dir.path());
