@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "resources/zzip_stream.h"
 #include "script/bind.h"
+#include "script/library_limits.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -248,6 +249,7 @@ int CScript::guarded_yield(lua_State* on) {
 CScript::CScript() {
     state = luaL_newstate();
     luaL_openlibs(state);
+    script::limit_libraries(state);
     do_globals();
     do_binds();
     lua_newtable(state);
@@ -271,11 +273,6 @@ CScript::CScript() {
         lua_setfield(state, -2, "yield");
     }
     lua_pop(state, 1);
-    // Finalizers of newproxy's userdata would run script code with the
-    // instruction hook off and outside any protected call, where an endless
-    // loop freezes the game and an error ends it; no level needs them.
-    lua_pushnil(state);
-    set_global_raw(state, "newproxy");
 
     // Threads made later inherit the hook from the state that makes them.
     lua_sethook(state, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);

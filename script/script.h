@@ -27,6 +27,9 @@
 //    stopped with a Lua error;
 //  - the host reads and writes its globals raw, so metatables on the globals
 //    cannot raise errors outside a protected call.
+//  - the few library functions that reach past a script's own values (the
+//    debug library's writers, native libraries, precompiled chunks, file
+//    finalizers) are refused (script/library_limits.h).
 #pragma once
 
 #include <cstdint>

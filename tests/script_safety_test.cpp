@@ -375,9 +375,81 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
     EXPECT_EQ(game::engine->god_mode, INT_MIN);
 }
 
-TEST(ScriptSafety, NewproxyIsNotOffered) {
+// The standard libraries' ways past a script's own values: the registry
+// that keeps threads alive, the budget's hook, finalizers and environments
+// that the io library trusts, native code, unchecked precompiled chunks.
+TEST(ScriptSafety, LibraryFunctionsThatReachPastTheScriptsAreRefused) {
+    struct {
+        const char* code;
+        const char* error;
+    } const cases[] = {
+        {"for k in pairs(debug.getregistry()) do end", "debug.getregistry is not available"},
+        {"debug.sethook()", "debug.sethook is not available"},
+        {"debug.setmetatable(io.stdout, {__gc = function() end})",
+         "debug.setmetatable is not available"},
+        {"debug.getmetatable(io.stdout).__gc = print", "debug.getmetatable is not available"},
+        {"debug.getfenv(io.stdout).__close = print", "debug.getfenv is not available"},
+        {"debug.setfenv(io.stdout, {})", "debug.setfenv is not available"},
+        {"debug.setlocal(1, 1, 0)", "debug.setlocal is not available"},
+        {"debug.setupvalue(print, 1, 0)", "debug.setupvalue is not available"},
+        {"debug.debug()", "debug.debug is not available"},
+        {"require('debug').sethook()", "debug.sethook is not available"},
+        {"package.loadlib('libc.so.6', 'abort')()", "native libraries are not available"},
+        {"getmetatable(io.stdout).__gc = print", "attempt to index a boolean value"},
+        {"newproxy(true)", "attempt to call global 'newproxy'"},
+    };
+    CTestWorld world;
+    play(world, COUNTING_LEVEL, 2);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.code);
+        EXPECT_NE(world.run(test.code).find(test.error), std::string::npos) << world.run(test.code);
+    }
+    // What reads stays, and the game goes on.
+    EXPECT_EQ(world.text("type(debug.traceback())"), "string");
+    EXPECT_EQ(world.text("debug.getinfo(1, 'S').what"), "main");
+    EXPECT_EQ(world.text("io.type(io.stdout)"), "file");
+    world.run("collectgarbage('collect')");
+    world.step(5);
+    expect_still_counting(world, 7);
+}
+
+TEST(ScriptSafety, ScriptsLoadSourceTextButNoPrecompiledChunk) {
     CTestWorld world(false);
-    EXPECT_EQ(world.text("newproxy"), "nil");
+    ASSERT_EQ(
+        world.run("local f = io.open('text.lua', 'w') "
+                  "f:write('#!/usr/bin/lua\\nlocal a = ...\\nreturn 40 + 2, error2 and error2.x') "
+                  "f:close() "
+                  "f = io.open('dumped.luc', 'wb') f:write(string.dump(function() end)) f:close() "
+                  "f = io.open('module.lua', 'w') f:write('return {answer = 42}') f:close()"),
+        "");
+    // Source text loads as before, however it comes.
+    EXPECT_EQ(world.number("loadstring('return 6 * 7')()"), 42);
+    EXPECT_EQ(world.number("select(2, pcall(loadstring('x = nil + 1', 'named')))"
+                           ":find('^%[string \"named\"%]:1:')"),
+              1);
+    EXPECT_EQ(world.number("load(coroutine.wrap(function() coroutine.yield('return 6 ') "
+                           "coroutine.yield('* 7') end))()"),
+              42);
+    EXPECT_EQ(world.number("loadfile('text.lua')()"), 42);
+    EXPECT_EQ(world.number("dofile('text.lua')"), 42);
+    // The skipped first line still counts: the error is on line 3.
+    ASSERT_EQ(world.run("error2 = true"), "");
+    EXPECT_EQ(world.text("select(2, pcall(dofile, 'text.lua'))"),
+              "text.lua:3: attempt to index global 'error2' (a boolean value)");
+    EXPECT_EQ(world.number("require('module').answer"), 42);
+    EXPECT_EQ(world.text("select(2, loadfile('missing.lua'))"),
+              "cannot open missing.lua: No such file or directory");
+    EXPECT_EQ(world.text("select(2, load(function() return {} end))"),
+              "reader function must return a string");
+    EXPECT_EQ(world.text("select(2, load(function() error('no more', 0) end))"), "no more");
+    // A precompiled chunk does not load, whichever way it comes.
+    const char* const refused = "precompiled chunks cannot be loaded by a script";
+    EXPECT_EQ(world.text("select(2, loadstring(string.dump(function() end)))"), refused);
+    EXPECT_EQ(world.text("select(2, load(coroutine.wrap(function() "
+                         "coroutine.yield(string.dump(function() end)) end)))"),
+              refused);
+    EXPECT_EQ(world.text("select(2, loadfile('dumped.luc'))"), refused);
+    EXPECT_EQ(world.text("select(2, pcall(dofile, 'dumped.luc'))"), refused);
 }
 
 } // namespace
