@@ -354,7 +354,8 @@ void CEngine::handle_event(const SDL_Event& event) {
             screenshot_requested = true;
             break;
         case SDLK_F5:
-            if (options.debug)
+            // While replaying, the recording says when the level restarts.
+            if (options.debug && !replay)
                 request_restart();
             break;
         default:
@@ -375,16 +376,21 @@ void CEngine::handle_event(const SDL_Event& event) {
 
 SControllerState CEngine::step_input() {
     SControllerState s{};
+    // A restart asked for before the step comes from F5 (scripts ask during
+    // the step); it is part of the input, so that replays restart too.
+    bool restart = restart_requested;
     if (replay) {
         // Past the end of a recording (--frames asked for more) the
         // controller stands still with nothing held.
-        if (!replay->next(s))
+        if (!replay->next(s, restart))
             s = SControllerState{0, 0, 0, 0, false};
+        if (restart)
+            request_restart();
     } else {
         s = controller->get_state();
     }
     if (recorder)
-        recorder->write(s);
+        recorder->write(s, restart);
     return s;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -12,6 +11,11 @@ const char MAGIC[8] = {'V', 'E', 'X', 'A', 'L', 'R', 'E', 'C'};
 const std::uint32_t VERSION = 1;
 const size_t HEADER_SIZE = 16;
 const size_t RECORD_SIZE = 11;
+const size_t SIZE_LIMIT = 64u << 20;
+const unsigned char FLAG_EXTRA = 1;
+const unsigned char FLAG_RESTART = 2;
+// The controller's speed runs from 0 to 1; a little room for rounding.
+const float SPEED_LIMIT = 2;
 
 void put_u32(std::vector<unsigned char>& out, std::uint32_t value) {
     for (int k = 0; k < 4; ++k)
@@ -58,7 +62,7 @@ bool CInputRecorder::open(const std::string& path, unsigned seed, std::string& e
     return true;
 }
 
-void CInputRecorder::write(const SControllerState& state) {
+void CInputRecorder::write(const SControllerState& state, bool restart) {
     if (!file)
         return;
     std::vector<unsigned char> record;
@@ -67,7 +71,8 @@ void CInputRecorder::write(const SControllerState& state) {
     put_u32(record, float_bits(state.speed));
     record.push_back(static_cast<unsigned char>(static_cast<signed char>(state.focus)));
     record.push_back(static_cast<unsigned char>(static_cast<signed char>(state.fire)));
-    record.push_back(state.extra ? 1 : 0);
+    record.push_back(
+        static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) | (restart ? FLAG_RESTART : 0)));
     if (std::fwrite(record.data(), 1, record.size(), file) != record.size())
         failed = true;
 }
@@ -87,8 +92,20 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         error = "cannot read the recording " + path;
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    // Reading stops once past the limit, so that an endless source (a
+    // device, a pipe) is refused instead of filling the memory.
+    std::vector<unsigned char> bytes;
+    char block[65536];
+    while (bytes.size() <= SIZE_LIMIT) {
+        in.read(block, sizeof block);
+        if (in.gcount() <= 0)
+            break;
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    }
+    if (bytes.size() > SIZE_LIMIT) {
+        error = path + " is larger than a vexal recording can be (64 MiB)";
+        return false;
+    }
     if (bytes.size() < HEADER_SIZE || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
         error = path + " is not a vexal recording";
         return false;
@@ -104,31 +121,38 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         return false;
     }
     seed = get_u32(bytes.data() + 12);
-    states.clear();
+    steps_read.clear();
     for (size_t at = HEADER_SIZE; at < bytes.size(); at += RECORD_SIZE) {
         const unsigned char* record = bytes.data() + at;
-        SControllerState state{};
-        state.angle = bits_float(get_u32(record));
-        state.speed = bits_float(get_u32(record + 4));
-        state.focus = static_cast<signed char>(record[8]);
-        state.fire = static_cast<signed char>(record[9]);
-        state.extra = record[10] != 0;
-        if (!std::isfinite(state.angle) || !std::isfinite(state.speed) ||
-            !is_edge_state(state.focus) || !is_edge_state(state.fire) || record[10] > 1) {
-            error = path + " is damaged: step " + std::to_string(states.size() + 1) +
+        SStep step{};
+        step.state.angle = bits_float(get_u32(record));
+        step.state.speed = bits_float(get_u32(record + 4));
+        step.state.focus = static_cast<signed char>(record[8]);
+        step.state.fire = static_cast<signed char>(record[9]);
+        step.state.extra = (record[10] & FLAG_EXTRA) != 0;
+        step.restart = (record[10] & FLAG_RESTART) != 0;
+        // The angle only goes through sin and cos; the speed scales the
+        // hero's step, and out of its range would throw the hero past
+        // anything a float holds.
+        if (!std::isfinite(step.state.angle) || !(step.state.speed >= 0) ||
+            !(step.state.speed <= SPEED_LIMIT) || !is_edge_state(step.state.focus) ||
+            !is_edge_state(step.state.fire) || (record[10] & ~(FLAG_EXTRA | FLAG_RESTART)) != 0) {
+            error = path + " is damaged: step " + std::to_string(steps_read.size() + 1) +
                     " holds no controller state";
-            states.clear();
+            steps_read.clear();
             return false;
         }
-        states.push_back(state);
+        steps_read.push_back(step);
     }
     position = 0;
     return true;
 }
 
-bool CInputReplay::next(SControllerState& state) {
-    if (position >= states.size())
+bool CInputReplay::next(SControllerState& state, bool& restart) {
+    if (position >= steps_read.size())
         return false;
-    state = states[position++];
+    state = steps_read[position].state;
+    restart = steps_read[position].restart;
+    ++position;
     return true;
 }

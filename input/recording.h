@@ -10,8 +10,11 @@
 //     speed  32-bit IEEE float, 0 to about 1
 //     focus  signed byte: 2 just pressed, 1 held, -1 just released, 0 not held
 //     fire   signed byte, the same for fire
-//     extra  byte: 1 while the extra button is held, else 0
-// A file whose header, length or records do not fit this is refused.
+//     flags  byte: bit 0 set while the extra button is held; bit 1 set when
+//            the level restarts after this step (F5, with --debug), so
+//            that a replay restarts where the recorded run did
+// A file whose header, length or records do not fit this is refused, and so
+// is one past 64 MiB (about 28 hours of play): a replay reads it whole.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,8 @@ class CInputRecorder {
     // Creates the file and writes the header; false with error set when the
     // file cannot be written.
     bool open(const std::string& path, unsigned seed, std::string& error);
-    void write(const SControllerState& state);
+    // One step's state; restart tells that the level restarts after it.
+    void write(const SControllerState& state, bool restart = false);
     // Flushes and closes; false when something could not be written.
     bool close();
 
@@ -46,13 +50,18 @@ class CInputReplay {
     // not one.
     bool open(const std::string& path, std::string& error);
     unsigned get_seed() const { return seed; }
-    size_t steps() const { return states.size(); }
-    // The next step's state; false once the recording has ended.
-    bool next(SControllerState& state);
-    bool finished() const { return position >= states.size(); }
+    size_t steps() const { return steps_read.size(); }
+    // The next step's state and whether the level restarts after it; false
+    // once the recording has ended.
+    bool next(SControllerState& state, bool& restart);
+    bool finished() const { return position >= steps_read.size(); }
 
   private:
     unsigned seed = 0;
-    std::vector<SControllerState> states;
+    struct SStep {
+        SControllerState state;
+        bool restart;
+    };
+    std::vector<SStep> steps_read;
     size_t position = 0;
 };

@@ -318,7 +318,7 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
         game::log_line("script " + name + ": " + load.path +
                        " is neither in vexal/ nor in vexal.dat; it runs as nothing");
     if (status != 0)
-        script_error(on, ("loading script " + name).c_str(), false, false);
+        script_error(on, ("loading script " + name).c_str(), true, false);
     return status;
 }
 

@@ -101,6 +101,37 @@ TEST(Workbench, ARecordedRunReplaysToTheSameState) {
     EXPECT_EQ(game::hero->x, recorded_x);
 }
 
+// F5 is input: a replay restarts where the recorded run did, and F5 pressed
+// during the replay changes nothing.
+TEST(Workbench, ARestartByF5IsRecordedAndReplayed) {
+    testing_support::CTempDir dir;
+    std::string recording = dir.file("f5.rec");
+    std::string recorded_hash;
+    {
+        CTestWorld world(true, {}, with([](SOptions& o) {
+                             o.debug = true;
+                             o.record = "f5.rec";
+                         }));
+        play(world, INPUT_LEVEL, 0);
+        drive(world, 60);
+        world.press(SDLK_F5);
+        drive(world, 80);
+        ASSERT_EQ(game::engine->get_totals().restarts, 1);
+        recorded_hash = state_hash();
+        std::rename("f5.rec", recording.c_str());
+    }
+    SOptions replaying;
+    replaying.debug = true;
+    replaying.replay = recording;
+    CTestWorld world(true, {}, replaying);
+    play(world, INPUT_LEVEL, 0);
+    world.step(30);
+    world.press(SDLK_F5);
+    world.step(110);
+    EXPECT_EQ(game::engine->get_totals().restarts, 1);
+    EXPECT_EQ(state_hash(), recorded_hash);
+}
+
 TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
     {
         SOptions options;

@@ -34,8 +34,8 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     {
         CInputRecorder recorder;
         ASSERT_TRUE(recorder.open(path, 123456789u, error)) << error;
-        for (const auto& state : states)
-            recorder.write(state);
+        for (size_t k = 0; k < states.size(); ++k)
+            recorder.write(states[k], k == 2); // a restart after the third step
         EXPECT_TRUE(recorder.close());
     }
     std::vector<uint8_t> bytes = read_bytes(path);
@@ -48,9 +48,12 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     ASSERT_TRUE(replay.open(path, error)) << error;
     EXPECT_EQ(replay.get_seed(), 123456789u);
     EXPECT_EQ(replay.steps(), states.size());
-    for (const auto& expected : states) {
+    for (size_t k = 0; k < states.size(); ++k) {
+        const SControllerState& expected = states[k];
         SControllerState state{};
-        ASSERT_TRUE(replay.next(state));
+        bool restart = false;
+        ASSERT_TRUE(replay.next(state, restart));
+        EXPECT_EQ(restart, k == 2);
         EXPECT_EQ(std::memcmp(&state.angle, &expected.angle, sizeof(float)), 0);
         EXPECT_EQ(std::memcmp(&state.speed, &expected.speed, sizeof(float)), 0);
         EXPECT_EQ(state.focus, expected.focus);
@@ -58,7 +61,8 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
         EXPECT_EQ(state.extra, expected.extra);
     }
     SControllerState after{};
-    EXPECT_FALSE(replay.next(after));
+    bool restart = false;
+    EXPECT_FALSE(replay.next(after, restart));
     EXPECT_TRUE(replay.finished());
 }
 
@@ -78,9 +82,11 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         copy[at] = value;
         return copy;
     };
-    std::vector<uint8_t> nan_angle = bytes;
-    float nan = std::nanf("");
-    std::memcpy(&nan_angle[16], &nan, sizeof nan);
+    auto with_float = [&](size_t at, float value) {
+        std::vector<uint8_t> copy = bytes;
+        std::memcpy(&copy[at], &value, sizeof value);
+        return copy;
+    };
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -94,8 +100,13 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
          "is damaged: it ends in the middle of a step"},
         {"an unknown fire state", changed(16 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an extra flag of 2", changed(16 + 10, 2), "is damaged: step 1 holds no controller state"},
-        {"an angle that is no number", nan_angle, "is damaged: step 1 holds no controller state"},
+        {"an unknown flag", changed(16 + 10, 4), "is damaged: step 1 holds no controller state"},
+        {"an angle that is no number", with_float(16, std::nanf("")),
+         "is damaged: step 1 holds no controller state"},
+        {"a speed past the controller's", with_float(16 + 11 + 4, 3e38f),
+         "is damaged: step 2 holds no controller state"},
+        {"a negative speed", with_float(16 + 4, -1),
+         "is damaged: step 1 holds no controller state"},
     };
     for (const auto& c : cases) {
         std::string path = dir.file("bad.rec");
@@ -104,6 +115,11 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         EXPECT_FALSE(replay.open(path, error)) << c.name;
         EXPECT_EQ(error, path + " " + c.error) << c.name;
     }
+    // An endless source is refused once it has run past what a recording
+    // can hold.
+    CInputReplay endless;
+    EXPECT_FALSE(endless.open("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero is larger than a vexal recording can be (64 MiB)");
     CInputReplay missing;
     EXPECT_FALSE(missing.open(dir.file("none.rec"), error));
     EXPECT_EQ(error, "cannot read the recording " + dir.file("none.rec"));

@@ -65,6 +65,16 @@ TEST(Workbench, TheReportTellsWhatTheRunDid) {
     EXPECT_EQ(field(json, "restarts"), "0");
 }
 
+// A script that does not compile runs nothing, and the report counts it:
+// an author's headless check must not pass a level that never ran.
+TEST(Workbench, ScriptsThatDoNotCompileAreCountedAsErrors) {
+    CTestWorld world(true, {{"hero", "x = = 1"}});
+    play(world, "y = = 2", 3);
+    std::string json = game::engine->report();
+    EXPECT_EQ(field(json, "script_errors"), "2");
+    EXPECT_EQ(field(json, "frames"), "3");
+}
+
 TEST(Workbench, TheStateDigestTellsWorldsApart) {
     std::string digests[3];
     for (int k = 0; k < 3; ++k) {
