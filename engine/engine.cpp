@@ -273,7 +273,10 @@ int CEngine::loop() {
 void CEngine::run_pass() {
     handle_events();
     if (game_state == STATE_PLAYING && active && !paused) {
-        ++frame;
+        // After 2^31 - 1 steps of one game (a year of play, half a day of
+        // a headless run) the counter stays where it is rather than wrap.
+        if (frame < INT_MAX)
+            ++frame;
         think();
         ++totals.frames;
         totals.peak_bullets = std::max(totals.peak_bullets, game::ebmanager->count());

@@ -128,7 +128,7 @@ int enbullet_stray(lua_State* state) {
     return 0;
 }
 
-// Beyond the specified set, so that patterns can react to where their
+// Added for authors, so that patterns can react to where their
 // bullets are: no values for an identifier that names no bullet (and never
 // those of a sprite that happens to hold the number).
 int enbullet_get_position(lua_State* state) {

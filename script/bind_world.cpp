@@ -47,7 +47,7 @@ int engine_weapon_lockdown(lua_State* state) {
     return 0;
 }
 
-// Beyond the specified set: the level starts again at the end of this step.
+// Added for authors: the level starts again at the end of this step.
 int engine_restart(lua_State* state) {
     script::parameters_parse(state, "");
     if (const SGameControls* engine = engine_of(state, "engine_restart"))

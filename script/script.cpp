@@ -174,7 +174,7 @@ void note_argument_error(lua_State* state, const char* format, int count, int ba
     else
         std::snprintf(text, sizeof text, "argument %d of %s must be %s", bad, name,
                       kind_of(format[bad - 1]));
-    host->note_argument_error(text);
+    host->note_argument_error(text, name);
 }
 
 } // namespace
@@ -188,11 +188,15 @@ int parameters_parse(lua_State* state, const char* format, ...) {
         lua_pushstring(state, "Wrong arguments number!");
         lua_error(state);
     }
+    // The library's checks below raise on the first argument that does not
+    // fit; that is the one to name.
     for (int k = 1; format[k - 1]; ++k) {
         bool fits =
             format[k - 1] == 's' ? lua_isstring(state, k) != 0 : lua_isnumber(state, k) != 0;
-        if (!fits)
+        if (!fits) {
             note_argument_error(state, format, count, k);
+            break;
+        }
     }
     va_list outputs;
     va_start(outputs, format);
@@ -289,6 +293,7 @@ CScript::CScript() {
 }
 
 CScript::~CScript() {
+    tell_repeats();
     lua_close(state);
     threads.clear();
 }
@@ -398,9 +403,12 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
     std::string message = lua_isstring(on, -1)
                               ? lua_tostring(on, -1)
                               : std::string("(error value: ") + luaL_typename(on, -1) + ")";
+    // The context belongs to this error only if the error is about the
+    // arguments of the function that left it.
     if (!argument_context.empty() &&
         (message.find("Wrong arguments number!") != std::string::npos ||
-         message.find("bad argument") != std::string::npos)) {
+         (message.find("bad argument") != std::string::npos &&
+          message.find("'" + argument_function + "'") != std::string::npos))) {
         message += " (" + argument_context + ")";
     }
     argument_context.clear();
@@ -415,17 +423,25 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
         ++repeats;
         return;
     }
-    if (repeats > 0)
-        game::log_line("(the error above happened " + std::to_string(repeats + 1) +
-                       " times in a row)");
-    repeats = 0;
+    tell_repeats();
     last_report = report;
     game::log_line(report);
 }
 
+void CScript::tell_repeats() {
+    if (repeats > 0)
+        game::log_line("(the error above happened " + std::to_string(repeats + 1) +
+                       " times in a row)");
+    repeats = 0;
+}
+
 void CScript::enter() {
-    if (depth++ == 0)
+    if (depth++ == 0) {
         instructions_left = instruction_budget;
+        // What a call caught with pcall left behind belongs to no later
+        // error.
+        argument_context.clear();
+    }
 }
 
 void CScript::leave() {

@@ -126,7 +126,10 @@ class CScript {
     double memory_kib() const;
     // Context for the next report of an argument error: the function's name
     // and what it expected (the error text itself stays as Lua raises it).
-    void note_argument_error(const std::string& context) { argument_context = context; }
+    void note_argument_error(const std::string& context, const std::string& function) {
+        argument_context = context;
+        argument_function = function;
+    }
     void set_controls(const SGameControls& given) { controls = given; }
     // Null until the engine has handed its controls in.
     const SGameControls* get_controls() const { return controls.frame ? &controls : nullptr; }
@@ -170,6 +173,8 @@ class CScript {
     // is taken from `on` itself when it is a coroutine that died, else from
     // what the message handler of the protected call saw.
     void script_error(lua_State* on, const char* what, bool counted, bool dead_coroutine);
+    // Says how often the last reported error came again, if it did.
+    void tell_repeats();
     static int message_handler(lua_State* state);
 
     // Registry keys: addresses, which no script can forge.
@@ -198,6 +203,7 @@ class CScript {
     bool level_started = false;
     bool level_load_failed = false;
     std::string argument_context;
+    std::string argument_function;
     std::string handler_traceback;
     std::string last_report;
     int repeats = 0;

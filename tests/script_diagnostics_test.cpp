@@ -72,6 +72,36 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
         EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
 }
 
+// An argument error names the argument that Lua complains about, and only
+// an error about that call gets the explanation; a run of the same error
+// that lasts to the end is counted too.
+TEST(Workbench, DebugExplainsOnlyTheArgumentErrorItSaw) {
+    SOptions debug;
+    debug.debug = true;
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true, {}, debug);
+        world.press(SDLK_z);
+        play(world,
+             "thread_start(function() sprite_set_position(0, 'x', 'y', 0) end, '')\n"
+             "thread_start(function() pcall(sprite_set_alpha, 'x', 1) string.rep() end, '')\n"
+             "function hero_fire() engine_god_mode() end\n"
+             "wait_time(100)",
+             5); // the callback fails in frames 2 to 5
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    const char* expected[] = {
+        "bad argument #2 to 'sprite_set_position' (number expected, got string) (argument 2 "
+        "of sprite_set_position must be a number)\n",
+        "bad argument #1 to 'rep' (string expected, got no value)\nstack traceback:",
+        "Wrong arguments number! (engine_god_mode takes 1 argument (\"i\"), got 0)",
+        "(the error above happened 4 times in a row)\n",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
+    EXPECT_EQ(out.find("argument 1 of sprite_set_alpha"), std::string::npos) << out;
+}
+
 TEST(Workbench, WithoutDebugScriptsStaySilent) {
     testing::internal::CaptureStderr();
     {
