@@ -2,8 +2,45 @@
 
 #include "graphics/text.h"
 
-SFrameClock sdl_frame_clock() {
-    return SFrameClock{SDL_GetTicks, SDL_Delay};
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+constexpr long long NS_PER_MS = 1000000;
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The counter starts at 0 when the game first reads it.
+long long clock_origin_ns() {
+    static const long long origin = monotonic_ns();
+    return origin;
+}
+
+Uint32 steady_ticks() {
+    return static_cast<Uint32>((monotonic_ns() - clock_origin_ns()) / NS_PER_MS);
+}
+
+void steady_delay(Uint32 ms) {
+    const long long origin = clock_origin_ns();
+    const long long tick_now = (monotonic_ns() - origin) / NS_PER_MS;
+    const long long wake_ns = origin + (tick_now + ms) * NS_PER_MS;
+    timespec wake{};
+    wake.tv_sec = static_cast<time_t>(wake_ns / 1000000000LL);
+    wake.tv_nsec = static_cast<long>(wake_ns % 1000000000LL);
+    // A signal cuts the sleep short; the wake time stays the same.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+}
+
+} // namespace
+
+SFrameClock steady_frame_clock() {
+    return SFrameClock{steady_ticks, steady_delay};
 }
 
 CFrameManager::CFrameManager(CLabel* label, SFrameClock clock)

@@ -9,18 +9,24 @@
 
 class CLabel;
 
-// Where the pacer reads the time and how it sleeps. The game uses SDL's
-// millisecond clock; tests hand in a clock they control.
+// Where the pacer reads the time and how it sleeps: ticks() reads a
+// millisecond counter and delay(n) sleeps until that counter has advanced by
+// n. Tests hand in a clock they control.
 struct SFrameClock {
     std::function<Uint32()> ticks;
     std::function<void(Uint32)> delay;
 };
 
-SFrameClock sdl_frame_clock();
+// The game's clock: milliseconds of the monotonic clock, and a delay that
+// wakes when the counter turns to the tick it waits for. SDL_Delay(n) sleeps
+// n ms from wherever inside the current millisecond it is called, so a pass
+// would end anywhere in the millisecond after its deadline and frames would
+// come 16 to 18 ms apart instead of 16 or 17.
+SFrameClock steady_frame_clock();
 
 class CFrameManager {
   public:
-    explicit CFrameManager(CLabel* label, SFrameClock clock = sdl_frame_clock());
+    explicit CFrameManager(CLabel* label, SFrameClock clock = steady_frame_clock());
 
     // Called once per pass after the frame has been presented: sleeps until
     // the pass's deadline, then updates the measured rate and the label.

@@ -102,3 +102,19 @@ TEST(FrameManager, SlowStartUpMakesTheFirstPassLate) {
     EXPECT_EQ(label.get_text(), "0.000000");
     EXPECT_TRUE(time.delays.empty());
 }
+
+// The game's clock wakes at the turn of the millisecond it waits for, never
+// before it: a delay that came back early would let a pass end before its
+// deadline.
+TEST(FrameManager, GameClockNeverWakesBeforeTheTickItWaitsFor) {
+    SFrameClock steady = steady_frame_clock();
+    Uint32 previous = steady.ticks();
+    for (Uint32 ms : {1u, 2u, 1u, 3u, 5u}) {
+        const Uint32 before = steady.ticks();
+        EXPECT_GE(before, previous);
+        steady.delay(ms);
+        const Uint32 after = steady.ticks();
+        EXPECT_GE(after, before + ms);
+        previous = after;
+    }
+}
