@@ -54,79 +54,173 @@ int safe_loadstring(lua_State* on) {
     return load_text(on, text, length, name);
 }
 
-// load(reader [, name]): the reader's pieces are joined first, so the chunk
-// can be looked at before Lua reads it.
+// load(reader [, name]) as the library has it, with the reader's first
+// piece looked at before Lua reads the chunk. Slot 3 keeps the piece being
+// read alive while Lua reads it.
+const char* next_piece(lua_State* on, void* first_pending, size_t* size) {
+    bool& first = *static_cast<bool*>(first_pending);
+    if (first) {
+        first = false;
+        return lua_tolstring(on, 3, size);
+    }
+    luaL_checkstack(on, 2, "too many nested functions");
+    lua_pushvalue(on, 1);
+    lua_call(on, 0, 1);
+    if (lua_isnil(on, -1)) {
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(on, -1))
+        luaL_error(on, "reader function must return a string");
+    lua_replace(on, 3);
+    return lua_tolstring(on, 3, size);
+}
+
 int safe_load(lua_State* on) {
     luaL_checktype(on, 1, LUA_TFUNCTION);
     const char* name = luaL_optstring(on, 2, "=(load)");
     lua_settop(on, 2);
-    lua_pushliteral(on, ""); // the text so far, at 3
-    for (;;) {
-        lua_pushvalue(on, 1);
-        if (lua_pcall(on, 0, 1, 0) != 0) {
-            lua_pushnil(on);
-            lua_insert(on, -2);
-            return 2;
-        }
-        if (lua_isnil(on, -1)) {
-            lua_pop(on, 1);
-            break;
-        }
-        if (!lua_isstring(on, -1)) {
-            lua_pushnil(on);
-            lua_pushliteral(on, "reader function must return a string");
-            return 2;
-        }
-        if (lua_objlen(on, -1) == 0) {
-            lua_pop(on, 1);
-            break;
-        }
-        lua_concat(on, 2);
+    lua_pushvalue(on, 1);
+    if (lua_pcall(on, 0, 1, 0) != 0) {
+        lua_pushnil(on);
+        lua_insert(on, -2);
+        return 2;
+    }
+    if (!lua_isnil(on, 3) && !lua_isstring(on, 3)) {
+        lua_pushnil(on);
+        lua_pushliteral(on, "reader function must return a string");
+        return 2;
     }
     size_t length = 0;
-    const char* text = lua_tolstring(on, 3, &length);
-    return load_text(on, text, length, name);
+    const char* first = lua_tolstring(on, 3, &length);
+    if (is_binary(first, length)) {
+        lua_pushnil(on);
+        lua_pushstring(on, BINARY_REFUSED);
+        return 2;
+    }
+    if (!first) {
+        // A reader that has nothing at once gives an empty chunk.
+        lua_pushliteral(on, "");
+        lua_replace(on, 3);
+    }
+    bool first_pending = true;
+    if (lua_load(on, next_piece, &first_pending, name) == 0)
+        return 1;
+    lua_pushnil(on);
+    lua_insert(on, -2);
+    return 2;
 }
 
-// Reads a whole file (standard input when no name is given) as loadfile
-// does: a first line that starts with '#' is skipped but still counted, so
-// line numbers in messages stay right.
-int read_and_load(lua_State* on, const char* path) {
-    std::FILE* file = path ? std::fopen(path, "rb") : stdin;
-    if (!file) {
-        lua_pushnil(on);
-        lua_pushfstring(on, "cannot open %s: %s", path, std::strerror(errno));
-        return 2;
-    }
-    luaL_Buffer buffer;
-    luaL_buffinit(on, &buffer);
-    int first = std::getc(file);
-    if (first == '#') {
-        while (first != EOF && first != '\n')
-            first = std::getc(file);
-    }
-    if (first != EOF)
-        luaL_addchar(&buffer, static_cast<char>(first));
+// Reads a file (standard input when no name is given) piece by piece, as
+// loadfile does: a first line that starts with '#' is skipped but still
+// counted, so line numbers in messages stay right.
+struct SFileReader {
+    std::FILE* file;
+    bool newline_pending; // stands in for the skipped first line
     char block[4096];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        luaL_addlstring(&buffer, block, got);
-    bool failed = std::ferror(file) != 0;
-    if (path)
-        std::fclose(file);
-    luaL_pushresult(&buffer);
-    if (failed) {
-        lua_pushnil(on);
-        lua_pushfstring(on, "cannot read %s", path ? path : "stdin");
-        return 2;
+};
+
+const char* next_block(lua_State*, void* reader_state, size_t* size) {
+    auto& reader = *static_cast<SFileReader*>(reader_state);
+    if (reader.newline_pending) {
+        reader.newline_pending = false;
+        *size = 1;
+        return "\n";
     }
-    size_t length = 0;
-    const char* text = lua_tolstring(on, -1, &length);
+    if (std::feof(reader.file))
+        return nullptr;
+    *size = std::fread(reader.block, 1, sizeof reader.block, reader.file);
+    return *size > 0 ? reader.block : nullptr;
+}
+
+int read_and_load(lua_State* on, const char* path) {
     if (path)
         lua_pushfstring(on, "@%s", path);
     else
         lua_pushliteral(on, "=stdin");
-    return load_text(on, text, length, lua_tostring(on, -1));
+    const char* chunk_name = lua_tostring(on, -1);
+    SFileReader reader{path ? std::fopen(path, "rb") : stdin, false, {}};
+    if (!reader.file) {
+        lua_pop(on, 1);
+        lua_pushnil(on);
+        lua_pushfstring(on, "cannot open %s: %s", path, std::strerror(errno));
+        return 2;
+    }
+    int first = std::getc(reader.file);
+    if (first == '#') {
+        while (first != EOF && first != '\n')
+            first = std::getc(reader.file);
+        reader.newline_pending = first == '\n';
+        first = std::getc(reader.file);
+    }
+    if (first == LUA_SIGNATURE[0]) {
+        if (path)
+            std::fclose(reader.file);
+        lua_pop(on, 1);
+        lua_pushnil(on);
+        lua_pushstring(on, BINARY_REFUSED);
+        return 2;
+    }
+    if (first != EOF)
+        std::ungetc(first, reader.file);
+    // lua_load catches every error, memory errors included, so the file is
+    // always closed.
+    const int status = lua_load(on, next_block, &reader, chunk_name);
+    const bool failed = std::ferror(reader.file) != 0;
+    if (path)
+        std::fclose(reader.file);
+    lua_remove(on, -2); // the chunk name
+    if (failed) {
+        lua_pop(on, 1);
+        lua_pushnil(on);
+        lua_pushfstring(on, "cannot read %s", path ? path : "stdin");
+        return 2;
+    }
+    if (status == 0)
+        return 1;
+    lua_pushnil(on);
+    lua_insert(on, -2);
+    return 2;
+}
+
+// require's loader of Lua modules, on source text only: the library's own
+// loads whatever file it finds.
+int load_lua_module(lua_State* on) {
+    const char* name = luaL_checkstring(on, 1);
+    const char* module_path = luaL_gsub(on, name, ".", LUA_DIRSEP);
+    lua_getglobal(on, "package");
+    lua_getfield(on, -1, "path");
+    const char* templates = lua_tostring(on, -1);
+    if (!templates)
+        luaL_error(on, LUA_QL("package.path") " must be a string");
+    luaL_Buffer tried;
+    luaL_buffinit(on, &tried);
+    // Each template is tried in turn, as the library's loader does.
+    for (const char* at = templates; *at;) {
+        while (*at == *LUA_PATHSEP)
+            ++at;
+        if (!*at)
+            break;
+        const char* stop = std::strchr(at, *LUA_PATHSEP);
+        if (!stop)
+            stop = at + std::strlen(at);
+        lua_pushlstring(on, at, static_cast<size_t>(stop - at));
+        at = stop;
+        const char* file_name = luaL_gsub(on, lua_tostring(on, -1), LUA_PATH_MARK, module_path);
+        lua_remove(on, -2); // the template
+        if (std::FILE* probe = std::fopen(file_name, "r")) {
+            std::fclose(probe);
+            if (read_and_load(on, file_name) != 1)
+                luaL_error(on, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", name,
+                           file_name, lua_tostring(on, -1));
+            return 1;
+        }
+        lua_pushfstring(on, "\n\tno file " LUA_QS, file_name);
+        lua_remove(on, -2); // the file name
+        luaL_addvalue(&tried);
+    }
+    luaL_pushresult(&tried);
+    return 1;
 }
 
 int safe_loadfile(lua_State* on) {
@@ -140,7 +234,7 @@ int safe_dofile(lua_State* on) {
     if (read_and_load(on, path) != 1)
         return lua_error(on);
     lua_call(on, 0, LUA_MULTRET);
-    return lua_gettop(on) - 3; // past the name, the text and the chunk name
+    return lua_gettop(on) - 1; // past the name
 }
 
 // What stays in the debug library reads only. The rest could clear the
@@ -183,8 +277,9 @@ void limit_debug(lua_State* state) {
     lua_pop(state, 2);
 }
 
-// Native libraries run outside anything the engine can stop or check.
-// require still finds Lua modules.
+// package.loadlib calls any symbol of any library as a Lua function, and a
+// wrong one crashes the engine; native modules run outside anything the
+// engine can stop. require still finds Lua modules.
 void limit_package(lua_State* state) {
     lua_getglobal(state, "package");
     if (!lua_istable(state, -1)) {
@@ -198,7 +293,10 @@ void limit_package(lua_State* state) {
     lua_setfield(state, -2, "cpath");
     lua_getfield(state, -1, "loaders");
     if (lua_istable(state, -1)) {
-        // The preload and Lua loaders stay; the two native ones go.
+        // The preload loader stays, Lua modules load as source text only,
+        // and the two native loaders go.
+        lua_pushcfunction(state, load_lua_module);
+        lua_rawseti(state, -2, 2);
         for (int k = static_cast<int>(lua_objlen(state, -1)); k > 2; --k) {
             lua_pushnil(state);
             lua_rawseti(state, -2, k);
@@ -210,10 +308,25 @@ void limit_package(lua_State* state) {
 // A finalizer put on the files' metatable would run script code with the
 // instruction hook off, and outside any protected call when the engine
 // triggers the collection: an endless loop would freeze the game, an error
-// end it.
+// end it. The metatable is hidden from getmetatable, and the files' methods
+// move to a table of their own, since __index would otherwise hand the
+// metatable itself to any script that reads io.stdout.__index.
 void lock_file_metatable(lua_State* state) {
     luaL_getmetatable(state, LUA_FILEHANDLE);
     if (lua_istable(state, -1)) {
+        lua_newtable(state);
+        lua_pushnil(state);
+        while (lua_next(state, -3) != 0) {
+            const char* key = lua_type(state, -2) == LUA_TSTRING ? lua_tostring(state, -2) : "";
+            if (std::strncmp(key, "__", 2) != 0) {
+                lua_pushvalue(state, -2);
+                lua_insert(state, -2);
+                lua_rawset(state, -4);
+            } else {
+                lua_pop(state, 1);
+            }
+        }
+        lua_setfield(state, -2, "__index");
         lua_pushboolean(state, 0);
         lua_setfield(state, -2, "__metatable");
     }

@@ -396,6 +396,7 @@ TEST(ScriptSafety, LibraryFunctionsThatReachPastTheScriptsAreRefused) {
         {"require('debug').sethook()", "debug.sethook is not available"},
         {"package.loadlib('libc.so.6', 'abort')()", "native libraries are not available"},
         {"getmetatable(io.stdout).__gc = print", "attempt to index a boolean value"},
+        {"io.stdout.__index.__gc = print", "attempt to index field '__index' (a nil value)"},
         {"newproxy(true)", "attempt to call global 'newproxy'"},
     };
     CTestWorld world;
@@ -408,6 +409,8 @@ TEST(ScriptSafety, LibraryFunctionsThatReachPastTheScriptsAreRefused) {
     EXPECT_EQ(world.text("type(debug.traceback())"), "string");
     EXPECT_EQ(world.text("debug.getinfo(1, 'S').what"), "main");
     EXPECT_EQ(world.text("io.type(io.stdout)"), "file");
+    EXPECT_EQ(world.text("tostring(io.stdout):sub(1, 5)"), "file ");
+    EXPECT_EQ(world.text("type(io.stdout.write)"), "function");
     world.run("collectgarbage('collect')");
     world.step(5);
     expect_still_counting(world, 7);
@@ -420,7 +423,9 @@ TEST(ScriptSafety, ScriptsLoadSourceTextButNoPrecompiledChunk) {
                   "f:write('#!/usr/bin/lua\\nlocal a = ...\\nreturn 40 + 2, error2 and error2.x') "
                   "f:close() "
                   "f = io.open('dumped.luc', 'wb') f:write(string.dump(function() end)) f:close() "
-                  "f = io.open('module.lua', 'w') f:write('return {answer = 42}') f:close()"),
+                  "f = io.open('module.lua', 'w') f:write('return {answer = 42}') f:close() "
+                  "f = io.open('dumped_module.lua', 'wb') f:write(string.dump(function() end)) "
+                  "f:close()"),
         "");
     // Source text loads as before, however it comes.
     EXPECT_EQ(world.number("loadstring('return 6 * 7')()"), 42);
@@ -442,14 +447,20 @@ TEST(ScriptSafety, ScriptsLoadSourceTextButNoPrecompiledChunk) {
     EXPECT_EQ(world.text("select(2, load(function() return {} end))"),
               "reader function must return a string");
     EXPECT_EQ(world.text("select(2, load(function() error('no more', 0) end))"), "no more");
+    EXPECT_EQ(world.text("type(load(function() return nil end))"), "function");
+    // A file without end is read as Lua reads it, not whole first.
+    EXPECT_EQ(world.text("select(2, loadfile('/dev/zero'))"), "/dev/zero:1: unexpected symbol");
     // A precompiled chunk does not load, whichever way it comes.
     const char* const refused = "precompiled chunks cannot be loaded by a script";
     EXPECT_EQ(world.text("select(2, loadstring(string.dump(function() end)))"), refused);
     EXPECT_EQ(world.text("select(2, load(coroutine.wrap(function() "
-                         "coroutine.yield(string.dump(function() end)) end)))"),
+                         "local dumped = string.dump(function() end) "
+                         "coroutine.yield(dumped:sub(1, 1)) coroutine.yield(dumped:sub(2)) end)))"),
               refused);
     EXPECT_EQ(world.text("select(2, loadfile('dumped.luc'))"), refused);
     EXPECT_EQ(world.text("select(2, pcall(dofile, 'dumped.luc'))"), refused);
+    EXPECT_NE(world.text("select(2, pcall(require, 'dumped_module'))").find(refused),
+              std::string::npos);
 }
 
 } // namespace
