@@ -33,31 +33,35 @@ template <class T> class CIdentifierTable {
     // Files the object under the smallest free identifier and returns it.
     unsigned insert(std::unique_ptr<T> object) {
         unsigned id = next_free;
-        if (id >= slots.size())
-            slots.resize(id + 1);
-        SSlot& slot = slots[id];
-        slot.object = std::move(object);
-        slot.generation = ++generations;
-        slot.watched = false;
+        if (id >= objects.size()) {
+            objects.resize(id + 1);
+            generation_of.resize(id + 1);
+            watched.resize(id + 1);
+        }
+        objects[id] = std::move(object);
+        generation_of[id] = ++generations;
+        watched[id] = false;
         ++live;
-        while (next_free < slots.size() && slots[next_free].object)
+        while (next_free < objects.size() && objects[next_free])
             ++next_free;
         return id;
     }
 
-    T* get(unsigned id) const { return id < slots.size() ? slots[id].object.get() : nullptr; }
+    T* get(unsigned id) const { return id < objects.size() ? objects[id].get() : nullptr; }
+
     // Null when the object the handle was taken from has gone, even if a
     // newer object holds its number now.
     T* get(SHandle handle) const {
-        if (handle.id >= slots.size() || slots[handle.id].generation != handle.generation)
+        if (handle.id >= objects.size() || generation_of[handle.id] != handle.generation)
             return nullptr;
-        return slots[handle.id].object.get();
+        return objects[handle.id].get();
     }
+
     // The handle of the live object id; a handle that names nothing if none.
     SHandle handle(unsigned id) const {
         if (!get(id))
             return SHandle{};
-        return SHandle{id, slots[id].generation};
+        return SHandle{id, generation_of[id]};
     }
 
     // Takes the object out and hands it back (the caller lets it go when it
@@ -66,17 +70,19 @@ template <class T> class CIdentifierTable {
     std::unique_ptr<T> remove(unsigned id) {
         if (!get(id))
             return nullptr;
-        SSlot& slot = slots[id];
-        if (slot.watched)
+        if (watched[id])
             destroyed.insert(id);
-        std::unique_ptr<T> object = std::move(slot.object);
-        slot.generation = 0;
-        slot.watched = false;
+        std::unique_ptr<T> object = std::move(objects[id]);
+        generation_of[id] = 0;
+        watched[id] = false;
         --live;
         if (id < next_free)
             next_free = id;
-        while (slots.size() > 1 && !slots.back().object)
-            slots.pop_back();
+        while (objects.size() > 1 && !objects.back()) {
+            objects.pop_back();
+            generation_of.pop_back();
+            watched.pop_back();
+        }
         return object;
     }
 
@@ -91,30 +97,33 @@ template <class T> class CIdentifierTable {
         }
         if (!get(id))
             return true;
-        slots[id].watched = true;
+        watched[id] = true;
         return false;
     }
 
     // One past the highest slot; walk identifiers 1 .. end() - 1 and read
     // end() anew after anything that may remove or add objects.
-    unsigned end() const { return static_cast<unsigned>(slots.size()); }
+    unsigned end() const { return static_cast<unsigned>(objects.size()); }
     size_t count() const { return live; }
+
     // Removes every object and forgets every number, generations excepted:
     // handles taken before stay stale for good.
     void clear() {
-        slots.clear();
+        objects.clear();
+        generation_of.clear();
+        watched.clear();
         destroyed.clear();
         next_free = 1;
         live = 0;
     }
 
   private:
-    struct SSlot {
-        std::unique_ptr<T> object;
-        std::uint64_t generation = 0;
-        bool watched = false;
-    };
-    std::vector<SSlot> slots; // slot 0 is never used
+    // Three parallel columns indexed by identifier (slot 0 is never used):
+    // the walks that every pass makes read only the objects, packed as
+    // tightly as plain pointers.
+    std::vector<std::unique_ptr<T>> objects;
+    std::vector<std::uint64_t> generation_of; // 0 while the slot is free
+    std::vector<char> watched;
     std::set<unsigned> destroyed;
     unsigned next_free = 1;
     size_t live = 0;

@@ -6,6 +6,7 @@
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,10 +36,14 @@ int CEnemyBullet::graze(bool hero_protected) {
     float by = shown->get_ypos();
     float r = 0.3f * shown->get_width();
     float g = game::hero->get_height() / 2;
-    float d =
-        static_cast<float>(std::hypot(static_cast<double>(bx) - hx, static_cast<double>(by) - hy));
-    if (hero_protected)
+    const double dx = static_cast<double>(bx) - hx, dy = static_cast<double>(by) - hy;
+    // Most bullets are far from the hero: the squared distance, with a
+    // margin far wider than any rounding, settles those without hypot.
+    // NaN compares false and takes the exact path.
+    const double reach = static_cast<double>(std::max(r + 3, r + g)) * 1.0001 + 1;
+    if (hero_protected || dx * dx + dy * dy > reach * reach)
         return 0;
+    float d = static_cast<float>(std::hypot(dx, dy));
     // The hit test comes first: a bullet inside the hit radius is no graze.
     if (d <= r + 3)
         return 2;
@@ -148,14 +153,18 @@ void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
     // anew, so new bullets above it are tested in this pass.
+    // Only the callbacks can change whether the hero is protected, so it is
+    // read at the start and again after each of them.
+    bool hero_protected = hooks.hero_protected();
     for (unsigned id = 1; id < bullets.end(); ++id) {
         CEnemyBullet* bullet = bullets.get(id);
         if (!bullet)
             continue;
-        switch (bullet->graze(hooks.hero_protected())) {
+        switch (bullet->graze(hero_protected)) {
         case 1:
             ++grazes;
             hooks.hero_graze();
+            hero_protected = hooks.hero_protected();
             break;
         case 2: {
             // "hero_die" may already have destroyed this bullet and handed
@@ -163,6 +172,7 @@ void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
             ++hits;
             SHandle hit = bullets.handle(id);
             hooks.hero_die();
+            hero_protected = hooks.hero_protected();
             if (bullets.get(hit))
                 destroy_bullet(id);
             break;

@@ -17,8 +17,8 @@
 #include "base/identifier_table.h"
 
 // What the bullet pass needs from the game above it: whether the hero is
-// protected now (read anew for every bullet, so a "hero_die" that starts
-// god mode protects it from the rest of the pass), and the hero script's
+// protected now (read again after every callback, so a "hero_die" that
+// starts god mode protects it from the rest of the pass), and the hero script's
 // "hero_graze" and "hero_die".
 struct SBulletPassHooks {
     std::function<bool()> hero_protected;
