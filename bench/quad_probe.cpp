@@ -11,6 +11,8 @@
 // included), which shows how much of a busy machine the probe had.
 //
 //   build/vexal_quad_probe N [SIZE] [SECONDS]      (defaults: SIZE 10, 10 s)
+#include "base/geometry.h"
+
 #include <GL/gl.h>
 #include <SDL.h>
 #include <sys/resource.h>
@@ -24,12 +26,6 @@
 
 namespace {
 
-const int WINDOW_W = 640;
-const int WINDOW_H = 480;
-const int FIELD_X = 32;
-const int FIELD_Y = 16;
-const int FIELD_W = 384;
-const int FIELD_H = 448;
 const int TEXTURE_SIZE = 16;
 
 struct SQuad {
@@ -59,7 +55,7 @@ GLuint make_texture() {
 }
 
 void set_game_state() {
-    glViewport(0, 0, WINDOW_W, WINDOW_H);
+    glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
@@ -67,12 +63,12 @@ void set_game_state() {
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
-    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+    glScissor(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     glEnable(GL_SCISSOR_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, FIELD_W, 0, FIELD_H, -1, 1);
+    glOrtho(0, FIELD_WIDTH, 0, FIELD_HEIGHT, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -113,7 +109,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (!SDL_SetVideoMode(WINDOW_W, WINDOW_H, 32, SDL_OPENGL)) {
+    if (!SDL_SetVideoMode(WINDOW_WIDTH, WINDOW_HEIGHT, 32, SDL_OPENGL)) {
         std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
@@ -130,7 +126,7 @@ int main(int argc, char* argv[]) {
         return static_cast<float>(seed >> 8) / 16777216.0f * range;
     };
     for (SQuad& q : quads)
-        q = SQuad{next(FIELD_W), next(FIELD_H), next(360), 1 + next(4)};
+        q = SQuad{next(FIELD_WIDTH), next(FIELD_HEIGHT), next(360), 1 + next(4)};
 
     const size_t corners = size_t(count) * 4;
     std::vector<float> vertices(corners * 2);
@@ -151,7 +147,6 @@ int main(int argc, char* argv[]) {
     glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
 
-    const double pi = 3.14159265358979323846;
     const float half = size / 2;
     const float corner_offsets[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
     using clock = std::chrono::steady_clock;
@@ -167,8 +162,8 @@ int main(int argc, char* argv[]) {
         float* v = vertices.data();
         for (SQuad& q : quads) {
             q.angle += q.spin;
-            const float c = static_cast<float>(std::cos(q.angle * pi / 180));
-            const float s = static_cast<float>(std::sin(q.angle * pi / 180));
+            const float c = static_cast<float>(std::cos(q.angle * PI / 180));
+            const float s = static_cast<float>(std::sin(q.angle * PI / 180));
             for (const auto& o : corner_offsets) {
                 *v++ = q.x + o[0] * c - o[1] * s;
                 *v++ = q.y + o[0] * s + o[1] * c;

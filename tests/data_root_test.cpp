@@ -3,6 +3,7 @@
 #include "resources/data_root.h"
 #include "resources/zzip_stream.h"
 
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
 #include "tools/assets/zip_writer.h"
@@ -49,19 +50,6 @@ void fill(const std::string& folder, EHolds holds) {
 struct SRootGuard {
     ~SRootGuard() { resources::set_data_root(""); }
 };
-
-std::string read_stream(const char* path) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
-    if (!stream)
-        return "<null>";
-    std::string text;
-    char buffer[64];
-    int count;
-    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(count));
-    SDL_RWclose(stream);
-    return text;
-}
 
 } // namespace
 

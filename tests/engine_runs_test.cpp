@@ -8,33 +8,21 @@
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
+#include "support/report_field.h"
 #include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
 namespace {
 
 using testing_support::CTestWorld;
+using testing_support::report_field;
 
 SOptions with(void (*set)(SOptions&)) {
     SOptions options;
     set(options);
     return options;
-}
-
-// The value of one key of the report, as written.
-std::string field(const std::string& json, const std::string& key) {
-    std::smatch match;
-    std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, match, pattern) ? match[1].str() : "(missing)";
-}
-
-void play(CTestWorld& world, const std::string& level, int frames) {
-    world.write_script("level1", level);
-    game::script->init_level(1);
-    world.step(frames);
 }
 
 TEST(Workbench, ASeedMakesTheRandomNumbersRepeat) {
@@ -43,7 +31,7 @@ TEST(Workbench, ASeedMakesTheRandomNumbersRepeat) {
         options.seeded = true;
         options.seed = seed;
         CTestWorld world(true, {{"hero", "at_load = math.random(1000000)"}}, options);
-        play(world, "in_level = math.random(1000000)", 2);
+        world.play_level("in_level = math.random(1000000)", 2);
         return world.text("at_load") + "," + world.text("in_level");
     };
     EXPECT_EQ(numbers(42), numbers(42));
@@ -82,7 +70,7 @@ TEST(Workbench, ARecordedRunReplaysToTheSameState) {
     float recorded_x = 0;
     {
         CTestWorld world(true, {}, with([](SOptions& o) { o.record = "run.rec"; }));
-        play(world, INPUT_LEVEL, 0);
+        world.play_level(INPUT_LEVEL, 0);
         drive(world, 200);
         recorded_hash = state_hash();
         recorded_x = game::hero->x;
@@ -92,7 +80,7 @@ TEST(Workbench, ARecordedRunReplaysToTheSameState) {
     SOptions replaying;
     replaying.replay = recording;
     CTestWorld world(true, {}, replaying);
-    play(world, INPUT_LEVEL, 0);
+    world.play_level(INPUT_LEVEL, 0);
     // Keys while replaying are ignored.
     world.press(SDLK_LEFT);
     world.press(SDLK_z);
@@ -112,7 +100,7 @@ TEST(Workbench, ARestartByF5IsRecordedAndReplayed) {
                              o.debug = true;
                              o.record = "f5.rec";
                          }));
-        play(world, INPUT_LEVEL, 0);
+        world.play_level(INPUT_LEVEL, 0);
         drive(world, 60);
         world.press(SDLK_F5);
         drive(world, 80);
@@ -124,7 +112,7 @@ TEST(Workbench, ARestartByF5IsRecordedAndReplayed) {
     replaying.debug = true;
     replaying.replay = recording;
     CTestWorld world(true, {}, replaying);
-    play(world, INPUT_LEVEL, 0);
+    world.play_level(INPUT_LEVEL, 0);
     world.step(30);
     world.press(SDLK_F5);
     world.step(110);
@@ -161,7 +149,7 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
         std::rename("seven.rec", dir.file("seven.rec").c_str());
         std::rename("seven.json", dir.file("seven.json").c_str());
     }
-    EXPECT_EQ(field(testing_support::read_text(dir.file("seven.json")), "frames"), "7");
+    EXPECT_EQ(report_field(testing_support::read_text(dir.file("seven.json")), "frames"), "7");
     {
         SOptions options;
         options.replay = dir.file("seven.rec");
@@ -181,12 +169,12 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
 
 TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
     CTestWorld world(true, {{"init", "init_runs = (init_runs or 0) + 1"}});
-    play(world,
-         "local s = sprite_create('wide.png', LAYER_ENEMY) "
-         "thread_start(function() while true do wait_time(1) end end, '') "
-         "enbullet_create_proto('bullet.png', 0, 0, 1) enbullet_create(0, 50, 50, 0, 0) "
-         "version = 1 wait_time(4) engine_restart() wait_time(100)",
-         3);
+    world.play_level(
+        "local s = sprite_create('wide.png', LAYER_ENEMY) "
+        "thread_start(function() while true do wait_time(1) end end, '') "
+        "enbullet_create_proto('bullet.png', 0, 0, 1) enbullet_create(0, 50, 50, 0, 0) "
+        "version = 1 wait_time(4) engine_restart() wait_time(100)",
+        3);
     EXPECT_EQ(game::engine->get_frame(), 3);
     world.write_script("level1", "version = 2 seen_frame = engine_get_frame()");
     world.step(3); // the restart comes at the end of the 4th step
@@ -207,10 +195,9 @@ TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
 // (and the sanitizer build finds no leak).
 TEST(Workbench, AHundredRestartsLeaveNothingBehind) {
     CTestWorld world(true, {{"hero", "for k = 1, 200 do _G['h' .. k] = {k} end"}});
-    play(world,
-         "for k = 1, 50 do sprite_create('bullet.png', LAYER_ENEMY) end "
-         "thread_start(function() wait_time(1000) end, '') engine_restart()",
-         1);
+    world.play_level("for k = 1, 50 do sprite_create('bullet.png', LAYER_ENEMY) end "
+                     "thread_start(function() wait_time(1000) end, '') engine_restart()",
+                     1);
     double kib_after_one = game::script->memory_kib();
     world.step(99);
     EXPECT_EQ(game::engine->get_totals().restarts, 100);
@@ -222,7 +209,7 @@ TEST(Workbench, F5RestartsWithDebugOnly) {
     SOptions debug;
     debug.debug = true;
     CTestWorld world(true, {}, debug);
-    play(world, "wait_time(100)", 5);
+    world.play_level("wait_time(100)", 5);
     world.press(SDLK_F5);
     world.step();
     EXPECT_EQ(game::engine->get_totals().restarts, 1);

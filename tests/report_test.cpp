@@ -6,28 +6,16 @@
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
+#include "support/report_field.h"
 #include "support/world_fixture.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
 namespace {
 
 using testing_support::CTestWorld;
-
-// The value of one key of the report, as written.
-std::string field(const std::string& json, const std::string& key) {
-    std::smatch match;
-    std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, match, pattern) ? match[1].str() : "(missing)";
-}
-
-void play(CTestWorld& world, const std::string& level, int frames) {
-    world.write_script("level1", level);
-    game::script->init_level(1);
-    world.step(frames);
-}
+using testing_support::report_field;
 
 // A level with a graze, a hit, a failing thread and a failing callback,
 // that ends after 30 frames and leaves one thread waiting.
@@ -46,46 +34,45 @@ TEST(Workbench, TheReportTellsWhatTheRunDid) {
     CTestWorld world;
     world.run("sprite_set_scale(hero_sprite(), 12)"); // a graze radius of 384
     world.press(SDLK_z);
-    play(world, EVENTFUL_LEVEL, 3);
+    world.play_level(EVENTFUL_LEVEL, 3);
     world.release(SDLK_z);
     world.step(40);
     std::string json = game::engine->report();
-    EXPECT_EQ(field(json, "frames"), "43");
-    EXPECT_EQ(field(json, "grazes"), "6"); // every bullet but the hitting one
-    EXPECT_EQ(field(json, "hits"), "1");
-    EXPECT_EQ(field(json, "peak_bullets"), "6"); // after the step that took the hit
+    EXPECT_EQ(report_field(json, "frames"), "43");
+    EXPECT_EQ(report_field(json, "grazes"), "6"); // every bullet but the hitting one
+    EXPECT_EQ(report_field(json, "hits"), "1");
+    EXPECT_EQ(report_field(json, "peak_bullets"), "6"); // after the step that took the hit
     // The thread, and the callback in frames 2 and 3 (the level body
     // defines it in frame 1, after the callbacks have run).
-    EXPECT_EQ(field(json, "script_errors"), "3");
-    EXPECT_EQ(field(json, "level_done"), "true");
-    EXPECT_EQ(field(json, "threads"), "1");
-    EXPECT_GT(std::stod(field(json, "lua_kib")), 10);
-    EXPECT_EQ(field(json, "state_hash"), "\"" + state_hash() + "\"");
-    EXPECT_GE(std::stod(field(json, "ms_per_frame")), 0);
-    EXPECT_EQ(field(json, "restarts"), "0");
+    EXPECT_EQ(report_field(json, "script_errors"), "3");
+    EXPECT_EQ(report_field(json, "level_done"), "true");
+    EXPECT_EQ(report_field(json, "threads"), "1");
+    EXPECT_GT(std::stod(report_field(json, "lua_kib")), 10);
+    EXPECT_EQ(report_field(json, "state_hash"), "\"" + state_hash() + "\"");
+    EXPECT_GE(std::stod(report_field(json, "ms_per_frame")), 0);
+    EXPECT_EQ(report_field(json, "restarts"), "0");
 }
 
 // A script that does not compile runs nothing, and the report counts it:
 // an author's headless check must not pass a level that never ran.
 TEST(Workbench, ScriptsThatDoNotCompileAreCountedAsErrors) {
     CTestWorld world(true, {{"hero", "x = = 1"}});
-    play(world, "y = = 2", 3);
+    world.play_level("y = = 2", 3);
     std::string json = game::engine->report();
-    EXPECT_EQ(field(json, "script_errors"), "2");
-    EXPECT_EQ(field(json, "frames"), "3");
+    EXPECT_EQ(report_field(json, "script_errors"), "2");
+    EXPECT_EQ(report_field(json, "frames"), "3");
 }
 
 TEST(Workbench, TheStateDigestTellsWorldsApart) {
     std::string digests[3];
     for (int k = 0; k < 3; ++k) {
         CTestWorld world;
-        play(world,
-             "enbullet_create_proto('bullet.png', 1, 1, 1) "
-             "for i = 1, 20 do enbullet_create(0, 10 * i, 300, 1, i * 10) end "
-             "local s = sprite_create('wide.png', LAYER_ENEMY) "
-             "sprite_set_speed(s, 0, " +
-                 std::string(k == 2 ? "-1.5" : "-1") + ", 0)",
-             25);
+        world.play_level("enbullet_create_proto('bullet.png', 1, 1, 1) "
+                         "for i = 1, 20 do enbullet_create(0, 10 * i, 300, 1, i * 10) end "
+                         "local s = sprite_create('wide.png', LAYER_ENEMY) "
+                         "sprite_set_speed(s, 0, " +
+                             std::string(k == 2 ? "-1.5" : "-1") + ", 0)",
+                         25);
         digests[k] = state_hash();
     }
     EXPECT_EQ(digests[0], digests[1]);

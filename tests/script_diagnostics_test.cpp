@@ -16,12 +16,6 @@ namespace {
 
 using testing_support::CTestWorld;
 
-void play(CTestWorld& world, const std::string& level, int frames) {
-    world.write_script("level1", level);
-    game::script->init_level(1);
-    world.step(frames);
-}
-
 TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
     SOptions debug;
     debug.debug = true;
@@ -32,17 +26,16 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
                                    "log('hero loaded')"}},
                          debug);
         world.press(SDLK_z);
-        play(world,
-             "function helper()\n"
-             "    undefined_function()\n"
-             "end\n"
-             "thread_start(function() wait_time(1) sprite_set_alpha('x', 1) end, '')\n"
-             "thread_start(function() wait_time_cond(1000, 'nothing <') end, '')\n"
-             "pcall(wait_time, 1)\n"
-             "sound_create('nowhere.wav')\n"
-             "wait_time(3)\n"
-             "helper()\n",
-             6);
+        world.play_level("function helper()\n"
+                         "    undefined_function()\n"
+                         "end\n"
+                         "thread_start(function() wait_time(1) sprite_set_alpha('x', 1) end, '')\n"
+                         "thread_start(function() wait_time_cond(1000, 'nothing <') end, '')\n"
+                         "pcall(wait_time, 1)\n"
+                         "sound_create('nowhere.wav')\n"
+                         "wait_time(3)\n"
+                         "helper()\n",
+                         6);
         world.write_script("broken", "x = = 1");
         game::script->run_script("broken");
         game::script->run_script("absent");
@@ -82,12 +75,12 @@ TEST(Workbench, DebugExplainsOnlyTheArgumentErrorItSaw) {
     {
         CTestWorld world(true, {}, debug);
         world.press(SDLK_z);
-        play(world,
-             "thread_start(function() sprite_set_position(0, 'x', 'y', 0) end, '')\n"
-             "thread_start(function() pcall(sprite_set_alpha, 'x', 1) string.rep() end, '')\n"
-             "function hero_fire() engine_god_mode() end\n"
-             "wait_time(100)",
-             5); // the callback fails in frames 2 to 5
+        world.play_level(
+            "thread_start(function() sprite_set_position(0, 'x', 'y', 0) end, '')\n"
+            "thread_start(function() pcall(sprite_set_alpha, 'x', 1) string.rep() end, '')\n"
+            "function hero_fire() engine_god_mode() end\n"
+            "wait_time(100)",
+            5); // the callback fails in frames 2 to 5
     }
     std::string out = testing::internal::GetCapturedStderr();
     const char* expected[] = {
@@ -108,7 +101,7 @@ TEST(Workbench, WithoutDebugScriptsStaySilent) {
         CTestWorld world(true, {{"hero", "function hero_fire() enbullet_create(1, 2) end "
                                          "log('hero loaded')"}});
         world.press(SDLK_z);
-        play(world, "thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
+        world.play_level("thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
         game::script->run_script("absent");
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -25,12 +25,6 @@ namespace {
 
 using testing_support::CTestWorld;
 
-void play(CTestWorld& world, const std::string& level, int frames) {
-    world.write_script("level1", level);
-    game::script->init_level(1);
-    world.step(frames);
-}
-
 const char* const YIELD_REFUSED = "coroutine.yield: cannot yield here, only the level body, "
                                   "script threads and their coroutines can";
 
@@ -95,7 +89,7 @@ TEST(ScriptSafety, AYieldWhereTheHostDidNotResumeIsRefused) {
         ASSERT_EQ(world.run(c.setup), "");
         world.press(SDLK_z);
         world.press(SDLK_LSHIFT);
-        play(world, std::string(c.in_level) + COUNTING_LEVEL, 30);
+        world.play_level(std::string(c.in_level) + COUNTING_LEVEL, 30);
         EXPECT_GE(world.number("calls"), 1);
         EXPECT_EQ(world.text("ok"), "false");
         EXPECT_EQ(world.text("message"), YIELD_REFUSED);
@@ -110,7 +104,7 @@ TEST(ScriptSafety, YieldsOfTheStartUpScriptsAreRefused) {
     EXPECT_EQ(world.text("after"), "nil");
     EXPECT_EQ(lua_status(world.host()), 0);
     world.start();
-    play(world, COUNTING_LEVEL, 5);
+    world.play_level(COUNTING_LEVEL, 5);
     expect_still_counting(world, 5);
 }
 
@@ -123,13 +117,12 @@ TEST(ScriptSafety, CoroutinesOfTheScriptsStillYield) {
                         "produced = gen() + gen() + gen() end"),
               "");
     world.press(SDLK_z);
-    play(world,
-         "thread_start(function() local co = coroutine.create(function(a) "
-         "local b = coroutine.yield(a + 1) return b * 2 end) "
-         "local _, x = coroutine.resume(co, 1) local _, y = coroutine.resume(co, 10) "
-         "in_thread = x .. ',' .. y end, '')\n"
-         "coroutine.yield() after_plain_yield = true",
-         3);
+    world.play_level("thread_start(function() local co = coroutine.create(function(a) "
+                     "local b = coroutine.yield(a + 1) return b * 2 end) "
+                     "local _, x = coroutine.resume(co, 1) local _, y = coroutine.resume(co, 10) "
+                     "in_thread = x .. ',' .. y end, '')\n"
+                     "coroutine.yield() after_plain_yield = true",
+                     3);
     EXPECT_EQ(world.number("produced"), 6);
     EXPECT_EQ(world.text("in_thread"), "2,20");
     // A plain yield suspends the level body with no wait: it is not resumed.
@@ -142,13 +135,12 @@ TEST(ScriptSafety, CoroutinesOfTheScriptsStillYield) {
 // yield must still run its slices (found by the script API fuzzer).
 TEST(ScriptSafety, AThreadWhoseBodyIsAWaitRunsItsSlices) {
     CTestWorld world;
-    play(world,
-         "t1 = thread_start(wait_time, '', 3)\n"
-         "t2 = thread_start(coroutine.yield, '', 1, 2)\n"
-         "t3 = thread_start(wait_cond, '', 'false')\n"
-         "thread_start(print, '')\n" +
-             std::string(COUNTING_LEVEL),
-         10);
+    world.play_level("t1 = thread_start(wait_time, '', 3)\n"
+                     "t2 = thread_start(coroutine.yield, '', 1, 2)\n"
+                     "t3 = thread_start(wait_cond, '', 'false')\n"
+                     "thread_start(print, '')\n" +
+                         std::string(COUNTING_LEVEL),
+                     10);
     EXPECT_EQ(world.text("coroutine.status(t1)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t2)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t3)"), "dead");
@@ -158,15 +150,15 @@ TEST(ScriptSafety, AThreadWhoseBodyIsAWaitRunsItsSlices) {
 
 TEST(ScriptSafety, ThreadStartRefusesMoreArgumentsThanAStackHolds) {
     CTestWorld world;
-    play(world,
-         "local many = {} for k = 1, 7990 do many[k] = k end\n"
-         "ok, message = pcall(thread_start, function(...) got = select('#', ...) end, '', "
-         "unpack(many))\n"
-         "local some = {} for k = 1, 200 do some[k] = k end\n"
-         "thread_start(function(...) got_some = select('#', ...) + select(200, ...) end, '', "
-         "unpack(some))\n" +
-             std::string(COUNTING_LEVEL),
-         10);
+    world.play_level(
+        "local many = {} for k = 1, 7990 do many[k] = k end\n"
+        "ok, message = pcall(thread_start, function(...) got = select('#', ...) end, '', "
+        "unpack(many))\n"
+        "local some = {} for k = 1, 200 do some[k] = k end\n"
+        "thread_start(function(...) got_some = select('#', ...) + select(200, ...) end, '', "
+        "unpack(some))\n" +
+            std::string(COUNTING_LEVEL),
+        10);
     EXPECT_EQ(world.text("ok"), "false");
     EXPECT_EQ(world.text("message"), "thread_start: too many arguments (7992)");
     EXPECT_EQ(world.text("got"), "nil");
@@ -180,15 +172,14 @@ TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
     for (const char* replacement : {"{}", "nil", "5", "setmetatable({}, {__newindex = error})"}) {
         SCOPED_TRACE(replacement);
         CTestWorld world;
-        play(world,
-             "for k = 1, 20 do thread_start(function() wait_time(k) wait_time(3) "
-             "finished = (finished or 0) + 1 end, '') end\n"
-             "AI_table = " +
-                 std::string(replacement) +
-                 "\n collectgarbage('collect') wait_time(2) collectgarbage('collect')\n"
-                 "thread_start(function() wait_time(5) late = true end, '')\n" +
-                 COUNTING_LEVEL,
-             40);
+        world.play_level("for k = 1, 20 do thread_start(function() wait_time(k) wait_time(3) "
+                         "finished = (finished or 0) + 1 end, '') end\n"
+                         "AI_table = " +
+                             std::string(replacement) +
+                             "\n collectgarbage('collect') wait_time(2) collectgarbage('collect')\n"
+                             "thread_start(function() wait_time(5) late = true end, '')\n" +
+                             COUNTING_LEVEL,
+                         40);
         EXPECT_EQ(world.number("finished"), 20);
         EXPECT_EQ(world.text("late"), "true");
         EXPECT_TRUE(game::script->get_threads().size() == 1u); // the counting one
@@ -196,10 +187,9 @@ TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
     }
     // While it is a table it holds every live thread under its key.
     CTestWorld world;
-    play(world,
-         "AI_table = {} t = thread_start(function() wait_time(100) end, '')\n"
-         "mirrored = AI_table[tostring(t):match('0x%x+')] == t",
-         2);
+    world.play_level("AI_table = {} t = thread_start(function() wait_time(100) end, '')\n"
+                     "mirrored = AI_table[tostring(t):match('0x%x+')] == t",
+                     2);
     EXPECT_EQ(world.text("mirrored"), "true");
 }
 
@@ -234,7 +224,7 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
             level = "wait_time(3) while true do end";
         else
             level += COUNTING_LEVEL;
-        play(world, level, 20);
+        world.play_level(level, 20);
         if (std::string(c.name) == "level body") {
             EXPECT_NE(lua_status(world.host()), LUA_YIELD); // ended by the error
             EXPECT_EQ(world.host_stack_height(), 0);
@@ -248,8 +238,8 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
               "[string \"while true do end\"]:1: ran 200000 instructions without waiting or "
               "returning; stopped");
     // The budget is per slice: work spread over many slices is fine.
-    play(world,
-         "for k = 1, 10 do for i = 1, 30000 do end wait_time(1) end done = engine_get_frame()", 12);
+    world.play_level(
+        "for k = 1, 10 do for i = 1, 30000 do end wait_time(1) end done = engine_get_frame()", 12);
     EXPECT_EQ(world.number("done"), 10);
     EXPECT_EQ(CScript::DEFAULT_INSTRUCTION_BUDGET, 100000000);
 }
@@ -265,11 +255,10 @@ TEST(ScriptSafety, LongCallbacksAndConditionsRunToTheirEnd) {
                         "function long_cond() checked = count(25000) return checked > 0 end"),
               "");
     world.press(SDLK_z);
-    play(world,
-         "thread_start(function() wait_time(1) wait_time_cond(100, 'long_cond()') "
-         "cond_ended = engine_get_frame() end, '')\n"
-         "wait_time(2) wait_cond('long_cond()') body_resumed = engine_get_frame()",
-         5);
+    world.play_level("thread_start(function() wait_time(1) wait_time_cond(100, 'long_cond()') "
+                     "cond_ended = engine_get_frame() end, '')\n"
+                     "wait_time(2) wait_cond('long_cond()') body_resumed = engine_get_frame()",
+                     5);
     EXPECT_EQ(world.number("fired"), 25000);
     EXPECT_EQ(world.number("checked"), 25000);
     EXPECT_EQ(world.number("cond_ended"), 3);
@@ -286,7 +275,8 @@ TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
               "");
     world.press(SDLK_z);
     world.press(SDLK_LSHIFT);
-    play(world, "rawset(_G, 'body', engine_get_frame()) wait_time(2) rawset(_G, 'body', 2)", 5);
+    world.play_level("rawset(_G, 'body', engine_get_frame()) wait_time(2) rawset(_G, 'body', 2)",
+                     5);
     game::script->set_integer("lives", 4); // a new global: no __newindex
     EXPECT_EQ(world.text("rawget(_G, 'fired')"), "true");
     EXPECT_EQ(world.number("rawget(_G, 'body')"), 2);
@@ -400,7 +390,7 @@ TEST(ScriptSafety, LibraryFunctionsThatReachPastTheScriptsAreRefused) {
         {"newproxy(true)", "attempt to call global 'newproxy'"},
     };
     CTestWorld world;
-    play(world, COUNTING_LEVEL, 2);
+    world.play_level(COUNTING_LEVEL, 2);
     for (const auto& test : cases) {
         SCOPED_TRACE(test.code);
         EXPECT_NE(world.run(test.code).find(test.error), std::string::npos) << world.run(test.code);

@@ -18,12 +18,6 @@ namespace {
 using testing_support::CTestWorld;
 
 // Starts the level script source and makes frames world steps.
-void play(CTestWorld& world, const std::string& level, int frames) {
-    world.write_script("level1", level);
-    game::script->init_level(1);
-    world.step(frames);
-}
-
 int anchored(CTestWorld& world) {
     return static_cast<int>(world.number("(function() local n = 0 for _ in pairs(AI_table) do "
                                          "n = n + 1 end return n end)()"));
@@ -31,15 +25,15 @@ int anchored(CTestWorld& world) {
 
 TEST(ScriptThreads, TheBossExampleFrameByFrame) {
     CTestWorld world;
-    play(world,
-         "log_ = {} local function note(s) log_[#log_ + 1] = s .. engine_get_frame() end\n"
-         "thread_start(function() note('A start ') wait_time(3) boss_dead = true "
-         "note('A resumed ') end, '')\n"
-         "wait_time(2) note('after 2 ')\n"
-         "wait_cond('boss_dead') note('boss dead ')\n"
-         "wait_time(60) note('after 60 ')\n"
-         "wait_time_cond(60, 'false') note('after 60 for real ')\n",
-         1);
+    world.play_level(
+        "log_ = {} local function note(s) log_[#log_ + 1] = s .. engine_get_frame() end\n"
+        "thread_start(function() note('A start ') wait_time(3) boss_dead = true "
+        "note('A resumed ') end, '')\n"
+        "wait_time(2) note('after 2 ')\n"
+        "wait_cond('boss_dead') note('boss dead ')\n"
+        "wait_time(60) note('after 60 ')\n"
+        "wait_time_cond(60, 'false') note('after 60 for real ')\n",
+        1);
     EXPECT_EQ(game::script->get_threads().size(), 1u);
     EXPECT_EQ(anchored(world), 1);
     EXPECT_EQ(game::script->get_timer(), 1u); // counted down once already
@@ -72,7 +66,7 @@ TEST_P(WaitsEnd, InTheFrameOfTheTable) {
     std::string body = std::string(c.wait) + " resumed = engine_get_frame()";
     if (c.in_thread)
         body = "thread_start(function() " + body + " end, '')";
-    play(world, body, 150);
+    world.play_level(body, 150);
     EXPECT_EQ(world.text("resumed"), c.resumed);
 }
 
@@ -108,12 +102,12 @@ TEST(ScriptThreads, AConditionStaysInForceForLaterWaits) {
     // Thread: its condition ends the first wait after 10 frames; the 90 frames
     // left run on during the next wait, whose condition never holds.
     // Level: boss_dead stays true, so wait_time(60) ends at its first check.
-    play(world,
-         "thread_start(function() wait_time_cond(100, 'x') t1 = engine_get_frame() "
-         "wait_cond('y') t2 = engine_get_frame() end, '')\n"
-         "wait_time(10) x = true boss_dead = true\n"
-         "wait_cond('boss_dead') l1 = engine_get_frame() wait_time(60) l2 = engine_get_frame()",
-         150);
+    world.play_level(
+        "thread_start(function() wait_time_cond(100, 'x') t1 = engine_get_frame() "
+        "wait_cond('y') t2 = engine_get_frame() end, '')\n"
+        "wait_time(10) x = true boss_dead = true\n"
+        "wait_cond('boss_dead') l1 = engine_get_frame() wait_time(60) l2 = engine_get_frame()",
+        150);
     EXPECT_EQ(world.number("t1"), 11); // the level body set x after the thread pass
     EXPECT_EQ(world.number("t2"), 101);
     // Set in frame 10, the level body's condition is first checked in 11.
@@ -150,14 +144,13 @@ TEST(ScriptThreads, WhereAThreadStartsDecidesItsFirstVisit) {
 
 TEST(ScriptThreads, KillConditions) {
     CTestWorld world;
-    play(world,
-         // Already true: the body never runs and nothing is returned.
-         "early = select('#', thread_start(function() early_ran = true end, 'true'))\n"
-         "syntax = select('#', thread_start(function() syntax_ran = true end, '(('))\n"
-         // True in the frame in which the wait ends: removed, not resumed.
-         "thread_start(function() wait_time(3) late_ran = true end, 'kill_now')\n"
-         "wait_time(3) kill_now = true",
-         1);
+    world.play_level( // Already true: the body never runs and nothing is returned.
+        "early = select('#', thread_start(function() early_ran = true end, 'true'))\n"
+        "syntax = select('#', thread_start(function() syntax_ran = true end, '(('))\n"
+        // True in the frame in which the wait ends: removed, not resumed.
+        "thread_start(function() wait_time(3) late_ran = true end, 'kill_now')\n"
+        "wait_time(3) kill_now = true",
+        1);
     EXPECT_EQ(world.number("early"), 0);
     EXPECT_EQ(world.text("early_ran"), "nil");
     EXPECT_EQ(world.number("syntax"), 0);
@@ -200,11 +193,10 @@ TEST(ScriptThreads, ThreadStartPassesItsExtraArgumentsAndReturnsTheThread) {
 
 TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirAddress) {
     CTestWorld world;
-    play(world,
-         "local t = thread_start(function() wait_time(5) done = true end, '')\n"
-         "key = tostring(t):match('0x%x+') same = AI_table[key] == t\n"
-         "t = nil collectgarbage('collect')",
-         1);
+    world.play_level("local t = thread_start(function() wait_time(5) done = true end, '')\n"
+                     "key = tostring(t):match('0x%x+') same = AI_table[key] == t\n"
+                     "t = nil collectgarbage('collect')",
+                     1);
     EXPECT_EQ(world.text("same"), "true");
     ASSERT_EQ(game::script->get_threads().size(), 1u);
     char expected[32];
@@ -219,12 +211,11 @@ TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirAddress) {
 
 TEST(ScriptThreads, AStandardCoroutineJoinsAtItsFirstWait) {
     CTestWorld world;
-    play(world,
-         "co = coroutine.create(function(a) first = a wait_time(2) "
-         "resumed = engine_get_frame() end)\n"
-         "before = next(AI_table) == nil ok = coroutine.resume(co, 'x')\n"
-         "joined = AI_table[tostring(co):match('0x%x+')] == co",
-         1);
+    world.play_level("co = coroutine.create(function(a) first = a wait_time(2) "
+                     "resumed = engine_get_frame() end)\n"
+                     "before = next(AI_table) == nil ok = coroutine.resume(co, 'x')\n"
+                     "joined = AI_table[tostring(co):match('0x%x+')] == co",
+                     1);
     EXPECT_EQ(world.text("before"), "true");
     EXPECT_EQ(world.text("first"), "x");
     EXPECT_EQ(world.text("joined"), "true");
@@ -292,7 +283,7 @@ TEST(ScriptThreads, WaitsAreRefusedWhileTheStartUpScriptsLoad) {
 
     // The level still starts and waits normally afterwards.
     world.start();
-    play(world, "wait_time(3) level_resumed = engine_get_frame()", 5);
+    world.play_level("wait_time(3) level_resumed = engine_get_frame()", 5);
     EXPECT_EQ(world.number("level_resumed"), 3);
 }
 
@@ -346,12 +337,12 @@ TEST(ScriptThreads, AThreadStartedInACallbackMayWait) {
 
 TEST(ScriptThreads, AnErrorEndsOnlyTheCoroutineItHappensIn) {
     CTestWorld world;
-    play(world,
-         "thread_start(function() wait_time(1) wait_time() never = true end, '')\n"
-         "thread_start(function() for k = 1, 5 do wait_time(1) end survivor = engine_get_frame() "
-         "end, '')\n"
-         "wait_time(2) error('level fails')",
-         10);
+    world.play_level(
+        "thread_start(function() wait_time(1) wait_time() never = true end, '')\n"
+        "thread_start(function() for k = 1, 5 do wait_time(1) end survivor = engine_get_frame() "
+        "end, '')\n"
+        "wait_time(2) error('level fails')",
+        10);
     EXPECT_EQ(world.text("never"), "nil");
     EXPECT_EQ(world.number("survivor"), 6);
     EXPECT_TRUE(game::script->get_threads().empty());
@@ -368,15 +359,14 @@ namespace {
 // frames the script never asked for.
 TEST(ScriptThreads, AWaitThatLuaRefusesChangesNoWait) {
     CTestWorld world;
-    play(world,
-         "thread_start(function() wait_time(10) done = true end, '')\n"
-         "refused = not pcall(wait_time, 3)\n"
-         "wait_cond('done') resumed = engine_get_frame()\n"
-         "thread_start(function()\n"
-         "    thread_refused = not pcall(wait_time, 2)\n"
-         "    wait_cond('false') thread_resumed = engine_get_frame()\n"
-         "end, '')\n",
-         40);
+    world.play_level("thread_start(function() wait_time(10) done = true end, '')\n"
+                     "refused = not pcall(wait_time, 3)\n"
+                     "wait_cond('done') resumed = engine_get_frame()\n"
+                     "thread_start(function()\n"
+                     "    thread_refused = not pcall(wait_time, 2)\n"
+                     "    wait_cond('false') thread_resumed = engine_get_frame()\n"
+                     "end, '')\n",
+                     40);
     EXPECT_EQ(world.text("refused"), "true");
     EXPECT_EQ(world.text("resumed"), "11");
     EXPECT_EQ(world.text("thread_refused"), "true");

@@ -2,6 +2,7 @@
 // member is read, writing beside archives, and the stream callbacks.
 #include "resources/zzip_stream.h"
 
+#include "support/data_set.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
 #include "tools/assets/zip_writer.h"
@@ -21,20 +22,6 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
 void write_text(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     assets::write_file(path, bytes_of(text));
-}
-
-// Reads the whole stream, or returns "<null>" when it cannot be opened.
-std::string read_stream(const char* path) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
-    if (!stream)
-        return "<null>";
-    std::string text;
-    char buffer[64];
-    int count;
-    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(count));
-    SDL_RWclose(stream);
-    return text;
 }
 
 } // namespace

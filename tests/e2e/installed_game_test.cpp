@@ -25,40 +25,6 @@ namespace {
 const char* const INSTALLED_GAME = "/usr/games/vexal";
 const char* const INSTALLED_DATA = "/usr/share/games/vexal/vexal.dat";
 
-// Pixels as 0xRRGGBB, rows from the top, or an empty vector.
-struct SPicture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-SPicture picture_of(SDL_Surface* loaded) {
-    SPicture picture;
-    if (!loaded)
-        return picture;
-    SDL_PixelFormat format = {};
-    format.BitsPerPixel = 32;
-    format.BytesPerPixel = 4;
-    format.Rmask = 0x00FF0000, format.Gmask = 0x0000FF00, format.Bmask = 0x000000FF;
-    format.Rshift = 16, format.Gshift = 8, format.Bshift = 0;
-    SDL_Surface* image = SDL_ConvertSurface(loaded, &format, SDL_SWSURFACE);
-    SDL_FreeSurface(loaded);
-    if (!image)
-        return picture;
-    picture.width = image->w;
-    picture.height = image->h;
-    for (int y = 0; y < image->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(image->pixels) + y * image->pitch;
-        for (int x = 0; x < image->w; ++x) {
-            uint32_t value;
-            std::memcpy(&value, row + x * 4, 4);
-            picture.pixels.push_back(value & 0xFFFFFF);
-        }
-    }
-    SDL_FreeSurface(image);
-    return picture;
-}
-
 int channel_distance(uint32_t a, uint32_t b) {
     int most = 0;
     for (int shift : {0, 8, 16})

@@ -56,22 +56,10 @@ struct SPlayfieldStats {
 // Reads a screenshot and measures the playfield (x 32..415, rows 16..463
 // from the top) and one pixel of the status panel.
 bool measure(const std::string& path, SPlayfieldStats& stats) {
-    SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
-    if (!loaded)
+    SPicture image = picture_of(SDL_LoadBMP(path.c_str()));
+    if (image.width != 640 || image.height != 480)
         return false;
-    SDL_PixelFormat format = {};
-    format.BitsPerPixel = 32;
-    format.BytesPerPixel = 4;
-    format.Rmask = 0x000000FF, format.Gmask = 0x0000FF00, format.Bmask = 0x00FF0000;
-    format.Rshift = 0, format.Gshift = 8, format.Bshift = 16;
-    SDL_Surface* image = SDL_ConvertSurface(loaded, &format, SDL_SWSURFACE);
-    SDL_FreeSurface(loaded);
-    if (!image || image->w != 640 || image->h != 480)
-        return false;
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = static_cast<const uint8_t*>(image->pixels) + y * image->pitch + x * 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    };
+    auto pixel = [&](int x, int y) { return image.at(x, y); };
     std::set<uint32_t> colours;
     size_t lit = 0, total = 0;
     for (int y = 16; y < 464; ++y)
@@ -85,7 +73,6 @@ bool measure(const std::string& path, SPlayfieldStats& stats) {
     stats.distinct_colours = colours.size();
     stats.lit_fraction = double(lit) / total;
     stats.panel_drawn = pixel(530, 70) != 0; // the title's glow on the panel
-    SDL_FreeSurface(image);
     return true;
 }
 

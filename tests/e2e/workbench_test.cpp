@@ -3,12 +3,12 @@
 // headless to the same report, a refused recording, and F5 with --debug.
 #include "support/data_set.h"
 #include "support/game_process.h"
+#include "support/report_field.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -27,12 +27,6 @@ SResult run_headless(const CTempDir& dir, const std::string& arguments) {
                           VEXAL_BINARY + "' " + arguments + " > out.txt 2> err.txt; echo $?";
     int status = std::stoi(run_command(command));
     return SResult{status, read_text(dir.file("out.txt")), read_text(dir.file("err.txt"))};
-}
-
-std::string field(const std::string& json, const std::string& key) {
-    std::smatch match;
-    std::regex pattern("\"" + key + "\": (\"[^\"]*\"|[^,}]+)");
-    return std::regex_search(json, match, pattern) ? match[1].str() : "(missing)";
 }
 
 // A level that reacts to the input and to math.random: shots where the hero
@@ -72,13 +66,14 @@ TEST(Workbench, AHeadlessRunNeedsNoDisplayAndWritesItsReport) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "");
     std::string json = read_text(dir.file("report.json"));
-    EXPECT_EQ(field(json, "frames"), "300");
-    EXPECT_EQ(field(json, "level_done"), "false");
-    EXPECT_EQ(field(json, "peak_bullets").empty(), false);
+    EXPECT_EQ(report_field(json, "frames"), "300");
+    EXPECT_EQ(report_field(json, "level_done"), "false");
+    EXPECT_EQ(report_field(json, "peak_bullets").empty(), false);
     // The same seed and the same (no) input: the same run.
     SResult again = run_headless(dir, "--headless --frames 300 --seed 5 --report again.json");
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(field(read_text(dir.file("again.json")), "state_hash"), field(json, "state_hash"));
+    EXPECT_EQ(report_field(read_text(dir.file("again.json")), "state_hash"),
+              report_field(json, "state_hash"));
 }
 
 TEST(Workbench, AHeadlessRunWithoutFramesEndsWithItsLevel) {
@@ -89,9 +84,9 @@ TEST(Workbench, AHeadlessRunWithoutFramesEndsWithItsLevel) {
     SResult run = run_headless(dir, "--headless --report report.json");
     EXPECT_EQ(run.status, 0);
     std::string json = read_text(dir.file("report.json"));
-    EXPECT_EQ(field(json, "frames"), "91");
-    EXPECT_EQ(field(json, "level_done"), "true");
-    EXPECT_EQ(field(json, "threads"), "0");
+    EXPECT_EQ(report_field(json, "frames"), "91");
+    EXPECT_EQ(report_field(json, "level_done"), "true");
+    EXPECT_EQ(report_field(json, "threads"), "0");
 }
 
 TEST(Workbench, UsageHelpAndRefusedRecordings) {
@@ -141,19 +136,20 @@ TEST(Workbench, ARunRecordedInAWindowReplaysHeadlessToTheSameReport) {
         EXPECT_EQ(game.wait_exit(), 0);
     }
     std::string window = read_text(dir.file("window.json"));
-    EXPECT_EQ(field(window, "frames"), "240");
+    EXPECT_EQ(report_field(window, "frames"), "240");
     SResult replay = run_headless(dir, "--headless --replay run.rec --report replay.json");
     EXPECT_EQ(replay.status, 0) << replay.err;
     std::string headless = read_text(dir.file("replay.json"));
     for (const char* key :
          {"frames", "grazes", "hits", "peak_bullets", "script_errors", "threads", "state_hash"})
-        EXPECT_EQ(field(headless, key), field(window, key)) << key;
+        EXPECT_EQ(report_field(headless, key), report_field(window, key)) << key;
     // The keys mattered: the same seed without them ends elsewhere.
     std::string seed = std::to_string(replay_seed(dir.file("run.rec")));
     SResult still =
         run_headless(dir, "--headless --frames 240 --seed " + seed + " --report still.json");
     EXPECT_EQ(still.status, 0);
-    EXPECT_NE(field(read_text(dir.file("still.json")), "state_hash"), field(window, "state_hash"));
+    EXPECT_NE(report_field(read_text(dir.file("still.json")), "state_hash"),
+              report_field(window, "state_hash"));
 }
 
 TEST(Workbench, F5WithDebugStartsTheLevelAgain) {

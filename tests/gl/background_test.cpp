@@ -11,18 +11,6 @@ namespace {
 
 using namespace gl_testing;
 
-std::vector<float> matrix(GLenum which) {
-    std::vector<float> m(16);
-    glGetFloatv(which, m.data());
-    return m;
-}
-
-GLint current_matrix_mode() {
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    return mode;
-}
-
 class BackgroundDrawTest : public GlTest {};
 
 TEST_F(BackgroundDrawTest, InitRepeatsTheGroundAndDrawLeavesStateAsDocumented) {

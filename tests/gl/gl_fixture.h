@@ -4,6 +4,7 @@
 // from the back buffer.
 #pragma once
 
+#include "base/geometry.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
 
@@ -16,14 +17,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace gl_testing {
-
-// The playfield's viewport inside the 640 x 480 window, as the engine sets it.
-const int FIELD_X = 32;
-const int FIELD_Y = 16;
-const int FIELD_W = 384;
-const int FIELD_H = 448;
 
 struct SPixel {
     int r, g, b;
@@ -103,7 +99,7 @@ inline void set_engine_state() {
     glLoadIdentity();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glScissor(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glScissor(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -112,8 +108,21 @@ inline void set_engine_state() {
     glColor4f(1, 1, 1, 1);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(FIELD_X, FIELD_Y, FIELD_W, FIELD_H);
+    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
     glEnable(GL_SCISSOR_TEST);
+}
+
+// The current matrix of a stack (GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX).
+inline std::vector<float> matrix(GLenum which) {
+    std::vector<float> m(16);
+    glGetFloatv(which, m.data());
+    return m;
+}
+
+inline GLint current_matrix_mode() {
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    return mode;
 }
 
 // A pixel of the playfield, (0, 0) at its lower-left corner.

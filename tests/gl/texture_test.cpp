@@ -14,22 +14,10 @@ namespace {
 
 using namespace gl_testing;
 
-std::vector<float> matrix(GLenum which) {
-    std::vector<float> m(16);
-    glGetFloatv(which, m.data());
-    return m;
-}
-
 int stack_depth(GLenum which) {
     GLint depth = 0;
     glGetIntegerv(which, &depth);
     return depth;
-}
-
-GLint current_matrix_mode() {
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    return mode;
 }
 
 // The bound texture's level 0 as RGBA bytes.
@@ -176,8 +164,8 @@ TEST_F(ProjectionTest, Enable2DSetsPixelSpaceAndDisable2DRestoresEverything) {
               (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     // One unit per viewport pixel, (0, 0) at its lower-left corner.
     std::vector<float> ortho = matrix(GL_PROJECTION_MATRIX);
-    EXPECT_FLOAT_EQ(ortho[0], 2.0f / FIELD_W);
-    EXPECT_FLOAT_EQ(ortho[5], 2.0f / FIELD_H);
+    EXPECT_FLOAT_EQ(ortho[0], 2.0f / FIELD_WIDTH);
+    EXPECT_FLOAT_EQ(ortho[5], 2.0f / FIELD_HEIGHT);
     EXPECT_FLOAT_EQ(ortho[12], -1);
     EXPECT_FLOAT_EQ(ortho[13], -1);
     // A nested push inside the bracket is undone before it closes.

@@ -1,10 +1,24 @@
 #include "support/data_set.h"
 
+#include "resources/zzip_stream.h"
 #include "tools/assets/zip_writer.h"
 
 #include <filesystem>
 
 namespace testing_support {
+
+std::string read_stream(const char* path) {
+    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    if (!stream)
+        return "<null>";
+    std::string text;
+    char buffer[64];
+    int count;
+    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    SDL_RWclose(stream);
+    return text;
+}
 
 assets::SImage make_font_image() {
     assets::SImage font(96 * 8, 8);

@@ -19,6 +19,10 @@ assets::SImage make_font_image();
 assets::SImage make_solid_image(int width, int height, uint8_t r, uint8_t g, uint8_t b,
                                 uint8_t a = 255);
 
+// Reads a member whole through the engine's stream, as every loader does;
+// "<null>" when the stream does not open.
+std::string read_stream(const char* path);
+
 class CDataSet {
   public:
     // A data set that starts the engine: font "fontg.png" (8 x 8 cells),

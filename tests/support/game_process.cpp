@@ -29,6 +29,32 @@ bool complete_bmp(const std::string& path) {
     return true;
 }
 
+SPicture picture_of(SDL_Surface* loaded) {
+    SPicture picture;
+    if (!loaded)
+        return picture;
+    SDL_PixelFormat format = {};
+    format.BitsPerPixel = 32;
+    format.BytesPerPixel = 4;
+    format.Rmask = 0x000000FF, format.Gmask = 0x0000FF00, format.Bmask = 0x00FF0000;
+    format.Rshift = 0, format.Gshift = 8, format.Bshift = 16;
+    SDL_Surface* image = SDL_ConvertSurface(loaded, &format, SDL_SWSURFACE);
+    SDL_FreeSurface(loaded);
+    if (!image)
+        return picture;
+    picture.width = image->w;
+    picture.height = image->h;
+    for (int y = 0; y < image->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(image->pixels) + y * image->pitch;
+        for (int x = 0; x < image->w; ++x) {
+            const uint8_t* p = row + x * 4;
+            picture.pixels.push_back(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+        }
+    }
+    SDL_FreeSurface(image);
+    return picture;
+}
+
 std::string run_command(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

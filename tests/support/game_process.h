@@ -4,11 +4,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+struct SDL_Surface;
 
 namespace testing_support {
 
@@ -68,6 +71,18 @@ bool screen_covered();
 // Whether path holds a whole BMP file (one still being written does not
 // load): what a test waits for after the game was asked for a screenshot.
 bool complete_bmp(const std::string& path);
+
+// A picture read back for checks: pixels as 0xBBGGRR (red in the low
+// byte), rows from the top; empty when there was nothing to read.
+struct SPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Converts an image SDL loaded (a screenshot, a data set's image) and frees
+// it; a null image gives an empty picture.
+SPicture picture_of(SDL_Surface* loaded);
 
 // Runs a shell command and returns its standard output.
 std::string run_command(const std::string& command);

@@ -94,6 +94,12 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
     out << source;
 }
 
+void CTestWorld::play_level(const std::string& source, int frames) {
+    write_script("level1", source);
+    game::script->init_level(1);
+    step(frames);
+}
+
 std::string CTestWorld::run(const std::string& code) const {
     lua_State* state = game::script->get_call_state();
     if (luaL_loadstring(state, code.c_str()) != 0 ||

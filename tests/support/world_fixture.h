@@ -46,6 +46,9 @@ class CTestWorld {
 
     // Writes vexal/<name>.luc in the working directory.
     void write_script(const std::string& name, const std::string& source) const;
+    // Writes source as "level1", starts it as the game starts a level and
+    // runs frames passes.
+    void play_level(const std::string& source, int frames);
     std::string path(const std::string& relative) const { return directory.file(relative); }
 
     // Runs code as the host runs a callback (a protected call on its call
