@@ -15,6 +15,7 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -48,6 +49,29 @@ void run_button_callbacks(int state, const char* begin, const char* hold, const 
     }
 }
 
+// The signal (SIGINT, SIGTERM) that asks the run to end, or 0. The pass in
+// progress finishes, then the run ends as Escape would, writing its
+// recording and report. A second signal ends the process at once, for a run
+// stuck in a library call.
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+extern "C" void on_interrupt(int signal) {
+    if (interrupt_signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    interrupt_signal = signal;
+}
+
+// A seed for a run that was given none: the clock's seconds and
+// nanoseconds.
+std::uint32_t clock_seed() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint32_t>(now.tv_sec) ^ static_cast<std::uint32_t>(now.tv_nsec);
+}
+
 // Ends the process for an option that cannot be honoured, as a failed start
 // does: one line on standard error, exit status 1.
 [[noreturn]] void refuse(const std::string& message) {
@@ -63,23 +87,26 @@ CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
     read_config();
     started = std::chrono::steady_clock::now();
 
-    // The random generator is seeded before any script runs when the run
-    // must be repeatable: a seed given, a replay (its recorded seed) or a
-    // recording (a seed from the clock, written into the recording).
+    // Every run has a seed, which seeds the scripts' and the effects'
+    // streams of randomness before any script runs: given, the recorded one
+    // of a replay, or one from the clock (written into a recording).
     std::string error;
     if (!options.replay.empty()) {
         replay = std::make_unique<CInputReplay>();
         if (!replay->open(options.replay, error))
             refuse("Could not replay: " + error);
+        if (!error.empty())
+            game::log_line("warning: " + error);
         if (!options.seeded) {
             options.seeded = true;
             options.seed = replay->get_seed();
         }
     }
-    if (!options.record.empty() && !options.seeded) {
+    if (!options.seeded) {
         options.seeded = true;
-        options.seed = static_cast<unsigned>(std::time(nullptr));
+        options.seed = clock_seed();
     }
+    totals.seed = options.seed;
     if (!options.record.empty()) {
         recorder = std::make_unique<CInputRecorder>();
         if (!recorder->open(options.record, options.seed, error))
@@ -95,9 +122,15 @@ CEngine::CEngine(const SOptions& given) : options(given), owns_sdl(true) {
         game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
     }
 
+    // After SDL's start, which puts handlers of its own on these signals
+    // in a window (they would end the run without its report).
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    interrupt_signal = 0;
+
     controller = std::make_unique<CController>();
     text = std::make_unique<CText>();
-    game::script->set_debug(options.debug);
+    configure_script();
 
     // Everything that reads and decodes data comes before the window opens,
     // so that the window shows the game soon after it appears; the textures
@@ -197,6 +230,8 @@ void CEngine::draw_scaled() const {
 }
 
 CEngine::~CEngine() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     delete game::hero;
     frame_manager.reset();
     text.reset();
@@ -215,9 +250,13 @@ void CEngine::make_hooks() {
     controls.restart = [this] { request_restart(); };
 }
 
+void CEngine::configure_script() {
+    game::script->set_debug(options.debug);
+    game::script->set_memory_limit(static_cast<std::size_t>(options.lua_memory) << 20);
+}
+
 void CEngine::load_start_up() {
-    if (options.seeded)
-        std::srand(options.seed);
+    game::script->seed_random(totals.seed);
     game::script->run_script("init");
     game::script->run_script("hero");
 
@@ -262,12 +301,17 @@ int CEngine::loop() {
     while (game_state != STATE_QUIT) {
         run_pass();
         check_run_end();
+        if (interrupt_signal != 0) {
+            totals.interrupted_by = interrupt_signal;
+            game_state = STATE_QUIT;
+        }
     }
     if (recorder && !recorder->close())
         game::log_line("Could not write the recording " + options.record);
     if (!options.report.empty() && !write_report(options.report, report()))
         game::log_line("Could not write the report " + options.report);
-    return write_config();
+    write_config();
+    return totals.interrupted_by != 0 ? 128 + totals.interrupted_by : 0;
 }
 
 void CEngine::run_pass() {
@@ -280,6 +324,8 @@ void CEngine::run_pass() {
         think();
         ++totals.frames;
         totals.peak_bullets = std::max(totals.peak_bullets, game::ebmanager->count());
+        if (options.hash_every > 0 && totals.frames % options.hash_every == 0)
+            totals.hash_trail.emplace_back(totals.frames, state_hash());
         if (restart_requested)
             restart();
     }
@@ -398,6 +444,7 @@ SControllerState CEngine::step_input() {
 }
 
 void CEngine::think() {
+    game::script->begin_step();
     SControllerState s = step_input();
     // Focus slows the hero also in the step in which it is released.
     float factor = s.focus != 0 ? 0.5f : 1.0f;
@@ -435,11 +482,9 @@ void CEngine::restart() {
     frame_manager.reset();
     text = std::make_unique<CText>();
     rebuild_level();
-    game::script->set_debug(options.debug);
+    configure_script();
     load_start_up();
     game::script->set_controls(controls);
-    if (options.seeded)
-        std::srand(options.seed); // as after start-up, for the level
     new_game();
 }
 

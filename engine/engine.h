@@ -12,10 +12,13 @@
 
 #include <SDL.h>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/frame_manager.h"
 #include "engine/options.h"
@@ -38,6 +41,12 @@ struct SRunTotals {
     size_t peak_bullets = 0;
     long long script_errors = 0;
     int restarts = 0;
+    std::uint32_t seed = 0;
+    // The state_hash after every Nth step (--hash-every N): where two runs
+    // part.
+    std::vector<std::pair<long long, std::string>> hash_trail;
+    // The signal that ended the run (SIGINT, SIGTERM), or 0.
+    int interrupted_by = 0;
 };
 
 class CEngine {
@@ -51,7 +60,9 @@ class CEngine {
     int write_config();
     // Creates the hero, resets the game state and loads level 1.
     int new_game();
-    // Runs passes until the quit state; returns write_config's result.
+    // Runs passes until the quit state, then writes the recording and the
+    // report; returns the process's exit status: 0, or 128 + the signal
+    // (SIGINT, SIGTERM) that ended the run.
     int loop();
     // One pass of the main loop: events, a world step while playing, drawing,
     // frame pacing, and a restart that a script or F5 asked for.
@@ -81,6 +92,8 @@ class CEngine {
     // belongs to a level (the engine does not build world objects itself).
     void set_level_rebuilder(std::function<void()> rebuild) { rebuild_level = std::move(rebuild); }
     bool is_headless() const { return options.headless; }
+    // The run's seed: given, recorded, or taken from the clock.
+    std::uint32_t get_seed() const { return totals.seed; }
     const SOptions& get_options() const { return options; }
     const SRunTotals& get_totals() const { return totals; }
     // The engine's side of the bullet pass, for benchmarks that run it alone.
@@ -120,8 +133,11 @@ class CEngine {
     int depth = 32;
     int fullscreen = 0;
 
-    // Runs "init" and "hero", takes the font and makes the two fps labels;
-    // at start-up and at every restart.
+    // Hands the script host what the options say of it (diagnostics, the
+    // memory limit); at start-up and at every restart.
+    void configure_script();
+    // Seeds the scripts' randomness, runs "init" and "hero", takes the font
+    // and makes the two fps labels; at start-up and at every restart.
     void load_start_up();
     // Opens the window and sets the fixed OpenGL state.
     void open_window();

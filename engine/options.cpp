@@ -24,7 +24,8 @@ bool parse_number(const std::string& text, long long minimum, long long maximum,
 
 std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
-           "             [--report FILE] [--debug] [--scale N] [--help]\n"
+           "             [--report FILE] [--hash-every N] [--lua-memory MIB] [--debug]\n"
+           "             [--scale N] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -32,6 +33,8 @@ std::string usage_text() {
            "  --record FILE   write the controller state of every world step to FILE\n"
            "  --replay FILE   play the controller states of FILE instead of the devices\n"
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
+           "  --hash-every N  add the state_hash of every Nth step to the report\n"
+           "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
            "  --debug         report script errors and log() on standard error; F5\n"
            "                  restarts the level\n"
            "  --scale N       window N times 640 x 480 (1 to 4)\n"
@@ -53,7 +56,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             continue;
         }
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
-                           option == "--replay" || option == "--report" || option == "--scale";
+                           option == "--replay" || option == "--report" || option == "--scale" ||
+                           option == "--hash-every" || option == "--lua-memory";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -77,6 +81,20 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             }
             options.seeded = true;
             options.seed = static_cast<unsigned>(number);
+        } else if (option == "--hash-every") {
+            if (!parse_number(value, 1, 1000000000000LL, number)) {
+                error = "--hash-every takes a whole number of steps from 1, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.hash_every = number;
+        } else if (option == "--lua-memory") {
+            // At least room for the libraries and the shipped scripts; at
+            // most what an address space of 64 bits could hand out.
+            if (!parse_number(value, 16, 1LL << 30, number)) {
+                error = "--lua-memory takes a whole number of mebibytes from 16, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.lua_memory = number;
         } else if (option == "--scale") {
             if (!parse_number(value, 1, 4, number)) {
                 error = "--scale takes 1, 2, 3 or 4, not " + value;

@@ -10,11 +10,13 @@ struct SOptions {
     long long frames = -1; // world steps to run, then end; -1 for no limit
     bool seeded = false;
     unsigned seed = 0;
-    std::string record; // file for the controller state of every step
-    std::string replay; // file to read those states back from
-    std::string report; // JSON report written at exit
-    bool debug = false; // script diagnostics on stderr, F5 restarts
-    int scale = 1;      // window size factor, 1 to 4
+    std::string record;          // file for the controller state of every step
+    std::string replay;          // file to read those states back from
+    std::string report;          // JSON report written at exit
+    bool debug = false;          // script diagnostics on stderr, F5 restarts
+    int scale = 1;               // window size factor, 1 to 4
+    long long hash_every = 0;    // report state_hash every N steps; 0 for never
+    long long lua_memory = 1024; // MiB that Lua may hold for the scripts
 };
 
 enum EOptionsResult {

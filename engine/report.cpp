@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 
@@ -26,6 +27,10 @@ struct SDigest {
         std::uint32_t bits = 0;
         std::memcpy(&bits, &number, sizeof bits);
         add(bits);
+    }
+    void add(std::uint64_t number) {
+        add(static_cast<std::uint32_t>(number));
+        add(static_cast<std::uint32_t>(number >> 32));
     }
 };
 
@@ -57,6 +62,14 @@ std::string state_hash() {
             digest.add(bullet->sprite.id);
         }
     }
+    if (game::hero) {
+        digest.add(game::hero->x);
+        digest.add(game::hero->y);
+    }
+    if (game::script) {
+        digest.add(static_cast<std::uint64_t>(game::script->get_threads().size()));
+        digest.add(game::script->get_random().draws());
+    }
     char text[24];
     std::snprintf(text, sizeof text, "%016" PRIx64, digest.value);
     return text;
@@ -72,11 +85,22 @@ std::string report_json(const SRunTotals& totals, double seconds) {
                   "{\"frames\": %lld, \"grazes\": %lld, \"hits\": %lld, \"peak_bullets\": %zu, "
                   "\"script_errors\": %lld, \"level_done\": %s, \"threads\": %zu, "
                   "\"lua_kib\": %.1f, \"state_hash\": \"%s\", \"ms_per_frame\": %.4f, "
-                  "\"restarts\": %d}",
+                  "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s",
                   totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
                   totals.script_errors, level_done ? "true" : "false", threads, lua_kib,
-                  state_hash().c_str(), ms_per_frame, totals.restarts);
-    return text;
+                  state_hash().c_str(), ms_per_frame, totals.restarts,
+                  static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false");
+    std::string json = text;
+    if (!totals.hash_trail.empty()) {
+        json += ", \"hash_trail\": [";
+        for (size_t k = 0; k < totals.hash_trail.size(); ++k) {
+            json += k == 0 ? "[" : ", [";
+            json += std::to_string(totals.hash_trail[k].first) + ", \"" +
+                    totals.hash_trail[k].second + "\"]";
+        }
+        json += "]";
+    }
+    return json + "}";
 }
 
 bool write_report(const std::string& path, const std::string& text) {

@@ -6,13 +6,17 @@
 
 struct SRunTotals;
 
-// A hex digest of identifier, position and shown frame of every live sprite
-// and of every live bullet with its sprite; equal worlds give equal digests.
+// A hex digest of the world that scripts and play can change: identifier,
+// position and shown frame of every live sprite, every live bullet with its
+// sprite, the hero's position, the number of live script threads and how
+// many numbers the scripts have drawn. Particles, labels, the ground and
+// sound are not in it. Equal worlds give equal digests.
 std::string state_hash();
 
 // The report: frames, grazes, hits, peak_bullets, script_errors, level_done,
-// threads, lua_kib, state_hash, ms_per_frame, and restarts, for a run that
-// has taken seconds of wall time.
+// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted
+// and, when it was asked for, hash_trail, for a run that has taken seconds
+// of wall time.
 std::string report_json(const SRunTotals& totals, double seconds);
 
 // Writes text and a line end to path; false when it cannot be written.

@@ -42,10 +42,7 @@ void create_world(const SOptions& options) {
     // CEngine::new_game initialises it.
     background = new CBack; // default-initialised: no field is set
     ebmanager = new CEnemyBulletManager;
-    pmanager = new CParticleManager; // seeds the generator from the clock
-    // A repeatable run seeds it again, so the level starts from the seed.
-    if (engine->get_options().seeded)
-        std::srand(engine->get_options().seed);
+    pmanager = new CParticleManager(engine->get_seed());
     boom_box = new CBoomBox(engine->is_headless());
 }
 
@@ -59,15 +56,16 @@ void rebuild_level_world() {
     delete ebmanager;
     DeleteTexture(background->texture);
     delete script;
+    // The sheets go with the last sprite and font that draw with them,
+    // deleting their textures while the OpenGL context lives.
     delete smanager;
-    ssmanager->release_textures();
     delete ssmanager;
 
     ssmanager = new CSpriteSheetManager;
     smanager = new CSpriteManager;
     script = new CScript;
     ebmanager = new CEnemyBulletManager;
-    pmanager = new CParticleManager;
+    pmanager = new CParticleManager(engine->get_seed());
 }
 
 void destroy_world() {
@@ -109,7 +107,7 @@ void release_world() {
 } // namespace game
 
 extern "C" int SDL_main(int, char*[]) {
-    game::engine->loop();
+    int status = game::engine->loop();
     game::destroy_world();
-    return 0;
+    return status;
 }

@@ -43,6 +43,9 @@ int CEnemyBullet::graze(bool hero_protected) {
     const double reach = static_cast<double>(std::max(r + 3, r + g)) * 1.0001 + 1;
     if (hero_protected || dx * dx + dy * dy > reach * reach)
         return 0;
+    // NaN takes this path: such a bullet would never leave.
+    if (!std::isfinite(bx) || !std::isfinite(by))
+        return -1;
     float d = static_cast<float>(std::hypot(dx, dy));
     // The hit test comes first: a bullet inside the hit radius is no graze.
     if (d <= r + 3)
@@ -115,6 +118,8 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     else
         shown->set_frame(prototype.frame);
     shown->set_scale(prototype.scale, 0);
+    if (in_pass)
+        bullet->made_in_pass = passes;
     return bullets.insert(std::move(bullet));
 }
 
@@ -152,13 +157,15 @@ bool CEnemyBulletManager::bullet_destroyed(unsigned id) {
 void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
-    // anew, so new bullets above it are tested in this pass.
+    // anew. Bullets that callbacks make in this pass wait for the next one.
     // Only the callbacks can change whether the hero is protected, so it is
     // read at the start and again after each of them.
+    ++passes;
+    in_pass = true;
     bool hero_protected = hooks.hero_protected();
     for (unsigned id = 1; id < bullets.end(); ++id) {
         CEnemyBullet* bullet = bullets.get(id);
-        if (!bullet)
+        if (!bullet || bullet->made_in_pass == passes)
             continue;
         switch (bullet->graze(hero_protected)) {
         case 1:
@@ -184,4 +191,5 @@ void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
             break;
         }
     }
+    in_pass = false;
 }

@@ -38,8 +38,9 @@ class CEnemyBullet {
     // Places the sprite and sets its motion; note angle before speed.
     CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed);
 
-    // -1 sprite gone, 0 nothing, 1 graze (first time only), 2 hit; while
-    // the hero is protected (god mode), nothing hits or grazes.
+    // -1 sprite gone (or off every field: a position that is not finite),
+    // 0 nothing, 1 graze (first time only), 2 hit; while the hero is
+    // protected (god mode), nothing hits or grazes.
     int graze(bool hero_protected = false);
     // Returns 1 and changes nothing when the sprite is gone or already at
     // the target.
@@ -50,6 +51,10 @@ class CEnemyBullet {
 
     SHandle sprite;
     bool grazed = false;
+    // The bullet pass that made it (in a callback), or 0: a bullet is first
+    // tested in the pass after the one that made it, so callbacks cannot
+    // feed the pass that called them.
+    unsigned long long made_in_pass = 0;
 };
 
 class CEnemyBulletManager {
@@ -77,6 +82,10 @@ class CEnemyBulletManager {
 
     size_t count() const { return bullets.count(); }
     size_t proto_count() const { return prototypes.size(); }
+    // The prototype, or null for a number that names none.
+    const SEnBulletProto* get_proto(unsigned proto) const {
+        return proto < prototypes.size() ? &prototypes[proto] : nullptr;
+    }
     // One past the highest identifier in use: walks go from 1 up to it.
     unsigned id_end() const { return bullets.end(); }
     // How often the pass has called "hero_graze" and "hero_die".
@@ -86,6 +95,9 @@ class CEnemyBulletManager {
   private:
     CIdentifierTable<CEnemyBullet> bullets;
     std::vector<SEnBulletProto> prototypes;
+    // Counts the bullet passes; in_pass while one runs.
+    unsigned long long passes = 0;
+    bool in_pass = false;
     long long grazes = 0;
     long long hits = 0;
 };

@@ -4,8 +4,6 @@
 
 #include <GL/gl.h>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 const float PI_F = static_cast<float>(PI);
@@ -33,13 +31,11 @@ void CParticle::draw(CQuadBatch& batch) const {
     batch.add_point(x, y, colour);
 }
 
-CParticleManager::CParticleManager() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-}
+CParticleManager::CParticleManager(std::uint64_t seed) : random(seed, RANDOM_EFFECTS) {}
 
 void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, bool inwards) {
     float direction = degrees / 180.0f * PI_F;
-    int distance = 30 + std::rand() % 30;
+    int distance = 30 + static_cast<int>(random.below(30));
     float speed = static_cast<float>(distance) / static_cast<float>(lifetime);
     float dx = std::cos(direction);
     float dy = std::sin(direction);
@@ -55,7 +51,7 @@ void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, 
 void CParticleManager::create_from(float x, float y, unsigned lifetime) {
     if (lifetime == 0)
         return;
-    float degrees = static_cast<float>(std::rand() % 360);
+    float degrees = static_cast<float>(random.below(360));
     emit(x, y, lifetime, degrees, false);
 }
 
@@ -68,7 +64,7 @@ void CParticleManager::create_angle(float x, float y, unsigned lifetime, float a
 void CParticleManager::create_to(float x, float y, unsigned lifetime) {
     if (lifetime == 0)
         return;
-    float degrees = static_cast<float>(std::rand() % 360);
+    float degrees = static_cast<float>(random.below(360));
     emit(x, y, lifetime, degrees, true);
 }
 

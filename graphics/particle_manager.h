@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/colour.h"
+#include "base/random.h"
 #include "graphics/quad_batch.h"
 
 class CParticle {
@@ -26,8 +27,9 @@ class CParticle {
 
 class CParticleManager {
   public:
-    // Seeds the C library's random generator with the current time.
-    CParticleManager();
+    // Directions and distances come from the effects' own stream of
+    // randomness, seeded with the run's seed.
+    explicit CParticleManager(std::uint64_t seed = 0);
     CParticleManager(const CParticleManager&) = delete;
     CParticleManager& operator=(const CParticleManager&) = delete;
 
@@ -49,6 +51,7 @@ class CParticleManager {
     void emit(float x, float y, unsigned lifetime, float degrees, bool inwards);
 
     RGBAcolour colour{1, 1, 1, 1};
+    CRandom random;
     std::list<std::unique_ptr<CParticle>> particles;
     mutable CQuadBatch batch;
 };

@@ -75,7 +75,11 @@ SSheetDescription parse_sheet_description(SByteSource next, void* context) {
     SBodyState body{&result.animations, {}, false};
     unsigned char c = 0;
 
-    // Header: up to the first line feed.
+    // Header: up to the first line feed. Past the first few, stray bytes
+    // are counted instead of told one by one: a description of a million
+    // zero bytes would otherwise write a million messages.
+    const long long SHOWN_MESSAGES = 10;
+    long long stray = 0;
     while (next(context, c) && c != '\n') {
         if (is_digit(c)) {
             body.pending += static_cast<char>(c);
@@ -85,11 +89,13 @@ SSheetDescription parse_sheet_description(SByteSource next, void* context) {
         } else if (c == ';' && !body.pending.empty()) {
             result.frame_height = header_number(body.pending);
             body.pending.clear();
-        } else {
+        } else if (++stray <= SHOWN_MESSAGES) {
             game::log_line(std::string("char:") + static_cast<char>(c) + " string:" + body.pending);
             game::log_text(".Parsing error!");
         }
     }
+    if (stray > SHOWN_MESSAGES)
+        game::log_line(" (and " + std::to_string(stray - SHOWN_MESSAGES) + " more in this header)");
 
     // Body: digits after the header's semicolon are still pending.
     bool comment = false;

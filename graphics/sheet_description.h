@@ -23,6 +23,8 @@ using SByteSource = bool (*)(void* context, unsigned char& byte);
 
 // Header bytes that are neither digits nor a width "x" or height ";" after
 // digits write the parse message ("char:", the byte, " string:", the pending
-// digits, a line end, then ".Parsing error!" without one) and are skipped.
+// digits, a line end, then ".Parsing error!" without one) and are skipped;
+// after ten such messages the rest are counted, and the count ends the last
+// message's line (" (and N more in this header)").
 SSheetDescription parse_sheet_description(SByteSource next, void* context);
 SSheetDescription parse_sheet_description(const std::string& bytes);

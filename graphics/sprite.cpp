@@ -7,7 +7,8 @@
 #include <climits>
 #include <cmath>
 
-CSprite::CSprite(CSpriteSheet* sheet, Layer layer) : sheet(sheet), layer(layer) {}
+CSprite::CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer)
+    : sheet(std::move(sheet)), layer(layer) {}
 
 int CSprite::think() {
     if (spin != 0)
@@ -34,12 +35,13 @@ int CSprite::think() {
     if (scale <= 0)
         return 1;
     // Off-field bounds are inclusive: a centre exactly one scaled frame
-    // beyond an edge stays.
+    // beyond an edge stays. A position that is not a number is off every
+    // field (the tests are written so that NaN fails them).
     x += x_speed;
-    if (x < -get_width() || x > get_width() + FIELD_WIDTH)
+    if (!(x >= -get_width() && x <= get_width() + FIELD_WIDTH))
         return 1;
     y += y_speed;
-    if (y < -get_height() || y > get_height() + FIELD_HEIGHT)
+    if (!(y >= -get_height() && y <= get_height() + FIELD_HEIGHT))
         return 1;
     if (animating) {
         // Only a countdown that reaches exactly 0 moves on, so a step with

@@ -3,6 +3,9 @@
 // frame of play; angles are degrees counter-clockwise.
 #pragma once
 
+#include <memory>
+
+#include "base/identifier_table.h"
 #include "base/layer.h"
 
 class CQuadBatch;
@@ -10,7 +13,7 @@ class CSpriteSheet;
 
 class CSprite {
   public:
-    CSprite(CSpriteSheet* sheet, Layer layer);
+    CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer);
 
     // Advances one frame; returns 1 when the sprite is finished.
     int think();
@@ -45,7 +48,9 @@ class CSprite {
     void set_scale_limit(float minimum, float maximum);
     void set_blur(unsigned char on) { blur = on ? 1 : 0; }
     void set_decay(unsigned frames);
-    void set_follow(unsigned id) { follow = id; }
+    // Sticks to the leader's position each frame until the leader goes; a
+    // handle, so a newer sprite under the leader's number is never followed.
+    void set_follow(SHandle leader) { follow = leader; }
 
     // Read by the sprite manager and by tests.
     float get_angle() const { return angle; }
@@ -65,14 +70,14 @@ class CSprite {
     bool is_animating() const { return animating; }
     bool get_blur() const { return blur != 0; }
     Layer get_layer() const { return layer; }
-    unsigned get_follow() const { return follow; }
-    CSpriteSheet* get_sheet() const { return sheet; }
+    unsigned get_follow() const { return follow.id; }
+    CSpriteSheet* get_sheet() const { return sheet.get(); }
 
   private:
     friend class CSpriteManager;
     void draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const;
 
-    CSpriteSheet* sheet;
+    std::shared_ptr<CSpriteSheet> sheet;
     float x = 0, y = 0;
     float angle = 0;
     float alpha = 1;
@@ -94,5 +99,5 @@ class CSprite {
     float scale = 1;
     unsigned char blur = 0;
     Layer layer;
-    unsigned follow = 0;
+    SHandle follow;
 };

@@ -3,8 +3,7 @@
 #include "graphics/sprite_sheet_manager.h"
 
 unsigned CSpriteManager::create_sprite(std::string sheet_name, Layer layer) {
-    CSpriteSheet* sheet = game::ssmanager->dispatch(sheet_name);
-    return sprites.insert(std::make_unique<CSprite>(sheet, layer));
+    return sprites.insert(std::make_unique<CSprite>(game::ssmanager->dispatch(sheet_name), layer));
 }
 
 void CSpriteManager::destroy_sprite(unsigned id) {
@@ -25,13 +24,13 @@ void CSpriteManager::think() {
     }
     for (unsigned id = 1; id < sprites.end(); ++id) {
         CSprite* sprite = sprites.get(id);
-        if (!sprite || sprite->follow == 0)
+        if (!sprite || sprite->follow.id == 0)
             continue;
         if (CSprite* leader = get_sprite(sprite->follow)) {
             sprite->x = leader->x;
             sprite->y = leader->y;
         } else {
-            sprite->follow = 0;
+            sprite->follow = SHandle{};
         }
     }
 }

@@ -8,14 +8,6 @@
 #include <GL/gl.h>
 #include <cmath>
 
-namespace {
-
-bool stream_source(void* context, unsigned char& byte) {
-    return SDL_RWread(static_cast<SDL_RWops*>(context), &byte, 1, 1) == 1;
-}
-
-} // namespace
-
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = std::string("vexal/") + name;
     if (!LoadTexture(path.c_str(), texture, image)) {
@@ -51,6 +43,7 @@ CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_heig
 CSpriteSheet::~CSpriteSheet() {
     if (image)
         SDL_FreeSurface(image);
+    DeleteTexture(texture);
 }
 
 void CSpriteSheet::upload() {
@@ -62,12 +55,15 @@ void CSpriteSheet::upload() {
 }
 
 SAnimationTable CSpriteSheet::parse_props(const char* path, bool& ok) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
-    ok = stream != nullptr;
-    if (!stream)
+    std::string bytes;
+    EDataRead read = read_data_file(path, DESCRIPTION_LIMIT, bytes);
+    ok = read == DATA_READ;
+    if (read == DATA_TOO_LARGE)
+        game::log_line(std::string(path) + " is larger than " + std::to_string(DESCRIPTION_LIMIT) +
+                       " bytes; it is not read");
+    if (!ok)
         return {};
-    SSheetDescription description = parse_sheet_description(stream_source, stream);
-    SDL_RWclose(stream);
+    SSheetDescription description = parse_sheet_description(bytes);
     frame_width = description.frame_width;
     frame_height = description.frame_height;
     // A missing or zero frame size leaves an empty grid instead of dividing

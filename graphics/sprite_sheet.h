@@ -2,8 +2,8 @@
 // animations of its ".spr" description, each a list of (frame, pause) pairs.
 // Cell i lies in column i mod columns and row i div columns, row 0 being the
 // image's top row; a negative frame -1 - i stands for cell i mirrored.
-// Sheets live until the process ends: sprites and labels keep plain pointers
-// to them.
+// Sheets are shared by the sprites and fonts that draw with them and free
+// their texture when the last of these goes.
 #pragma once
 
 #include <SDL.h>
@@ -17,8 +17,11 @@
 
 class CSpriteSheet {
   public:
+    static constexpr size_t DESCRIPTION_LIMIT = 1048576;
+
     // Loads "vexal/" + name and its description "vexal/" + name + ".spr";
-    // either failing ends the process with "could not load spritesheet".
+    // either failing ends the process with "could not load spritesheet". A
+    // description past DESCRIPTION_LIMIT bytes is refused.
     explicit CSpriteSheet(const char* name);
     // A sheet with no texture, for logic that only needs its grid and
     // animations.
@@ -33,7 +36,7 @@ class CSpriteSheet {
 
     // Reads the description at path, sets the frame size and grid, and
     // returns the animation table. Returns false in ok when it cannot be
-    // opened.
+    // opened or is larger than the limit (said on the error stream).
     SAnimationTable parse_props(const char* path, bool& ok);
 
     // Adds one cell centred on (x, y), rotated angle degrees counter-

@@ -1,7 +1,6 @@
 #include "graphics/sprite_sheet_manager.h"
 
 #include "base/log.h"
-#include "graphics/texture.h"
 
 CSpriteSheet* CSpriteSheetManager::load(const char* name) {
     return adopt(name, std::make_unique<CSpriteSheet>(name));
@@ -9,13 +8,12 @@ CSpriteSheet* CSpriteSheetManager::load(const char* name) {
 
 CSpriteSheet* CSpriteSheetManager::adopt(const std::string& name,
                                          std::unique_ptr<CSpriteSheet> sheet) {
-    CSpriteSheet* raw = sheet.get();
-    owned.push_back(std::move(sheet));
-    sheets[name] = raw;
-    return raw;
+    std::shared_ptr<CSpriteSheet>& stored = sheets[name];
+    stored = std::move(sheet);
+    return stored.get();
 }
 
-CSpriteSheet* CSpriteSheetManager::dispatch(std::string name) {
+std::shared_ptr<CSpriteSheet> CSpriteSheetManager::dispatch(const std::string& name) {
     auto found = sheets.find(name);
     if (found == sheets.end()) {
         game::log_line("could not find " + name + "! Did you load it properly?");
@@ -24,12 +22,12 @@ CSpriteSheet* CSpriteSheetManager::dispatch(std::string name) {
     return found->second;
 }
 
-void CSpriteSheetManager::release_textures() {
-    for (const auto& sheet : owned)
-        DeleteTexture(sheet->get_texture());
+CSpriteSheet* CSpriteSheetManager::find(const std::string& name) const {
+    auto found = sheets.find(name);
+    return found == sheets.end() ? nullptr : found->second.get();
 }
 
 void CSpriteSheetManager::upload_textures() {
-    for (const auto& sheet : owned)
-        sheet->upload();
+    for (const auto& entry : sheets)
+        entry.second->upload();
 }

@@ -1,6 +1,8 @@
-// The process-wide cache of sprite sheets, by name (the image's file name in
-// the data directory). Loading a name again builds a new sheet and the name
-// refers to it from then on; earlier sheets stay alive for whoever uses them.
+// The cache of sprite sheets, by name (the image's file name in the data
+// directory). Loading a name again builds a new sheet and the name refers to
+// it from then on. Sheets are shared: a sprite or a font keeps the sheet it
+// draws with, and a sheet that nobody uses any more is freed, texture and
+// all, at once.
 #pragma once
 
 #include <map>
@@ -19,19 +21,16 @@ class CSpriteSheetManager {
     // Builds a new sheet for name, stores it under name and returns it.
     CSpriteSheet* load(const char* name);
     // The sheet stored under name; an unknown name ends the process.
-    CSpriteSheet* dispatch(std::string name);
+    std::shared_ptr<CSpriteSheet> dispatch(const std::string& name);
+    // The sheet stored under name, or null.
+    CSpriteSheet* find(const std::string& name) const;
     // Stores a sheet made elsewhere under name (used by tests).
     CSpriteSheet* adopt(const std::string& name, std::unique_ptr<CSpriteSheet> sheet);
     // Uploads the textures that loading deferred.
     void upload_textures();
-    // Deletes the textures of every sheet, while the OpenGL context lives:
-    // before a restart replaces the manager. Sheets are never drawn after.
-    void release_textures();
 
   private:
-    std::map<std::string, CSpriteSheet*> sheets;
-    // Every sheet ever built, so replaced ones stay valid for their users.
-    std::vector<std::unique_ptr<CSpriteSheet>> owned;
+    std::map<std::string, std::shared_ptr<CSpriteSheet>> sheets;
 };
 
 namespace game {

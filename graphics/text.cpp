@@ -42,7 +42,7 @@ CLabel* CText::text_add(int x, int y, std::string text, unsigned font, unsigned 
         game::log_line("Incorrect font!");
         return nullptr;
     }
-    labels.push_back(std::make_unique<CLabel>(x, y, std::move(text), fonts[font], lifetime));
+    labels.push_back(std::make_unique<CLabel>(x, y, std::move(text), fonts[font].get(), lifetime));
     return labels.back().get();
 }
 

@@ -59,6 +59,7 @@ class CText {
 
   private:
     std::list<std::unique_ptr<CLabel>> labels;
-    std::vector<CSpriteSheet*> fonts;
+    // The labels draw with these (plain pointers): they live as long.
+    std::vector<std::shared_ptr<CSpriteSheet>> fonts;
     mutable CQuadBatch batch;
 };

@@ -73,7 +73,10 @@ void CInputRecorder::write(const SControllerState& state, bool restart) {
     record.push_back(static_cast<unsigned char>(static_cast<signed char>(state.fire)));
     record.push_back(
         static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) | (restart ? FLAG_RESTART : 0)));
-    if (std::fwrite(record.data(), 1, record.size(), file) != record.size())
+    // Each step goes to the file as it is taken: a run that hangs, is
+    // killed or crashes leaves every whole step it took on disk.
+    if (std::fwrite(record.data(), 1, record.size(), file) != record.size() ||
+        std::fflush(file) != 0)
         failed = true;
 }
 
@@ -116,9 +119,14 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
                 "; this game reads version " + std::to_string(VERSION);
         return false;
     }
-    if ((bytes.size() - HEADER_SIZE) % RECORD_SIZE != 0) {
-        error = path + " is damaged: it ends in the middle of a step";
-        return false;
+    // A run that died while writing a step leaves it torn: the steps before
+    // it are whole and play back.
+    const size_t torn = (bytes.size() - HEADER_SIZE) % RECORD_SIZE;
+    error.clear();
+    if (torn != 0) {
+        bytes.resize(bytes.size() - torn);
+        error = path + " ends in the middle of a step (" + std::to_string(torn) +
+                " bytes); the steps before it are played";
     }
     seed = get_u32(bytes.data() + 12);
     steps_read.clear();

@@ -13,8 +13,10 @@
 //     flags  byte: bit 0 set while the extra button is held; bit 1 set when
 //            the level restarts after this step (F5, with --debug), so
 //            that a replay restarts where the recorded run did
-// A file whose header, length or records do not fit this is refused, and so
-// is one past 64 MiB (about 28 hours of play): a replay reads it whole.
+// Every step is on disk as soon as it is taken. A file whose header or
+// records do not fit this is refused, and so is one past 64 MiB (about 28
+// hours of play): a replay reads it whole. A file that ends in the middle of
+// a step plays the whole steps before it.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,8 @@ class CInputRecorder {
 class CInputReplay {
   public:
     // Reads and checks the whole recording; false with error set when it is
-    // not one.
+    // not one. A recording whose last step is torn (the run died while
+    // writing it) opens without that step, with a warning in error.
     bool open(const std::string& path, std::string& error);
     unsigned get_seed() const { return seed; }
     size_t steps() const { return steps_read.size(); }

@@ -1,5 +1,6 @@
 #include "resources/zzip_stream.h"
 
+#include "base/log.h"
 #include "resources/data_root.h"
 
 #include <cerrno>
@@ -23,17 +24,23 @@ zzip_strings_t no_extensions[] = {nullptr};
 
 // The empty extension makes "vexal" itself a candidate archive, and open(2)
 // happily opens a directory. Refusing directories here keeps the data
-// directory from being mistaken for an archive named like it.
-int open_no_directory(zzip_char_t* name, int flags, ...) {
-    int fd = ::open(name, flags);
+// directory from being mistaken for an archive named like it. Devices and
+// FIFOs are refused too (and opened without blocking, which a FIFO without
+// a writer would do): reading one would never end.
+int open_regular_file(zzip_char_t* name, int flags, ...) {
+    int fd = ::open(name, flags | O_NONBLOCK);
     if (fd < 0)
         return fd;
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
-        errno = EISDIR;
+        if (!directory)
+            game::log_line(std::string(name) + " is not a regular file; it is not read");
+        errno = directory ? EISDIR : EINVAL;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -42,7 +49,7 @@ zzip_plugin_io_handlers* archive_io() {
     static bool ready = false;
     if (!ready) {
         zzip_init_io(&io, 0);
-        io.fd.open = open_no_directory;
+        io.fd.open = open_regular_file;
         ready = true;
     }
     return &io;
@@ -165,4 +172,26 @@ SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
     stream->write = _zzip_write;
     stream->close = _zzip_close;
     return stream;
+}
+
+EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    if (!stream)
+        return DATA_MISSING;
+    char block[65536];
+    EDataRead result = DATA_READ;
+    for (;;) {
+        int count = SDL_RWread(stream, block, 1, static_cast<int>(sizeof block));
+        if (count <= 0)
+            break;
+        bytes.append(block, static_cast<size_t>(count));
+        if (bytes.size() > limit) {
+            result = DATA_TOO_LARGE;
+            bytes.clear();
+            break;
+        }
+    }
+    SDL_RWclose(stream);
+    return result;
 }

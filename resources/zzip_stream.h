@@ -5,8 +5,23 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstddef>
+#include <string>
 
 // Opens path for reading through the archive lookup, a relative path below
 // the data root (resources/data_root.h); a mode without 'r' gives a plain
 // file stream for path as given. Returns null when nothing can be opened.
+// Only regular files are read: a device or a FIFO in the data set (a
+// description linked to /dev/zero, say) is refused with a line on the error
+// stream, since reading it would never end.
 SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode);
+
+enum EDataRead {
+    DATA_READ = 0,      // the whole file is in bytes
+    DATA_MISSING = 1,   // nothing could be opened
+    DATA_TOO_LARGE = 2, // the file holds more than the limit
+};
+
+// Reads the whole file at path, opened as SDL_RWFromZZIP opens it, reading
+// no more than limit + 1 bytes: a file past the limit is refused, not cut.
+EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes);

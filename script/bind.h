@@ -8,6 +8,8 @@
 // plain values first and errors are raised only once such objects are gone.
 #pragma once
 
+#include <string>
+
 struct lua_State;
 struct luaL_Reg;
 
@@ -31,9 +33,17 @@ void register_sound(lua_State* state);      // sound_, music_ (4)
 // The load-time code of "init" and "hero" runs before the engine, the hero,
 // the bullet and particle managers, the background and the sound box exist.
 // A function that needs one of them calls this with it first: when it is
-// null, the call is reported on the error stream and the function must
-// return at once without results.
-bool unavailable(const void* object, const char* function);
+// null, the call is reported on the error stream (with --debug, after the
+// script's place) and the function must return at once without results.
+bool unavailable(lua_State* state, const void* object, const char* function);
+
+// "chunk:line: " of the calling script with --debug, else "": what every
+// message a script causes starts with.
+std::string place(lua_State* state);
+
+// A sheet that was never loaded ends the game with "could not find NAME!
+// Did you load it properly?" (with --debug, after the script's place).
+void require_sheet(lua_State* state, const char* name);
 
 // Whether the host of the calling state runs with --debug.
 bool debugging(lua_State* state);

@@ -15,7 +15,7 @@ namespace {
 int background_set_speed(lua_State* state) {
     float along = 0, across = 0;
     script::parameters_parse(state, "ff", &along, &across);
-    if (unavailable(game::background, "background_set_speed"))
+    if (unavailable(state, game::background, "background_set_speed"))
         return 0;
     game::background->set_speed(along, across);
     return 0;
@@ -24,7 +24,7 @@ int background_set_speed(lua_State* state) {
 int background_set_rotation(lua_State* state) {
     float x = 0, y = 0, z = 0;
     script::parameters_parse(state, "fff", &x, &y, &z);
-    if (unavailable(game::background, "background_set_rotation"))
+    if (unavailable(state, game::background, "background_set_rotation"))
         return 0;
     game::background->set_rotation(x, y, z);
     return 0;
@@ -33,7 +33,7 @@ int background_set_rotation(lua_State* state) {
 int background_set_rotation_speed(lua_State* state) {
     float x = 0, y = 0, z = 0;
     script::parameters_parse(state, "fff", &x, &y, &z);
-    if (unavailable(game::background, "background_set_rotation_speed"))
+    if (unavailable(state, game::background, "background_set_rotation_speed"))
         return 0;
     game::background->set_rotation_speed(x, y, z);
     return 0;
@@ -42,7 +42,7 @@ int background_set_rotation_speed(lua_State* state) {
 int background_set_fog_colour(lua_State* state) {
     float red = 0, green = 0, blue = 0, alpha = 0;
     script::parameters_parse(state, "ffff", &red, &green, &blue, &alpha);
-    if (unavailable(game::background, "background_set_fog_colour"))
+    if (unavailable(state, game::background, "background_set_fog_colour"))
         return 0;
     game::background->set_fog_colour(red, green, blue, alpha);
     return 0;
@@ -51,7 +51,7 @@ int background_set_fog_colour(lua_State* state) {
 int background_set_fog_density(lua_State* state) {
     float density = 0, change = 0;
     script::parameters_parse(state, "ff", &density, &change);
-    if (unavailable(game::background, "background_set_fog_density"))
+    if (unavailable(state, game::background, "background_set_fog_density"))
         return 0;
     game::background->set_fog_density(density, change);
     return 0;

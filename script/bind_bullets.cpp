@@ -24,12 +24,19 @@ int push_bullet(lua_State* state, unsigned id, bool ok) {
     return 1;
 }
 
+// A bullet of a prototype whose sheet was never loaded ends the game; with
+// --debug the message names the script's place first.
+void require_proto_sheet(lua_State* state, int proto) {
+    if (const SEnBulletProto* prototype = game::ebmanager->get_proto(static_cast<unsigned>(proto)))
+        require_sheet(state, prototype->sheet.c_str());
+}
+
 int enbullet_create_proto(lua_State* state) {
     const char* sheet = nullptr;
     int frame = 0, animated = 0;
     float scale = 0;
     script::parameters_parse(state, "siif", &sheet, &frame, &animated, &scale);
-    if (unavailable(game::ebmanager, "enbullet_create_proto"))
+    if (unavailable(state, game::ebmanager, "enbullet_create_proto"))
         return 0;
     int id = game::ebmanager->create_proto(sheet, frame, animated == 1 ? 1 : 0, scale);
     lua_pushinteger(state, id);
@@ -40,8 +47,9 @@ int enbullet_create(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, angle = 0;
     script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &angle);
-    if (unavailable(game::ebmanager, "enbullet_create"))
+    if (unavailable(state, game::ebmanager, "enbullet_create"))
         return 0;
+    require_proto_sheet(state, proto);
     bool ok = false;
     unsigned id =
         game::ebmanager->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
@@ -52,8 +60,9 @@ int enbullet_create_target(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, tx = 0, ty = 0, offset = 0;
     script::parameters_parse(state, "iffffff", &proto, &x, &y, &speed, &tx, &ty, &offset);
-    if (unavailable(game::ebmanager, "enbullet_create_target"))
+    if (unavailable(state, game::ebmanager, "enbullet_create_target"))
         return 0;
+    require_proto_sheet(state, proto);
     bool ok = false;
     unsigned id = game::ebmanager->create_bullet_aimed(static_cast<unsigned>(proto), x, y, speed,
                                                        tx, ty, offset, &ok);
@@ -64,9 +73,10 @@ int enbullet_create_hero(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, offset = 0;
     script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &offset);
-    if (unavailable(game::ebmanager, "enbullet_create_hero") ||
-        unavailable(game::hero, "enbullet_create_hero"))
+    if (unavailable(state, game::ebmanager, "enbullet_create_hero") ||
+        unavailable(state, game::hero, "enbullet_create_hero"))
         return 0;
+    require_proto_sheet(state, proto);
     bool ok = false;
     unsigned id = game::ebmanager->create_bullet_aimed_hero(static_cast<unsigned>(proto), x, y,
                                                             speed, offset, &ok);
@@ -76,7 +86,7 @@ int enbullet_create_hero(lua_State* state) {
 int enbullet_destroy(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(game::ebmanager, "enbullet_destroy"))
+    if (unavailable(state, game::ebmanager, "enbullet_destroy"))
         return 0;
     game::ebmanager->destroy_bullet(static_cast<unsigned>(id));
     return 0;
@@ -85,7 +95,7 @@ int enbullet_destroy(lua_State* state) {
 int enbullet_destroyed(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(game::ebmanager, "enbullet_destroyed"))
+    if (unavailable(state, game::ebmanager, "enbullet_destroyed"))
         return 0;
     lua_pushboolean(state, game::ebmanager->bullet_destroyed(static_cast<unsigned>(id)));
     return 1;
@@ -93,8 +103,8 @@ int enbullet_destroyed(lua_State* state) {
 
 // Looks the bullet up; null when it does not exist or the manager does not
 // exist yet (reported).
-CEnemyBullet* bullet_of(int id, const char* function) {
-    if (unavailable(game::ebmanager, function))
+CEnemyBullet* bullet_of(lua_State* state, int id, const char* function) {
+    if (unavailable(state, game::ebmanager, function))
         return nullptr;
     return game::ebmanager->get_bullet(static_cast<unsigned>(id));
 }
@@ -103,7 +113,7 @@ int enbullet_lock_on(lua_State* state) {
     int id = 0;
     float tx = 0, ty = 0, offset = 0, speed = 0;
     script::parameters_parse(state, "iffff", &id, &tx, &ty, &offset, &speed);
-    if (CEnemyBullet* bullet = bullet_of(id, "enbullet_lock_on"))
+    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_lock_on"))
         bullet->lock_on(tx, ty, offset, speed);
     return 0;
 }
@@ -112,9 +122,9 @@ int enbullet_lock_on_hero(lua_State* state) {
     int id = 0;
     float offset = 0, speed = 0;
     script::parameters_parse(state, "iff", &id, &offset, &speed);
-    if (unavailable(game::hero, "enbullet_lock_on_hero"))
+    if (unavailable(state, game::hero, "enbullet_lock_on_hero"))
         return 0;
-    if (CEnemyBullet* bullet = bullet_of(id, "enbullet_lock_on_hero"))
+    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_lock_on_hero"))
         bullet->lock_on_hero(offset, speed);
     return 0;
 }
@@ -123,7 +133,7 @@ int enbullet_stray(lua_State* state) {
     int id = 0;
     float delta = 0;
     script::parameters_parse(state, "if", &id, &delta);
-    if (CEnemyBullet* bullet = bullet_of(id, "enbullet_stray"))
+    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_stray"))
         bullet->stray(delta);
     return 0;
 }
@@ -134,7 +144,7 @@ int enbullet_stray(lua_State* state) {
 int enbullet_get_position(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    CEnemyBullet* bullet = bullet_of(id, "enbullet_get_position");
+    CEnemyBullet* bullet = bullet_of(state, id, "enbullet_get_position");
     CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
     if (!shown)
         return 0;
@@ -146,7 +156,7 @@ int enbullet_get_position(lua_State* state) {
 int enbullet_get_vector(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    CEnemyBullet* bullet = bullet_of(id, "enbullet_get_vector");
+    CEnemyBullet* bullet = bullet_of(state, id, "enbullet_get_vector");
     CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
     if (!shown)
         return 0;
@@ -158,7 +168,7 @@ int enbullet_get_vector(lua_State* state) {
 int enbullet_stop(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (CEnemyBullet* bullet = bullet_of(id, "enbullet_stop"))
+    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_stop"))
         bullet->stop();
     return 0;
 }

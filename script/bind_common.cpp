@@ -1,6 +1,7 @@
 #include "script/bind.h"
 
 #include "base/log.h"
+#include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
 extern "C" {
@@ -34,11 +35,24 @@ const char* function_name(lua_CFunction function) {
     return found == names().end() ? nullptr : found->second;
 }
 
-bool unavailable(const void* object, const char* function) {
+std::string place(lua_State* state) {
+    CScript* host = CScript::host_of(state);
+    std::string where = host ? host->caller_place(state) : "";
+    return where.empty() ? where : where + " ";
+}
+
+bool unavailable(lua_State* state, const void* object, const char* function) {
     if (object)
         return false;
-    game::log_line(std::string(function) + ": the game has not started yet; call ignored");
+    game::log_line(place(state) + function + ": the game has not started yet; call ignored");
     return true;
+}
+
+void require_sheet(lua_State* state, const char* name) {
+    if (game::ssmanager->find(name))
+        return;
+    game::log_line(place(state) + "could not find " + name + "! Did you load it properly?");
+    game::fatal_exit();
 }
 
 bool debugging(lua_State* state) {

@@ -15,7 +15,7 @@ namespace {
 int particle_set_colour(lua_State* state) {
     float red = 0, green = 0, blue = 0, alpha = 0;
     script::parameters_parse(state, "ffff", &red, &green, &blue, &alpha);
-    if (unavailable(game::pmanager, "particle_set_colour"))
+    if (unavailable(state, game::pmanager, "particle_set_colour"))
         return 0;
     game::pmanager->set_colour(red, green, blue, alpha);
     return 0;
@@ -25,7 +25,7 @@ int particle_create_from(lua_State* state) {
     float x = 0, y = 0;
     int lifetime = 0;
     script::parameters_parse(state, "ffi", &x, &y, &lifetime);
-    if (unavailable(game::pmanager, "particle_create_from"))
+    if (unavailable(state, game::pmanager, "particle_create_from"))
         return 0;
     game::pmanager->create_from(x, y, static_cast<unsigned>(lifetime));
     return 0;
@@ -35,7 +35,7 @@ int particle_create_to(lua_State* state) {
     float x = 0, y = 0;
     int lifetime = 0;
     script::parameters_parse(state, "ffi", &x, &y, &lifetime);
-    if (unavailable(game::pmanager, "particle_create_to"))
+    if (unavailable(state, game::pmanager, "particle_create_to"))
         return 0;
     game::pmanager->create_to(x, y, static_cast<unsigned>(lifetime));
     return 0;
@@ -45,7 +45,7 @@ int particle_create_angle(lua_State* state) {
     float x = 0, y = 0, angle = 0;
     int lifetime = 0;
     script::parameters_parse(state, "ffif", &x, &y, &lifetime, &angle);
-    if (unavailable(game::pmanager, "particle_create_angle"))
+    if (unavailable(state, game::pmanager, "particle_create_angle"))
         return 0;
     game::pmanager->create_angle(x, y, static_cast<unsigned>(lifetime), angle);
     return 0;

@@ -29,14 +29,14 @@ void tell_failed_load(lua_State* state, const char* function, const char* name, 
     if (!debugging(state))
         return;
     std::string path = std::string("vexal/") + name;
-    game::log_line(std::string(function) + ": " + path +
+    game::log_line(place(state) + function + ": " + path +
                    (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 
 int sound_create(lua_State* state) {
     const char* name = nullptr;
     script::parameters_parse(state, "s", &name);
-    if (unavailable(game::boom_box, "sound_create"))
+    if (unavailable(state, game::boom_box, "sound_create"))
         return 0;
     SDL_RWops* stream = open_data_file(name);
     unsigned id = game::boom_box->create_sound(stream);
@@ -51,7 +51,7 @@ int sound_create(lua_State* state) {
 int sound_destroy(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(game::boom_box, "sound_destroy"))
+    if (unavailable(state, game::boom_box, "sound_destroy"))
         return 0;
     game::boom_box->destroy_sound(static_cast<unsigned>(id));
     return 0;
@@ -60,7 +60,7 @@ int sound_destroy(lua_State* state) {
 int sound_play(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(game::boom_box, "sound_play"))
+    if (unavailable(state, game::boom_box, "sound_play"))
         return 0;
     game::boom_box->play_sound(static_cast<unsigned>(id));
     return 0;
@@ -69,7 +69,7 @@ int sound_play(lua_State* state) {
 int music_play(lua_State* state) {
     const char* name = nullptr;
     script::parameters_parse(state, "s", &name);
-    if (unavailable(game::boom_box, "music_play"))
+    if (unavailable(state, game::boom_box, "music_play"))
         return 0;
     // The music takes the stream over and closes it once it is freed.
     SDL_RWops* stream = open_data_file(name);

@@ -21,6 +21,7 @@ int sprite_create(lua_State* state) {
     const char* sheet = nullptr;
     int layer = 0;
     script::parameters_parse(state, "si", &sheet, &layer);
+    require_sheet(state, sheet);
     // Layers are not range-checked: one outside 0..5 is never drawn.
     unsigned id = game::smanager->create_sprite(sheet, static_cast<Layer>(layer));
     lua_pushinteger(state, id);
@@ -194,7 +195,7 @@ int sprite_set_follow(lua_State* state) {
     int id = 0, leader = 0;
     script::parameters_parse(state, "ii", &id, &leader);
     if (CSprite* sprite = sprite_of(id))
-        sprite->set_follow(static_cast<unsigned>(leader));
+        sprite->set_follow(game::smanager->handle_of(static_cast<unsigned>(leader)));
     return 0;
 }
 

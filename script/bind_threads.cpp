@@ -73,7 +73,7 @@ int log(lua_State* state) {
 }
 
 int thread_start(lua_State* state) {
-    return game::script->create_AI_state(state);
+    return game::script->start_thread(state);
 }
 
 } // namespace

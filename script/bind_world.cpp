@@ -20,7 +20,7 @@ namespace {
 const SGameControls* engine_of(lua_State* state, const char* function) {
     CScript* host = CScript::host_of(state);
     const SGameControls* controls = host ? host->get_controls() : nullptr;
-    return unavailable(controls, function) ? nullptr : controls;
+    return unavailable(state, controls, function) ? nullptr : controls;
 }
 
 int engine_get_frame(lua_State* state) {
@@ -63,14 +63,14 @@ int spritesheet_load(lua_State* state) {
 }
 
 int hero_x(lua_State* state) {
-    if (unavailable(game::hero, "hero_x"))
+    if (unavailable(state, game::hero, "hero_x"))
         return 0;
     lua_pushnumber(state, game::hero->x);
     return 1;
 }
 
 int hero_y(lua_State* state) {
-    if (unavailable(game::hero, "hero_y"))
+    if (unavailable(state, game::hero, "hero_y"))
         return 0;
     // Unlike hero_x, the fraction is dropped.
     lua_pushnumber(state, std::trunc(static_cast<double>(game::hero->y)));
@@ -78,7 +78,7 @@ int hero_y(lua_State* state) {
 }
 
 int hero_sprite(lua_State* state) {
-    if (unavailable(game::hero, "hero_sprite"))
+    if (unavailable(state, game::hero, "hero_sprite"))
         return 0;
     lua_pushinteger(state, game::hero->sprite.id);
     return 1;

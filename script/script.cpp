@@ -13,13 +13,15 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -54,13 +56,33 @@ void set_global_raw(lua_State* state, const char* name) {
     lua_rawset(state, LUA_GLOBALSINDEX);
 }
 
-// What the reader keeps between its calls within one load.
+// Hands a whole script, read beforehand, to the loader in one piece.
 struct SReaderState {
-    std::string path;
+    const std::string* bytes;
     bool done = false;
-    bool missing = false;
-    std::vector<char> buffer;
 };
+
+const char* whole_chunk(lua_State*, void* data, size_t* size) {
+    auto* load = static_cast<SReaderState*>(data);
+    if (load->done) {
+        *size = 0;
+        return nullptr;
+    }
+    load->done = true;
+    *size = load->bytes->size();
+    return load->bytes->data();
+}
+
+double now_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Between two calls of the count hook 1,000 instructions take microseconds;
+// taking longer than this means library calls take the time, and the hook
+// then comes after every instruction until they stop.
+const double SLOW_INTERVAL = 0.001;
 
 // The calls on the stack of `on` from level `level` upwards, as Lua's own
 // debug.traceback writes them.
@@ -95,30 +117,6 @@ std::string traceback(lua_State* on, int level) {
 
 namespace script {
 
-const char* reader(lua_State*, void* data, size_t* size) {
-    auto* load = static_cast<SReaderState*>(data);
-    if (load->done) {
-        *size = 0;
-        return nullptr;
-    }
-    load->done = true;
-    // One read of up to the limit into a buffer that is not cleared first:
-    // only the pages the file fills are touched, then the bytes read are
-    // kept at their size.
-    std::unique_ptr<char[]> whole(new char[SCRIPT_LIMIT]);
-    int count = 0;
-    // A missing file reads as an empty chunk, which runs as nothing.
-    if (SDL_RWops* stream = SDL_RWFromZZIP(load->path.c_str(), "r")) {
-        count = SDL_RWread(stream, whole.get(), 1, static_cast<int>(SCRIPT_LIMIT));
-        SDL_RWclose(stream);
-    } else {
-        load->missing = true;
-    }
-    load->buffer.assign(whole.get(), whole.get() + (count > 0 ? count : 0));
-    *size = load->buffer.size();
-    return load->buffer.data();
-}
-
 int clamp_to_int(double value) {
     if (std::isnan(value))
         return 0;
@@ -130,6 +128,10 @@ int clamp_to_int(double value) {
 }
 
 float clamp_to_float(double value) {
+    // NaN would never leave the world again (a position that compares
+    // false with every edge), so it becomes 0 as it does for integers.
+    if (std::isnan(value))
+        return 0;
     // Beyond the float range the value goes to the infinity of its sign, as
     // IEEE rounding would; the plain conversion would be undefined.
     if (value > static_cast<double>(FLT_MAX))
@@ -229,6 +231,7 @@ const char CScript::ANCHORS_KEY = 0;
 const char CScript::SERVICE_KEY = 0;
 const char CScript::CALLS_KEY = 0;
 const char CScript::TRAMPOLINE_KEY = 0;
+const char CScript::HANDLER_KEY = 0;
 
 CScript* CScript::host_of(lua_State* on) {
     if (!on)
@@ -247,11 +250,92 @@ int CScript::guarded_yield(lua_State* on) {
     if (host && !host->may_yield(on))
         return luaL_error(on, "coroutine.yield: cannot yield here, only the level body, "
                               "script threads and their coroutines can");
+    // The level body resumes only when a wait ends; a yield without one in
+    // force stops it for good, which an author wants to hear about.
+    if (host && host->debug && on == host->state && host->cond.empty())
+        host->report(host->caller_place(on) +
+                         " coroutine.yield in the level body waits for nothing: the level body "
+                         "will not resume",
+                     false);
     return lua_yield(on, lua_gettop(on));
 }
 
+// math.random and math.randomseed as the library has them, on the scripts'
+// own stream instead of the C library's generator.
+int CScript::script_random(lua_State* on) {
+    CScript* host = host_of(on);
+    const double r = host ? host->random.uniform() : 0;
+    switch (lua_gettop(on)) {
+    case 0:
+        lua_pushnumber(on, r);
+        break;
+    case 1: {
+        int upper = script::clamp_to_int(luaL_checknumber(on, 1));
+        luaL_argcheck(on, 1 <= upper, 1, "interval is empty");
+        lua_pushnumber(on, std::floor(r * upper) + 1);
+        break;
+    }
+    case 2: {
+        int lower = script::clamp_to_int(luaL_checknumber(on, 1));
+        int upper = script::clamp_to_int(luaL_checknumber(on, 2));
+        luaL_argcheck(on, lower <= upper, 2, "interval is empty");
+        lua_pushnumber(on, std::floor(r * (static_cast<double>(upper) - lower + 1)) + lower);
+        break;
+    }
+    default:
+        return luaL_error(on, "wrong number of arguments");
+    }
+    return 1;
+}
+
+int CScript::script_randomseed(lua_State* on) {
+    int seed = script::clamp_to_int(luaL_checknumber(on, 1));
+    if (CScript* host = host_of(on))
+        host->random.reseed(static_cast<std::uint32_t>(seed), RANDOM_SCRIPTS);
+    return 0;
+}
+
+void* CScript::allocate(void* owner, void* block, std::size_t old_size, std::size_t new_size) {
+    auto* host = static_cast<CScript*>(owner);
+    if (new_size == 0) {
+        std::free(block);
+        host->memory_used -= old_size;
+        return nullptr;
+    }
+    // Lua hands the old size only for a block it has; growing past the
+    // limit is refused, which Lua raises as "not enough memory" in the
+    // script that asked. Outside any script the host may use its reserve.
+    const std::size_t old_counted = block ? old_size : 0;
+    if (new_size > old_counted) {
+        const std::size_t limit =
+            host->depth > 0 ? host->memory_limit : host->memory_limit + HOST_RESERVE;
+        if (host->memory_used - old_counted + new_size > limit) {
+            host->memory_refused = true;
+            return nullptr;
+        }
+    }
+    void* moved = std::realloc(block, new_size);
+    if (!moved)
+        return nullptr;
+    host->memory_used = host->memory_used - old_counted + new_size;
+    return moved;
+}
+
+int CScript::panic(lua_State* on) {
+    // Only reached by a fault of the host itself: everything it does
+    // outside a protected call fits its reserve.
+    game::log_line(std::string("PANIC: unprotected error in call to Lua API (") +
+                   (lua_tostring(on, -1) ? lua_tostring(on, -1) : "?") + ")");
+    return 0;
+}
+
 CScript::CScript() {
-    state = luaL_newstate();
+    state = lua_newstate(allocate, this);
+    if (!state) {
+        game::log_line("Lua could not start: not enough memory");
+        game::fatal_exit();
+    }
+    lua_atpanic(state, panic);
     luaL_openlibs(state);
     script::limit_libraries(state);
     do_globals();
@@ -268,13 +352,27 @@ CScript::CScript() {
     lua_pushlightuserdata(state, const_cast<char*>(&SERVICE_KEY));
     service = lua_newthread(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    // Made once, so that a protected call never has to allocate its
+    // message handler.
+    lua_pushlightuserdata(state, const_cast<char*>(&HANDLER_KEY));
+    lua_pushcfunction(state, message_handler);
+    lua_rawset(state, LUA_REGISTRYINDEX);
 
     // coroutine.yield goes through the same check as the waits. Nothing else
-    // in the standard libraries yields.
+    // in the standard libraries yields. math.random draws from the scripts'
+    // stream.
     lua_getglobal(state, "coroutine");
     if (lua_istable(state, -1)) {
         lua_pushcfunction(state, guarded_yield);
         lua_setfield(state, -2, "yield");
+    }
+    lua_pop(state, 1);
+    lua_getglobal(state, "math");
+    if (lua_istable(state, -1)) {
+        lua_pushcfunction(state, script_random);
+        lua_setfield(state, -2, "random");
+        lua_pushcfunction(state, script_randomseed);
+        lua_setfield(state, -2, "randomseed");
     }
     lua_pop(state, 1);
 
@@ -296,6 +394,7 @@ CScript::~CScript() {
     tell_repeats();
     lua_close(state);
     threads.clear();
+    thread_of.clear();
 }
 
 void CScript::do_globals() {
@@ -316,12 +415,28 @@ void CScript::do_binds() {
 }
 
 int CScript::load_chunk(lua_State* on, const std::string& name) {
-    SReaderState load;
-    load.path = "vexal/" + name + ".luc";
-    int status = lua_load(on, script::reader, &load, name.c_str());
-    if (debug && load.missing)
-        game::log_line("script " + name + ": " + load.path +
+    const std::string path = "vexal/" + name + ".luc";
+    std::string bytes;
+    EDataRead read = read_data_file(path.c_str(), SCRIPT_LIMIT, bytes);
+    if (read == DATA_TOO_LARGE) {
+        // Cut short, a chunk may still compile and run its first half
+        // without a word; a script past the limit runs nothing at all.
+        game::log_line("script " + name + ": " + path + " is larger than " +
+                       std::to_string(SCRIPT_LIMIT) + " bytes; it is not loaded");
+        ++errors;
+        lua_pushfstring(on, "%s is larger than %d bytes", path.c_str(),
+                        static_cast<int>(SCRIPT_LIMIT));
+        return LUA_ERRSYNTAX;
+    }
+    if (debug && read == DATA_MISSING)
+        game::log_line("script " + name + ": " + path +
                        " is neither in vexal/ nor in vexal.dat; it runs as nothing");
+    SReaderState load{&bytes};
+    // Parsing allocates as the script's text asks: it counts as script work
+    // against the memory limit.
+    enter(instruction_budget);
+    int status = lua_load(on, whole_chunk, &load, name.c_str());
+    leave();
     if (status != 0)
         script_error(on, ("loading script " + name).c_str(), true, false);
     return status;
@@ -360,7 +475,19 @@ int CScript::run_function(const std::string& name) {
         lua_pop(calls, 1);
         return 0;
     }
-    int status = protected_call(calls, 0, 0);
+    // The callbacks of one step share one budget: callbacks that set each
+    // other off (a graze that makes a bullet that grazes...) end the step
+    // with an error instead of never.
+    if (callback_budget <= 0) {
+        lua_pop(calls, 1);
+        report("callback " + name + " not run: the callbacks of this frame have run " +
+                   std::to_string(instruction_budget) + " instructions",
+               true);
+        return LUA_ERRRUN;
+    }
+    const std::int64_t budget = std::min(instruction_budget, callback_budget);
+    int status = protected_call(calls, 0, 0, budget);
+    callback_budget -= budget - instructions_left;
     if (status != 0) {
         script_error(calls, ("callback " + name).c_str(), true, false);
         lua_pop(calls, 1);
@@ -385,7 +512,20 @@ bool CScript::level_done() const {
 }
 
 double CScript::memory_kib() const {
-    return lua_gc(state, LUA_GCCOUNT, 0) + lua_gc(state, LUA_GCCOUNTB, 0) / 1024.0;
+    return static_cast<double>(memory_used) / 1024.0;
+}
+
+std::string CScript::caller_place(lua_State* on) const {
+    if (!debug)
+        return "";
+    lua_Debug record;
+    // Level 1 is the script code that called the running C function.
+    for (int level = 1; lua_getstack(on, level, &record); ++level) {
+        lua_getinfo(on, "Sl", &record);
+        if (record.currentline > 0)
+            return std::string(record.short_src) + ":" + std::to_string(record.currentline) + ":";
+    }
+    return "";
 }
 
 int CScript::message_handler(lua_State* on) {
@@ -414,18 +554,26 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
     argument_context.clear();
     std::string trace = dead_coroutine ? traceback(on, 0) : handler_traceback;
     handler_traceback.clear();
-    std::string report = "script error in " + std::string(what) + ": " + message;
+    std::string text = "script error in " + std::string(what) + ": " + message;
     if (!trace.empty())
-        report += "\n" + trace;
+        text += "\n" + trace;
+    report(text, false);
+}
+
+void CScript::report(const std::string& message, bool counted) {
+    if (counted)
+        ++errors;
+    if (!debug)
+        return;
     // The same error every frame (a failing callback, say) is told once,
     // with a count when something else comes.
-    if (report == last_report) {
+    if (message == last_report) {
         ++repeats;
         return;
     }
     tell_repeats();
-    last_report = report;
-    game::log_line(report);
+    last_report = message;
+    game::log_line(message);
 }
 
 void CScript::tell_repeats() {
@@ -435,9 +583,10 @@ void CScript::tell_repeats() {
     repeats = 0;
 }
 
-void CScript::enter() {
+void CScript::enter(std::int64_t budget) {
     if (depth++ == 0) {
-        instructions_left = instruction_budget;
+        instructions_left = budget;
+        slice_started = last_hook = now_seconds();
         // What a call caught with pcall left behind belongs to no later
         // error.
         argument_context.clear();
@@ -445,20 +594,32 @@ void CScript::enter() {
 }
 
 void CScript::leave() {
-    --depth;
+    if (--depth == 0 && memory_refused) {
+        // A script ran into the memory limit. What it held may be garbage
+        // now, but the collector would wait for the memory to double first,
+        // which the limit never allows: collect it now, with no script
+        // running.
+        memory_refused = false;
+        lua_gc(service, LUA_GCCOLLECT, 0);
+    }
 }
 
 int CScript::protected_call(lua_State* on, int arguments, int results) {
+    return protected_call(on, arguments, results, instruction_budget);
+}
+
+int CScript::protected_call(lua_State* on, int arguments, int results, std::int64_t budget) {
     // With debug on, a message handler below the function takes the
     // traceback where the error happened, before the stack unwinds.
     int handler = 0;
     if (debug && lua_checkstack(on, 1)) {
         handler = lua_gettop(on) - arguments;
-        lua_pushcfunction(on, message_handler);
+        lua_pushlightuserdata(on, const_cast<char*>(&HANDLER_KEY));
+        lua_rawget(on, LUA_REGISTRYINDEX);
         lua_insert(on, handler);
     }
     protected_states.push_back(on);
-    enter();
+    enter(budget);
     int status = lua_pcall(on, arguments, results, handler);
     leave();
     protected_states.pop_back();
@@ -468,7 +629,7 @@ int CScript::protected_call(lua_State* on, int arguments, int results) {
 }
 
 int CScript::resume(lua_State* on, int arguments) {
-    enter();
+    enter(instruction_budget);
     int status = lua_resume(on, arguments);
     leave();
     return status;
@@ -487,9 +648,17 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
         return;
     int interval = lua_gethookcount(on);
     host->instructions_left -= interval;
-    if (host->instructions_left > 0) {
-        if (interval != HOOK_INTERVAL)
-            lua_sethook(on, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
+    const double now = now_seconds();
+    const bool slow = now - host->last_hook > SLOW_INTERVAL;
+    host->last_hook = now;
+    const bool over_time = now - host->slice_started > host->time_limit;
+    if (host->instructions_left > 0 && !over_time) {
+        // While library calls take the time, the hook comes after every
+        // instruction, so the clock is read soon after each such call;
+        // once they stop, the interval grows back.
+        int wanted = slow ? 1 : std::min(interval * 4, HOOK_INTERVAL);
+        if (wanted != interval)
+            lua_sethook(on, count_hook, LUA_MASKCOUNT, wanted);
         return;
     }
     // From now on every instruction of this state raises again, so a loop
@@ -498,39 +667,37 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
     lua_sethook(on, count_hook, LUA_MASKCOUNT, 1);
     // Level 0 is the running function itself: a hook has no frame of its own.
     luaL_where(on, 0);
-    lua_pushfstring(on, "ran %d instructions without waiting or returning; stopped",
-                    static_cast<int>(host->instruction_budget));
+    if (over_time)
+        lua_pushfstring(on, "ran for more than %d seconds without waiting or returning; stopped",
+                        static_cast<int>(host->time_limit));
+    else
+        lua_pushfstring(on, "ran %d instructions without waiting or returning; stopped",
+                        static_cast<int>(host->instruction_budget));
     lua_concat(on, 2);
     lua_error(on);
 }
 
-// The setters store raw and skip the store when the level body has filled
-// the host state's stack.
+// The setters store raw, on the service thread: its stack is the host's own
+// and small, so storing never has to grow a stack that a script filled.
 void CScript::set_integer(const char* name, int value) {
-    if (!lua_checkstack(state, 2))
-        return;
-    lua_pushinteger(state, value);
-    set_global_raw(state, name);
+    lua_pushinteger(service, value);
+    set_global_raw(service, name);
 }
 void CScript::set_integer(const std::string& name, int value) {
     set_integer(name.c_str(), value);
 }
 
 void CScript::set_number(const char* name, float value) {
-    if (!lua_checkstack(state, 2))
-        return;
-    lua_pushnumber(state, static_cast<lua_Number>(value));
-    set_global_raw(state, name);
+    lua_pushnumber(service, static_cast<lua_Number>(value));
+    set_global_raw(service, name);
 }
 void CScript::set_number(const std::string& name, float value) {
     set_number(name.c_str(), value);
 }
 
 void CScript::set_string(const char* name, const std::string& value) {
-    if (!lua_checkstack(state, 2))
-        return;
-    lua_pushlstring(state, value.data(), value.size());
-    set_global_raw(state, name);
+    lua_pushlstring(service, value.data(), value.size());
+    set_global_raw(service, name);
 }
 void CScript::set_string(const std::string& name, const std::string& value) {
     set_string(name.c_str(), value);

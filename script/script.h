@@ -32,11 +32,15 @@
 //    finalizers) are refused (script/library_limits.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "base/random.h"
 
 struct lua_State;
 
@@ -52,16 +56,33 @@ struct SGameControls {
 };
 
 // One script thread's wait.
-struct AI_state {
+struct SThreadWait {
     unsigned timer = 0;    // frames left; 0 means none
     std::string kill_cond; // while it holds, the thread is dropped
     std::string cond;      // wait condition; stays until replaced
 };
 
+// A live script thread: its coroutine and its wait.
+struct SScriptThread {
+    lua_State* state = nullptr;
+    std::uint64_t number = 0; // of its start, from 1: the order of the pass
+    SThreadWait wait;
+};
+
 class CScript {
   public:
-    // Lua VM instructions one slice may run without returning or waiting.
+    // Lua VM instructions one slice may run without returning or waiting;
+    // the callbacks of one world step share one such budget.
     static constexpr std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
+    // Seconds one slice may run, whatever it runs: a loop around slow
+    // library calls runs few instructions but would freeze the game.
+    static constexpr double SLICE_TIME_LIMIT = 3.0;
+    // Bytes Lua may hold for the scripts (--lua-memory changes it).
+    static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t(1) << 30;
+    // Room above the limit for the host's own bookkeeping outside any
+    // script (anchors, globals, messages), so that a script at the limit
+    // can never make an unprotected call fail.
+    static constexpr std::size_t HOST_RESERVE = std::size_t(16) << 20;
 
     CScript();
     ~CScript();
@@ -75,10 +96,13 @@ class CScript {
     int load_script(const std::string& name);
     // Loads and runs the script; errors end it silently.
     int run_script(const std::string& name);
-    // Calls the global function name, if it is one, in protected mode.
+    // Calls the global function name, if it is one, in protected mode, on
+    // the budget that the callbacks of this step share.
     int run_function(const std::string& name);
     // Loads "level<number>" for the next think to start as the level body.
     int init_level(int number);
+    // Starts a world step: the callbacks' shared budget is full again.
+    void begin_step() { callback_budget = instruction_budget; }
     // The per-frame pass: script threads, then the level body.
     void think();
 
@@ -104,12 +128,13 @@ class CScript {
     // The work of thread_start on the calling state; returns the number of
     // results pushed (the new thread, or nothing). Raises a Lua error when
     // the thread's stack cannot take the arguments.
-    int create_AI_state(lua_State* caller);
-    void destroy_AI_state(std::map<lua_State*, AI_state>::iterator entry);
+    int start_thread(lua_State* caller);
 
     // Protected call on any state that also records that the state is inside
     // a host-made protected call, so a yield from there can be refused.
     int protected_call(lua_State* state, int arguments, int results);
+    // The same on a budget of its own.
+    int protected_call(lua_State* state, int arguments, int results, std::int64_t budget);
     // Whether code running on state may yield: not while it runs inside a
     // protected call the host made on it and no later resume took over.
     bool may_yield(lua_State* state) const;
@@ -140,39 +165,64 @@ class CScript {
     // The budget applies from the next slice on; tests lower it.
     void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
     std::int64_t get_instruction_budget() const { return instruction_budget; }
+    // Seconds a slice may run; tests lower it.
+    void set_time_limit(double seconds) { time_limit = seconds; }
+    // Bytes Lua may hold for the scripts; takes effect at once.
+    void set_memory_limit(std::size_t bytes) { memory_limit = bytes; }
+    std::size_t get_memory_limit() const { return memory_limit; }
+
+    // The scripts' stream of randomness (math.random), seeded before any
+    // script runs.
+    void seed_random(std::uint64_t seed) { random.reseed(seed, RANDOM_SCRIPTS); }
+    CRandom& get_random() { return random; }
 
     lua_State* get_state() const { return state; }
     // The thread that runs the start-up scripts, callbacks and conditions.
     lua_State* get_call_state() const { return calls; }
-    const std::map<lua_State*, AI_state>& get_threads() const { return threads; }
+    // The live script threads in the order they were started (the order
+    // of the thread pass).
+    const std::map<std::uint64_t, SScriptThread>& get_threads() const { return threads; }
     unsigned get_timer() const { return timer; }
     bool get_timer_on() const { return timer_on; }
     const std::string& get_cond() const { return cond; }
     bool get_level_start() const { return level_start; }
 
+    // "chunk:line:" of the script code that called the running C function
+    // (with debug on), or "" (without it, or from no script).
+    std::string caller_place(lua_State* state) const;
+
   private:
-    // The entry of a script thread, made (and anchored) on its first wait
+    // The wait of a script thread, made (and anchored) on its first wait
     // when the thread was not started by thread_start.
-    AI_state& thread_entry(lua_State* on);
-    // Anchors the thread on top of the service thread's stack (and pops it).
+    SThreadWait& thread_entry(lua_State* on);
+    // Files an anchored thread under the next start number.
+    SScriptThread& file_thread(lua_State* thread);
+    void end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry);
     void anchor(lua_State* thread);
     void unanchor(lua_State* thread);
     // lua_resume with the instruction budget.
     int resume(lua_State* on, int arguments);
     // Every call into script code from the host's side goes between these:
-    // the outermost one starts a fresh instruction budget.
-    void enter();
+    // the outermost one starts a fresh budget of instructions and time.
+    void enter(std::int64_t budget);
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     static int guarded_yield(lua_State* state);
+    static int script_random(lua_State* state);
+    static int script_randomseed(lua_State* state);
+    static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
+    static int panic(lua_State* state);
     // Reads a script file as a chunk onto the state; a missing file is an
-    // empty chunk (reported with debug on).
+    // empty chunk (reported with debug on), a file past the size limit
+    // fails to load (reported always).
     int load_chunk(lua_State* on, const std::string& name);
     // Counts (when counted) and, with debug on, reports the error value on
     // top of `on`, which stays there; `what` says what failed. The traceback
     // is taken from `on` itself when it is a coroutine that died, else from
     // what the message handler of the protected call saw.
     void script_error(lua_State* on, const char* what, bool counted, bool dead_coroutine);
+    // Reports a message about a script, counted as one of its errors.
+    void report(const std::string& message, bool counted);
     // Says how often the last reported error came again, if it did.
     void tell_repeats();
     static int message_handler(lua_State* state);
@@ -183,18 +233,31 @@ class CScript {
     static const char SERVICE_KEY;
     static const char CALLS_KEY;
     static const char TRAMPOLINE_KEY;
+    static const char HANDLER_KEY;
+
+    // Lua's memory, counted by the allocator; refused marks an allocation
+    // refused at the limit, after which the host collects garbage once no
+    // script runs.
+    std::size_t memory_used = 0;
+    std::size_t memory_limit = DEFAULT_MEMORY_LIMIT;
+    bool memory_refused = false;
 
     lua_State* state;
     // A thread of the host whose stack holds nothing but the host's own
-    // bookkeeping: anchoring never pushes onto a script's stack, which may
-    // be full.
+    // bookkeeping: what the host does outside any script (anchoring,
+    // globals) never pushes onto a script's stack, which may be full or
+    // large.
     lua_State* service = nullptr;
     lua_State* calls = nullptr;
     unsigned timer = 0;
     bool timer_on = false;
     std::string cond;
     bool level_start = false;
-    std::map<lua_State*, AI_state> threads;
+    // Live threads by start number: the pass visits them in the order they
+    // were started, whatever their addresses, so runs repeat exactly.
+    std::map<std::uint64_t, SScriptThread> threads;
+    std::unordered_map<lua_State*, SScriptThread*> thread_of;
+    std::uint64_t next_thread = 1;
     std::vector<lua_State*> protected_states;
     int depth = 0;
     SGameControls controls;
@@ -209,6 +272,11 @@ class CScript {
     int repeats = 0;
     std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;
     std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;
+    std::int64_t callback_budget = DEFAULT_INSTRUCTION_BUDGET;
+    double time_limit = SLICE_TIME_LIMIT;
+    double slice_started = 0;
+    double last_hook = 0;
+    CRandom random;
 };
 
 namespace script {

@@ -1,8 +1,10 @@
 // The script threads and the level body: waits, conditions and the
 // per-frame pass that resumes every coroutine whose wait is over.
 //
-// Every live script thread is in `threads` and anchored in a registry table
-// under "0x" + the address of its state, so the collector leaves it alone
+// Every live script thread is in `threads`, filed under the number of its
+// start (the pass visits them in that order, so a run repeats exactly
+// whatever the memory layout), and anchored in a registry table under
+// "0x" + the address of its state, so the collector leaves it alone
 // whatever scripts do; the two always change together. The global AI_table
 // mirrors the anchors under the same keys, written raw and only while it is
 // a table, for scripts that read it: replacing or clearing it frees nothing.
@@ -19,27 +21,43 @@ extern "C" {
 
 namespace {
 
-std::string anchor_key(lua_State* thread) {
-    char key[32];
-    std::snprintf(key, sizeof key, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(thread));
-    return key;
+// Formats the anchor key of a thread into text (no object with a
+// destructor: Lua errors may jump over the callers).
+size_t anchor_key(lua_State* thread, char (&text)[32]) {
+    int length =
+        std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(thread));
+    return static_cast<size_t>(length);
 }
 
 // Sets key to the value on top of `on` (popping it) in the anchor table and,
-// while it is a table, in AI_table.
-void store_anchor(lua_State* on, const void* anchors_key, const std::string& key) {
+// while it is a table, in AI_table. A nil value removes the key; the key is
+// only removed from AI_table where it is, since a script's own table would
+// have to grow for a new key.
+void store_anchor(lua_State* on, const void* anchors_key, const char* key, size_t length) {
+    const bool removing = lua_isnil(on, -1);
     lua_pushlightuserdata(on, const_cast<void*>(anchors_key));
     lua_rawget(on, LUA_REGISTRYINDEX);
-    lua_pushlstring(on, key.data(), key.size());
+    lua_pushlstring(on, key, length);
     lua_pushvalue(on, -3);
     lua_rawset(on, -3);
     lua_pop(on, 1);
     lua_pushliteral(on, "AI_table");
     lua_rawget(on, LUA_GLOBALSINDEX);
     if (lua_istable(on, -1)) {
-        lua_pushlstring(on, key.data(), key.size());
-        lua_pushvalue(on, -3);
-        lua_rawset(on, -3);
+        lua_pushlstring(on, key, length);
+        bool store = true;
+        if (removing) {
+            lua_pushvalue(on, -1);
+            lua_rawget(on, -3);
+            store = !lua_isnil(on, -1);
+            lua_pop(on, 1);
+        }
+        if (store) {
+            lua_pushvalue(on, -3);
+            lua_rawset(on, -3);
+        } else {
+            lua_pop(on, 1);
+        }
     }
     lua_pop(on, 2);
 }
@@ -47,26 +65,38 @@ void store_anchor(lua_State* on, const void* anchors_key, const std::string& key
 } // namespace
 
 void CScript::anchor(lua_State* thread) {
-    store_anchor(service, &ANCHORS_KEY, anchor_key(thread));
+    char key[32];
+    size_t length = anchor_key(thread, key);
+    store_anchor(service, &ANCHORS_KEY, key, length);
 }
 
 void CScript::unanchor(lua_State* thread) {
+    char key[32];
+    size_t length = anchor_key(thread, key);
     lua_pushnil(service);
-    store_anchor(service, &ANCHORS_KEY, anchor_key(thread));
+    store_anchor(service, &ANCHORS_KEY, key, length);
 }
 
-AI_state& CScript::thread_entry(lua_State* on) {
-    auto entry = threads.find(on);
-    if (entry == threads.end()) {
-        // A coroutine that thread_start did not create (for example from the
-        // standard coroutine library) joins the script threads here. It runs
-        // a C function of ours, so it has room for one more value.
-        entry = threads.emplace(on, AI_state()).first;
-        lua_pushthread(on);
-        lua_xmove(on, service, 1);
-        anchor(on);
-    }
-    return entry->second;
+SScriptThread& CScript::file_thread(lua_State* thread) {
+    const std::uint64_t number = next_thread++;
+    SScriptThread& entry = threads[number];
+    entry.state = thread;
+    entry.number = number;
+    thread_of[thread] = &entry;
+    return entry;
+}
+
+SThreadWait& CScript::thread_entry(lua_State* on) {
+    auto found = thread_of.find(on);
+    if (found != thread_of.end())
+        return found->second->wait;
+    // A coroutine that thread_start did not create (for example from the
+    // standard coroutine library) joins the script threads here. It runs a
+    // C function of ours, so it has room for one more value.
+    lua_pushthread(on);
+    lua_xmove(on, service, 1);
+    anchor(on);
+    return file_thread(on).wait;
 }
 
 void CScript::set_timer(lua_State* on, unsigned frames) {
@@ -92,7 +122,10 @@ bool CScript::check_cond(const std::string& text) {
     // A condition that cannot even be evaluated holds, like one that fails.
     if (!lua_checkstack(on, 2))
         return true;
-    if (luaL_loadstring(on, chunk.c_str()) != 0) {
+    enter(instruction_budget);
+    int loaded = luaL_loadstring(on, chunk.c_str());
+    leave();
+    if (loaded != 0) {
         script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
         lua_pop(on, 1);
         return true; // a condition that does not compile holds
@@ -107,12 +140,14 @@ bool CScript::check_cond(const std::string& text) {
     return value;
 }
 
-void CScript::destroy_AI_state(std::map<lua_State*, AI_state>::iterator entry) {
-    unanchor(entry->first);
+void CScript::end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry) {
+    lua_State* thread = entry->second.state;
+    thread_of.erase(thread);
     threads.erase(entry);
+    unanchor(thread);
 }
 
-int CScript::create_AI_state(lua_State* caller) {
+int CScript::start_thread(lua_State* caller) {
     int count = lua_gettop(caller);
     if (count < 2 || lua_type(caller, 1) != LUA_TFUNCTION ||
         (lua_type(caller, 2) != LUA_TSTRING && lua_type(caller, 2) != LUA_TNUMBER))
@@ -136,23 +171,23 @@ int CScript::create_AI_state(lua_State* caller) {
 
     size_t length = 0;
     const char* kill_text = lua_tolstring(caller, 2, &length);
-    AI_state entry;
-    entry.kill_cond.assign(kill_text, length);
-    if (!entry.kill_cond.empty() && check_cond(entry.kill_cond)) {
-        lua_pop(caller, 1); // the thread is left to the collector
-        return 0;
-    }
     // One at a time, so the caller needs no room for a copy of them all.
     int extra = count - 2;
     for (int k = 3; k <= count; ++k) {
         lua_pushvalue(caller, k);
         lua_xmove(caller, thread, 1);
     }
-
-    threads.emplace(thread, std::move(entry));
+    // Anchoring may fail for want of memory, which is a Lua error: it is
+    // done before any object with a destructor exists.
     lua_pushvalue(caller, -1);
     lua_xmove(caller, service, 1);
     anchor(thread);
+    if (length > 0 && check_cond(std::string(kill_text, length))) {
+        unanchor(thread);
+        lua_pop(caller, 1); // the thread is left to the collector
+        return 0;
+    }
+    file_thread(thread).wait.kill_cond.assign(kill_text, length);
 
     // The first slice runs now, inside thread_start.
     int status = resume(thread, native ? extra + 1 : extra);
@@ -161,23 +196,26 @@ int CScript::create_AI_state(lua_State* caller) {
     } else {
         if (status != 0)
             script_error(thread, "thread", true, true);
-        auto found = threads.find(thread);
-        if (found != threads.end())
-            destroy_AI_state(found);
+        auto found = thread_of.find(thread);
+        if (found != thread_of.end())
+            end_thread(threads.find(found->second->number));
     }
     return 1; // the thread, still on top of the caller's stack
 }
 
 void CScript::think() {
-    // A. The thread pass, in ascending order of the threads' addresses.
-    for (auto it = threads.begin(); it != threads.end();) {
-        lua_State* thread = it->first;
-        AI_state& entry = it->second;
-        if (entry.timer > 0)
-            --entry.timer;
-        bool remove = !entry.kill_cond.empty() && check_cond(entry.kill_cond);
+    // A. The thread pass, in the order the threads were started. A thread
+    // started during the pass ran its first slice inside thread_start and
+    // waits from the next pass on, like one the level body starts.
+    const std::uint64_t started_before = next_thread;
+    for (auto it = threads.begin(); it != threads.end() && it->first < started_before;) {
+        lua_State* thread = it->second.state;
+        SThreadWait& wait = it->second.wait;
+        if (wait.timer > 0)
+            --wait.timer;
+        bool remove = !wait.kill_cond.empty() && check_cond(wait.kill_cond);
         if (!remove) {
-            bool ready = entry.timer == 0 || (!entry.cond.empty() && check_cond(entry.cond));
+            bool ready = wait.timer == 0 || (!wait.cond.empty() && check_cond(wait.cond));
             if (!ready) {
                 ++it;
                 continue;
@@ -194,10 +232,8 @@ void CScript::think() {
                 script_error(thread, "thread", true, true);
             remove = true;
         }
-        // Threads started during the resume are already in the map, so the
-        // next entry is taken only now.
         auto next = std::next(it);
-        destroy_AI_state(it);
+        end_thread(it);
         it = next;
     }
 
@@ -205,11 +241,18 @@ void CScript::think() {
     if (level_start) {
         level_start = false;
         level_started = true;
-        // A level that did not load fails at its start; its load error
-        // has been told already.
-        if (resume(state, 0) > LUA_YIELD && !level_load_failed)
+        int status = resume(state, 0);
+        if (status > LUA_YIELD && !level_load_failed) {
             script_error(state, "level body", true, true);
-        lua_settop(state, 0);
+            // Only the error value goes: the dead body's stack stays as it
+            // is, since closures that threads still run may refer to its
+            // locals, and the collector clears what lies above the top.
+            lua_pop(state, 1);
+        } else {
+            // Returned, waiting, or a level that did not load (which fails
+            // at its start, its load error told already, and has no locals).
+            lua_settop(state, 0);
+        }
     }
 
     // C. The level body's wait, only while it is suspended in one.
@@ -223,9 +266,13 @@ void CScript::think() {
             ready = check_cond(cond);
         if (ready) {
             timer_on = false;
-            if (resume(state, 0) > LUA_YIELD)
+            int status = resume(state, 0);
+            if (status > LUA_YIELD) {
                 script_error(state, "level body", true, true);
-            lua_settop(state, 0);
+                lua_pop(state, 1); // as above: the stack stays
+            } else {
+                lua_settop(state, 0);
+            }
         }
     }
 }

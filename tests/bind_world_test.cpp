@@ -67,7 +67,7 @@ TEST(ScriptApi, SpritesheetLoadRegistersTheSheetUnderItsName) {
     EXPECT_EQ(world.run("spritesheet_load('dot.png') s = sprite_create('dot.png', 2)"), "");
     CSprite* created = sprite(static_cast<unsigned>(world.number("s")));
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created->get_sheet(), game::ssmanager->dispatch("dot.png"));
+    EXPECT_EQ(created->get_sheet(), game::ssmanager->dispatch("dot.png").get());
     EXPECT_FLOAT_EQ(created->get_width(), 8);
     EXPECT_FLOAT_EQ(created->get_height(), 4);
 }

@@ -223,9 +223,10 @@ TEST_F(EnemyBullets, AHeroDieThatStartsGodModeProtectsFromTheRestOfThePass) {
     EXPECT_EQ(game::engine->god_mode, 29);
 }
 
-TEST_F(EnemyBullets, BulletsMadeInTheCallbacksAreTestedOnlyAboveTheCurrentOne) {
-    // Bullet 1 is free when bullet 3 hits: the first new bullet takes 1 (not
-    // tested in this pass), the second 4 (tested: a second death).
+TEST_F(EnemyBullets, BulletsMadeInTheCallbacksWaitForTheNextPass) {
+    // Bullet 1 is free when bullet 3 hits: the first new bullet takes 1,
+    // below the walk, the second 4, above it. Neither is tested in the pass
+    // whose callback made them; both hit in the next.
     ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
                         "if deaths == 1 then "
                         "  low = enbullet_create(0, 192, 100, 0, 0) "
@@ -238,14 +239,15 @@ TEST_F(EnemyBullets, BulletsMadeInTheCallbacksAreTestedOnlyAboveTheCurrentOne) {
     world.step();
     EXPECT_EQ(world.number("low"), 1);
     EXPECT_EQ(world.number("high"), 4);
-    EXPECT_EQ(world.number("deaths"), 2);
+    EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_NE(game::ebmanager->get_bullet(1), nullptr);
     EXPECT_EQ(game::ebmanager->get_bullet(3), nullptr);
-    EXPECT_EQ(game::ebmanager->get_bullet(4), nullptr);
+    EXPECT_NE(game::ebmanager->get_bullet(4), nullptr);
     world.step();
     EXPECT_EQ(world.number("deaths"), 3);
     EXPECT_EQ(game::ebmanager->get_bullet(1), nullptr);
     EXPECT_NE(game::ebmanager->get_bullet(2), nullptr);
+    EXPECT_EQ(game::ebmanager->get_bullet(4), nullptr);
 }
 
 TEST_F(EnemyBullets, ABulletDestroyedByACallbackIsNotTestedLater) {

@@ -38,7 +38,7 @@ std::string guide_example() {
 // The first live sprite drawn from the sheet, showing the frame when one is
 // given; 0 for none.
 unsigned find_sprite(const char* sheet, int frame = -1) {
-    CSpriteSheet* wanted = game::ssmanager->dispatch(sheet);
+    CSpriteSheet* wanted = game::ssmanager->dispatch(sheet).get();
     for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
         CSprite* sprite = game::smanager->get_sprite(id);
         if (sprite && sprite->get_sheet() == wanted &&

@@ -96,8 +96,6 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         {"an image", assets::encode_png(assets::SImage(2, 2)), "is not a vexal recording"},
         {"another version", changed(8, 2),
          "is a vexal recording of format version 2; this game reads version 1"},
-        {"cut short", std::vector<uint8_t>(bytes.begin(), bytes.end() - 3),
-         "is damaged: it ends in the middle of a step"},
         {"an unknown fire state", changed(16 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
         {"an unknown flag", changed(16 + 10, 4), "is damaged: step 1 holds no controller state"},
@@ -114,6 +112,17 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         CInputReplay replay;
         EXPECT_FALSE(replay.open(path, error)) << c.name;
         EXPECT_EQ(error, path + " " + c.error) << c.name;
+    }
+    // A recording whose run died while writing a step plays the whole
+    // steps before it, with a warning.
+    {
+        std::string path = dir.file("torn.rec");
+        ASSERT_TRUE(assets::write_file(path, std::vector<uint8_t>(bytes.begin(), bytes.end() - 3)));
+        CInputReplay torn;
+        ASSERT_TRUE(torn.open(path, error));
+        EXPECT_EQ(error, path + " ends in the middle of a step (8 bytes); the steps before it are "
+                                "played");
+        EXPECT_EQ(torn.steps(), (bytes.size() - 16) / 11 - 1);
     }
     // An endless source is refused once it has run past what a recording
     // can hold.

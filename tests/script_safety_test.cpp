@@ -227,7 +227,10 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
         world.play_level(level, 20);
         if (std::string(c.name) == "level body") {
             EXPECT_NE(lua_status(world.host()), LUA_YIELD); // ended by the error
-            EXPECT_EQ(world.host_stack_height(), 0);
+            // Its stack stays as the error left it, and nothing is added.
+            const int height = world.host_stack_height();
+            world.step(3);
+            EXPECT_EQ(world.host_stack_height(), height);
         } else {
             expect_still_counting(world, 20);
         }

@@ -267,7 +267,7 @@ TEST_F(SpriteManagerTest, FollowerSticksToItsLeaderUntilTheLeaderGoes) {
     sprite(leader).set_speed(1, 1, 0);
     sprite(follower).set_position(200, 200, 30);
     sprite(follower).set_speed(0, 2, 0);
-    sprite(follower).set_follow(leader);
+    sprite(follower).set_follow(manager.handle_of(leader));
     manager.think();
     EXPECT_EQ(sprite(follower).get_xpos(), 51);
     EXPECT_EQ(sprite(follower).get_ypos(), 61);
@@ -290,7 +290,7 @@ TEST_F(SpriteManagerTest, FollowerOffFieldTestUsesItsOwnMove) {
     unsigned leader = create();
     unsigned follower = create();
     sprite(leader).set_position(100, 100, 0);
-    sprite(follower).set_follow(leader);
+    sprite(follower).set_follow(manager.handle_of(leader));
     manager.think();
     ASSERT_EQ(sprite(follower).get_xpos(), 100);
     // Moved on its own it is beyond the left edge before it is glued back.

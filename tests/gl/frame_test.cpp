@@ -62,9 +62,8 @@ using testing_support::CDataSet;
 
 const int WINDOW_W = 640;
 const int WINDOW_H = 480;
-// Particles draw their directions and distances from rand(); the particle
-// manager seeds it with the time, so the test seeds it again after the world
-// is built.
+// Particles draw their directions and distances from the effects' stream of
+// randomness, seeded with the run's seed.
 const unsigned PARTICLE_SEED = 1234;
 
 // A frame as RGB bytes, top row first (the order of PNG and BMP files).
@@ -422,8 +421,10 @@ class FrameTest : public testing::Test {
     void SetUp() override {
         scene_data().write_directory(temp.path());
         directory = std::make_unique<testing_support::CWorkingDirectory>(temp.path());
-        game::create_world();
-        std::srand(PARTICLE_SEED);
+        SOptions options;
+        options.seeded = true;
+        options.seed = PARTICLE_SEED;
+        game::create_world(options);
         game::engine->new_game();
         // The fps label shows the measured frame rate. The engine's pacer is
         // replaced before the first pass by one on a clock that only this

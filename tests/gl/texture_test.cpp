@@ -136,7 +136,7 @@ TEST_F(TextureTest, SheetLoadedTwiceGivesTwoSheetsAndTheNameTakesTheSecond) {
     CSpriteSheet* second = sheets.load("twice.png");
     EXPECT_NE(first, second);
     EXPECT_NE(first->get_texture(), second->get_texture());
-    EXPECT_EQ(sheets.dispatch("twice.png"), second);
+    EXPECT_EQ(sheets.dispatch("twice.png").get(), second);
     EXPECT_EQ(first->get_columns() * first->get_rows(), 8);
     EXPECT_EQ(first->get_animations(), 1u);
     EXPECT_EQ(second->get_columns() * second->get_rows(), 2);
