@@ -463,6 +463,7 @@ void CEngine::think() {
     // bottom of the int range it stays there instead of wrapping.
     if (god_mode != 0 && god_mode != INT_MIN)
         --god_mode;
+    game::script->end_step();
 }
 
 void CEngine::collect_totals() {

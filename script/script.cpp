@@ -73,16 +73,23 @@ const char* whole_chunk(lua_State*, void* data, size_t* size) {
     return load->bytes->data();
 }
 
+// The coarse monotonic clock: a few nanoseconds to read, a few milliseconds
+// fine, which is plenty for a limit of seconds.
 double now_seconds() {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Between two calls of the count hook 1,000 instructions take microseconds;
-// taking longer than this means library calls take the time, and the hook
-// then comes after every instruction until they stop.
+// when a tick of the coarse clock or more passes, library calls take the
+// time, and the hook then comes after every instruction until they stop.
 const double SLOW_INTERVAL = 0.001;
+
+// Allocations this large are rare and slow enough to look at the clock:
+// a loop around a call that builds large strings is stopped soon after the
+// time limit, not only at its next count hook.
+const std::size_t LARGE_ALLOCATION = 256 * 1024;
 
 // The calls on the stack of `on` from level `level` upwards, as Lua's own
 // debug.traceback writes them.
@@ -318,6 +325,9 @@ void* CScript::allocate(void* owner, void* block, std::size_t old_size, std::siz
     if (!moved)
         return nullptr;
     host->memory_used = host->memory_used - old_counted + new_size;
+    if (new_size >= LARGE_ALLOCATION && host->depth > 0 && host->running &&
+        now_seconds() - host->slice_started > host->time_limit)
+        lua_sethook(host->running, count_hook, LUA_MASKCOUNT, 1);
     return moved;
 }
 
@@ -434,7 +444,7 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
     SReaderState load{&bytes};
     // Parsing allocates as the script's text asks: it counts as script work
     // against the memory limit.
-    enter(instruction_budget);
+    enter(on, instruction_budget);
     int status = lua_load(on, whole_chunk, &load, name.c_str());
     leave();
     if (status != 0)
@@ -515,6 +525,11 @@ double CScript::memory_kib() const {
     return static_cast<double>(memory_used) / 1024.0;
 }
 
+void CScript::begin_step() {
+    callback_budget = instruction_budget;
+    step_started = now_seconds();
+}
+
 std::string CScript::caller_place(lua_State* on) const {
     if (!debug)
         return "";
@@ -583,10 +598,13 @@ void CScript::tell_repeats() {
     repeats = 0;
 }
 
-void CScript::enter(std::int64_t budget) {
+void CScript::enter(lua_State* on, std::int64_t budget) {
     if (depth++ == 0) {
         instructions_left = budget;
-        slice_started = last_hook = now_seconds();
+        // Within a world step the step's start stands for the slice's, so
+        // that a slice costs no reading of the clock.
+        slice_started = last_hook = step_started > 0 ? step_started : now_seconds();
+        running = on;
         // What a call caught with pcall left behind belongs to no later
         // error.
         argument_context.clear();
@@ -594,7 +612,9 @@ void CScript::enter(std::int64_t budget) {
 }
 
 void CScript::leave() {
-    if (--depth == 0 && memory_refused) {
+    if (--depth == 0)
+        running = nullptr;
+    if (depth == 0 && memory_refused) {
         // A script ran into the memory limit. What it held may be garbage
         // now, but the collector would wait for the memory to double first,
         // which the limit never allows: collect it now, with no script
@@ -619,7 +639,7 @@ int CScript::protected_call(lua_State* on, int arguments, int results, std::int6
         lua_insert(on, handler);
     }
     protected_states.push_back(on);
-    enter(budget);
+    enter(on, budget);
     int status = lua_pcall(on, arguments, results, handler);
     leave();
     protected_states.pop_back();
@@ -629,7 +649,7 @@ int CScript::protected_call(lua_State* on, int arguments, int results, std::int6
 }
 
 int CScript::resume(lua_State* on, int arguments) {
-    enter(instruction_budget);
+    enter(on, instruction_budget);
     int status = lua_resume(on, arguments);
     leave();
     return status;
@@ -668,8 +688,8 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
     // Level 0 is the running function itself: a hook has no frame of its own.
     luaL_where(on, 0);
     if (over_time)
-        lua_pushfstring(on, "ran for more than %d seconds without waiting or returning; stopped",
-                        static_cast<int>(host->time_limit));
+        lua_pushfstring(on, "ran for more than %f seconds without waiting or returning; stopped",
+                        static_cast<lua_Number>(host->time_limit));
     else
         lua_pushfstring(on, "ran %d instructions without waiting or returning; stopped",
                         static_cast<int>(host->instruction_budget));

@@ -74,8 +74,10 @@ class CScript {
     // Lua VM instructions one slice may run without returning or waiting;
     // the callbacks of one world step share one such budget.
     static constexpr std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
-    // Seconds one slice may run, whatever it runs: a loop around slow
-    // library calls runs few instructions but would freeze the game.
+    // Seconds the scripts of one world step (or one call outside a step)
+    // may run, whatever they run: a loop around slow library calls runs few
+    // instructions but would freeze the game. The slice that runs when the
+    // limit passes is stopped.
     static constexpr double SLICE_TIME_LIMIT = 3.0;
     // Bytes Lua may hold for the scripts (--lua-memory changes it).
     static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t(1) << 30;
@@ -101,8 +103,10 @@ class CScript {
     int run_function(const std::string& name);
     // Loads "level<number>" for the next think to start as the level body.
     int init_level(int number);
-    // Starts a world step: the callbacks' shared budget is full again.
-    void begin_step() { callback_budget = instruction_budget; }
+    // A world step starts: the callbacks' shared budget is full again, and
+    // the time limit counts from now for everything the step runs.
+    void begin_step();
+    void end_step() { step_started = 0; }
     // The per-frame pass: script threads, then the level body.
     void think();
 
@@ -204,7 +208,7 @@ class CScript {
     int resume(lua_State* on, int arguments);
     // Every call into script code from the host's side goes between these:
     // the outermost one starts a fresh budget of instructions and time.
-    void enter(std::int64_t budget);
+    void enter(lua_State* on, std::int64_t budget);
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     static int guarded_yield(lua_State* state);
@@ -274,8 +278,11 @@ class CScript {
     std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;
     std::int64_t callback_budget = DEFAULT_INSTRUCTION_BUDGET;
     double time_limit = SLICE_TIME_LIMIT;
+    double step_started = 0; // 0 outside a world step
     double slice_started = 0;
     double last_hook = 0;
+    // The state the outermost enter ran, for the allocator's time check.
+    lua_State* running = nullptr;
     CRandom random;
 };
 

@@ -122,7 +122,7 @@ bool CScript::check_cond(const std::string& text) {
     // A condition that cannot even be evaluated holds, like one that fails.
     if (!lua_checkstack(on, 2))
         return true;
-    enter(instruction_budget);
+    enter(on, instruction_budget);
     int loaded = luaL_loadstring(on, chunk.c_str());
     leave();
     if (loaded != 0) {

@@ -9,6 +9,7 @@
 #include "support/world_fixture.h"
 #include "tools/assets/png_writer.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,50 @@ TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
     EXPECT_EQ(world.run("enbullet_get_position()"), "Wrong arguments number!");
     world.run("enbullet_destroy(b)");
     EXPECT_EQ(world.number("select('#', enbullet_get_position(b))"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// NaN never enters the world: a float argument that is not a number counts
+// as 0, and a bullet whose position stops being finite (an infinite angle
+// turns into NaN speeds) is removed by the pass.
+TEST(ScriptApi, BulletsMadeFromNotANumberLeaveTheField) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 0, 0, 1)"), "");
+    // 50 a frame, aimed from a point at itself by hand (0/0) and with
+    // NaN and infinite arguments.
+    world.play_level(
+        "local nan, inf = 0 / 0, math.huge\n"
+        "while true do\n"
+        "  for k = 1, 10 do\n"
+        "    local dx, dy = 0, 0\n"
+        "    local len = math.sqrt(dx * dx + dy * dy)\n"
+        "    enbullet_create(p, 100, 300, 3, math.deg(math.atan2(dy / len, dx / len)))\n"
+        "    enbullet_create(p, nan, 300, 3, 90)\n"
+        "    enbullet_create(p, 100, 300, nan, inf)\n"
+        "    enbullet_create_target(p, 100, 300, 3, nan, nan, nan)\n"
+        "    enbullet_create(p, 100, 300, 4, inf)\n"
+        "  end\n"
+        "  wait_time(1)\n"
+        "end\n",
+        300);
+    // Those that fly leave within about 150 frames; those whose speed was
+    // NaN (so 0) stand, 10 a frame, as any bullet at speed 0 does.
+    EXPECT_LE(game::ebmanager->count(), 10u * 300 + 40u * 150);
+    for (unsigned id = 1; id < game::ebmanager->id_end(); ++id)
+        if (CEnemyBullet* bullet = game::ebmanager->get_bullet(id)) {
+            CSprite* shown = sprite(bullet->sprite);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(std::isfinite(shown->get_xpos()) && std::isfinite(shown->get_ypos()));
+        }
+    // enbullet_create(p, 100, 300, 4, inf) moves by NaN and goes at once.
+    ASSERT_EQ(world.run("b = enbullet_create(p, 100, 300, 4, math.huge) "
+                        "enbullet_destroyed(b)"),
+              "");
+    world.step();
+    EXPECT_EQ(world.text("enbullet_destroyed(b)"), "true");
 }
 
 } // namespace

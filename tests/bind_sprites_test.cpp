@@ -9,6 +9,7 @@
 #include "support/world_fixture.h"
 #include "tools/assets/png_writer.h"
 
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,39 @@ TEST(ScriptApi, SpriteLooks) {
     EXPECT_EQ(world.text("sprite_destroyed(leader)"), "false");
     EXPECT_EQ(world.run("sprite_destroy(leader)"), "");
     EXPECT_EQ(world.text("sprite_destroyed(leader)"), "true");
+}
+
+} // namespace
+
+namespace {
+
+// A follower holds its leader by handle: when the leader goes and a new
+// sprite takes its number in the same frame, the follower stops following.
+TEST(ScriptApi, AFollowerIgnoresANewSpriteUnderItsLeadersNumber) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("leader = sprite_create('bullet.png', 1) "
+                        "sprite_set_position(leader, 30, 40, 0) "
+                        "f = sprite_create('bullet.png', 1) sprite_set_position(f, 200, 200, 0) "
+                        "sprite_set_follow(f, leader)"),
+              "");
+    world.step();
+    ASSERT_EQ(world.text("table.concat({sprite_get_position(f)}, ' ')"), "30 40");
+    ASSERT_EQ(world.run("sprite_destroy(leader) other = sprite_create('bullet.png', 1) "
+                        "sprite_set_position(other, 300, 300, 0)"),
+              "");
+    ASSERT_EQ(world.number("other"), world.number("leader"));
+    world.step();
+    EXPECT_EQ(world.text("table.concat({sprite_get_position(f)}, ' ')"), "30 40");
+    EXPECT_EQ(game::smanager->get_sprite(static_cast<unsigned>(world.number("f")))->get_follow(),
+              0u);
+    // A sprite whose position is not a number is off every field.
+    ASSERT_EQ(world.run("lost = sprite_create('bullet.png', 1) "
+                        "sprite_set_speed(lost, 1, 1, 0) sprite_destroyed(lost)"),
+              "");
+    game::smanager->get_sprite(static_cast<unsigned>(world.number("lost")))
+        ->set_position(std::nanf(""), 10, 0);
+    world.step();
+    EXPECT_EQ(world.text("sprite_destroyed(lost)"), "true");
 }
 
 } // namespace

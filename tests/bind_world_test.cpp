@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -70,6 +71,20 @@ TEST(ScriptApi, SpritesheetLoadRegistersTheSheetUnderItsName) {
     EXPECT_EQ(created->get_sheet(), game::ssmanager->dispatch("dot.png").get());
     EXPECT_FLOAT_EQ(created->get_width(), 8);
     EXPECT_FLOAT_EQ(created->get_height(), 4);
+
+    // Loading the name again makes a new sheet; the old one lives while a
+    // sprite draws with it and goes with the last of them.
+    std::weak_ptr<CSpriteSheet> old = game::ssmanager->dispatch("dot.png");
+    EXPECT_EQ(world.run("spritesheet_load('dot.png')"), "");
+    EXPECT_NE(game::ssmanager->dispatch("dot.png").get(), created->get_sheet());
+    EXPECT_FALSE(old.expired());
+    EXPECT_EQ(world.run("sprite_destroy(s)"), "");
+    EXPECT_TRUE(old.expired());
+    // Loading it every frame keeps one sheet.
+    world.play_level("while true do spritesheet_load('dot.png') wait_time(1) end", 5);
+    std::weak_ptr<CSpriteSheet> current = game::ssmanager->dispatch("dot.png");
+    world.step();
+    EXPECT_TRUE(current.expired());
 }
 
 // "init" and "hero" run while the engine is being built: the hero, the

@@ -250,6 +250,20 @@ TEST_F(EnemyBullets, BulletsMadeInTheCallbacksWaitForTheNextPass) {
     EXPECT_EQ(game::ebmanager->get_bullet(4), nullptr);
 }
 
+// Sparks or "revenge bullets" on a graze are common: a graze callback that
+// makes a bullet grazing the hero makes one more graze per frame, not an
+// endless frame.
+TEST_F(EnemyBullets, AGrazeCallbackThatMakesAGrazingBulletRunsFrameAfterFrame) {
+    ASSERT_EQ(world.run("grazes = 0 function hero_graze() grazes = grazes + 1 "
+                        "enbullet_create(0, hero_x() + 12, hero_y(), 0, 0) end"),
+              "");
+    still_bullet(204, 100);
+    world.step(150);
+    EXPECT_EQ(game::engine->get_totals().frames, 150);
+    EXPECT_EQ(world.number("grazes"), 150);
+    EXPECT_EQ(game::ebmanager->count(), 151u);
+}
+
 TEST_F(EnemyBullets, ABulletDestroyedByACallbackIsNotTestedLater) {
     ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 end "
                         "function hero_graze() enbullet_destroy(2) end"),

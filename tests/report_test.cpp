@@ -15,6 +15,7 @@
 namespace {
 
 using testing_support::CTestWorld;
+using testing_support::report_array;
 using testing_support::report_field;
 
 // A level with a graze, a hit, a failing thread and a failing callback,
@@ -78,6 +79,41 @@ TEST(Workbench, TheStateDigestTellsWorldsApart) {
     EXPECT_EQ(digests[0], digests[1]);
     EXPECT_NE(digests[0], digests[2]);
     EXPECT_EQ(digests[0].size(), 16u);
+}
+
+// --hash-every N: the digest after every Nth step, to find the first step
+// at which two runs part.
+TEST(Workbench, TheReportCanTrailTheDigestThroughTheRun) {
+    SOptions options;
+    options.hash_every = 10;
+    options.seeded = true;
+    options.seed = 4;
+    std::string trails[2];
+    std::string finals[2];
+    for (int k = 0; k < 2; ++k) {
+        CTestWorld world(true, {}, options);
+        world.play_level(std::string("enbullet_create_proto('bullet.png', 1, 1, 1) "
+                                     "while true do wait_time(1) "
+                                     "if engine_get_frame() == 23 then ") +
+                             (k == 0 ? "x = 1" : "math.random()") +
+                             " end enbullet_create(0, 100, 300, 1, math.random(0, 359)) end",
+                         30);
+        std::string json = game::engine->report();
+        trails[k] = report_array(json, "hash_trail");
+        finals[k] = report_field(json, "state_hash");
+        EXPECT_EQ(report_field(json, "seed"), "4");
+        EXPECT_EQ(report_field(json, "interrupted"), "false");
+    }
+    // Three entries, the same up to frame 20 and parted from frame 30 on.
+    const std::string same = trails[0].substr(0, trails[0].find("[30"));
+    EXPECT_EQ(trails[0].rfind("[[10, \"", 0), 0u) << trails[0];
+    EXPECT_NE(same.find("], [20, \""), std::string::npos) << trails[0];
+    EXPECT_EQ(trails[1].substr(0, same.size()), same);
+    EXPECT_NE(trails[0], trails[1]);
+    EXPECT_NE(trails[0].find("[30, " + finals[0] + "]]"), std::string::npos) << trails[0];
+    // Without the option there is no trail.
+    CTestWorld plain;
+    EXPECT_EQ(report_array(game::engine->report(), "hash_trail"), "(missing)");
 }
 
 } // namespace

@@ -107,4 +107,69 @@ TEST(Workbench, WithoutDebugScriptsStaySilent) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// Every message a script can cause names the script's place with --debug;
+// without it the messages stay as they were.
+TEST(Workbench, DebugMessagesNameTheScriptsPlace) {
+    for (bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "plain");
+        SOptions options;
+        options.debug = debug;
+        testing::internal::CaptureStderr();
+        {
+            CTestWorld world(true, {{"hero", "x = 1\nparticle_set_colour(1, 1, 1, 1)"}}, options);
+            world.play_level("sound_create('nowhere.wav')\n"
+                             "coroutine.yield()\n"
+                             "never = true\n",
+                             3);
+            EXPECT_EQ(world.text("never"), "nil");
+        }
+        std::string out = testing::internal::GetCapturedStderr();
+        const std::string ignored = "particle_set_colour: the game has not started yet; call "
+                                    "ignored\n";
+        if (debug) {
+            for (std::string text :
+                 {"[string \"hero\"]:2: " + ignored,
+                  std::string("[string \"level1\"]:1: sound_create: vexal/nowhere.wav is neither "
+                              "in vexal/ nor in vexal.dat\n"),
+                  std::string("[string \"level1\"]:2: coroutine.yield in the level body waits "
+                              "for nothing: the level body will not resume\n")})
+                EXPECT_NE(out.find(text), std::string::npos) << "missing:\n"
+                                                             << text << "\n---\n"
+                                                             << out;
+        } else {
+            // The unchanged message first, and no place anywhere (the
+            // sound box's own two lines about the sound follow).
+            EXPECT_EQ(out.rfind(ignored, 0), 0u) << out;
+            EXPECT_EQ(out.find("[string"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST(WorkbenchDeathTest, AnUnknownSheetNamesTheScriptsPlaceWithDebug) {
+    SOptions options;
+    options.debug = true;
+    EXPECT_EXIT(
+        {
+            CTestWorld world(true, {}, options);
+            world.play_level("local a = 1\nsprite_create('enemy.png', LAYER_ENEMY)", 1);
+        },
+        testing::ExitedWithCode(1),
+        "\\[string \"level1\"\\]:2: could not find enemy.png! Did you load it properly\\?\n");
+    EXPECT_EXIT(
+        {
+            CTestWorld world(true, {}, options);
+            world.play_level("p = enbullet_create_proto('enemy.png', 0, 0, 1)\n"
+                             "enbullet_create_hero(p, 1, 1, 1, 0)",
+                             1);
+        },
+        testing::ExitedWithCode(1),
+        "\\[string \"level1\"\\]:2: could not find enemy.png! Did you load it properly\\?\n");
+    EXPECT_EXIT(
+        {
+            CTestWorld world;
+            world.play_level("sprite_create('enemy.png', LAYER_ENEMY)", 1);
+        },
+        testing::ExitedWithCode(1), "^could not find enemy.png! Did you load it properly\\?\n$");
+}
+
 } // namespace

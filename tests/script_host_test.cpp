@@ -91,10 +91,20 @@ TEST(ScriptHost, ReadsAtMostOneMebibyteOfAScriptFile) {
     EXPECT_GT(world.number("#loaded"), LIMIT - 1000);
     world.run("loaded = nil");
 
+    testing::internal::CaptureStderr();
     world.write_script("too_big", precompiled_chunk(world.host(), LIMIT + 1));
-    EXPECT_NE(game::script->run_script("too_big"), 0); // truncated
+    EXPECT_NE(game::script->run_script("too_big"), 0);
     EXPECT_EQ(world.text("loaded"), "nil");
     EXPECT_EQ(world.host_stack_height(), 0);
+    // Source past the limit does not run its first half either, and the
+    // refusal is said even without --debug.
+    world.write_script("long_source", "first_half = true\n--" + std::string(LIMIT, '-'));
+    EXPECT_NE(game::script->run_script("long_source"), 0);
+    EXPECT_EQ(world.text("first_half"), "nil");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "script too_big: vexal/too_big.luc is larger than 1048576 bytes; it is not loaded\n"
+              "script long_source: vexal/long_source.luc is larger than 1048576 bytes; it is not "
+              "loaded\n");
 }
 
 TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {

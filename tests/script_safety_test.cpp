@@ -457,3 +457,124 @@ TEST(ScriptSafety, ScriptsLoadSourceTextButNoPrecompiledChunk) {
 }
 
 } // namespace
+
+namespace {
+
+// Lua's memory is capped: at the cap an allocation fails as Lua expects, a
+// "not enough memory" error for the script that asked, and the engine's own
+// calls into Lua never fail for it.
+TEST(ScriptSafety, ARunawayAllocationIsAScriptErrorAndTheGameGoesOn) {
+    SOptions options;
+    options.lua_memory = 32;
+    CTestWorld world(true, {}, options);
+    ASSERT_EQ(game::script->get_memory_limit(), std::size_t(32) << 20);
+    ASSERT_EQ(world.run("function hero_fire() fired = (fired or 0) + 1 "
+                        "local junk = {} for i = 1, 100 do junk[i] = {i} end end"),
+              "");
+    world.press(SDLK_z);
+    world.play_level(
+        // A local table: once its thread fails, the memory is garbage.
+        "thread_start(function() wait_time(2) local ok, e = pcall(function() local t = {} "
+        "while true do t[#t + 1] = string.rep('x', 1000) .. #t end end) caught = e end, '')\n"
+        // A global one: the memory stays taken, and the next allocations fail.
+        "thread_start(function() wait_time(8) hoard = {} while true do "
+        "hoard[#hoard + 1] = string.rep('y', 1000) .. #hoard end end, '')\n" +
+            std::string(COUNTING_LEVEL),
+        6);
+    EXPECT_EQ(world.text("caught"), "not enough memory");
+    EXPECT_LT(game::script->memory_kib(), 8 * 1024.0); // collected at once
+    world.step(14);
+    EXPECT_EQ(world.text("type(hoard)"), "table");
+    EXPECT_GT(game::script->memory_kib(), 24 * 1024.0);
+    EXPECT_GE(game::engine->get_totals().script_errors + game::script->get_error_count(), 1);
+    // Threads still count, callbacks still run, new threads still start or
+    // fail with a script error: nothing brings the engine down.
+    expect_still_counting(world, 20);
+    EXPECT_EQ(world.number("fired"), 20);
+    world.run("hoard = nil");
+    world.step();
+    EXPECT_EQ(world.run("thread_start(function() wait_time(1) late = true end, '')"), "");
+    world.step(2);
+    EXPECT_EQ(world.text("late"), "true");
+}
+
+// The budget counts instructions, so a loop around long library calls runs
+// few of them; the scripts' time is watched too (at the count hook and at
+// large allocations), and the slice that runs past the time limit is
+// stopped all the same.
+TEST(ScriptSafety, ALoopAroundLongLibraryCallsIsStoppedByTheClock) {
+    const char* loops[] = {
+        "while true do local s = string.rep('ab', 2e6) end",
+        "local s = string.rep('a', 18) while true do s:find(string.rep('a?', 18) .. s) end",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        SOptions options;
+        options.debug = true;
+        testing::internal::CaptureStderr();
+        {
+            CTestWorld world(true, {}, options);
+            game::script->set_time_limit(0.25);
+            world.play_level("thread_start(function() wait_time(2) " + std::string(loop) +
+                                 " end, '')\n" + COUNTING_LEVEL,
+                             4);
+            expect_still_counting(world, 4);
+            EXPECT_EQ(game::script->get_threads().size(), 1u); // the counting one
+        }
+        std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("script error in thread: [string \"level1\"]:1: ran for more than "
+                           "0.25 seconds without waiting or returning; stopped"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// Each callback made a bullet that grazes: the callbacks of one frame
+// together share one budget, so a frame whose callbacks run too long ends
+// with an error, and the next frame has a full budget again.
+TEST(ScriptSafety, TheCallbacksOfAFrameShareOneBudget) {
+    CTestWorld world;
+    game::script->set_instruction_budget(300000);
+    ASSERT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5) "
+                        "p = enbullet_create_proto('bullet.png', 0, 0, 1) grazes = 0 "
+                        "function hero_graze() grazes = grazes + 1 "
+                        "local x = 0 for i = 1, 40000 do x = x + i end end"),
+              "");
+    // Ten bullets in the graze ring: ten callbacks of about 120,000
+    // instructions each in one frame.
+    for (int k = 0; k < 10; ++k)
+        ASSERT_EQ(world.run("enbullet_create(p, hero_x() + 12, hero_y() + " + std::to_string(k) +
+                            " * 0.1, 0, 0)"),
+                  "");
+    const long long errors = game::script->get_error_count();
+    world.step();
+    // A few ran; the one that spent the rest of the budget was stopped and
+    // the others were not run, each counted as an error.
+    const int ran = static_cast<int>(world.number("grazes"));
+    EXPECT_GE(ran, 2);
+    EXPECT_LT(ran, 10);
+    EXPECT_EQ(game::script->get_error_count() - errors, 10 - ran + 1);
+    // A frame with two grazes runs both.
+    ASSERT_EQ(world.run("grazes = 0 enbullet_create(p, hero_x() - 12, hero_y(), 0, 0) "
+                        "enbullet_create(p, hero_x(), hero_y() + 12, 0, 0)"),
+              "");
+    world.step();
+    EXPECT_EQ(world.number("grazes"), 2);
+}
+
+// The level body runs on the host's own state; a VM error in it must not
+// lower its stack under the locals that its threads' closures still read,
+// or a collection would clear them.
+TEST(ScriptSafety, AFailedLevelBodyKeepsItsLocalsForItsThreads) {
+    CTestWorld world;
+    world.play_level("local x = 7\n"
+                     "seen = {}\n"
+                     "thread_start(function() while true do collectgarbage() "
+                     "seen[#seen + 1] = tostring(x) wait_time(1) end end, '')\n"
+                     "no_such_function()\n",
+                     8);
+    EXPECT_NE(lua_status(world.host()), LUA_YIELD);
+    EXPECT_EQ(world.text("table.concat(seen, ' ')"), "7 7 7 7 7 7 7 7");
+}
+
+} // namespace

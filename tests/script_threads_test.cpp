@@ -379,4 +379,38 @@ TEST(ScriptThreads, AWaitThatLuaRefusesChangesNoWait) {
     EXPECT_EQ(world.text("thread_resumed"), "12");
 }
 
+TEST(ScriptThreads, ThePassVisitsThreadsInTheOrderTheyWereStarted) {
+    CTestWorld world;
+    // Started in a shuffled order of their names; a standard coroutine joins
+    // at its first wait, after them.
+    world.play_level("order = {}\n"
+                     "for _, name in ipairs({'e', 'b', 'd', 'a', 'c'}) do\n"
+                     "  thread_start(function() while true do wait_time(1) "
+                     "order[#order + 1] = name end end, '')\n"
+                     "end\n"
+                     "local co = coroutine.create(function() while true do wait_time(1) "
+                     "order[#order + 1] = 'co' end end)\n"
+                     "coroutine.resume(co)\n",
+                     3);
+    EXPECT_EQ(world.text("table.concat(order, ' ')"), "e b d a c co e b d a c co");
+}
+
+TEST(ScriptThreads, AThreadStartedDuringThePassWaitsForTheNextOne) {
+    CTestWorld world;
+    // Each link waits a frame, starts its successor and ends: one link runs
+    // per frame, whatever the threads' addresses.
+    world.play_level("runs = {}\n"
+                     "local function link(n)\n"
+                     "  local frame = engine_get_frame()\n"
+                     "  runs[frame] = (runs[frame] or 0) + 1\n"
+                     "  wait_time(1)\n"
+                     "  thread_start(link, '', n + 1)\n"
+                     "end\n"
+                     "thread_start(link, '', 1)\n",
+                     60);
+    for (int frame = 1; frame <= 60; ++frame)
+        EXPECT_EQ(world.number("runs[" + std::to_string(frame) + "]"), 1) << "frame " << frame;
+    EXPECT_EQ(game::script->get_threads().size(), 1u);
+}
+
 } // namespace

@@ -108,4 +108,17 @@ TEST(ParseDescription, EmbeddedNulByteIsReportedLikeAnyOther) {
     EXPECT_EQ(d.frame_width, 8);
 }
 
+TEST(ParseDescription, StrayHeaderBytesPastTheTenthAreCounted) {
+    testing::internal::CaptureStderr();
+    SSheetDescription d = parse_sheet_description(std::string(500000, 'q') + "8x8;\n0 1;");
+    std::string messages = testing::internal::GetCapturedStderr();
+    std::string one = "char:q string:\n" + PARSE_ERROR;
+    std::string expected;
+    for (int k = 0; k < 10; ++k)
+        expected += one;
+    EXPECT_EQ(messages, expected + " (and 499990 more in this header)\n");
+    EXPECT_EQ(d.frame_width, 8);
+    EXPECT_EQ(d.animations, (SAnimationTable{{0, 1}}));
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "tools/assets/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::CTempDir;
 
@@ -62,6 +64,44 @@ TEST(SpriteSheet, ParsePropsReadsFileAndReportsOneThatCannotBeOpened) {
     table = sheet.parse_props(dir.file("missing.png.spr").c_str(), ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(table.empty());
+}
+
+// Descriptions are data from anywhere: one past the size limit, or a device
+// or a FIFO in the data set, is refused with a line that names it instead of
+// being read for ever.
+TEST(SpriteSheet, ParsePropsRefusesWhatItCannotReadToTheEnd) {
+    CTempDir dir;
+    const std::string big = dir.file("big.png.spr");
+    ASSERT_TRUE(assets::write_file(
+        big, "8x8;\n" + std::string(CSpriteSheet::DESCRIPTION_LIMIT, '1') + ";"));
+    const std::string device = dir.file("zero.png.spr");
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    const std::string fifo = dir.file("fifo.png.spr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {big, big + " is larger than 1048576 bytes; it is not read\n"},
+        {device, device + " is not a regular file; it is not read\n"},
+        {fifo, fifo + " is not a regular file; it is not read\n"},
+    };
+    for (const auto& c : cases) {
+        CSpriteSheet sheet(0, 0, 64, 64, {});
+        bool ok = true;
+        testing::internal::CaptureStderr();
+        SAnimationTable table = sheet.parse_props(c.path.c_str(), ok);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_FALSE(ok) << c.path;
+        EXPECT_TRUE(table.empty());
+    }
+    // Exactly the limit is read.
+    ASSERT_TRUE(assets::write_file(
+        big, "8x8;\n" + std::string(CSpriteSheet::DESCRIPTION_LIMIT - 6, '1') + ";"));
+    CSpriteSheet sheet(0, 0, 64, 64, {});
+    bool ok = false;
+    EXPECT_EQ(sheet.parse_props(big.c_str(), ok).size(), 1u);
+    EXPECT_TRUE(ok);
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+// A level that does in the same frames what makes runs part when anything
+// depends on the memory layout: eight threads that create bullets and
+// sprites every frame from math.random, threads that start their successor
+// and end, particles, a graze callback that makes bullets, coroutines that
+// join as threads, and AI_table read by a script. Written for the tests'
+// small data set (sheets "bullet.png" and "kel_2.png"), whose init loads
+// "bullet.png" already when it comes from the world fixture.
+#pragma once
+
+namespace testing_support {
+
+inline const char* const BUSY_LEVEL = R"(
+spritesheet_load("bullet.png")
+local p = enbullet_create_proto("bullet.png", 1, 1, 1)
+sprite_set_scale(hero_sprite(), 0.5)
+made = 0
+function hero_graze()
+    enbullet_create(p, hero_x() + 12, hero_y(), 1, math.random(0, 359))
+end
+local function worker(k)
+    while true do
+        for i = 1, 3 do
+            enbullet_create(p, 40 * k, 430, 1 + math.random() * 2, math.random(200, 340))
+        end
+        local s = sprite_create("bullet.png", LAYER_ENEMY)
+        sprite_set_position(s, math.random(0, 384), 440, 0)
+        sprite_set_speed(s, math.random(-2, 2), -3, math.random(-5, 5))
+        particle_create_from(40 * k, 300, 10 + math.random(0, 20))
+        made = made + 1
+        wait_time(1)
+    end
+end
+local function chain(n)
+    wait_time(1 + n % 3)
+    enbullet_create_hero(p, math.random(0, 384), 400, 2, 0)
+    thread_start(chain, "", n + 1)
+end
+for k = 1, 8 do
+    thread_start(worker, "", k)
+end
+for k = 1, 4 do
+    thread_start(chain, "", k)
+end
+local co = coroutine.create(function()
+    while true do
+        wait_time(math.random(1, 4))
+        local n = 0
+        for _ in pairs(AI_table) do n = n + 1 end
+        enbullet_create(p, 192, 440, 1, -90 + n)
+    end
+end)
+coroutine.resume(co)
+enbullet_create(p, hero_x() + 12, hero_y(), 0, 0)
+while true do
+    wait_time(30)
+    local burst = sprite_create("bullet.png", LAYER_EMBLEM)
+    sprite_set_position(burst, math.random(0, 384), math.random(0, 448), 0)
+    sprite_set_decay(burst, 20)
+end
+)";
+
+} // namespace testing_support
