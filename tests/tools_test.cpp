@@ -2,8 +2,10 @@
 // the engine reads member for member, and the shipped data set built by the
 // generators holds what the engine and the shipped scripts name.
 #include "resources/zzip_stream.h"
+#include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
+#include "tools/assets/zip_writer.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
@@ -11,12 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace testing_support;
@@ -115,6 +123,106 @@ TEST(Packer, RefusesMissingDirectoryAndWrongArguments) {
     EXPECT_EQ(run_packer(dir.file("nothing") + " " + dir.file("out.dat")), 1);
     EXPECT_FALSE(fs::exists(dir.file("out.dat")));
     EXPECT_EQ(run_packer(dir.path()), 2);
+}
+
+// The packer keeps the folder's names: a link is packed under its own path
+// with its target's bytes; what cannot be packed faithfully (a link out of
+// the folder, an unreadable file, a FIFO, a path too long to open, more
+// members than the game reads) is an error naming it, and nothing is
+// written.
+TEST(Packer, KeepsTheFoldersNamesAndRefusesWhatItCannotPackFaithfully) {
+    CTempDir dir;
+    const std::string data = dir.file("data");
+    fs::create_directories(data + "/sub");
+    ASSERT_TRUE(assets::write_file(data + "/sub/real.txt", std::string("real bytes")));
+    fs::create_symlink("sub/real.txt", data + "/link.txt");
+    fs::create_directory_symlink("sub", data + "/alias");
+    fs::create_directory_symlink("..", data + "/sub/up"); // a loop back to the folder
+    ASSERT_EQ(run_packer(data + " " + dir.file("vexal.dat")), 0);
+    {
+        CWorkingDirectory cwd(dir.path());
+        for (const char* name : {"vexal/sub/real.txt", "vexal/link.txt", "vexal/alias/real.txt"}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(read_member(name, bytes)) << name;
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "real bytes") << name;
+        }
+    }
+    fs::remove(dir.file("vexal.dat"));
+
+    // A link out of the folder: refused, unless --links-out says it is
+    // wanted.
+    ASSERT_TRUE(assets::write_file(dir.file("outside.txt"), std::string("outside")));
+    fs::create_symlink(dir.file("outside.txt"), data + "/out.txt");
+    std::string output =
+        run_command(PACKER + " " + data + " " + dir.file("vexal.dat") + " 2>&1; echo status $?");
+    EXPECT_NE(
+        output.find(data + "/out.txt: a link out of the folder, to " + dir.file("outside.txt")),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("vexal.dat")));
+    ASSERT_EQ(run_packer("--links-out " + data + " " + dir.file("vexal.dat")), 0);
+    {
+        CWorkingDirectory cwd(dir.path());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(read_member("vexal/out.txt", bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "outside");
+    }
+    fs::remove(data + "/out.txt");
+    fs::remove(dir.file("vexal.dat"));
+
+    struct {
+        const char* name;
+        std::function<void()> make;
+        std::string said;
+    } cases[] = {
+        // /proc/self/mem is a regular file whose first page cannot be read,
+        // even by root.
+        {"unreadable", [&] { fs::create_symlink("/proc/self/mem", data + "/mem.bin"); },
+         data + "/mem.bin: "},
+        {"fifo", [&] { ASSERT_EQ(mkfifo((data + "/pipe").c_str(), 0600), 0); },
+         data + "/pipe: not a regular file"},
+        {"too long",
+         [&] {
+             // Deeper than a path may be: made one folder at a time.
+             int folder = open(data.c_str(), O_RDONLY | O_DIRECTORY);
+             for (int k = 0; k < 25; ++k) {
+                 ASSERT_EQ(mkdirat(folder, std::string(200, 'd').c_str(), 0700), 0);
+                 int next = openat(folder, std::string(200, 'd').c_str(), O_RDONLY | O_DIRECTORY);
+                 close(folder);
+                 folder = next;
+             }
+             close(folder);
+         },
+         "the path is longer than 4095 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        fs::create_directories(data);
+        ASSERT_TRUE(assets::write_file(data + "/fine.txt", std::string("fine")));
+        c.make();
+        const std::string args = c.name == std::string("unreadable") ? "--links-out " : "";
+        output = run_command(PACKER + " " + args + data + " " + dir.file("vexal.dat") +
+                             " 2>&1; echo status $?");
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_NE(output.find("status 1"), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(dir.file("vexal.dat")));
+    }
+    // Deep folders are removed from the inside out by the shell.
+    run_command("rm -rf '" + data + "'");
+
+    // More members than zziplib reads from one archive.
+    fs::create_directories(data);
+    for (size_t k = 0; k <= assets::ZIP_MEMBER_LIMIT; ++k)
+        std::ofstream(data + "/" + std::to_string(k));
+    output =
+        run_command(PACKER + " " + data + " " + dir.file("vexal.dat") + " 2>&1; echo status $?");
+    EXPECT_NE(output.find("65536 files: the game reads 65535 members of an archive at most"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("status 1"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.file("vexal.dat")));
 }
 
 TEST_F(ShippedData, HoldsWhatTheEngineLoads) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 using namespace testing_support;
@@ -165,12 +167,17 @@ TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
     CWorkingDirectory cwd(dir.path());
     std::vector<uint8_t> archive = assets::build_zip({{"big.bin", bytes_of("0123456789")}}, false);
     const uint8_t huge[4] = {0xfd, 0xff, 0xff, 0xff};
-    // Uncompressed size in the local header (offset 22) and in the central
-    // directory entry (offset 24 from its signature).
-    std::copy(huge, huge + 4, archive.begin() + 22);
-    size_t central = 30 + 7 + 10;
-    ASSERT_EQ(archive[central], 'P');
-    std::copy(huge, huge + 4, archive.begin() + central + 24);
+    // Uncompressed size in the local header (offset 22 from its signature)
+    // and in the central directory entry (offset 24 from its signature).
+    auto find = [&](const char* signature) {
+        return std::search(archive.begin(), archive.end(), signature, signature + 4);
+    };
+    auto local = find("PK\3\4");
+    auto central = find("PK\1\2");
+    ASSERT_NE(local, archive.end());
+    ASSERT_NE(central, archive.end());
+    std::copy(huge, huge + 4, local + 22);
+    std::copy(huge, huge + 4, central + 24);
     assets::write_file(dir.file("vexal.dat"), archive);
 
     SDL_RWops* stream = SDL_RWFromZZIP("vexal/big.bin", "r");
