@@ -90,8 +90,12 @@ void BM_ScriptPass(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (auto _ : state)
+    // As the engine runs it: inside a world step.
+    for (auto _ : state) {
+        game::script->begin_step();
         game::script->think();
+        game::script->end_step();
+    }
     if (game::script->get_threads().size() != static_cast<size_t>(count + count / 10))
         state.SkipWithError("threads were lost");
 }

@@ -239,6 +239,7 @@ const char CScript::SERVICE_KEY = 0;
 const char CScript::CALLS_KEY = 0;
 const char CScript::TRAMPOLINE_KEY = 0;
 const char CScript::HANDLER_KEY = 0;
+const char CScript::CONDITIONS_KEY = 0;
 
 CScript* CScript::host_of(lua_State* on) {
     if (!on)
@@ -304,31 +305,31 @@ int CScript::script_randomseed(lua_State* on) {
 
 void* CScript::allocate(void* owner, void* block, std::size_t old_size, std::size_t new_size) {
     auto* host = static_cast<CScript*>(owner);
+    // Lua 5.1 hands an old size of 0 exactly when there is no block.
     if (new_size == 0) {
         std::free(block);
         host->memory_used -= old_size;
         return nullptr;
     }
-    // Lua hands the old size only for a block it has; growing past the
-    // limit is refused, which Lua raises as "not enough memory" in the
-    // script that asked. Outside any script the host may use its reserve.
-    const std::size_t old_counted = block ? old_size : 0;
-    if (new_size > old_counted) {
-        const std::size_t limit =
-            host->depth > 0 ? host->memory_limit : host->memory_limit + HOST_RESERVE;
-        if (host->memory_used - old_counted + new_size > limit) {
-            host->memory_refused = true;
-            return nullptr;
-        }
+    // Growing past the limit is refused, which Lua raises as "not enough
+    // memory" in the script that asked; shrinking never is.
+    const std::size_t used = host->memory_used - old_size + new_size;
+    if (used > host->memory_used && used > host->memory_allowed) {
+        host->memory_refused = true;
+        return nullptr;
     }
     void* moved = std::realloc(block, new_size);
     if (!moved)
         return nullptr;
-    host->memory_used = host->memory_used - old_counted + new_size;
-    if (new_size >= LARGE_ALLOCATION && host->depth > 0 && host->running &&
-        now_seconds() - host->slice_started > host->time_limit)
-        lua_sethook(host->running, count_hook, LUA_MASKCOUNT, 1);
+    host->memory_used = used;
+    if (new_size >= LARGE_ALLOCATION)
+        host->check_time();
     return moved;
+}
+
+void CScript::check_time() {
+    if (depth > 0 && running && now_seconds() - slice_started > time_limit)
+        lua_sethook(running, count_hook, LUA_MASKCOUNT, 1);
 }
 
 int CScript::panic(lua_State* on) {
@@ -366,6 +367,14 @@ CScript::CScript() {
     // message handler.
     lua_pushlightuserdata(state, const_cast<char*>(&HANDLER_KEY));
     lua_pushcfunction(state, message_handler);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    // Compiled conditions by their text, held weakly.
+    lua_pushlightuserdata(state, const_cast<char*>(&CONDITIONS_KEY));
+    lua_newtable(state);
+    lua_newtable(state);
+    lua_pushliteral(state, "v");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
 
     // coroutine.yield goes through the same check as the waits. Nothing else
@@ -600,6 +609,7 @@ void CScript::tell_repeats() {
 
 void CScript::enter(lua_State* on, std::int64_t budget) {
     if (depth++ == 0) {
+        memory_allowed = memory_limit;
         instructions_left = budget;
         // Within a world step the step's start stands for the slice's, so
         // that a slice costs no reading of the clock.
@@ -612,9 +622,11 @@ void CScript::enter(lua_State* on, std::int64_t budget) {
 }
 
 void CScript::leave() {
-    if (--depth == 0)
-        running = nullptr;
-    if (depth == 0 && memory_refused) {
+    if (--depth > 0)
+        return;
+    running = nullptr;
+    memory_allowed = memory_limit + HOST_RESERVE;
+    if (memory_refused) {
         // A script ran into the memory limit. What it held may be garbage
         // now, but the collector would wait for the memory to double first,
         // which the limit never allows: collect it now, with no script

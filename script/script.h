@@ -127,7 +127,7 @@ class CScript {
     void set_timer(lua_State* state, unsigned frames);
     void set_cond(lua_State* state, const std::string& text);
     // Evaluates the condition on the call thread; one that does not compile
-    // or raises an error holds.
+    // or raises an error holds. Compiled conditions are kept while in use.
     bool check_cond(const std::string& text);
     // The work of thread_start on the calling state; returns the number of
     // results pushed (the new thread, or nothing). Raises a Lua error when
@@ -172,7 +172,10 @@ class CScript {
     // Seconds a slice may run; tests lower it.
     void set_time_limit(double seconds) { time_limit = seconds; }
     // Bytes Lua may hold for the scripts; takes effect at once.
-    void set_memory_limit(std::size_t bytes) { memory_limit = bytes; }
+    void set_memory_limit(std::size_t bytes) {
+        memory_limit = bytes;
+        memory_allowed = depth > 0 ? bytes : bytes + HOST_RESERVE;
+    }
     std::size_t get_memory_limit() const { return memory_limit; }
 
     // The scripts' stream of randomness (math.random), seeded before any
@@ -215,6 +218,9 @@ class CScript {
     static int script_random(lua_State* state);
     static int script_randomseed(lua_State* state);
     static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
+    // After a large allocation: a slice past the time limit is made to
+    // stop at its next instruction.
+    void check_time();
     static int panic(lua_State* state);
     // Reads a script file as a chunk onto the state; a missing file is an
     // empty chunk (reported with debug on), a file past the size limit
@@ -238,12 +244,16 @@ class CScript {
     static const char CALLS_KEY;
     static const char TRAMPOLINE_KEY;
     static const char HANDLER_KEY;
+    static const char CONDITIONS_KEY;
 
     // Lua's memory, counted by the allocator; refused marks an allocation
     // refused at the limit, after which the host collects garbage once no
     // script runs.
     std::size_t memory_used = 0;
     std::size_t memory_limit = DEFAULT_MEMORY_LIMIT;
+    // The limit now: the scripts' while one runs, with the host's reserve
+    // while none does.
+    std::size_t memory_allowed = DEFAULT_MEMORY_LIMIT + HOST_RESERVE;
     bool memory_refused = false;
 
     lua_State* state;

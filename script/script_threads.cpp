@@ -117,19 +117,32 @@ void CScript::set_cond(lua_State* on, const std::string& text) {
 }
 
 bool CScript::check_cond(const std::string& text) {
-    std::string chunk = "return (" + text + ")";
     lua_State* on = calls;
     // A condition that cannot even be evaluated holds, like one that fails.
-    if (!lua_checkstack(on, 2))
+    if (!lua_checkstack(on, 4))
         return true;
-    enter(on, instruction_budget);
-    int loaded = luaL_loadstring(on, chunk.c_str());
-    leave();
-    if (loaded != 0) {
-        script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+    // Compiled once and kept while it is in use: the cache holds its chunks
+    // weakly, so conditions made up on the fly do not pile up.
+    lua_pushlightuserdata(on, const_cast<char*>(&CONDITIONS_KEY));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    lua_pushlstring(on, text.data(), text.size());
+    lua_rawget(on, -2);
+    if (!lua_isfunction(on, -1)) {
         lua_pop(on, 1);
-        return true; // a condition that does not compile holds
+        std::string chunk = "return (" + text + ")";
+        enter(on, instruction_budget);
+        int loaded = luaL_loadstring(on, chunk.c_str());
+        leave();
+        if (loaded != 0) {
+            script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+            lua_pop(on, 2);
+            return true; // a condition that does not compile holds
+        }
+        lua_pushlstring(on, text.data(), text.size());
+        lua_pushvalue(on, -2);
+        lua_rawset(on, -4);
     }
+    lua_remove(on, -2);
     if (protected_call(on, 0, 1) != 0) {
         script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
         lua_pop(on, 1);

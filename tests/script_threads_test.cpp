@@ -413,4 +413,18 @@ TEST(ScriptThreads, AThreadStartedDuringThePassWaitsForTheNextOne) {
     EXPECT_EQ(game::script->get_threads().size(), 1u);
 }
 
+// Compiled conditions are kept while in use; texts made up anew each frame
+// are compiled anew and collected, not piled up.
+TEST(ScriptThreads, ConditionsMadeUpEveryFrameDoNotPileUp) {
+    CTestWorld world;
+    world.play_level("checks = 0 function check() checks = checks + 1 return true end\n"
+                     "for k = 1, 30 do wait_cond('check() or ' .. k) end\n"
+                     "start_kib = collectgarbage('count')\n"
+                     "for k = 1, 3000 do wait_cond('check() or ' .. k) end\n"
+                     "collectgarbage() end_kib = collectgarbage('count')\n",
+                     3040);
+    EXPECT_EQ(world.number("checks"), 3030);
+    EXPECT_LT(world.number("end_kib - start_kib"), 64);
+}
+
 } // namespace
