@@ -465,27 +465,30 @@ namespace {
 // calls into Lua never fail for it.
 TEST(ScriptSafety, ARunawayAllocationIsAScriptErrorAndTheGameGoesOn) {
     SOptions options;
-    options.lua_memory = 32;
+    options.lua_memory = 4; // MiB: filled soon, even in a sanitized build
     CTestWorld world(true, {}, options);
-    ASSERT_EQ(game::script->get_memory_limit(), std::size_t(32) << 20);
+    ASSERT_EQ(game::script->get_memory_limit(), std::size_t(4) << 20);
     ASSERT_EQ(world.run("function hero_fire() fired = (fired or 0) + 1 "
                         "local junk = {} for i = 1, 100 do junk[i] = {i} end end"),
               "");
     world.press(SDLK_z);
     world.play_level(
-        // A local table: once its thread fails, the memory is garbage.
+        // A local table: once its thread fails, the memory is garbage. The
+        // global that takes the message exists already: storing a new one
+        // could need memory there is none of.
+        "caught = false\n"
         "thread_start(function() wait_time(2) local ok, e = pcall(function() local t = {} "
-        "while true do t[#t + 1] = string.rep('x', 1000) .. #t end end) caught = e end, '')\n"
+        "while true do t[#t + 1] = string.rep('x', 16384) .. #t end end) caught = e end, '')\n"
         // A global one: the memory stays taken, and the next allocations fail.
         "thread_start(function() wait_time(8) hoard = {} while true do "
-        "hoard[#hoard + 1] = string.rep('y', 1000) .. #hoard end end, '')\n" +
+        "hoard[#hoard + 1] = string.rep('y', 16384) .. #hoard end end, '')\n" +
             std::string(COUNTING_LEVEL),
         6);
     EXPECT_EQ(world.text("caught"), "not enough memory");
-    EXPECT_LT(game::script->memory_kib(), 8 * 1024.0); // collected at once
+    EXPECT_LT(game::script->memory_kib(), 2 * 1024.0); // collected at once
     world.step(14);
     EXPECT_EQ(world.text("type(hoard)"), "table");
-    EXPECT_GT(game::script->memory_kib(), 24 * 1024.0);
+    EXPECT_GT(game::script->memory_kib(), 3 * 1024.0);
     EXPECT_GE(game::engine->get_totals().script_errors + game::script->get_error_count(), 1);
     // Threads still count, callbacks still run, new threads still start or
     // fail with a script error: nothing brings the engine down.

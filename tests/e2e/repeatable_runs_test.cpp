@@ -79,7 +79,8 @@ void expect_one_run(const CTempDir& dir) {
         }
         game.key_up("Shift_L");
         game.key_up("z");
-        EXPECT_EQ(game.wait_exit(std::chrono::seconds(30)), 0);
+        // A sanitized build in a window runs far slower than 60 frames/s.
+        EXPECT_EQ(game.wait_exit(std::chrono::seconds(180)), 0);
     }
     const std::string window = read_text(dir.file("window.json"));
     ASSERT_EQ(report_field(window, "frames"), "480");

@@ -19,9 +19,7 @@ function hero_graze()
 end
 local function worker(k)
     while true do
-        for i = 1, 3 do
-            enbullet_create(p, 40 * k, 430, 1 + math.random() * 2, math.random(200, 340))
-        end
+        enbullet_create(p, 40 * k, 430, 1 + math.random() * 2, math.random(200, 340))
         local s = sprite_create("bullet.png", LAYER_ENEMY)
         sprite_set_position(s, math.random(0, 384), 440, 0)
         sprite_set_speed(s, math.random(-2, 2), -3, math.random(-5, 5))
