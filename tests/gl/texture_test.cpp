@@ -131,15 +131,23 @@ TEST_F(TextureTest, PaletteImageWarnsAndLeavesTheTextureWithoutImage) {
 TEST_F(TextureTest, SheetLoadedTwiceGivesTwoSheetsAndTheNameTakesTheSecond) {
     write_sheet("twice.png", testing_support::make_solid_image(64, 32, 255, 0, 0), "16x16;\n0 1;");
     CSpriteSheetManager sheets;
-    CSpriteSheet* first = sheets.load("twice.png");
+    sheets.load("twice.png");
+    // Held as a sprite holds its sheet.
+    std::shared_ptr<CSpriteSheet> first = sheets.dispatch("twice.png");
     ASSERT_TRUE(assets::write_file(data_path("twice.png.spr"), std::string("32x32;\n")));
     CSpriteSheet* second = sheets.load("twice.png");
-    EXPECT_NE(first, second);
+    EXPECT_NE(first.get(), second);
     EXPECT_NE(first->get_texture(), second->get_texture());
     EXPECT_EQ(sheets.dispatch("twice.png").get(), second);
     EXPECT_EQ(first->get_columns() * first->get_rows(), 8);
     EXPECT_EQ(first->get_animations(), 1u);
     EXPECT_EQ(second->get_columns() * second->get_rows(), 2);
+    // The replaced sheet's texture goes with its last user.
+    const unsigned old_texture = first->get_texture();
+    EXPECT_TRUE(glIsTexture(old_texture));
+    first.reset();
+    EXPECT_FALSE(glIsTexture(old_texture));
+    EXPECT_TRUE(glIsTexture(second->get_texture()));
 }
 
 class ProjectionTest : public GlTest {};
