@@ -21,6 +21,46 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// The byte layout the guide documents, pinned against a recording written
+// by hand from it (tests/data/three_steps.rec): a round trip alone would
+// not see the writer and the reader swap the same two fields.
+TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
+    const std::string pinned = std::string(VEXAL_SOURCE_DIR) + "/tests/data/three_steps.rec";
+    struct SStep {
+        SControllerState state;
+        bool restart;
+    };
+    const SStep steps[] = {
+        {{0.5f, 1.0f, 2, 0, false}, false},
+        {{3.140625f, 0.25f, 1, 2, true}, false},
+        {{-1.5f, 0.0f, -1, 1, false}, true},
+    };
+    std::string error;
+    CInputReplay replay;
+    ASSERT_TRUE(replay.open(pinned, error)) << error;
+    EXPECT_EQ(replay.get_seed(), 0x12345678u);
+    ASSERT_EQ(replay.steps(), 3u);
+    for (const SStep& expected : steps) {
+        SControllerState state{};
+        bool restart = false;
+        ASSERT_TRUE(replay.next(state, restart));
+        EXPECT_EQ(state.angle, expected.state.angle);
+        EXPECT_EQ(state.speed, expected.state.speed);
+        EXPECT_EQ(state.focus, expected.state.focus);
+        EXPECT_EQ(state.fire, expected.state.fire);
+        EXPECT_EQ(state.extra, expected.state.extra);
+        EXPECT_EQ(restart, expected.restart);
+    }
+    CTempDir dir;
+    {
+        CInputRecorder recorder;
+        ASSERT_TRUE(recorder.open(dir.file("again.rec"), 0x12345678u, error));
+        for (const SStep& step : steps)
+            recorder.write(step.state, step.restart);
+    }
+    EXPECT_EQ(read_bytes(dir.file("again.rec")), read_bytes(pinned));
+}
+
 TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     CTempDir dir;
     std::string path = dir.file("run.rec");

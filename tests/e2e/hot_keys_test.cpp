@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -128,6 +129,35 @@ TEST(HotKeys, PauseStopsWorldStepsAndASecondPauseResumesThem) {
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.error_output(), "");
+}
+
+// Passes while paused are no steps: a --frames N run paused for a while
+// still plays exactly N steps, and its report says N.
+TEST(HotKeys, AFramesRunPausedForAWhilePlaysExactlyItsFrames) {
+    CTempDir dir;
+    // A thread runs once in every step (the level body would count its
+    // first frame twice).
+    prepared(dir, "steps = 0\n"
+                  "thread_start(function() while true do\n"
+                  "    steps = steps + 1\n"
+                  "    local file = io.open('frame.txt', 'w')\n"
+                  "    file:write(engine_get_frame()) file:close()\n"
+                  "    file = io.open('steps.txt', 'w') file:write(steps) file:close()\n"
+                  "    wait_time(1)\n"
+                  "end end, '')\n");
+    CGameProcess game(dir.path(), {}, {"--frames", "150", "--report", "report.json"});
+    ASSERT_TRUE(game.find_window());
+    ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 20; }));
+    game.key("Pause");
+    // A second of paused passes, 60 of them at the game's pace.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(game.running());
+    EXPECT_LT(written_frame(dir), 150);
+    game.key("Pause");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(written_frame(dir), 150);
+    EXPECT_EQ(read_text(dir.file("steps.txt")), "150");
+    EXPECT_NE(read_text(dir.file("report.json")).find("\"frames\": 150,"), std::string::npos);
 }
 
 TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
