@@ -104,22 +104,6 @@ unsigned CBoomBox::create_sound(SDL_RWops* stream) {
     return store(std::make_shared<CSound>(chunk));
 }
 
-unsigned CBoomBox::create_sound(const std::string& path) {
-    if (disabled)
-        return 0;
-    SDL_SetError("");
-    Mix_Chunk* chunk = nullptr;
-    if (SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb")) {
-        chunk = Mix_LoadWAV_RW(file, 0);
-        SDL_RWclose(file);
-    }
-    if (!chunk) {
-        game::log_line(SDL_GetError());
-        game::log_line("Error: failed to load sound from file " + path);
-    }
-    return store(std::make_shared<CSound>(chunk));
-}
-
 void CBoomBox::clear() {
     if (disabled)
         return;
@@ -170,18 +154,5 @@ int CBoomBox::play_music(SDL_RWops* stream) {
     music = std::make_shared<CMusic>(loaded, stream);
     if (silent)
         return loaded ? 0 : -1;
-    return music->play();
-}
-
-int CBoomBox::play_music(const std::string& path) {
-    if (disabled)
-        return 1;
-    SDL_SetError("");
-    Mix_Music* loaded = Mix_LoadMUS(path.c_str());
-    if (!loaded) {
-        game::log_line(SDL_GetError());
-        game::log_line("Error: failed to load music from file " + path);
-    }
-    music = std::make_shared<CMusic>(loaded, nullptr);
     return music->play();
 }

@@ -52,13 +52,12 @@ class CBoomBox {
 
     // Reads the whole sound from the stream (the caller closes it).
     unsigned create_sound(SDL_RWops* stream);
-    unsigned create_sound(const std::string& path);
     void destroy_sound(unsigned id);
     void play_sound(unsigned id);
     // Takes the stream over; replaces and stops the current music even when
-    // the new one fails to load. 0 when the new music started.
+    // the new one fails to load. 0 when the new music started (or, for a
+    // silent box, loaded).
     int play_music(SDL_RWops* stream);
-    int play_music(const std::string& path);
 
     // Stops everything and forgets every sound and the music (a restart
     // loads them anew); identifiers start again at 0.
@@ -79,9 +78,3 @@ class CBoomBox {
     bool disabled = true;
     bool silent = false;
 };
-
-namespace game {
-// The sound box. A world object: defined, built and destroyed in engine/world.cpp (in
-// the fixed order given there), null before it is built.
-extern CBoomBox* boom_box;
-} // namespace game

@@ -9,7 +9,8 @@
 //    glyph outside its font) print their line, shut SDL down and end the
 //    process with exit status 1 through fatal_exit().
 // The sound box's two consistency checks print a "Panic: " line and abort.
-// Script errors are never reported.
+// Script errors are the script host's to tell: with --debug, each with its
+// place and traceback; without it, never (script/script.h).
 #pragma once
 
 #include <string>

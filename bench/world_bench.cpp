@@ -1,13 +1,6 @@
 // One world step's logic without drawing (sprite motion and the enemy-bullet
 // pass) with many live bullets, and the script pass with many waiting
 // threads.
-#include "engine/engine.h"
-#include "gameplay/enemy_bullet_manager.h"
-#include "gameplay/hero.h"
-#include "graphics/particle_manager.h"
-#include "graphics/sprite_manager.h"
-#include "graphics/sprite_sheet_manager.h"
-#include "script/script.h"
 #include "support/world_fixture.h"
 
 extern "C" {
@@ -27,8 +20,8 @@ namespace {
 // hero 32 pixels wide and one animated bullet prototype.
 struct SBenchWorld {
     SBenchWorld() {
-        game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
-        game::ebmanager->create_proto("bullet.png", 1, 1, 1);
+        the::sprites().get_sprite(the::hero().sprite)->set_scale(0.5f, 0);
+        the::bullets().create_proto("bullet.png", 1, 1, 1);
     }
     testing_support::CTestWorld world;
 };
@@ -46,27 +39,26 @@ void BM_WorldStep(benchmark::State& state) {
             x = 20 + static_cast<float>(std::rand() % 344);
             y = 20 + static_cast<float>(std::rand() % 408);
         }
-        game::ebmanager->create_bullet(0, x, y, 1, static_cast<float>(std::rand() % 360));
+        the::bullets().create_bullet(0, x, y, 1, static_cast<float>(std::rand() % 360));
     }
-    const size_t live = game::ebmanager->count();
+    const size_t live = the::bullets().count();
     int frame = 0;
     for (auto _ : state) {
-        game::smanager->think();
-        game::ebmanager->think(game::engine->get_bullet_hooks());
+        the::sprites().think();
+        the::bullets().think(the::hero(), the::play(), the::script());
         // Turn every bullet a little so none leaves the field, outside the
         // timed region.
         state.PauseTiming();
         if (++frame % 8 == 0) {
             for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
-                if (CEnemyBullet* bullet = game::ebmanager->get_bullet(id))
-                    bullet->stray(180);
+                the::bullets().stray(id, 180);
         }
-        game::pmanager->think();
-        while (game::ebmanager->count() < live)
-            game::ebmanager->create_bullet(0, 300, 400, 1, 0);
+        the::particles().think();
+        while (the::bullets().count() < live)
+            the::bullets().create_bullet(0, 300, 400, 1, 0);
         state.ResumeTiming();
     }
-    if (game::smanager->count() > static_cast<size_t>(count) + 100)
+    if (the::sprites().count() > static_cast<size_t>(count) + 100)
         state.SkipWithError("bursting sprites piled up");
     state.counters["ns_per_bullet"] = benchmark::Counter(
         static_cast<double>(count),
@@ -92,11 +84,11 @@ void BM_ScriptPass(benchmark::State& state) {
     }
     // As the engine runs it: inside a world step.
     for (auto _ : state) {
-        game::script->begin_step();
-        game::script->think();
-        game::script->end_step();
+        the::script().begin_step();
+        the::script().think();
+        the::script().end_step();
     }
-    if (game::script->get_threads().size() != static_cast<size_t>(count + count / 10))
+    if (the::script().threads().get_threads().size() != static_cast<size_t>(count + count / 10))
         state.SkipWithError("threads were lost");
 }
 BENCHMARK(BM_ScriptPass)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -117,21 +115,4 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         return OPTIONS_BAD;
     }
     return OPTIONS_RUN;
-}
-
-std::vector<std::string> process_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        arguments.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    if (!arguments.empty())
-        arguments.erase(arguments.begin()); // the program name
-    return arguments;
 }

@@ -32,8 +32,3 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
 
 // The usage text, ending with a line end.
 std::string usage_text();
-
-// The arguments of the running process after the program name, read from
-// /proc/self/cmdline: the world is built during static initialisation,
-// before main receives them.
-std::vector<std::string> process_arguments();

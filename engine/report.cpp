@@ -1,10 +1,7 @@
 #include "engine/report.h"
 
 #include "engine/engine.h"
-#include "gameplay/enemy_bullet_manager.h"
-#include "gameplay/hero.h"
-#include "graphics/sprite_manager.h"
-#include "script/script.h"
+#include "engine/level.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -36,11 +33,11 @@ struct SDigest {
 
 } // namespace
 
-std::string state_hash() {
+std::string state_hash(const CLevel& level) {
     SDigest digest;
-    if (game::smanager) {
-        for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
-            const CSprite* sprite = game::smanager->get_sprite(id);
+    {
+        for (unsigned id = 1; id < level.sprites.id_end(); ++id) {
+            const CSprite* sprite = level.sprites.get_sprite(id);
             if (!sprite)
                 continue;
             digest.add(id);
@@ -53,32 +50,30 @@ std::string state_hash() {
             digest.add(sprite->get_step());
         }
     }
-    if (game::ebmanager) {
-        for (unsigned id = 1; id < game::ebmanager->id_end(); ++id) {
-            const CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
+    {
+        for (unsigned id = 1; id < level.bullets.id_end(); ++id) {
+            const CEnemyBullet* bullet = level.bullets.get_bullet(id);
             if (!bullet)
                 continue;
             digest.add(id);
             digest.add(bullet->sprite.id);
         }
     }
-    if (game::hero) {
-        digest.add(game::hero->x);
-        digest.add(game::hero->y);
+    if (level.hero) {
+        digest.add(level.hero->x);
+        digest.add(level.hero->y);
     }
-    if (game::script) {
-        digest.add(static_cast<std::uint64_t>(game::script->get_threads().size()));
-        digest.add(game::script->get_random().draws());
-    }
+    digest.add(static_cast<std::uint64_t>(level.script.threads().get_threads().size()));
+    digest.add(level.script.get_random().draws());
     char text[24];
     std::snprintf(text, sizeof text, "%016" PRIx64, digest.value);
     return text;
 }
 
-std::string report_json(const SRunTotals& totals, double seconds) {
-    bool level_done = game::script && game::script->level_done();
-    size_t threads = game::script ? game::script->get_threads().size() : 0;
-    double lua_kib = game::script ? game::script->memory_kib() : 0;
+std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds) {
+    bool level_done = level.script.threads().level_done();
+    size_t threads = level.script.threads().get_threads().size();
+    double lua_kib = level.script.memory_kib();
     double ms_per_frame = totals.frames > 0 ? seconds * 1000.0 / totals.frames : 0;
     char text[1024];
     std::snprintf(text, sizeof text,
@@ -88,7 +83,7 @@ std::string report_json(const SRunTotals& totals, double seconds) {
                   "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s",
                   totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
                   totals.script_errors, level_done ? "true" : "false", threads, lua_kib,
-                  state_hash().c_str(), ms_per_frame, totals.restarts,
+                  state_hash(level).c_str(), ms_per_frame, totals.restarts,
                   static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false");
     std::string json = text;
     if (!totals.hash_trail.empty()) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CLevel;
 struct SRunTotals;
 
 // A hex digest of the world that scripts and play can change: identifier,
@@ -11,13 +12,13 @@ struct SRunTotals;
 // sprite, the hero's position, the number of live script threads and how
 // many numbers the scripts have drawn. Particles, labels, the ground and
 // sound are not in it. Equal worlds give equal digests.
-std::string state_hash();
+std::string state_hash(const CLevel& level);
 
 // The report: frames, grazes, hits, peak_bullets, script_errors, level_done,
 // threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted
 // and, when it was asked for, hash_trail, for a run that has taken seconds
 // of wall time.
-std::string report_json(const SRunTotals& totals, double seconds);
+std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds);
 
 // Writes text and a line end to path; false when it cannot be written.
 bool write_report(const std::string& path, const std::string& text);

@@ -1,43 +1,46 @@
-// The game world: nine objects reached through global pointers, each
-// declared beside its subsystem (game::ssmanager in
-// graphics/sprite_sheet_manager.h, game::engine in engine/engine.h, ...) and
-// all defined in engine/world.cpp, which alone builds and destroys them.
+// CWorld is the running game: every subsystem, built in main from the
+// command line (and by the tests and benchmarks through the same
+// constructor), in the order the frame needs them, and torn down in
+// reverse. It is the one owner of the world; nothing else holds the
+// subsystems, and each receives what it uses as a parameter.
 //
-// Eight of them are created during static initialisation of the game
-// executable (engine/world_create.cpp), in the order of create_world below;
-// the hero is made by CEngine::new_game. SDL_main runs the main loop and
-// then destroys the world in the reverse order. Every pointer is null until
-// it is set.
+// Built in this order: the options; the run's input (seed, recording or
+// replay: a bad file ends the process before anything starts); SDL and the
+// signal handlers; the window (opened later); the state of play; the ground;
+// the level (sheets, sprites, particles, bullets, script host); the engine,
+// whose start-up runs "init" and "hero", opens the window and uploads the
+// textures; the sound box last, so audio closes first, while SDL still runs.
 #pragma once
 
-struct SOptions;
-namespace game {
+#include <memory>
 
-// Builds the world in its fixed order: sheet manager, sprite manager, script
-// host, engine (opens the window, or none headless, and runs "init" and
-// "hero"), background storage, bullet manager, particle manager, sound box
-// (silent headless). The game, the headless runner, the tests and the
-// benchmarks all build their worlds here.
-void create_world(const SOptions& options);
-void create_world();
+#include "audio/boom_box.h"
+#include "engine/engine.h"
+#include "engine/level.h"
+#include "engine/options.h"
+#include "engine/platform.h"
+#include "engine/run_input.h"
+#include "engine/window.h"
+#include "gameplay/play_state.h"
+#include "graphics/background.h"
 
-// For a restart: destroys what belongs to the level (sounds, particles,
-// bullets, script host, sprites, sheets and their textures) and builds it
-// again in the same order; the engine, the background storage and the sound
-// box stay. The caller has deleted the hero and runs the start-up scripts.
-void rebuild_level_world();
+class CWorld {
+  public:
+    explicit CWorld(const SOptions& options);
+    CWorld(const CWorld&) = delete;
+    CWorld& operator=(const CWorld&) = delete;
 
-// Destroys what create_world built, sound box first and sheet manager last,
-// each only if its pointer is set. The pointers keep their old values.
-void destroy_world();
+    // Plays the game: the main loop; returns the process's exit status.
+    int run() { return engine.loop(); }
 
-// For tests and benchmarks that build a world of their own: destroys what is
-// set, like destroy_world (a hero without an engine too), and sets every
-// pointer back to null so another world can be built.
-void release_world();
-
-} // namespace game
-
-// The entry function: runs the engine's main loop, then destroys the world.
-// Ignores its arguments and returns 0.
-extern "C" int SDL_main(int argc, char* argv[]);
+    const SOptions options;
+    CRunInput input;
+    CPlatform platform;
+    CWindow window;
+    SPlayState play;
+    CBack background;
+    // Replaced whole by a restart.
+    std::unique_ptr<CLevel> level;
+    CEngine engine;
+    CBoomBox sound;
+};

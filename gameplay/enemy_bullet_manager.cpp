@@ -1,94 +1,84 @@
 #include "gameplay/enemy_bullet_manager.h"
 
 #include "base/geometry.h"
-
 #include "gameplay/hero.h"
+#include "gameplay/play_state.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-float direction_to(float from_x, float from_y, float to_x, float to_y) {
-    return static_cast<float>(
-        std::atan2(static_cast<double>(to_y) - from_y, static_cast<double>(to_x) - from_x) * 180.0 /
-        PI);
-}
-} // namespace
-
-CEnemyBullet::CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed)
-    : sprite(sprite) {
-    if (CSprite* shown = game::smanager->get_sprite(sprite)) {
-        shown->set_position(x, y, 0);
-        shown->set_angle(speed, angle);
-    }
+CSprite* CEnemyBulletManager::sprite_of(unsigned id) const {
+    const CEnemyBullet* bullet = bullets.get(id);
+    return bullet ? sprites.get_sprite(bullet->sprite) : nullptr;
 }
 
-int CEnemyBullet::graze(bool hero_protected) {
-    float hx = game::hero->x;
-    float hy = game::hero->y;
-    CSprite* shown = game::smanager->get_sprite(sprite);
+EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const CHero& hero,
+                                            bool hero_protected) {
+    const float hx = hero.x;
+    const float hy = hero.y;
+    CSprite* shown = sprites.get_sprite(bullet.sprite);
     if (!shown)
-        return -1;
-    float bx = shown->get_xpos();
-    float by = shown->get_ypos();
-    float r = 0.3f * shown->get_width();
-    float g = game::hero->get_height() / 2;
+        return CONTACT_GONE;
+    const float bx = shown->get_xpos();
+    const float by = shown->get_ypos();
+    const float r = 0.3f * shown->get_width();
+    const float g = hero.get_width() / 2;
     const double dx = static_cast<double>(bx) - hx, dy = static_cast<double>(by) - hy;
     // Most bullets are far from the hero: the squared distance, with a
     // margin far wider than any rounding, settles those without hypot.
     // NaN compares false and takes the exact path.
     const double reach = static_cast<double>(std::max(r + 3, r + g)) * 1.0001 + 1;
     if (hero_protected || dx * dx + dy * dy > reach * reach)
-        return 0;
+        return CONTACT_NONE;
     // NaN takes this path: such a bullet would never leave.
     if (!std::isfinite(bx) || !std::isfinite(by))
-        return -1;
-    float d = static_cast<float>(std::hypot(dx, dy));
+        return CONTACT_GONE;
+    const float d = static_cast<float>(std::hypot(dx, dy));
     // The hit test comes first: a bullet inside the hit radius is no graze.
     if (d <= r + 3)
-        return 2;
-    if (d <= r + g && !grazed) {
-        game::pmanager->set_colour(1, 0, 0, 0.5f);
-        game::pmanager->create_angle(hx, hy, 30, direction_to(bx, by, hx, hy));
-        grazed = true;
-        return 1;
+        return CONTACT_HIT;
+    if (d <= r + g && !bullet.grazed) {
+        particles.set_colour(1, 0, 0, 0.5f);
+        particles.create_angle(hx, hy, 30, static_cast<float>(direction_degrees(-dx, -dy)));
+        bullet.grazed = true;
+        return CONTACT_GRAZE;
     }
-    return 0;
+    return CONTACT_NONE;
 }
 
-int CEnemyBullet::lock_on(float tx, float ty, float offset, float speed) {
-    CSprite* shown = game::smanager->get_sprite(sprite);
+bool CEnemyBulletManager::lock_on(unsigned id, float tx, float ty, float offset, float speed) {
+    CSprite* shown = sprite_of(id);
     if (!shown)
-        return 1;
-    float bx = shown->get_xpos();
-    float by = shown->get_ypos();
+        return false;
+    const float bx = shown->get_xpos();
+    const float by = shown->get_ypos();
     if (bx == tx && by == ty)
-        return 1;
-    shown->set_angle(speed, direction_to(bx, by, tx, ty) + offset);
-    return 0;
+        return false;
+    shown->set_angle(speed, static_cast<float>(direction_degrees(static_cast<double>(tx) - bx,
+                                                                 static_cast<double>(ty) - by)) +
+                                offset);
+    return true;
 }
 
-int CEnemyBullet::lock_on_hero(float offset, float speed) {
-    return lock_on(game::hero->x, game::hero->y, offset, speed);
+bool CEnemyBulletManager::lock_on_hero(unsigned id, const CHero& hero, float offset, float speed) {
+    return lock_on(id, hero.x, hero.y, offset, speed);
 }
 
-int CEnemyBullet::stop() {
-    CSprite* shown = game::smanager->get_sprite(sprite);
-    if (!shown)
-        return 1;
-    shown->set_speed(0, 0, 0);
-    return 0;
+bool CEnemyBulletManager::stop(unsigned id) {
+    CSprite* shown = sprite_of(id);
+    if (shown)
+        shown->set_speed(0, 0, 0);
+    return shown != nullptr;
 }
 
-int CEnemyBullet::stray(float delta) {
-    CSprite* shown = game::smanager->get_sprite(sprite);
-    if (!shown)
-        return 1;
-    shown->set_angle(shown->get_speed(), shown->get_direction() + delta);
-    return 0;
+bool CEnemyBulletManager::stray(unsigned id, float delta) {
+    CSprite* shown = sprite_of(id);
+    if (shown)
+        shown->set_angle(shown->get_speed(), shown->get_direction() + delta);
+    return shown != nullptr;
 }
 
 int CEnemyBulletManager::create_proto(std::string sheet, int frame, unsigned char animated,
@@ -109,10 +99,13 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     // Copied: creating the sprite may not touch the table, but a callback
     // could grow it later while this one is still in use.
     const SEnBulletProto prototype = prototypes[proto];
-    SHandle sprite = game::smanager->handle_of(
-        game::smanager->create_sprite(prototype.sheet, LAYER_ENEMY_BULLET));
-    auto bullet = std::make_unique<CEnemyBullet>(sprite, x, y, angle, speed);
-    CSprite* shown = game::smanager->get_sprite(sprite);
+    auto bullet = std::make_unique<CEnemyBullet>();
+    bullet->sprite = sprites.handle_of(sprites.create_sprite(prototype.sheet, LAYER_ENEMY_BULLET));
+    CSprite* shown = sprites.get_sprite(bullet->sprite);
+    // Angle before speed: the position's rotation is replaced by the
+    // direction of travel.
+    shown->set_position(x, y, 0);
+    shown->set_angle(speed, angle);
     if (prototype.animated)
         shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
     else
@@ -128,21 +121,21 @@ unsigned CEnemyBulletManager::create_bullet_aimed(unsigned proto, float x, float
     float angle = 0;
     if (x != tx || y != ty)
         angle = static_cast<float>(
-            std::atan2(static_cast<double>(ty) - y, static_cast<double>(tx) - x) * 180.0 / PI +
-            offset);
+            direction_degrees(static_cast<double>(tx) - x, static_cast<double>(ty) - y) + offset);
     return create_bullet(proto, x, y, speed, angle, ok);
 }
 
 unsigned CEnemyBulletManager::create_bullet_aimed_hero(unsigned proto, float x, float y,
-                                                       float speed, float offset, bool* ok) {
-    return create_bullet_aimed(proto, x, y, speed, game::hero->x, game::hero->y, offset, ok);
+                                                       float speed, float offset, const CHero& hero,
+                                                       bool* ok) {
+    return create_bullet_aimed(proto, x, y, speed, hero.x, hero.y, offset, ok);
 }
 
 void CEnemyBulletManager::destroy_bullet(unsigned id) {
     std::unique_ptr<CEnemyBullet> bullet = bullets.remove(id);
     if (!bullet)
         return;
-    if (CSprite* shown = game::smanager->get_sprite(bullet->sprite)) {
+    if (CSprite* shown = sprites.get_sprite(bullet->sprite)) {
         shown->set_speed(0, 0, 0);
         shown->set_scale_speed(0.2f);
         shown->set_alpha_speed(-0.1f);
@@ -154,7 +147,7 @@ bool CEnemyBulletManager::bullet_destroyed(unsigned id) {
     return bullets.destroyed_query(id);
 }
 
-void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
+void CEnemyBulletManager::think(const CHero& hero, const SPlayState& play, CScript& host) {
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
     // anew. Bullets that callbacks make in this pass wait for the next one.
@@ -162,32 +155,32 @@ void CEnemyBulletManager::think(const SBulletPassHooks& hooks) {
     // read at the start and again after each of them.
     ++passes;
     in_pass = true;
-    bool hero_protected = hooks.hero_protected();
+    bool hero_protected = play.god_mode != 0;
     for (unsigned id = 1; id < bullets.end(); ++id) {
         CEnemyBullet* bullet = bullets.get(id);
         if (!bullet || bullet->made_in_pass == passes)
             continue;
-        switch (bullet->graze(hero_protected)) {
-        case 1:
+        switch (contact(*bullet, hero, hero_protected)) {
+        case CONTACT_GRAZE:
             ++grazes;
-            hooks.hero_graze();
-            hero_protected = hooks.hero_protected();
+            host.run_function("hero_graze");
+            hero_protected = play.god_mode != 0;
             break;
-        case 2: {
+        case CONTACT_HIT: {
             // "hero_die" may already have destroyed this bullet and handed
             // its identifier to a new one, which must not burst in its place.
             ++hits;
             SHandle hit = bullets.handle(id);
-            hooks.hero_die();
-            hero_protected = hooks.hero_protected();
+            host.run_function("hero_die");
+            hero_protected = play.god_mode != 0;
             if (bullets.get(hit))
                 destroy_bullet(id);
             break;
         }
-        case -1:
+        case CONTACT_GONE:
             destroy_bullet(id);
             break;
-        default:
+        case CONTACT_NONE:
             break;
         }
     }

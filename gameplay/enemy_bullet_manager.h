@@ -1,8 +1,8 @@
 // Enemy bullets: prototypes (sheet, frame or animation, scale) and live
 // bullets, each owning the identifier of one sprite on the enemy-bullet
-// layer. The per-frame pass tests every bullet against the hero and calls the
-// hero script's "hero_graze" and "hero_die", which may create and destroy
-// bullets in the middle of the pass.
+// layer. The per-frame pass tests every bullet against the hero and has the
+// script host run the hero script's "hero_graze" and "hero_die", which may
+// create and destroy bullets in the middle of the pass.
 //
 // Bullets are filed in an identifier table (smallest free identifier first,
 // ascending walks, constant-time look-up, gone-queries). A bullet holds a
@@ -10,21 +10,17 @@
 // took in the same pass is never steered or burst in its place.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/identifier_table.h"
 
-// What the bullet pass needs from the game above it: whether the hero is
-// protected now (read again after every callback, so a "hero_die" that
-// starts god mode protects it from the rest of the pass), and the hero script's
-// "hero_graze" and "hero_die".
-struct SBulletPassHooks {
-    std::function<bool()> hero_protected;
-    std::function<void()> hero_graze;
-    std::function<void()> hero_die;
-};
+class CHero;
+class CParticleManager;
+class CScript;
+class CSprite;
+class CSpriteManager;
+struct SPlayState;
 
 struct SEnBulletProto {
     std::string sheet;
@@ -33,22 +29,15 @@ struct SEnBulletProto {
     int frame; // the animation number when animated, else the frame
 };
 
-class CEnemyBullet {
-  public:
-    // Places the sprite and sets its motion; note angle before speed.
-    CEnemyBullet(SHandle sprite, float x, float y, float angle, float speed);
+// What a bullet does to the hero in one pass.
+enum EBulletContact {
+    CONTACT_GONE,  // its sprite is gone (or its position is not finite)
+    CONTACT_NONE,  // nothing
+    CONTACT_GRAZE, // it passed within the graze radius (once per bullet)
+    CONTACT_HIT,   // it touched the hero
+};
 
-    // -1 sprite gone (or off every field: a position that is not finite),
-    // 0 nothing, 1 graze (first time only), 2 hit; while the hero is
-    // protected (god mode), nothing hits or grazes.
-    int graze(bool hero_protected = false);
-    // Returns 1 and changes nothing when the sprite is gone or already at
-    // the target.
-    int lock_on(float tx, float ty, float offset, float speed);
-    int lock_on_hero(float offset, float speed);
-    int stop();
-    int stray(float delta);
-
+struct CEnemyBullet {
     SHandle sprite;
     bool grazed = false;
     // The bullet pass that made it (in a callback), or 0: a bullet is first
@@ -59,7 +48,9 @@ class CEnemyBullet {
 
 class CEnemyBulletManager {
   public:
-    CEnemyBulletManager() = default;
+    // Bullets are sprites of sprites; grazes throw sparks of particles.
+    CEnemyBulletManager(CSpriteManager& sprites, CParticleManager& particles)
+        : sprites(sprites), particles(particles) {}
     CEnemyBulletManager(const CEnemyBulletManager&) = delete;
     CEnemyBulletManager& operator=(const CEnemyBulletManager&) = delete;
 
@@ -71,14 +62,31 @@ class CEnemyBulletManager {
     unsigned create_bullet_aimed(unsigned proto, float x, float y, float speed, float tx, float ty,
                                  float offset, bool* ok = nullptr);
     unsigned create_bullet_aimed_hero(unsigned proto, float x, float y, float speed, float offset,
-                                      bool* ok = nullptr);
+                                      const CHero& hero, bool* ok = nullptr);
     // Takes the bullet out and lets its sprite burst over 10 frames.
     void destroy_bullet(unsigned id);
     CEnemyBullet* get_bullet(unsigned id) const { return bullets.get(id); }
+    // The bullet's sprite, or null when the bullet or its sprite is gone.
+    CSprite* sprite_of(unsigned id) const;
     // True exactly once after a watched bullet is gone; false while it lives.
     // An identifier that names nothing known answers true.
     bool bullet_destroyed(unsigned id);
-    void think(const SBulletPassHooks& hooks);
+
+    // Steering: each returns whether it steered, and does nothing for a
+    // bullet or sprite that is gone. Turns the bullet towards the point plus
+    // offset degrees at speed; nothing when it stands on the point.
+    bool lock_on(unsigned id, float tx, float ty, float offset, float speed);
+    bool lock_on_hero(unsigned id, const CHero& hero, float offset, float speed);
+    bool stop(unsigned id);
+    // Turns its direction by delta degrees, keeping its speed.
+    bool stray(unsigned id, float delta);
+
+    // What the bullet does to the hero; while the hero is protected (god
+    // mode), nothing hits or grazes. A first graze throws a red spark.
+    EBulletContact contact(CEnemyBullet& bullet, const CHero& hero, bool hero_protected);
+    // The bullet pass: every bullet against the hero, "hero_graze" and
+    // "hero_die" run by the host; god mode read anew after each of them.
+    void think(const CHero& hero, const SPlayState& play, CScript& host);
 
     size_t count() const { return bullets.count(); }
     size_t proto_count() const { return prototypes.size(); }
@@ -93,6 +101,8 @@ class CEnemyBulletManager {
     long long get_hits() const { return hits; }
 
   private:
+    CSpriteManager& sprites;
+    CParticleManager& particles;
     CIdentifierTable<CEnemyBullet> bullets;
     std::vector<SEnBulletProto> prototypes;
     // Counts the bullet passes; in_pass while one runs.
@@ -101,9 +111,3 @@ class CEnemyBulletManager {
     long long grazes = 0;
     long long hits = 0;
 };
-
-namespace game {
-// The enemy bullets and their prototypes. A world object: defined, built and destroyed in
-// engine/world.cpp (in the fixed order given there), null before it is built.
-extern CEnemyBulletManager* ebmanager;
-} // namespace game

@@ -6,11 +6,9 @@
 
 #include <cmath>
 
-CHero::CHero(const char* sheet) : CHero(std::string(sheet)) {}
-
-CHero::CHero(std::string sheet) {
-    sprite = game::smanager->handle_of(game::smanager->create_sprite(sheet, LAYER_HERO));
-    CSprite* shown = game::smanager->get_sprite(sprite);
+CHero::CHero(CSpriteManager& sprites, const std::string& sheet) : sprites(sprites) {
+    sprite = sprites.handle_of(sprites.create_sprite(sheet, LAYER_HERO));
+    CSprite* shown = sprites.get_sprite(sprite);
     shown->set_position(192, 100, 0);
     shown->set_scale(0.0625f, 0);
     last_width = shown->get_width();
@@ -19,7 +17,7 @@ CHero::CHero(std::string sheet) {
 void CHero::set_position(float new_x, float new_y) {
     x = new_x;
     y = new_y;
-    if (CSprite* shown = game::smanager->get_sprite(sprite))
+    if (CSprite* shown = sprites.get_sprite(sprite))
         shown->set_position(x, y, 0);
 }
 
@@ -35,11 +33,11 @@ void CHero::think() {
     float ny = y + velocity_y;
     y = ny < 0 ? 0 : (ny > top ? top : ny);
     set_position(x, y);
-    get_height(); // remembers the width for when a script removes the sprite
+    get_width(); // remembers the width for when a script removes the sprite
 }
 
-float CHero::get_height() const {
-    if (CSprite* shown = game::smanager->get_sprite(sprite))
+float CHero::get_width() const {
+    if (CSprite* shown = sprites.get_sprite(sprite))
         last_width = shown->get_width();
     return last_width;
 }

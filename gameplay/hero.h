@@ -1,17 +1,19 @@
 // The player's ship. It keeps its own position and velocity and shows itself
 // through one sprite of the sprite manager (layer LAYER_HERO), which it
-// refers to by identifier only and never destroys. After every think the
-// centre lies inside the playfield and the sprite stands on it, unrotated.
+// refers to by handle and never destroys. After every think the centre lies
+// inside the playfield and the sprite stands on it, unrotated.
 #pragma once
 
 #include <string>
 
 #include "base/identifier_table.h"
 
+class CSpriteManager;
+
 class CHero {
   public:
-    explicit CHero(const char* sheet);
-    explicit CHero(std::string sheet);
+    // Makes the hero's sprite of the sheet in sprites.
+    CHero(CSpriteManager& sprites, const std::string& sheet);
 
     // Moves the hero and its sprite; also resets the sprite's rotation.
     void set_position(float new_x, float new_y);
@@ -20,10 +22,11 @@ class CHero {
     // Moves by the velocity and clamps the centre to the playfield; the
     // velocity is kept.
     void think();
-    // The scaled frame width of the hero's sprite (its width, not its
-    // height). While a script has removed the sprite, the width it had when
-    // the hero last saw it: at its last step or the last call of this.
-    float get_height() const;
+    // The scaled frame width of the hero's sprite; twice the distance
+    // within which a bullet grazes beyond its hit radius. While a script has
+    // removed the sprite, the width it had when the hero last saw it: at its
+    // last step or the last call of this.
+    float get_width() const;
 
     float velocity_x = 0;
     float velocity_y = 0;
@@ -35,12 +38,6 @@ class CHero {
     SHandle sprite;
 
   private:
+    CSpriteManager& sprites;
     mutable float last_width = 0;
 };
-
-namespace game {
-// The player's ship, made by CEngine::new_game and deleted by the engine. A world object: defined,
-// built and destroyed in engine/world.cpp (in the fixed order given there), null before it is
-// built.
-extern CHero* hero;
-} // namespace game

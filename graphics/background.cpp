@@ -24,17 +24,22 @@ void CBack::init(const char* file, float speed) {
     fog_colour[2] = 0.2578f;
     fog_colour[3] = 1;
     fog_density_speed = 0;
-    SDL_Surface* image = DecodeImage(file);
+    SDL_Surface* image = decode_image(file);
     if (!image)
         game::fatal_exit(); // reported by the loader, which shut SDL down
-    opaque = ImageIsOpaque(image);
-    texture = UploadTexture(image);
+    opaque = image_is_opaque(image);
+    delete_texture(texture);
+    texture = upload_texture(image);
     SDL_FreeSurface(image);
     // The loaded texture is still bound.
     if (gl_available()) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
+}
+
+CBack::~CBack() {
+    delete_texture(texture);
 }
 
 void CBack::think() {

@@ -55,9 +55,3 @@ class CParticleManager {
     std::list<std::unique_ptr<CParticle>> particles;
     mutable CQuadBatch batch;
 };
-
-namespace game {
-// The particles. A world object: defined, built and destroyed in engine/world.cpp (in
-// the fixed order given there), null before it is built.
-extern CParticleManager* pmanager;
-} // namespace game

@@ -84,12 +84,6 @@ void CSprite::draw(CQuadBatch& batch) const {
     }
 }
 
-void CSprite::draw() const {
-    CQuadBatch batch;
-    draw(batch);
-    batch.flush();
-}
-
 int CSprite::start_animation(unsigned new_animation, unsigned next) {
     unsigned count = sheet->get_animations();
     if (new_animation == 0 || new_animation > count || next > count)
@@ -129,8 +123,7 @@ void CSprite::set_angle(float speed, float direction) {
 }
 
 float CSprite::get_direction() const {
-    return static_cast<float>(
-        std::atan2(static_cast<double>(y_speed), static_cast<double>(x_speed)) * 180.0 / PI);
+    return static_cast<float>(direction_degrees(x_speed, y_speed));
 }
 
 float CSprite::get_speed() const {

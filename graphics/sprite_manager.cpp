@@ -3,7 +3,7 @@
 #include "graphics/sprite_sheet_manager.h"
 
 unsigned CSpriteManager::create_sprite(std::string sheet_name, Layer layer) {
-    return sprites.insert(std::make_unique<CSprite>(game::ssmanager->dispatch(sheet_name), layer));
+    return sprites.insert(std::make_unique<CSprite>(sheets.sheet(sheet_name), layer));
 }
 
 void CSpriteManager::destroy_sprite(unsigned id) {

@@ -11,9 +11,12 @@
 #include "graphics/quad_batch.h"
 #include "graphics/sprite.h"
 
+class CSpriteSheetManager;
+
 class CSpriteManager {
   public:
-    CSpriteManager() = default;
+    // Sprites are made from the sheets of this manager.
+    explicit CSpriteManager(CSpriteSheetManager& sheets) : sheets(sheets) {}
     CSpriteManager(const CSpriteManager&) = delete;
     CSpriteManager& operator=(const CSpriteManager&) = delete;
 
@@ -36,13 +39,8 @@ class CSpriteManager {
     unsigned id_end() const { return sprites.end(); }
 
   private:
+    CSpriteSheetManager& sheets;
     CIdentifierTable<CSprite> sprites;
     // Kept between frames so its storage is reused.
     mutable CQuadBatch batch;
 };
-
-namespace game {
-// The owner of every sprite. A world object: defined, built and destroyed in engine/world.cpp (in
-// the fixed order given there), null before it is built.
-extern CSpriteManager* smanager;
-} // namespace game

@@ -3,14 +3,14 @@
 #include "base/geometry.h"
 #include "base/log.h"
 #include "graphics/texture.h"
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include <GL/gl.h>
 #include <cmath>
 
 CSpriteSheet::CSpriteSheet(const char* name) {
-    std::string path = std::string("vexal/") + name;
-    if (!LoadTexture(path.c_str(), texture, image)) {
+    std::string path = data_path(name);
+    if (!load_texture(path.c_str(), texture, image)) {
         game::log_line(std::string("could not load spritesheet ") + name);
         game::fatal_exit();
     }
@@ -24,7 +24,7 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     }
     path += ".spr";
     bool ok = false;
-    animations = parse_props(path.c_str(), ok);
+    animations = read_description(path.c_str(), ok);
     if (!ok) {
         // Without its description a sheet has no grid to draw from.
         game::log_line(std::string("could not load spritesheet ") + name);
@@ -43,18 +43,18 @@ CSpriteSheet::CSpriteSheet(unsigned short frame_width, unsigned short frame_heig
 CSpriteSheet::~CSpriteSheet() {
     if (image)
         SDL_FreeSurface(image);
-    DeleteTexture(texture);
+    delete_texture(texture);
 }
 
 void CSpriteSheet::upload() {
     if (texture != 0 || !image)
         return;
-    texture = UploadTexture(image);
+    texture = upload_texture(image);
     SDL_FreeSurface(image);
     image = nullptr;
 }
 
-SAnimationTable CSpriteSheet::parse_props(const char* path, bool& ok) {
+SAnimationTable CSpriteSheet::read_description(const char* path, bool& ok) {
     std::string bytes;
     EDataRead read = read_data_file(path, DESCRIPTION_LIMIT, bytes);
     ok = read == DATA_READ;
@@ -142,33 +142,4 @@ void CSpriteSheet::add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y,
     const float coordinates[8] = {left / W,        (top + fh) / H, (left + fw) / W, (top + fh) / H,
                                   (left + fw) / W, top / H,        left / W,        top / H};
     batch.add_quad(texture, corners, coordinates, colour);
-}
-
-namespace {
-
-RGBAcolour current_colour() {
-    float rgba[4] = {1, 1, 1, 1};
-    glGetFloatv(GL_CURRENT_COLOR, rgba);
-    return RGBAcolour{rgba[0], rgba[1], rgba[2], rgba[3]};
-}
-
-} // namespace
-
-void CSpriteSheet::draw(unsigned animation, unsigned step, float x, float y, float angle,
-                        float scale) const {
-    CQuadBatch batch;
-    add_step(batch, animation, step, x, y, angle, scale, current_colour());
-    batch.flush();
-}
-
-void CSpriteSheet::draw(int frame, float x, float y, float angle, float scale) const {
-    CQuadBatch batch;
-    add_cell(batch, frame, x, y, angle, scale, current_colour());
-    batch.flush();
-}
-
-void CSpriteSheet::draw_int(unsigned frame, int x, int y) const {
-    CQuadBatch batch;
-    add_cell_int(batch, frame, x, y, current_colour());
-    batch.flush();
 }

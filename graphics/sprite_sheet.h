@@ -37,7 +37,7 @@ class CSpriteSheet {
     // Reads the description at path, sets the frame size and grid, and
     // returns the animation table. Returns false in ok when it cannot be
     // opened or is larger than the limit (said on the error stream).
-    SAnimationTable parse_props(const char* path, bool& ok);
+    SAnimationTable read_description(const char* path, bool& ok);
 
     // Adds one cell centred on (x, y), rotated angle degrees counter-
     // clockwise and scaled, to the batch; a negative frame is the mirrored
@@ -51,11 +51,6 @@ class CSpriteSheet {
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
     // outside the grid ends the process with "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
-
-    // The same, drawn at once in the current colour.
-    void draw(unsigned animation, unsigned step, float x, float y, float angle, float scale) const;
-    void draw(int frame, float x, float y, float angle, float scale) const;
-    void draw_int(unsigned frame, int x, int y) const;
 
     unsigned get_frames(unsigned animation) const {
         if (animation == 0 || animation > animations.size())

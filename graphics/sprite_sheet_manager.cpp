@@ -13,7 +13,7 @@ CSpriteSheet* CSpriteSheetManager::adopt(const std::string& name,
     return stored.get();
 }
 
-std::shared_ptr<CSpriteSheet> CSpriteSheetManager::dispatch(const std::string& name) {
+std::shared_ptr<CSpriteSheet> CSpriteSheetManager::sheet(const std::string& name) {
     auto found = sheets.find(name);
     if (found == sheets.end()) {
         game::log_line("could not find " + name + "! Did you load it properly?");
@@ -22,7 +22,7 @@ std::shared_ptr<CSpriteSheet> CSpriteSheetManager::dispatch(const std::string& n
     return found->second;
 }
 
-CSpriteSheet* CSpriteSheetManager::find(const std::string& name) const {
+CSpriteSheet* CSpriteSheetManager::find_sheet(const std::string& name) const {
     auto found = sheets.find(name);
     return found == sheets.end() ? nullptr : found->second.get();
 }

@@ -21,9 +21,9 @@ class CSpriteSheetManager {
     // Builds a new sheet for name, stores it under name and returns it.
     CSpriteSheet* load(const char* name);
     // The sheet stored under name; an unknown name ends the process.
-    std::shared_ptr<CSpriteSheet> dispatch(const std::string& name);
+    std::shared_ptr<CSpriteSheet> sheet(const std::string& name);
     // The sheet stored under name, or null.
-    CSpriteSheet* find(const std::string& name) const;
+    CSpriteSheet* find_sheet(const std::string& name) const;
     // Stores a sheet made elsewhere under name (used by tests).
     CSpriteSheet* adopt(const std::string& name, std::unique_ptr<CSpriteSheet> sheet);
     // Uploads the textures that loading deferred.
@@ -32,9 +32,3 @@ class CSpriteSheetManager {
   private:
     std::map<std::string, std::shared_ptr<CSpriteSheet>> sheets;
 };
-
-namespace game {
-// The sprite-sheet cache. A world object: defined, built and destroyed in engine/world.cpp (in
-// the fixed order given there), null before it is built.
-extern CSpriteSheetManager* ssmanager;
-} // namespace game

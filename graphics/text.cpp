@@ -33,8 +33,8 @@ void CLabel::draw(CQuadBatch& batch, RGBAcolour colour) const {
     }
 }
 
-void CText::font_load(std::string name) {
-    fonts.push_back(game::ssmanager->dispatch(name));
+void CText::font_load(CSpriteSheetManager& sheets, const std::string& name) {
+    fonts.push_back(sheets.sheet(name));
 }
 
 CLabel* CText::text_add(int x, int y, std::string text, unsigned font, unsigned lifetime) {

@@ -13,6 +13,7 @@
 #include "graphics/quad_batch.h"
 
 class CSpriteSheet;
+class CSpriteSheetManager;
 
 class CLabel {
   public:
@@ -45,8 +46,8 @@ class CText {
     CText(const CText&) = delete;
     CText& operator=(const CText&) = delete;
 
-    // Appends the loaded sheet name as the next font.
-    void font_load(std::string name);
+    // Appends the sheet loaded under name as the next font.
+    void font_load(CSpriteSheetManager& sheets, const std::string& name);
     // Null, with "Incorrect font!", for a font number not below the count.
     CLabel* text_add(int x, int y, std::string text, unsigned font, unsigned lifetime);
     void think();

@@ -2,7 +2,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -15,7 +15,7 @@ bool gl_available() {
     return window && (window->flags & SDL_OPENGL);
 }
 
-void DeleteTexture(unsigned texture) {
+void delete_texture(unsigned texture) {
     if (texture != 0 && gl_available()) {
         GLuint id = texture;
         glDeleteTextures(1, &id);
@@ -28,17 +28,17 @@ bool deferred = false;
 
 } // namespace
 
-void DeferTextureUploads(bool defer) {
+void defer_texture_uploads(bool defer) {
     deferred = defer;
 }
 
-bool TextureUploadsDeferred() {
+bool texture_uploads_deferred() {
     return deferred || !gl_available();
 }
 
-SDL_Surface* DecodeImage(const char* path) {
+SDL_Surface* decode_image(const char* path) {
     // SDL_image closes the stream whether or not decoding succeeds.
-    SDL_Surface* image = IMG_Load_RW(SDL_RWFromZZIP(path, "r"), 1);
+    SDL_Surface* image = IMG_Load_RW(open_data_stream(path, "r"), 1);
     if (!image) {
         game::log_line(std::string("SDL could not load ") + path + ": " + SDL_GetError());
         SDL_Quit();
@@ -50,7 +50,7 @@ SDL_Surface* DecodeImage(const char* path) {
     return image;
 }
 
-bool ImageIsOpaque(SDL_Surface* image) {
+bool image_is_opaque(SDL_Surface* image) {
     const SDL_PixelFormat* format = image->format;
     if (format->BytesPerPixel == 3 || format->Amask == 0)
         return true;
@@ -66,7 +66,7 @@ bool ImageIsOpaque(SDL_Surface* image) {
     return true;
 }
 
-unsigned UploadTexture(SDL_Surface* image) {
+unsigned upload_texture(SDL_Surface* image) {
     if (!gl_available()) {
         // Ids that no texture has, distinct like real ones.
         static unsigned stand_in = 0x40000000;
@@ -93,24 +93,15 @@ unsigned UploadTexture(SDL_Surface* image) {
     return id;
 }
 
-int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image) {
-    image = DecodeImage(path);
+int load_texture(const char* path, unsigned& texture, SDL_Surface*& image) {
+    image = decode_image(path);
     if (!image)
         return 0;
-    texture = deferred ? 0 : UploadTexture(image);
+    texture = deferred ? 0 : upload_texture(image);
     return 1;
 }
 
-unsigned LoadTexture_simple(const char* path) {
-    unsigned texture = 0;
-    SDL_Surface* image = nullptr;
-    if (!LoadTexture(path, texture, image))
-        return 0;
-    SDL_FreeSurface(image);
-    return texture;
-}
-
-void glEnable2D() {
+void begin_2d() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     glMatrixMode(GL_PROJECTION);
@@ -125,16 +116,10 @@ void glEnable2D() {
     glDisable(GL_LIGHTING);
 }
 
-void glDisable2D() {
+void end_2d() {
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-}
-
-void perspectiveGL(double fovY, double aspect, double zNear, double zFar) {
-    double fH = std::tan(fovY / 2 / 180 * PI) * zNear;
-    double fW = fH * aspect;
-    glFrustum(-fW, fW, -fH, fH, zNear, zFar);
 }

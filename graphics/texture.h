@@ -1,6 +1,7 @@
 // Texture loading from the data directory or its archive, and the 2D
-// projection bracket used for everything drawn in pixels. Textures are never
-// deleted: they live as long as the OpenGL context.
+// projection bracket used for everything drawn in pixels. A texture is
+// deleted by its owner (a sprite sheet, the ground, the panel) or goes with
+// the OpenGL context.
 #pragma once
 
 #include <SDL.h>
@@ -11,41 +12,35 @@
 bool gl_available();
 
 // Deletes a texture made by the loaders (nothing without OpenGL).
-void DeleteTexture(unsigned texture);
+void delete_texture(unsigned texture);
 
 // While deferred, the loaders decode images but upload nothing (the texture
 // is 0 until it is uploaded): the engine decodes everything before its
 // window opens and uploads it all right after. Uploads are also impossible
 // without an OpenGL window.
-void DeferTextureUploads(bool defer);
-bool TextureUploadsDeferred();
+void defer_texture_uploads(bool defer);
+bool texture_uploads_deferred();
 
 // Decodes the image at path; on failure writes "SDL could not load ...",
 // shuts SDL down and returns null. Warns about a pixel format that is
 // neither 24 nor 32 bits.
-SDL_Surface* DecodeImage(const char* path);
+SDL_Surface* decode_image(const char* path);
 // Whether every pixel of the image is fully opaque: drawn over anything,
 // it looks the same with blending as without.
-bool ImageIsOpaque(SDL_Surface* image);
+bool image_is_opaque(SDL_Surface* image);
 
 // Uploads the image into a new texture at its own size, which stays bound;
 // without OpenGL returns an id that names no texture.
-unsigned UploadTexture(SDL_Surface* image);
+unsigned upload_texture(SDL_Surface* image);
 
 // Decodes the image at path into a new texture at its own size (the image's
 // top row is texture row 0). On success returns 1, sets texture and hands the
 // decoded image to the caller in image; on failure returns 0, image is null
 // and texture is left alone.
-int LoadTexture(const char* path, unsigned& texture, SDL_Surface*& image);
-
-// As LoadTexture, returning only the texture id (0 on failure).
-unsigned LoadTexture_simple(const char* path);
+int load_texture(const char* path, unsigned& texture, SDL_Surface*& image);
 
 // Saves both matrices and the depth and lighting state and sets a
 // pixel-exact, y-up projection over the current viewport.
-void glEnable2D();
-// Restores what glEnable2D saved; the model-view matrix stays current.
-void glDisable2D();
-
-// Multiplies the current matrix by the frustum that gluPerspective gives.
-void perspectiveGL(double fovY, double aspect, double zNear, double zFar);
+void begin_2d();
+// Restores what begin_2d saved; the model-view matrix stays current.
+void end_2d();

@@ -13,26 +13,26 @@ CController::~CController() {
         SDL_JoystickClose(joystick);
 }
 
-int CController::save_old() {
+void CController::save_old() {
     old_focus = held(BUTTON_FOCUS);
     old_fire = held(BUTTON_FIRE);
-    return 0;
 }
 
-int CController::handle_event(const SDL_Event& event) {
+bool CController::handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
         return button(event.key.keysym.sym, true);
     case SDL_KEYUP:
         return button(event.key.keysym.sym, false);
     case SDL_JOYAXISMOTION:
-        return axismove();
+        axismove();
+        return true;
     case SDL_JOYBUTTONDOWN:
         return jbutton(event.jbutton.button, true);
     case SDL_JOYBUTTONUP:
         return jbutton(event.jbutton.button, false);
     default:
-        return 0;
+        return false;
     }
 }
 
@@ -68,20 +68,20 @@ bool CController::maps_key(SDLKey key) {
     return key_button(key) != 0;
 }
 
-int CController::button(SDLKey key, bool is_pressed) {
+bool CController::button(SDLKey key, bool is_pressed) {
     int mapped = key_button(key);
     if (mapped == 0)
-        return 0;
+        return false;
     button(static_cast<EButton>(mapped), is_pressed);
-    return 1;
+    return true;
 }
 
-int CController::jbutton(Uint8 number, bool is_pressed) {
+bool CController::jbutton(Uint8 number, bool is_pressed) {
     static const EButton mapping[] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS, BUTTON_EXTRA};
     if (number > 3)
-        return 0;
+        return false;
     button(mapping[number], is_pressed);
-    return 1;
+    return true;
 }
 
 void CController::button(EButton which, bool is_pressed) {
@@ -93,12 +93,11 @@ void CController::button(EButton which, bool is_pressed) {
         analog_sync();
 }
 
-int CController::axismove() {
+void CController::axismove() {
     // Both axes are read whichever one the event was about.
     int x = joystick ? SDL_JoystickGetAxis(joystick, 0) : 0;
     int y = joystick ? SDL_JoystickGetAxis(joystick, 1) : 0;
     stick(x, y);
-    return 1;
 }
 
 void CController::stick(int x, int y) {
@@ -127,10 +126,10 @@ void CController::analog_sync() {
         angle += 6.2831855f;
 }
 
-static int edge(bool now, bool before) {
+static EButtonEdge edge(bool now, bool before) {
     if (now)
-        return before ? 1 : 2;
-    return before ? -1 : 0;
+        return before ? EDGE_HELD : EDGE_PRESSED;
+    return before ? EDGE_RELEASED : EDGE_NONE;
 }
 
 SControllerState CController::get_state() const {
@@ -141,25 +140,4 @@ SControllerState CController::get_state() const {
     state.fire = edge(held(BUTTON_FIRE), old_fire);
     state.extra = held(BUTTON_EXTRA);
     return state;
-}
-
-int CController::get_confirm() {
-    if (held(BUTTON_FIRE)) {
-        pressed.erase(BUTTON_FIRE);
-        pressed.erase(BUTTON_CANCEL);
-        return 5;
-    }
-    if (held(BUTTON_CANCEL)) {
-        pressed.erase(BUTTON_CANCEL);
-        return 6;
-    }
-    return 0;
-}
-
-float CController::get_kx() const {
-    return static_cast<float>(std::cos(static_cast<double>(angle)) * speed);
-}
-
-float CController::get_ky() const {
-    return static_cast<float>(std::sin(static_cast<double>(angle)) * speed);
 }

@@ -20,11 +20,20 @@ enum EButton {
     BUTTON_EXTRA = 9,
 };
 
+// How a button changed since the start of the pass. The values are those a
+// recording stores (a signed byte each).
+enum EButtonEdge : int {
+    EDGE_RELEASED = -1, // held before, not now
+    EDGE_NONE = 0,      // not held
+    EDGE_HELD = 1,      // held before and now
+    EDGE_PRESSED = 2,   // held now, not before
+};
+
 struct SControllerState {
     float angle;
     float speed;
-    int focus; // 2 just pressed, 1 held, -1 just released, 0 not held
-    int fire;
+    EButtonEdge focus;
+    EButtonEdge fire;
     bool extra;
 };
 
@@ -36,26 +45,22 @@ class CController {
     CController& operator=(const CController&) = delete;
 
     // Remembers which of focus and fire are held at the start of the pass.
-    int save_old();
-    // Returns non-zero when the event was one of the controller's own.
-    int handle_event(const SDL_Event& event);
-    int button(SDLKey key, bool pressed);
+    void save_old();
+    // Whether the event was one of the controller's own (and taken).
+    bool handle_event(const SDL_Event& event);
+    bool button(SDLKey key, bool pressed);
     // Whether the key is one of the controller's own (mapped to a button).
     static bool maps_key(SDLKey key);
-    int jbutton(Uint8 number, bool pressed);
+    bool jbutton(Uint8 number, bool pressed);
     void button(EButton button, bool pressed);
     // Recomputes the vector from the open joystick's axes 0 and 1.
-    int axismove();
+    void axismove();
     // The vector from raw stick values (y positive downwards), dead zone
     // +-300 inclusive on each axis.
     void stick(int x, int y);
     // Recomputes the vector from the direction buttons.
     void analog_sync();
     SControllerState get_state() const;
-    // Menu query that consumes the press: 5 for fire, 6 for cancel, else 0.
-    int get_confirm();
-    float get_kx() const;
-    float get_ky() const;
 
     bool held(EButton button) const { return pressed.count(button) != 0; }
 

@@ -135,16 +135,18 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         SStep step{};
         step.state.angle = bits_float(get_u32(record));
         step.state.speed = bits_float(get_u32(record + 4));
-        step.state.focus = static_cast<signed char>(record[8]);
-        step.state.fire = static_cast<signed char>(record[9]);
+        const int focus = static_cast<signed char>(record[8]);
+        const int fire = static_cast<signed char>(record[9]);
+        step.state.focus = static_cast<EButtonEdge>(focus);
+        step.state.fire = static_cast<EButtonEdge>(fire);
         step.state.extra = (record[10] & FLAG_EXTRA) != 0;
         step.restart = (record[10] & FLAG_RESTART) != 0;
         // The angle only goes through sin and cos; the speed scales the
         // hero's step, and out of its range would throw the hero past
         // anything a float holds.
         if (!std::isfinite(step.state.angle) || !(step.state.speed >= 0) ||
-            !(step.state.speed <= SPEED_LIMIT) || !is_edge_state(step.state.focus) ||
-            !is_edge_state(step.state.fire) || (record[10] & ~(FLAG_EXTRA | FLAG_RESTART)) != 0) {
+            !(step.state.speed <= SPEED_LIMIT) || !is_edge_state(focus) || !is_edge_state(fire) ||
+            (record[10] & ~(FLAG_EXTRA | FLAG_RESTART)) != 0) {
             error = path + " is damaged: step " + std::to_string(steps_read.size() + 1) +
                     " holds no controller state";
             steps_read.clear();

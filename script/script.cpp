@@ -1,10 +1,8 @@
 #include "script/script.h"
 
-#include "base/geometry.h"
-#include "base/layer.h"
 #include "base/log.h"
-#include "resources/zzip_stream.h"
-#include "script/bind.h"
+#include "base/numbers.h"
+#include "resources/data_stream.h"
 #include "script/library_limits.h"
 
 extern "C" {
@@ -15,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cfloat>
+#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -25,26 +24,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-const size_t SCRIPT_LIMIT = 1048576;
-
-struct SGlobalNumber {
-    const char* name;
-    int value;
-};
-
-const SGlobalNumber GLOBAL_NUMBERS[] = {
-    {"GAME_FIELD_WIDTH", FIELD_WIDTH},
-    {"GAME_FIELD_HEIGHT", FIELD_HEIGHT},
-    {"LAYER_BACKGROUND", LAYER_BACKGROUND},
-    {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET},
-    {"LAYER_ENEMY", LAYER_ENEMY},
-    {"LAYER_HERO_BULLET", LAYER_HERO_BULLET},
-    {"LAYER_HERO", LAYER_HERO},
-    {"LAYER_EMBLEM", LAYER_EMBLEM},
-    {"CONTROL_BULLET", 0},
-    {"CONTROL_SPRITE", 1},
-};
 
 // Instructions between two calls of the count hook.
 const int HOOK_INTERVAL = 1000;
@@ -122,122 +101,11 @@ std::string traceback(lua_State* on, int level) {
 
 } // namespace
 
-namespace script {
-
-int clamp_to_int(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value); // towards zero, as the library converts
-}
-
-float clamp_to_float(double value) {
-    // NaN would never leave the world again (a position that compares
-    // false with every edge), so it becomes 0 as it does for integers.
-    if (std::isnan(value))
-        return 0;
-    // Beyond the float range the value goes to the infinity of its sign, as
-    // IEEE rounding would; the plain conversion would be undefined.
-    if (value > static_cast<double>(FLT_MAX))
-        return HUGE_VALF;
-    if (value < -static_cast<double>(FLT_MAX))
-        return -HUGE_VALF;
-    return static_cast<float>(value);
-}
-
-} // namespace script
-
-namespace {
-
-// The name under which the running C function is registered.
-const char* running_function(lua_State* state) {
-    lua_Debug record;
-    if (!lua_getstack(state, 0, &record))
-        return "?";
-    lua_getinfo(state, "f", &record);
-    const char* name = bind::function_name(lua_tocfunction(state, -1));
-    lua_pop(state, 1);
-    return name ? name : "?";
-}
-
-const char* kind_of(char letter) {
-    return letter == 's' ? "a string" : "a number";
-}
-
-// Leaves the name of the function and what it expected for the --debug
-// report of the error about to be raised. Only plain values here: the error
-// jumps out of the caller.
-void note_argument_error(lua_State* state, const char* format, int count, int bad) {
-    CScript* host = CScript::host_of(state);
-    if (!host || !host->is_debug())
-        return;
-    const char* name = running_function(state);
-    char text[200];
-    if (bad == 0)
-        std::snprintf(text, sizeof text, "%s takes %d argument%s (\"%s\"), got %d", name,
-                      static_cast<int>(std::strlen(format)), std::strlen(format) == 1 ? "" : "s",
-                      format, count);
-    else
-        std::snprintf(text, sizeof text, "argument %d of %s must be %s", bad, name,
-                      kind_of(format[bad - 1]));
-    host->note_argument_error(text, name);
-}
-
-} // namespace
-
-namespace script {
-
-int parameters_parse(lua_State* state, const char* format, ...) {
-    int count = lua_gettop(state);
-    if (count != static_cast<int>(std::strlen(format))) {
-        note_argument_error(state, format, count, 0);
-        lua_pushstring(state, "Wrong arguments number!");
-        lua_error(state);
-    }
-    // The library's checks below raise on the first argument that does not
-    // fit; that is the one to name.
-    for (int k = 1; format[k - 1]; ++k) {
-        bool fits =
-            format[k - 1] == 's' ? lua_isstring(state, k) != 0 : lua_isnumber(state, k) != 0;
-        if (!fits) {
-            note_argument_error(state, format, count, k);
-            break;
-        }
-    }
-    va_list outputs;
-    va_start(outputs, format);
-    for (int k = 1; format[k - 1]; ++k) {
-        switch (format[k - 1]) {
-        case 'i':
-            // Checked as a number: the library's integer conversion is
-            // undefined for NaN, infinities and numbers past 64 bits, and
-            // cutting to 32 bits would wrap 2^32 + 1 round to 1.
-            *va_arg(outputs, int*) = clamp_to_int(luaL_checknumber(state, k));
-            break;
-        case 'f':
-            *va_arg(outputs, float*) = clamp_to_float(luaL_checknumber(state, k));
-            break;
-        case 's':
-            *va_arg(outputs, const char**) = luaL_checklstring(state, k, nullptr);
-            break;
-        default:
-            break;
-        }
-    }
-    va_end(outputs);
-    return count;
-}
-
-} // namespace script
-
 const char CScript::HOST_KEY = 0;
 const char CScript::ANCHORS_KEY = 0;
 const char CScript::SERVICE_KEY = 0;
 const char CScript::CALLS_KEY = 0;
-const char CScript::TRAMPOLINE_KEY = 0;
+const char CScript::BODY_CALLER_KEY = 0;
 const char CScript::HANDLER_KEY = 0;
 const char CScript::CONDITIONS_KEY = 0;
 
@@ -260,7 +128,7 @@ int CScript::guarded_yield(lua_State* on) {
                               "script threads and their coroutines can");
     // The level body resumes only when a wait ends; a yield without one in
     // force stops it for good, which an author wants to hear about.
-    if (host && host->debug && on == host->state && host->cond.empty())
+    if (host && host->debug && on == host->state && host->scheduler.get_cond().empty())
         host->report(host->caller_place(on) +
                          " coroutine.yield in the level body waits for nothing: the level body "
                          "will not resume",
@@ -278,14 +146,14 @@ int CScript::script_random(lua_State* on) {
         lua_pushnumber(on, r);
         break;
     case 1: {
-        int upper = script::clamp_to_int(luaL_checknumber(on, 1));
+        int upper = clamp_to_int(luaL_checknumber(on, 1));
         luaL_argcheck(on, 1 <= upper, 1, "interval is empty");
         lua_pushnumber(on, std::floor(r * upper) + 1);
         break;
     }
     case 2: {
-        int lower = script::clamp_to_int(luaL_checknumber(on, 1));
-        int upper = script::clamp_to_int(luaL_checknumber(on, 2));
+        int lower = clamp_to_int(luaL_checknumber(on, 1));
+        int upper = clamp_to_int(luaL_checknumber(on, 2));
         luaL_argcheck(on, lower <= upper, 2, "interval is empty");
         lua_pushnumber(on, std::floor(r * (static_cast<double>(upper) - lower + 1)) + lower);
         break;
@@ -297,7 +165,7 @@ int CScript::script_random(lua_State* on) {
 }
 
 int CScript::script_randomseed(lua_State* on) {
-    int seed = script::clamp_to_int(luaL_checknumber(on, 1));
+    int seed = clamp_to_int(luaL_checknumber(on, 1));
     if (CScript* host = host_of(on))
         host->random.reseed(static_cast<std::uint32_t>(seed), RANDOM_SCRIPTS);
     return 0;
@@ -349,8 +217,6 @@ CScript::CScript() {
     lua_atpanic(state, panic);
     luaL_openlibs(state);
     script::limit_libraries(state);
-    do_globals();
-    do_binds();
     lua_newtable(state);
     set_global_raw(state, "AI_table");
 
@@ -404,7 +270,7 @@ CScript::CScript() {
     // function: Lua 5.1 cannot resume a coroutine whose main function is a
     // C function that yielded (thread_start(wait_time, "", 60) would crash
     // at its second slice), while a yield under a Lua caller resumes fine.
-    lua_pushlightuserdata(state, const_cast<char*>(&TRAMPOLINE_KEY));
+    lua_pushlightuserdata(state, const_cast<char*>(&BODY_CALLER_KEY));
     luaL_loadstring(state, "local body = ... return body(select(2, ...))");
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
@@ -412,29 +278,10 @@ CScript::CScript() {
 CScript::~CScript() {
     tell_repeats();
     lua_close(state);
-    threads.clear();
-    thread_of.clear();
-}
-
-void CScript::do_globals() {
-    for (const SGlobalNumber& global : GLOBAL_NUMBERS) {
-        lua_pushnumber(state, global.value);
-        set_global_raw(state, global.name);
-    }
-}
-
-void CScript::do_binds() {
-    bind::register_threads(state);
-    bind::register_world(state);
-    bind::register_bullets(state);
-    bind::register_sprites(state);
-    bind::register_particles(state);
-    bind::register_background(state);
-    bind::register_sound(state);
 }
 
 int CScript::load_chunk(lua_State* on, const std::string& name) {
-    const std::string path = "vexal/" + name + ".luc";
+    const std::string path = data_path(name + ".luc");
     std::string bytes;
     EDataRead read = read_data_file(path.c_str(), SCRIPT_LIMIT, bytes);
     if (read == DATA_TOO_LARGE) {
@@ -459,18 +306,6 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
     if (status != 0)
         script_error(on, ("loading script " + name).c_str(), true, false);
     return status;
-}
-
-int CScript::load_script(const std::string& name) {
-    // The level body may have filled the host state's stack; a load then
-    // leaves an error value like any other failed load, if it has room.
-    if (!lua_checkstack(state, 2)) {
-        if (!lua_checkstack(state, 1))
-            return LUA_ERRMEM;
-        lua_pushliteral(state, "stack overflow");
-        return LUA_ERRMEM;
-    }
-    return load_chunk(state, name);
 }
 
 int CScript::run_script(const std::string& name) {
@@ -512,22 +347,6 @@ int CScript::run_function(const std::string& name) {
         lua_pop(calls, 1);
     }
     return status;
-}
-
-int CScript::init_level(int number) {
-    // A level loaded but not started yet is replaced, so the stack holds
-    // one chunk at most.
-    if (level_start && lua_status(state) == 0 && lua_gettop(state) > 0)
-        lua_pop(state, 1);
-    int status = load_script("level" + std::to_string(number));
-    level_start = true;
-    level_started = false;
-    level_load_failed = status != 0;
-    return status;
-}
-
-bool CScript::level_done() const {
-    return level_started && lua_status(state) != LUA_YIELD;
 }
 
 double CScript::memory_kib() const {
@@ -715,59 +534,106 @@ void CScript::set_integer(const char* name, int value) {
     lua_pushinteger(service, value);
     set_global_raw(service, name);
 }
-void CScript::set_integer(const std::string& name, int value) {
-    set_integer(name.c_str(), value);
+
+namespace {
+
+// Formats the anchor key of a thread: "0x" and its address, the key AI_table
+// has always shown.
+size_t anchor_key(lua_State* thread, char (&text)[32]) {
+    int length =
+        std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(thread));
+    return static_cast<size_t>(length);
 }
 
-void CScript::set_number(const char* name, float value) {
-    lua_pushnumber(service, static_cast<lua_Number>(value));
-    set_global_raw(service, name);
-}
-void CScript::set_number(const std::string& name, float value) {
-    set_number(name.c_str(), value);
+// Sets key to the value on top of `on` (popping it) in the anchor table and,
+// while it is a table, in AI_table. A nil value removes the key; the key is
+// only removed from AI_table where it is, since a script's own table would
+// have to grow for a new key.
+void store_anchor(lua_State* on, const void* anchors_key, const char* key, size_t length) {
+    const bool removing = lua_isnil(on, -1);
+    lua_pushlightuserdata(on, const_cast<void*>(anchors_key));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    lua_pushlstring(on, key, length);
+    lua_pushvalue(on, -3);
+    lua_rawset(on, -3);
+    lua_pop(on, 1);
+    lua_pushliteral(on, "AI_table");
+    lua_rawget(on, LUA_GLOBALSINDEX);
+    if (lua_istable(on, -1)) {
+        lua_pushlstring(on, key, length);
+        bool store = true;
+        if (removing) {
+            lua_pushvalue(on, -1);
+            lua_rawget(on, -3);
+            store = !lua_isnil(on, -1);
+            lua_pop(on, 1);
+        }
+        if (store) {
+            lua_pushvalue(on, -3);
+            lua_rawset(on, -3);
+        } else {
+            lua_pop(on, 1);
+        }
+    }
+    lua_pop(on, 2);
 }
 
-void CScript::set_string(const char* name, const std::string& value) {
-    lua_pushlstring(service, value.data(), value.size());
-    set_global_raw(service, name);
-}
-void CScript::set_string(const std::string& name, const std::string& value) {
-    set_string(name.c_str(), value);
+} // namespace
+
+void CScript::anchor(lua_State* holder) {
+    lua_State* thread = lua_tothread(holder, -1);
+    char key[32];
+    size_t length = anchor_key(thread, key);
+    lua_pushvalue(holder, -1);
+    lua_xmove(holder, service, 1);
+    store_anchor(service, &ANCHORS_KEY, key, length);
 }
 
-// The getters check with the library's argument checks outside any protected
-// call: a global of the wrong kind reaches the panic handler, which reports
-// it and ends the process. The engine never calls them.
-int CScript::get_integer(const char* name) {
-    lua_checkstack(state, 1);
-    lua_getglobal(state, name);
-    int value = static_cast<int>(luaL_checkinteger(state, -1));
-    lua_pop(state, 1);
+void CScript::release(lua_State* thread) {
+    char key[32];
+    size_t length = anchor_key(thread, key);
+    lua_pushnil(service);
+    store_anchor(service, &ANCHORS_KEY, key, length);
+}
+
+void CScript::push_body_caller(lua_State* on) const {
+    lua_pushlightuserdata(on, const_cast<char*>(&BODY_CALLER_KEY));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+}
+
+bool CScript::check_cond(const std::string& text) {
+    lua_State* on = calls;
+    // A condition that cannot even be evaluated holds, like one that fails.
+    if (!lua_checkstack(on, 4))
+        return true;
+    // Compiled once and kept while it is in use: the cache holds its chunks
+    // weakly, so conditions made up on the fly do not pile up.
+    lua_pushlightuserdata(on, const_cast<char*>(&CONDITIONS_KEY));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    lua_pushlstring(on, text.data(), text.size());
+    lua_rawget(on, -2);
+    if (!lua_isfunction(on, -1)) {
+        lua_pop(on, 1);
+        std::string chunk = "return (" + text + ")";
+        enter(on, instruction_budget);
+        int loaded = luaL_loadstring(on, chunk.c_str());
+        leave();
+        if (loaded != 0) {
+            script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+            lua_pop(on, 2);
+            return true; // a condition that does not compile holds
+        }
+        lua_pushlstring(on, text.data(), text.size());
+        lua_pushvalue(on, -2);
+        lua_rawset(on, -4);
+    }
+    lua_remove(on, -2);
+    if (protected_call(on, 0, 1) != 0) {
+        script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+        lua_pop(on, 1);
+        return true; // nor does one that raises an error
+    }
+    bool value = lua_toboolean(on, -1) != 0;
+    lua_pop(on, 1);
     return value;
-}
-int CScript::get_integer(const std::string& name) {
-    return get_integer(name.c_str());
-}
-
-float CScript::get_number(const char* name) {
-    lua_checkstack(state, 1);
-    lua_getglobal(state, name);
-    float value = static_cast<float>(luaL_checknumber(state, -1));
-    lua_pop(state, 1);
-    return value;
-}
-float CScript::get_number(const std::string& name) {
-    return get_number(name.c_str());
-}
-
-std::string CScript::get_string(const char* name) {
-    lua_checkstack(state, 1);
-    lua_getglobal(state, name);
-    const char* text = luaL_checklstring(state, -1, nullptr);
-    std::string value(text); // up to the first NUL byte
-    lua_pop(state, 1);
-    return value;
-}
-std::string CScript::get_string(const std::string& name) {
-    return get_string(name.c_str());
 }

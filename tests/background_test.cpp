@@ -2,23 +2,14 @@
 // tests/gl.
 #include "graphics/background.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
 
-// init needs a texture; these start from the values init sets.
-CBack started(float speed) {
-    CBack back;
-    std::memset(&back, 0, sizeof back);
-    back.speed_y = speed;
-    back.rotation_x = -45;
-    back.fog_density = 0.1f;
-    return back;
-}
-
+// A new ground holds the values init sets, but the speed init is given.
 TEST(Background, HundredStepsAtOneHundredthScrollOneRepeat) {
-    CBack back = started(0.01f);
+    CBack back;
+    back.speed_y = 0.01f;
     for (int i = 0; i < 100; ++i)
         back.think();
     EXPECT_NEAR(back.scroll_y, 1.0f, 1e-5);
@@ -27,7 +18,8 @@ TEST(Background, HundredStepsAtOneHundredthScrollOneRepeat) {
 }
 
 TEST(Background, SettersFeedTheAdvance) {
-    CBack back = started(0.01f);
+    CBack back;
+    back.speed_y = 0.01f;
     back.set_speed(0, 0.02f);
     back.set_rotation_speed(0, 0, 1);
     back.set_fog_density(0.1f, -0.01f);

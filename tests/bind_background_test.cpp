@@ -10,11 +10,9 @@ using namespace testing_support;
 namespace {
 
 TEST_F(ScriptEffectsApi, BackgroundFunctionsTakeTheirArgumentsInOrder) {
-    CBack ground{};
-    ground.rotation_x = -45;
+    CBack ground;
     ground.speed_y = 0.01f;
-    ground.fog_density = 0.1f;
-    game::background = &ground;
+    start(nullptr, &ground, nullptr);
 
     ASSERT_EQ(run(state(), "background_set_speed(0.5, 0.25)\n"
                            "background_set_rotation(10, 20, 30)\n"
@@ -48,7 +46,7 @@ class BackgroundArguments : public ScriptEffectsApi,
                             public ::testing::WithParamInterface<SBadCall> {};
 
 TEST_P(BackgroundArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(state(), GetParam());
+    expect_refused_changing_nothing(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

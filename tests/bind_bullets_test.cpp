@@ -18,7 +18,7 @@ namespace {
 using testing_support::CTestWorld;
 
 CSprite* sprite(SHandle handle) {
-    return game::smanager->get_sprite(handle);
+    return the::sprites().get_sprite(handle);
 }
 
 TEST(ScriptApi, EnemyBullets) {
@@ -34,21 +34,21 @@ TEST(ScriptApi, EnemyBullets) {
     EXPECT_EQ(world.run("b1 = enbullet_create(1, 100, 200, 2, 90) "
                         "b2 = enbullet_create(2, 100, 200, 2, 0)"),
               "");
-    CSprite* framed = sprite(game::ebmanager->get_bullet(1)->sprite);
+    CSprite* framed = sprite(the::bullets().get_bullet(1)->sprite);
     EXPECT_FALSE(framed->is_animating()); // animated 2 is not 1: frame 2
     EXPECT_EQ(framed->get_frame(), 2);
     EXPECT_FLOAT_EQ(framed->get_scale(), 0.5f);
     EXPECT_NEAR(framed->get_y_speed(), 2, 1e-6);
-    CSprite* animated = sprite(game::ebmanager->get_bullet(2)->sprite);
+    CSprite* animated = sprite(the::bullets().get_bullet(2)->sprite);
     EXPECT_TRUE(animated->is_animating());
     EXPECT_EQ(animated->get_animation(), 2u);
 
     EXPECT_EQ(world.run("b3 = enbullet_create_target(0, 50, 50, 3, 50, 80, 10)"), "");
     EXPECT_EQ(world.number("b3"), 3);
-    EXPECT_NEAR(sprite(game::ebmanager->get_bullet(3)->sprite)->get_direction(), 100, 1e-4);
-    game::hero->set_position(150, 50);
+    EXPECT_NEAR(sprite(the::bullets().get_bullet(3)->sprite)->get_direction(), 100, 1e-4);
+    the::hero().set_position(150, 50);
     EXPECT_EQ(world.run("b4 = enbullet_create_hero(0, 50, 50, 3, 0)"), "");
-    EXPECT_NEAR(sprite(game::ebmanager->get_bullet(4)->sprite)->get_x_speed(), 3, 1e-5);
+    EXPECT_NEAR(sprite(the::bullets().get_bullet(4)->sprite)->get_x_speed(), 3, 1e-5);
 
     // "incorrect proto" from each creator, nothing made.
     for (const char* call :
@@ -57,12 +57,12 @@ TEST(ScriptApi, EnemyBullets) {
         std::string error = world.run(call);
         EXPECT_EQ(error, "[string \"" + std::string(call) + "\"]:1: incorrect proto");
     }
-    EXPECT_EQ(game::ebmanager->count(), 4u);
-    EXPECT_EQ(game::smanager->count(), 5u);
+    EXPECT_EQ(the::bullets().count(), 4u);
+    EXPECT_EQ(the::sprites().count(), 5u);
 
     // Steering: speed last in the lock-ons.
     EXPECT_EQ(world.run("enbullet_lock_on(3, 50, 20, 0, 5)"), "");
-    CSprite* steered = sprite(game::ebmanager->get_bullet(3)->sprite);
+    CSprite* steered = sprite(the::bullets().get_bullet(3)->sprite);
     EXPECT_NEAR(steered->get_direction(), -90, 1e-4);
     EXPECT_NEAR(steered->get_speed(), 5, 1e-5);
     EXPECT_EQ(world.run("enbullet_stray(3, 30)"), "");
@@ -79,11 +79,11 @@ TEST(ScriptApi, EnemyBullets) {
 
     EXPECT_EQ(world.text("enbullet_destroyed(3)"), "false");
     EXPECT_EQ(world.run("enbullet_destroy(3)"), "");
-    EXPECT_EQ(game::ebmanager->get_bullet(3), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(3), nullptr);
     EXPECT_EQ(world.text("enbullet_destroyed(3)"), "true");
     EXPECT_EQ(world.text("enbullet_destroyed(3)"), "true"); // neither live nor remembered
     EXPECT_EQ(world.text("enbullet_destroyed(-1)"), "true");
-    EXPECT_EQ(game::ebmanager->count(), 3u);
+    EXPECT_EQ(the::bullets().count(), 3u);
 }
 
 TEST(Workbench, BulletQueriesAnswerForBulletsOnly) {
@@ -139,9 +139,9 @@ TEST(ScriptApi, BulletsMadeFromNotANumberLeaveTheField) {
         300);
     // Those that fly leave within about 150 frames; those whose speed was
     // NaN (so 0) stand, 10 a frame, as any bullet at speed 0 does.
-    EXPECT_LE(game::ebmanager->count(), 10u * 300 + 40u * 150);
-    for (unsigned id = 1; id < game::ebmanager->id_end(); ++id)
-        if (CEnemyBullet* bullet = game::ebmanager->get_bullet(id)) {
+    EXPECT_LE(the::bullets().count(), 10u * 300 + 40u * 150);
+    for (unsigned id = 1; id < the::bullets().id_end(); ++id)
+        if (CEnemyBullet* bullet = the::bullets().get_bullet(id)) {
             CSprite* shown = sprite(bullet->sprite);
             ASSERT_NE(shown, nullptr);
             EXPECT_TRUE(std::isfinite(shown->get_xpos()) && std::isfinite(shown->get_ypos()));

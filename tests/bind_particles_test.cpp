@@ -13,7 +13,7 @@ namespace {
 
 TEST_F(ScriptEffectsApi, ParticleFunctionsTakeTheirArgumentsInOrder) {
     CParticleManager particles;
-    game::pmanager = &particles;
+    start(&particles, nullptr, nullptr);
     ASSERT_EQ(run(state(), "particle_set_colour(0.25, 0.5, 0.75, 0.125)\n"
                            "particle_create_angle(100, 200, 20, 90)\n"
                            "particle_create_to(50, 60, 10)\n"
@@ -56,7 +56,7 @@ class ParticleArguments : public ScriptEffectsApi,
                           public ::testing::WithParamInterface<SBadCall> {};
 
 TEST_P(ParticleArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(state(), GetParam());
+    expect_refused_changing_nothing(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -26,7 +26,7 @@ class ScriptSoundApi : public ScriptEffectsApi {
         cwd = std::make_unique<CWorkingDirectory>(dir.path());
         box = std::make_unique<CBoomBox>();
         ASSERT_FALSE(box->is_disabled());
-        game::boom_box = box.get();
+        start(nullptr, nullptr, box.get());
     }
     void TearDown() override {
         ScriptEffectsApi::TearDown();
@@ -101,17 +101,19 @@ TEST_F(ScriptSoundApi, MusicPlayStartsTheFileAndAMissingOneStopsIt) {
     EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
-class SoundArguments : public ScriptEffectsApi, public ::testing::WithParamInterface<SBadCall> {};
+class SoundArguments : public ScriptSoundApi, public ::testing::WithParamInterface<SBadCall> {};
 
 TEST_P(SoundArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(state(), GetParam());
+    expect_refused_changing_nothing(GetParam(), box.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SoundArguments,
-                         ::testing::Values(SBadCall{"sound_create()", "Wrong arguments number!"},
-                                           SBadCall{"sound_play({})", "bad argument #1"},
-                                           SBadCall{"music_play('a', 'b')",
-                                                    "Wrong arguments number!"}));
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SoundArguments,
+    ::testing::Values(SBadCall{"sound_create()", "Wrong arguments number!"},
+                      SBadCall{"sound_create('shot.wav', 1)", "Wrong arguments number!"},
+                      SBadCall{"sound_play({})", "bad argument #1"},
+                      SBadCall{"music_play('a', 'b')", "Wrong arguments number!"},
+                      SBadCall{"music_play({})", "bad argument #1"}));
 
 class SoundBeforeStart : public ScriptEffectsApi,
                          public ::testing::WithParamInterface<const char*> {};

@@ -18,7 +18,7 @@ namespace {
 using testing_support::CTestWorld;
 
 CSprite* sprite(unsigned id) {
-    return game::smanager->get_sprite(id);
+    return the::sprites().get_sprite(id);
 }
 
 TEST(ScriptApi, SpritesCreateMoveAndReport) {
@@ -141,13 +141,14 @@ TEST(ScriptApi, AFollowerIgnoresANewSpriteUnderItsLeadersNumber) {
     ASSERT_EQ(world.number("other"), world.number("leader"));
     world.step();
     EXPECT_EQ(world.text("table.concat({sprite_get_position(f)}, ' ')"), "30 40");
-    EXPECT_EQ(game::smanager->get_sprite(static_cast<unsigned>(world.number("f")))->get_follow(),
+    EXPECT_EQ(the::sprites().get_sprite(static_cast<unsigned>(world.number("f")))->get_follow(),
               0u);
     // A sprite whose position is not a number is off every field.
     ASSERT_EQ(world.run("lost = sprite_create('bullet.png', 1) "
                         "sprite_set_speed(lost, 1, 1, 0) sprite_destroyed(lost)"),
               "");
-    game::smanager->get_sprite(static_cast<unsigned>(world.number("lost")))
+    the::sprites()
+        .get_sprite(static_cast<unsigned>(world.number("lost")))
         ->set_position(std::nanf(""), 10, 0);
     world.step();
     EXPECT_EQ(world.text("sprite_destroyed(lost)"), "true");

@@ -19,7 +19,7 @@ namespace {
 using testing_support::CTestWorld;
 
 CSprite* sprite(unsigned id) {
-    return game::smanager->get_sprite(id);
+    return the::sprites().get_sprite(id);
 }
 
 TEST(ScriptApi, EngineAndHero) {
@@ -27,19 +27,19 @@ TEST(ScriptApi, EngineAndHero) {
     world.step(3);
     EXPECT_EQ(world.number("engine_get_frame(1, 2, 3)"), 3); // arguments ignored
     EXPECT_EQ(world.run("engine_god_mode(5)"), "");
-    EXPECT_EQ(game::engine->god_mode, 5);
+    EXPECT_EQ(the::play().god_mode, 5);
     EXPECT_EQ(world.run("engine_god_mode(0)"), "");
-    EXPECT_EQ(game::engine->god_mode, 0);
+    EXPECT_EQ(the::play().god_mode, 0);
     EXPECT_EQ(world.run("engine_weapon_lockdown(7)"), "");
-    EXPECT_TRUE(game::engine->weapon_lockdown);
+    EXPECT_TRUE(the::play().weapon_lockdown);
     EXPECT_EQ(world.run("engine_weapon_lockdown(0)"), "");
-    EXPECT_FALSE(game::engine->weapon_lockdown);
+    EXPECT_FALSE(the::play().weapon_lockdown);
     EXPECT_EQ(world.run("engine_god_mode()"), "Wrong arguments number!");
 
-    game::hero->set_position(197.5f, 105.75f);
+    the::hero().set_position(197.5f, 105.75f);
     EXPECT_EQ(world.number("hero_x()"), 197.5);
     EXPECT_EQ(world.number("hero_y()"), 105); // the fraction is dropped
-    EXPECT_EQ(world.number("hero_sprite()"), game::hero->sprite.id);
+    EXPECT_EQ(world.number("hero_sprite()"), the::hero().sprite.id);
 }
 
 TEST(ScriptApi, WeaponLockdownSilencesOnlyTheFireCallbacks) {
@@ -68,21 +68,21 @@ TEST(ScriptApi, SpritesheetLoadRegistersTheSheetUnderItsName) {
     EXPECT_EQ(world.run("spritesheet_load('dot.png') s = sprite_create('dot.png', 2)"), "");
     CSprite* created = sprite(static_cast<unsigned>(world.number("s")));
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created->get_sheet(), game::ssmanager->dispatch("dot.png").get());
+    EXPECT_EQ(created->get_sheet(), the::sheets().sheet("dot.png").get());
     EXPECT_FLOAT_EQ(created->get_width(), 8);
     EXPECT_FLOAT_EQ(created->get_height(), 4);
 
     // Loading the name again makes a new sheet; the old one lives while a
     // sprite draws with it and goes with the last of them.
-    std::weak_ptr<CSpriteSheet> old = game::ssmanager->dispatch("dot.png");
+    std::weak_ptr<CSpriteSheet> old = the::sheets().sheet("dot.png");
     EXPECT_EQ(world.run("spritesheet_load('dot.png')"), "");
-    EXPECT_NE(game::ssmanager->dispatch("dot.png").get(), created->get_sheet());
+    EXPECT_NE(the::sheets().sheet("dot.png").get(), created->get_sheet());
     EXPECT_FALSE(old.expired());
     EXPECT_EQ(world.run("sprite_destroy(s)"), "");
     EXPECT_TRUE(old.expired());
     // Loading it every frame keeps one sheet.
     world.play_level("while true do spritesheet_load('dot.png') wait_time(1) end", 5);
-    std::weak_ptr<CSpriteSheet> current = game::ssmanager->dispatch("dot.png");
+    std::weak_ptr<CSpriteSheet> current = the::sheets().sheet("dot.png");
     world.step();
     EXPECT_TRUE(current.expired());
 }
@@ -131,8 +131,8 @@ TEST(ScriptApi, CallsBeforeTheGameStartsAreReportedAndIgnored) {
     EXPECT_EQ(world.number("proto_results"), 0);
     EXPECT_EQ(world.number("#gone"), 0);
     EXPECT_EQ(world.number("s"), 1); // the sprite manager is there
-    EXPECT_EQ(game::engine->god_mode, 0);
-    EXPECT_FALSE(game::engine->weapon_lockdown);
+    EXPECT_EQ(the::play().god_mode, 0);
+    EXPECT_FALSE(the::play().weapon_lockdown);
     EXPECT_EQ(world.host_stack_height(), 0);
 }
 

@@ -369,37 +369,6 @@ TEST_F(BoomBox, ReplacingMusicManyTimesClosesEveryStreamOnce) {
     EXPECT_TRUE(logs.back()->closed);
 }
 
-// The file forms read real files only, and name the path when they fail.
-TEST_F(BoomBox, FileFormsLoadRealFilesAndNameTheMissingOnes) {
-    testing_support::CTempDir dir;
-    std::string wav = dir.file("tone.wav");
-    std::string missing = dir.file("missing.wav");
-    std::vector<uint8_t> bytes = tone_wav(TWO_SECONDS);
-    FILE* file = std::fopen(wav.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-
-    CBoomBox box;
-    EXPECT_EQ(box.create_sound(wav), 0u);
-    ASSERT_NE(box.sound(0)->chunk, nullptr);
-    EXPECT_EQ(box.play_music(wav), 0);
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(box.create_sound(missing), 1u);
-    EXPECT_EQ(box.play_music(missing), -1);
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
-    EXPECT_EQ(box.sound(1)->chunk, nullptr);
-    EXPECT_NE(errors.find("\nError: failed to load sound from file " + missing + "\n"),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("\nError: failed to load music from file " + missing + "\n"),
-              std::string::npos)
-        << errors;
-}
-
 struct SBrokenAudio {
     const char* name;
     const char* driver;
@@ -433,11 +402,9 @@ TEST_P(DisabledBoomBox, ReportsWhyAndDoesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(load_sound(box, wav), 0u);
     EXPECT_EQ(load_sound(box, wav), 0u);
-    EXPECT_EQ(box.create_sound(std::string("/nonexistent/shot.wav")), 0u);
     box.play_sound(0);
     box.destroy_sound(0);
     EXPECT_NE(box.play_music(open_memory(wav, music_log)), 0);
-    EXPECT_NE(box.play_music(std::string("/nonexistent/music.wav")), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(box.sound_slots(), 0u);
     EXPECT_FALSE(box.current_music());

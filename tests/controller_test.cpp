@@ -164,8 +164,10 @@ TEST(Controller, KeyboardAnglesForEveryCombinationOfDirectionKeys) {
         EXPECT_NEAR(state.angle, expected, 1e-5);
         EXPECT_GE(state.angle, 0.0f);
         EXPECT_LT(state.angle, 2 * PI);
-        EXPECT_NEAR(controller.get_kx(), dx / std::hypot(float(dx), float(dy)), 1e-5);
-        EXPECT_NEAR(controller.get_ky(), dy / std::hypot(float(dx), float(dy)), 1e-5);
+        EXPECT_NEAR(std::cos(state.angle) * state.speed, dx / std::hypot(float(dx), float(dy)),
+                    1e-5);
+        EXPECT_NEAR(std::sin(state.angle) * state.speed, dy / std::hypot(float(dx), float(dy)),
+                    1e-5);
     }
 }
 
@@ -241,25 +243,4 @@ TEST(Controller, KeyAndJoystickShareOneFireButton) {
     controller.jbutton(0, false); // Z is still held, but the set has no counts
     EXPECT_EQ(controller.get_state().fire, -1);
     EXPECT_FALSE(controller.held(BUTTON_FIRE));
-}
-
-TEST(Controller, ConfirmConsumesThePress) {
-    CController controller;
-    EXPECT_EQ(controller.get_confirm(), 0);
-
-    controller.button(SDLK_z, true);
-    controller.button(SDLK_x, true);
-    EXPECT_EQ(controller.get_confirm(), 5); // fire wins and takes cancel along
-    EXPECT_FALSE(controller.held(BUTTON_FIRE));
-    EXPECT_FALSE(controller.held(BUTTON_CANCEL));
-    EXPECT_EQ(controller.get_confirm(), 0); // until the next press event
-
-    controller.jbutton(1, true);
-    EXPECT_EQ(controller.get_confirm(), 6);
-    EXPECT_EQ(controller.get_confirm(), 0);
-
-    controller.button(SDLK_z, true);
-    EXPECT_EQ(controller.get_confirm(), 5);
-    controller.button(SDLK_z, true);
-    EXPECT_EQ(controller.get_confirm(), 5);
 }

@@ -1,7 +1,7 @@
 // Where the data set is read from: the working directory when it holds one,
 // else the installed data folder, and which opens the root redirects.
 #include "resources/data_root.h"
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include "support/data_set.h"
 #include "support/temp_dir.h"
@@ -114,7 +114,7 @@ TEST(DataRoot, OnlyRelativeReadsAreRedirected) {
     EXPECT_EQ(read_stream((working + "/absolute.txt").c_str()), "read as given");
 
     // Writing (screenshots) stays in the working directory.
-    SDL_RWops* stream = SDL_RWFromZZIP("shot.bmp", "wb");
+    SDL_RWops* stream = open_data_stream("shot.bmp", "wb");
     ASSERT_NE(stream, nullptr);
     SDL_RWclose(stream);
     EXPECT_TRUE(fs::exists(working + "/shot.bmp"));

@@ -37,7 +37,7 @@ std::vector<std::string> busy_trail(int padding) {
         if (k == 10)
             world.release(SDLK_z);
         world.step(25);
-        trail.push_back(state_hash());
+        trail.push_back(state_hash(the::level()));
     }
     return trail;
 }
@@ -90,7 +90,7 @@ TEST(Determinism, TheSeedRepeatsTheScriptsNumbersAfterARestart) {
     const std::string first = world.text("first");
     ASSERT_EQ(world.run("engine_restart()"), "");
     world.step();
-    EXPECT_EQ(game::engine->get_totals().restarts, 1);
+    EXPECT_EQ(the::engine().get_totals().restarts, 1);
     EXPECT_EQ(world.text("first"), first);
 }
 

@@ -18,21 +18,21 @@ namespace {
 using testing_support::CTestWorld;
 
 CSprite* sprite_of_bullet(unsigned id) {
-    CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
-    return bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+    CEnemyBullet* bullet = the::bullets().get_bullet(id);
+    return bullet ? the::sprites().get_sprite(bullet->sprite) : nullptr;
 }
 
 // A still bullet of "bullet.png" (10 pixels wide at scale 1).
 unsigned still_bullet(float x, float y) {
-    return game::ebmanager->create_bullet(0, x, y, 0, 0);
+    return the::bullets().create_bullet(0, x, y, 0, 0);
 }
 
 class EnemyBullets : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(game::ebmanager->create_proto("bullet.png", 3, 0, 1), 0);
+        ASSERT_EQ(the::bullets().create_proto("bullet.png", 3, 0, 1), 0);
         // The hero 32 pixels wide: graze share 16.
-        game::smanager->get_sprite(game::hero->sprite)->set_scale(0.5f, 0);
+        the::sprites().get_sprite(the::hero().sprite)->set_scale(0.5f, 0);
     }
     CTestWorld world;
 };
@@ -41,42 +41,42 @@ TEST_F(EnemyBullets, IdentifiersAreTheSmallestFreeOnesFromOne) {
     EXPECT_EQ(still_bullet(10, 10), 1u);
     EXPECT_EQ(still_bullet(20, 10), 2u);
     EXPECT_EQ(still_bullet(30, 10), 3u);
-    game::ebmanager->destroy_bullet(1);
-    EXPECT_EQ(game::ebmanager->get_bullet(1), nullptr);
+    the::bullets().destroy_bullet(1);
+    EXPECT_EQ(the::bullets().get_bullet(1), nullptr);
     EXPECT_EQ(still_bullet(40, 10), 1u);
     EXPECT_EQ(still_bullet(50, 10), 4u);
-    game::ebmanager->destroy_bullet(3);
-    game::ebmanager->destroy_bullet(2);
-    game::ebmanager->destroy_bullet(77); // names nothing: ignored
-    EXPECT_EQ(game::ebmanager->count(), 2u);
+    the::bullets().destroy_bullet(3);
+    the::bullets().destroy_bullet(2);
+    the::bullets().destroy_bullet(77); // names nothing: ignored
+    EXPECT_EQ(the::bullets().count(), 2u);
     EXPECT_EQ(still_bullet(60, 10), 2u);
     EXPECT_EQ(still_bullet(70, 10), 3u);
     EXPECT_EQ(still_bullet(80, 10), 5u);
 }
 
 TEST_F(EnemyBullets, PrototypesCountFromZeroAndOneOutOfRangeCreatesNothing) {
-    EXPECT_EQ(game::ebmanager->create_proto("bullet.png", 2, 1, 0.5f), 1);
-    EXPECT_EQ(game::ebmanager->create_proto("wide.png", 0, 0, 0), 2);
-    size_t sprites = game::smanager->count();
+    EXPECT_EQ(the::bullets().create_proto("bullet.png", 2, 1, 0.5f), 1);
+    EXPECT_EQ(the::bullets().create_proto("wide.png", 0, 0, 0), 2);
+    size_t sprites = the::sprites().count();
     bool ok = true;
-    EXPECT_EQ(game::ebmanager->create_bullet(3, 10, 10, 1, 0, &ok), 0u);
+    EXPECT_EQ(the::bullets().create_bullet(3, 10, 10, 1, 0, &ok), 0u);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(game::ebmanager->create_bullet_aimed(3, 10, 10, 1, 20, 20, 0, &ok), 0u);
+    EXPECT_EQ(the::bullets().create_bullet_aimed(3, 10, 10, 1, 20, 20, 0, &ok), 0u);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(game::ebmanager->create_bullet_aimed_hero(99, 10, 10, 1, 0, &ok), 0u);
+    EXPECT_EQ(the::bullets().create_bullet_aimed_hero(99, 10, 10, 1, 0, the::hero(), &ok), 0u);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(game::smanager->count(), sprites);
-    EXPECT_EQ(game::ebmanager->count(), 0u);
-    EXPECT_EQ(game::ebmanager->create_bullet(2, 10, 10, 1, 0, &ok), 1u);
+    EXPECT_EQ(the::sprites().count(), sprites);
+    EXPECT_EQ(the::bullets().count(), 0u);
+    EXPECT_EQ(the::bullets().create_bullet(2, 10, 10, 1, 0, &ok), 1u);
     EXPECT_TRUE(ok);
 }
 
 TEST_F(EnemyBullets, ABulletIsASpriteOfItsPrototypeOnTheBulletLayer) {
-    game::ebmanager->create_proto("bullet.png", 2, 1, 0.5f); // animation 2
-    game::ebmanager->create_proto("wide.png", 0, 0, 0);      // scale 0: keeps 1
-    unsigned framed = game::ebmanager->create_bullet(0, 100, 200, 2, 90);
-    unsigned animated = game::ebmanager->create_bullet(1, 100, 200, 2, 0);
-    unsigned unscaled = game::ebmanager->create_bullet(2, 100, 200, 2, 0);
+    the::bullets().create_proto("bullet.png", 2, 1, 0.5f); // animation 2
+    the::bullets().create_proto("wide.png", 0, 0, 0);      // scale 0: keeps 1
+    unsigned framed = the::bullets().create_bullet(0, 100, 200, 2, 90);
+    unsigned animated = the::bullets().create_bullet(1, 100, 200, 2, 0);
+    unsigned unscaled = the::bullets().create_bullet(2, 100, 200, 2, 0);
 
     CSprite* sprite = sprite_of_bullet(framed);
     ASSERT_NE(sprite, nullptr);
@@ -108,15 +108,15 @@ TEST_F(EnemyBullets, AimingAtTheStartPointFiresAtZeroWithoutTheOffset) {
         {50, 30, 0, 0, -3, -180},
     };
     for (const auto& c : cases) {
-        unsigned id = game::ebmanager->create_bullet_aimed(0, 50, 60, 3, c.tx, c.ty, c.offset);
+        unsigned id = the::bullets().create_bullet_aimed(0, 50, 60, 3, c.tx, c.ty, c.offset);
         CSprite* sprite = sprite_of_bullet(id);
         EXPECT_NEAR(sprite->get_x_speed(), c.x_speed, 1e-5) << c.tx << "," << c.ty;
         EXPECT_NEAR(sprite->get_y_speed(), c.y_speed, 1e-5) << c.tx << "," << c.ty;
         EXPECT_NEAR(sprite->get_angle(), c.angle, 1e-4) << c.tx << "," << c.ty;
     }
     // At the hero, wherever it stands.
-    game::hero->set_position(50, 160);
-    unsigned id = game::ebmanager->create_bullet_aimed_hero(0, 50, 60, 3, 0);
+    the::hero().set_position(50, 160);
+    unsigned id = the::bullets().create_bullet_aimed_hero(0, 50, 60, 3, 0, the::hero());
     EXPECT_NEAR(sprite_of_bullet(id)->get_y_speed(), 3, 1e-5);
 }
 
@@ -125,54 +125,59 @@ TEST_F(EnemyBullets, HitAndGrazeRadiiIncludeTheirBoundaries) {
     // radius of 19.
     struct {
         float distance;
-        int result;
-    } cases[] = {{0, 2}, {5.9f, 2}, {6, 2}, {6.1f, 1}, {18.9f, 1}, {19, 1}, {19.1f, 0}, {40, 0}};
+        EBulletContact result;
+    } cases[] = {{0, CONTACT_HIT},      {5.9f, CONTACT_HIT},    {6, CONTACT_HIT},
+                 {6.1f, CONTACT_GRAZE}, {18.9f, CONTACT_GRAZE}, {19, CONTACT_GRAZE},
+                 {19.1f, CONTACT_NONE}, {40, CONTACT_NONE}};
     for (const auto& c : cases) {
         for (int direction = 0; direction < 2; ++direction) {
             // Along x and along y from the hero at (192, 100).
             float x = 192 + (direction == 0 ? c.distance : 0);
             float y = 100 + (direction == 1 ? c.distance : 0);
             unsigned id = still_bullet(x, y);
-            EXPECT_EQ(game::ebmanager->get_bullet(id)->graze(), c.result)
+            EXPECT_EQ(the::bullets().contact(*the::bullets().get_bullet(id), the::hero(), false),
+                      c.result)
                 << "distance " << c.distance << (direction ? " along y" : " along x");
-            game::ebmanager->destroy_bullet(id);
+            the::bullets().destroy_bullet(id);
         }
     }
     // Euclidean, not per axis: (12, 15) is 19.2 away.
-    EXPECT_EQ(game::ebmanager->get_bullet(still_bullet(204, 115))->graze(), 0);
+    EXPECT_EQ(the::bullets().contact(*the::bullets().get_bullet(still_bullet(204, 115)),
+                                     the::hero(), false),
+              CONTACT_NONE);
 }
 
 TEST_F(EnemyBullets, AGrazeCountsOnceAndThrowsARedSparkAwayFromTheBullet) {
     ASSERT_EQ(world.run("grazes = 0 function hero_graze() grazes = grazes + 1 end"), "");
-    game::pmanager->set_colour(0, 1, 0, 1);
+    the::particles().set_colour(0, 1, 0, 1);
     unsigned id = still_bullet(192 + 12, 100);
     world.step(20);
     EXPECT_EQ(world.number("grazes"), 1);
-    EXPECT_TRUE(game::ebmanager->get_bullet(id)->grazed);
-    ASSERT_EQ(game::pmanager->get_particles().size(), 1u);
-    const CParticle& spark = *game::pmanager->get_particles().front();
+    EXPECT_TRUE(the::bullets().get_bullet(id)->grazed);
+    ASSERT_EQ(the::particles().get_particles().size(), 1u);
+    const CParticle& spark = *the::particles().get_particles().front();
     EXPECT_EQ(spark.colour.r, 1);
     EXPECT_EQ(spark.colour.g, 0);
     EXPECT_EQ(spark.colour.b, 0);
     EXPECT_EQ(spark.colour.a, 0.5f);
     EXPECT_LT(spark.x_speed, 0); // from the bullet (to the right) towards the hero
     EXPECT_NEAR(spark.y_speed, 0, 1e-5);
-    EXPECT_EQ(game::pmanager->get_colour().g, 0); // the colour stays for later particles
+    EXPECT_EQ(the::particles().get_colour().g, 0); // the colour stays for later particles
 }
 
 TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
     ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 "
                         "live_in_die = not enbullet_destroyed(1) end"),
               "");
-    unsigned id = game::ebmanager->create_bullet(0, 192 + 4, 100, 1, 0);
-    unsigned sprite = game::ebmanager->get_bullet(id)->sprite.id;
+    unsigned id = the::bullets().create_bullet(0, 192 + 4, 100, 1, 0);
+    unsigned sprite = the::bullets().get_bullet(id)->sprite.id;
     world.step(); // the bullet moves to 197, 5 from the hero: a hit
     EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_EQ(world.text("live_in_die"), "true");
-    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
     EXPECT_EQ(world.text("enbullet_destroyed(1)"), "true");
 
-    CSprite* burst = game::smanager->get_sprite(sprite);
+    CSprite* burst = the::sprites().get_sprite(sprite);
     ASSERT_NE(burst, nullptr);
     EXPECT_EQ(burst->get_x_speed(), 0);
     EXPECT_EQ(burst->get_y_speed(), 0);
@@ -184,10 +189,10 @@ TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
     EXPECT_FLOAT_EQ(burst->get_alpha(), 0.9f);
     EXPECT_FLOAT_EQ(burst->get_xpos(), 197);
     world.step(8);
-    EXPECT_NE(game::smanager->get_sprite(sprite), nullptr); // 9 frames of burst
+    EXPECT_NE(the::sprites().get_sprite(sprite), nullptr); // 9 frames of burst
     world.step();
-    EXPECT_EQ(game::smanager->get_sprite(sprite), nullptr); // gone after 10
-    EXPECT_EQ(world.number("deaths"), 1);                   // the burst takes part in nothing
+    EXPECT_EQ(the::sprites().get_sprite(sprite), nullptr); // gone after 10
+    EXPECT_EQ(world.number("deaths"), 1);                  // the burst takes part in nothing
 }
 
 TEST_F(EnemyBullets, GodModeLetsBulletsPassUntilTheCounterIsZero) {
@@ -195,18 +200,18 @@ TEST_F(EnemyBullets, GodModeLetsBulletsPassUntilTheCounterIsZero) {
                         "function hero_graze() grazes = grazes + 1 end"),
               "");
     unsigned grazing = still_bullet(192 + 12, 100);
-    game::engine->god_mode = 2;
+    the::play().god_mode = 2;
     unsigned hitting = still_bullet(192, 100);
     world.step(2); // the counter reads 2, then 1
     EXPECT_EQ(world.number("deaths"), 0);
     EXPECT_EQ(world.number("grazes"), 0);
-    EXPECT_FALSE(game::ebmanager->get_bullet(grazing)->grazed);
-    EXPECT_NE(game::ebmanager->get_bullet(hitting), nullptr);
-    EXPECT_EQ(game::engine->god_mode, 0);
+    EXPECT_FALSE(the::bullets().get_bullet(grazing)->grazed);
+    EXPECT_NE(the::bullets().get_bullet(hitting), nullptr);
+    EXPECT_EQ(the::play().god_mode, 0);
     world.step(); // tested normally again
     EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_EQ(world.number("grazes"), 1);
-    EXPECT_EQ(game::ebmanager->get_bullet(hitting), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(hitting), nullptr);
 }
 
 TEST_F(EnemyBullets, AHeroDieThatStartsGodModeProtectsFromTheRestOfThePass) {
@@ -218,9 +223,9 @@ TEST_F(EnemyBullets, AHeroDieThatStartsGodModeProtectsFromTheRestOfThePass) {
     still_bullet(193, 100);
     world.step();
     EXPECT_EQ(world.number("deaths"), 1);
-    EXPECT_EQ(game::ebmanager->count(), 2u);
-    EXPECT_FALSE(game::ebmanager->get_bullet(2)->grazed);
-    EXPECT_EQ(game::engine->god_mode, 29);
+    EXPECT_EQ(the::bullets().count(), 2u);
+    EXPECT_FALSE(the::bullets().get_bullet(2)->grazed);
+    EXPECT_EQ(the::play().god_mode, 29);
 }
 
 TEST_F(EnemyBullets, BulletsMadeInTheCallbacksWaitForTheNextPass) {
@@ -235,19 +240,19 @@ TEST_F(EnemyBullets, BulletsMadeInTheCallbacksWaitForTheNextPass) {
     still_bullet(10, 10);
     still_bullet(300, 300);
     still_bullet(192, 100);
-    game::ebmanager->destroy_bullet(1);
+    the::bullets().destroy_bullet(1);
     world.step();
     EXPECT_EQ(world.number("low"), 1);
     EXPECT_EQ(world.number("high"), 4);
     EXPECT_EQ(world.number("deaths"), 1);
-    EXPECT_NE(game::ebmanager->get_bullet(1), nullptr);
-    EXPECT_EQ(game::ebmanager->get_bullet(3), nullptr);
-    EXPECT_NE(game::ebmanager->get_bullet(4), nullptr);
+    EXPECT_NE(the::bullets().get_bullet(1), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(3), nullptr);
+    EXPECT_NE(the::bullets().get_bullet(4), nullptr);
     world.step();
     EXPECT_EQ(world.number("deaths"), 3);
-    EXPECT_EQ(game::ebmanager->get_bullet(1), nullptr);
-    EXPECT_NE(game::ebmanager->get_bullet(2), nullptr);
-    EXPECT_EQ(game::ebmanager->get_bullet(4), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(1), nullptr);
+    EXPECT_NE(the::bullets().get_bullet(2), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(4), nullptr);
 }
 
 // Sparks or "revenge bullets" on a graze are common: a graze callback that
@@ -259,9 +264,9 @@ TEST_F(EnemyBullets, AGrazeCallbackThatMakesAGrazingBulletRunsFrameAfterFrame) {
               "");
     still_bullet(204, 100);
     world.step(150);
-    EXPECT_EQ(game::engine->get_totals().frames, 150);
+    EXPECT_EQ(the::engine().get_totals().frames, 150);
     EXPECT_EQ(world.number("grazes"), 150);
-    EXPECT_EQ(game::ebmanager->count(), 151u);
+    EXPECT_EQ(the::bullets().count(), 151u);
 }
 
 TEST_F(EnemyBullets, ABulletDestroyedByACallbackIsNotTestedLater) {
@@ -272,7 +277,7 @@ TEST_F(EnemyBullets, ABulletDestroyedByACallbackIsNotTestedLater) {
     still_bullet(192, 100);      // would hit
     world.step();
     EXPECT_EQ(world.number("deaths"), 0);
-    EXPECT_EQ(game::ebmanager->count(), 1u);
+    EXPECT_EQ(the::bullets().count(), 1u);
 }
 
 TEST_F(EnemyBullets, AHeroDieThatReplacesTheHittingBulletKeepsTheNewOne) {
@@ -295,22 +300,23 @@ TEST_F(EnemyBullets, AHeroDieThatReplacesTheHittingBulletKeepsTheNewOne) {
 // takes the freed number: the bullet neither steers nor bursts the newcomer,
 // and the pass drops the bullet as one whose sprite has gone.
 TEST_F(EnemyBullets, ABulletNeverReachesANewSpriteUnderItsSpritesNumber) {
-    unsigned id = game::ebmanager->create_bullet(0, 100, 300, 2, 0);
-    unsigned number = game::ebmanager->get_bullet(id)->sprite.id;
+    unsigned id = the::bullets().create_bullet(0, 100, 300, 2, 0);
+    unsigned number = the::bullets().get_bullet(id)->sprite.id;
     ASSERT_EQ(world.run("sprite_destroy(" + std::to_string(number) +
                         ") caption = sprite_create('wide.png', LAYER_EMBLEM) "
                         "sprite_set_position(caption, 50, 60, 0)"),
               "");
     ASSERT_EQ(world.number("caption"), number);
-    CSprite* caption = game::smanager->get_sprite(number);
+    CSprite* caption = the::sprites().get_sprite(number);
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(world.run("enbullet_stop(1) enbullet_lock_on(1, 0, 0, 0, 9) enbullet_stray(1, 90) "
                         "enbullet_lock_on_hero(1, 0, 9)"),
               "");
-    EXPECT_EQ(game::ebmanager->get_bullet(id)->graze(), -1);
-    game::ebmanager->destroy_bullet(id);
+    EXPECT_EQ(the::bullets().contact(*the::bullets().get_bullet(id), the::hero(), false),
+              CONTACT_GONE);
+    the::bullets().destroy_bullet(id);
     world.step();
-    for (CSprite* s : {caption, game::smanager->get_sprite(number)}) {
+    for (CSprite* s : {caption, the::sprites().get_sprite(number)}) {
         ASSERT_EQ(s, caption);
         EXPECT_EQ(s->get_xpos(), 50);
         EXPECT_EQ(s->get_ypos(), 60);
@@ -322,80 +328,80 @@ TEST_F(EnemyBullets, ABulletNeverReachesANewSpriteUnderItsSpritesNumber) {
 
 TEST_F(EnemyBullets, GoneQueriesSurviveIdentifierReuseOnce) {
     unsigned id = still_bullet(10, 10);
-    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // now watched
-    game::ebmanager->destroy_bullet(id);
-    EXPECT_EQ(still_bullet(20, 20), id);                 // reused
-    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));  // the old one
-    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id)); // the new one, now watched
-    game::ebmanager->destroy_bullet(id);
-    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));
+    EXPECT_FALSE(the::bullets().bullet_destroyed(id)); // now watched
+    the::bullets().destroy_bullet(id);
+    EXPECT_EQ(still_bullet(20, 20), id);               // reused
+    EXPECT_TRUE(the::bullets().bullet_destroyed(id));  // the old one
+    EXPECT_FALSE(the::bullets().bullet_destroyed(id)); // the new one, now watched
+    the::bullets().destroy_bullet(id);
+    EXPECT_TRUE(the::bullets().bullet_destroyed(id));
 
     // Never handed out, or destroyed unwatched: gone, and nothing is made.
-    EXPECT_TRUE(game::ebmanager->bullet_destroyed(99));
+    EXPECT_TRUE(the::bullets().bullet_destroyed(99));
     unsigned unwatched = still_bullet(30, 30);
-    game::ebmanager->destroy_bullet(unwatched);
-    EXPECT_TRUE(game::ebmanager->bullet_destroyed(unwatched));
-    EXPECT_EQ(game::ebmanager->count(), 0u);
+    the::bullets().destroy_bullet(unwatched);
+    EXPECT_TRUE(the::bullets().bullet_destroyed(unwatched));
+    EXPECT_EQ(the::bullets().count(), 0u);
     EXPECT_EQ(still_bullet(40, 40), 1u);
 }
 
 TEST_F(EnemyBullets, AWatchedBulletThatLeftTheFieldIsReportedOnce) {
-    unsigned id = game::ebmanager->create_bullet(0, 380, 200, 20, 0);
-    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id));
+    unsigned id = the::bullets().create_bullet(0, 380, 200, 20, 0);
+    EXPECT_FALSE(the::bullets().bullet_destroyed(id));
     // x 400 lies more than one width beyond the edge: the sprite manager
     // removes the sprite and the pass of the same step drops the bullet.
     world.step();
-    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
     unsigned next = still_bullet(50, 50);
     EXPECT_EQ(next, id);
-    EXPECT_TRUE(game::ebmanager->bullet_destroyed(id));
-    EXPECT_FALSE(game::ebmanager->bullet_destroyed(id));
+    EXPECT_TRUE(the::bullets().bullet_destroyed(id));
+    EXPECT_FALSE(the::bullets().bullet_destroyed(id));
 }
 
 TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
-    unsigned id = game::ebmanager->create_bullet(0, 100, 100, 3, 0);
-    CEnemyBullet* bullet = game::ebmanager->get_bullet(id);
+    unsigned id = the::bullets().create_bullet(0, 100, 100, 3, 0);
+    CEnemyBullet* bullet = the::bullets().get_bullet(id);
     CSprite* sprite = sprite_of_bullet(id);
 
-    EXPECT_EQ(bullet->lock_on(100, 100, 45, 9), 1); // its own position: nothing
+    EXPECT_FALSE(the::bullets().lock_on(id, 100, 100, 45, 9)); // its own position: nothing
     EXPECT_FLOAT_EQ(sprite->get_x_speed(), 3);
     EXPECT_FLOAT_EQ(sprite->get_y_speed(), 0);
     EXPECT_FLOAT_EQ(sprite->get_angle(), -90);
 
-    EXPECT_EQ(bullet->stray(30), 0);
+    EXPECT_TRUE(the::bullets().stray(id, 30));
     EXPECT_NEAR(sprite->get_direction(), 30, 1e-4);
     EXPECT_NEAR(sprite->get_speed(), 3, 1e-5);
     EXPECT_NEAR(sprite->get_angle(), -60, 1e-4);
 
-    EXPECT_EQ(bullet->lock_on(100, 150, 10, 2), 0);
+    EXPECT_TRUE(the::bullets().lock_on(id, 100, 150, 10, 2));
     EXPECT_NEAR(sprite->get_direction(), 100, 1e-4);
     EXPECT_NEAR(sprite->get_speed(), 2, 1e-5);
 
-    game::hero->set_position(0, 100);
-    EXPECT_EQ(bullet->lock_on_hero(0, 4), 0);
+    the::hero().set_position(0, 100);
+    EXPECT_TRUE(the::bullets().lock_on_hero(id, the::hero(), 0, 4));
     EXPECT_NEAR(std::fabs(sprite->get_direction()), 180, 1e-4);
     EXPECT_NEAR(sprite->get_speed(), 4, 1e-5);
 
     sprite->set_speed(1, 1, 5);
-    EXPECT_EQ(bullet->stop(), 0);
+    EXPECT_TRUE(the::bullets().stop(id));
     EXPECT_EQ(sprite->get_x_speed(), 0);
     EXPECT_EQ(sprite->get_y_speed(), 0);
     EXPECT_EQ(sprite->get_spin(), 0);
     float rotation = sprite->get_angle();
     EXPECT_NEAR(rotation, 90, 1e-4); // stop keeps the image rotation
     // A stopped bullet stays stopped; only its image turns.
-    EXPECT_EQ(bullet->stray(30), 0);
+    EXPECT_TRUE(the::bullets().stray(id, 30));
     EXPECT_EQ(sprite->get_speed(), 0);
     EXPECT_FLOAT_EQ(sprite->get_angle(), -60);
 
-    game::smanager->destroy_sprite(bullet->sprite.id);
-    EXPECT_EQ(bullet->lock_on(0, 0, 0, 1), 1);
-    EXPECT_EQ(bullet->lock_on_hero(0, 1), 1);
-    EXPECT_EQ(bullet->stop(), 1);
-    EXPECT_EQ(bullet->stray(10), 1);
-    EXPECT_EQ(bullet->graze(), -1);
+    the::sprites().destroy_sprite(bullet->sprite.id);
+    EXPECT_FALSE(the::bullets().lock_on(id, 0, 0, 0, 1));
+    EXPECT_FALSE(the::bullets().lock_on_hero(id, the::hero(), 0, 1));
+    EXPECT_FALSE(the::bullets().stop(id));
+    EXPECT_FALSE(the::bullets().stray(id, 10));
+    EXPECT_EQ(the::bullets().contact(*bullet, the::hero(), false), CONTACT_GONE);
     world.step(); // the pass drops it
-    EXPECT_EQ(game::ebmanager->get_bullet(id), nullptr);
+    EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
 }
 
 } // namespace

@@ -72,8 +72,8 @@ TEST(Workbench, ARecordedRunReplaysToTheSameState) {
         CTestWorld world(true, {}, with([](SOptions& o) { o.record = "run.rec"; }));
         world.play_level(INPUT_LEVEL, 0);
         drive(world, 200);
-        recorded_hash = state_hash();
-        recorded_x = game::hero->x;
+        recorded_hash = state_hash(the::level());
+        recorded_x = the::hero().x;
         std::rename("run.rec", recording.c_str());
     }
     EXPECT_NE(recorded_x, 192); // the input moved the hero
@@ -85,8 +85,8 @@ TEST(Workbench, ARecordedRunReplaysToTheSameState) {
     world.press(SDLK_LEFT);
     world.press(SDLK_z);
     world.step(200);
-    EXPECT_EQ(state_hash(), recorded_hash);
-    EXPECT_EQ(game::hero->x, recorded_x);
+    EXPECT_EQ(state_hash(the::level()), recorded_hash);
+    EXPECT_EQ(the::hero().x, recorded_x);
 }
 
 // F5 is input: a replay restarts where the recorded run did, and F5 pressed
@@ -104,8 +104,8 @@ TEST(Workbench, ARestartByF5IsRecordedAndReplayed) {
         drive(world, 60);
         world.press(SDLK_F5);
         drive(world, 80);
-        ASSERT_EQ(game::engine->get_totals().restarts, 1);
-        recorded_hash = state_hash();
+        ASSERT_EQ(the::engine().get_totals().restarts, 1);
+        recorded_hash = state_hash(the::level());
         std::rename("f5.rec", recording.c_str());
     }
     SOptions replaying;
@@ -116,8 +116,8 @@ TEST(Workbench, ARestartByF5IsRecordedAndReplayed) {
     world.step(30);
     world.press(SDLK_F5);
     world.step(110);
-    EXPECT_EQ(game::engine->get_totals().restarts, 1);
-    EXPECT_EQ(state_hash(), recorded_hash);
+    EXPECT_EQ(the::engine().get_totals().restarts, 1);
+    EXPECT_EQ(state_hash(the::level()), recorded_hash);
 }
 
 TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
@@ -125,17 +125,17 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
         SOptions options;
         options.frames = 25;
         CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
-        game::engine->loop();
-        EXPECT_EQ(game::engine->get_totals().frames, 25);
+        the::engine().loop();
+        EXPECT_EQ(the::engine().get_totals().frames, 25);
     }
     {
         // Headless without --frames: when the level has ended and no thread
         // is left.
         CTestWorld world(false, {{"level1", "thread_start(function() wait_time(40) end, '') "
                                             "wait_time(10)"}});
-        game::engine->loop();
-        EXPECT_EQ(game::engine->get_totals().frames, 41); // the thread's wait
-        EXPECT_EQ(game::engine->game_state, STATE_QUIT);
+        the::engine().loop();
+        EXPECT_EQ(the::engine().get_totals().frames, 41); // the thread's wait
+        EXPECT_EQ(the::engine().game_state, STATE_QUIT);
     }
     testing_support::CTempDir dir;
     {
@@ -145,7 +145,7 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
                              o.record = "seven.rec";
                              o.report = "seven.json";
                          }));
-        game::engine->loop();
+        the::engine().loop();
         std::rename("seven.rec", dir.file("seven.rec").c_str());
         std::rename("seven.json", dir.file("seven.json").c_str());
     }
@@ -154,16 +154,16 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
         SOptions options;
         options.replay = dir.file("seven.rec");
         CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
-        game::engine->loop();
-        EXPECT_EQ(game::engine->get_totals().frames, 7); // the recording's end
+        the::engine().loop();
+        EXPECT_EQ(the::engine().get_totals().frames, 7); // the recording's end
     }
     {
         SOptions options;
         options.replay = dir.file("seven.rec");
         options.frames = 12; // past the recording: standing still
         CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}}, options);
-        game::engine->loop();
-        EXPECT_EQ(game::engine->get_totals().frames, 12);
+        the::engine().loop();
+        EXPECT_EQ(the::engine().get_totals().frames, 12);
     }
 }
 
@@ -175,19 +175,19 @@ TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
         "enbullet_create_proto('bullet.png', 0, 0, 1) enbullet_create(0, 50, 50, 0, 0) "
         "version = 1 wait_time(4) engine_restart() wait_time(100)",
         3);
-    EXPECT_EQ(game::engine->get_frame(), 3);
+    EXPECT_EQ(the::play().frame, 3);
     world.write_script("level1", "version = 2 seen_frame = engine_get_frame()");
     world.step(3); // the restart comes at the end of the 4th step
-    EXPECT_EQ(game::engine->get_totals().restarts, 1);
-    EXPECT_EQ(game::engine->get_frame(), 2);
+    EXPECT_EQ(the::engine().get_totals().restarts, 1);
+    EXPECT_EQ(the::play().frame, 2);
     EXPECT_EQ(world.number("version"), 2);
     EXPECT_EQ(world.number("seen_frame"), 1);
     EXPECT_EQ(world.text("init_runs"), "1"); // a fresh host state ran init once
-    EXPECT_EQ(game::smanager->count(), 1u);  // the new hero's sprite only
-    EXPECT_EQ(game::ebmanager->count(), 0u);
-    EXPECT_EQ(game::ebmanager->proto_count(), 0u);
-    EXPECT_TRUE(game::script->get_threads().empty());
-    EXPECT_EQ(game::engine->get_totals().frames, 6);
+    EXPECT_EQ(the::sprites().count(), 1u);   // the new hero's sprite only
+    EXPECT_EQ(the::bullets().count(), 0u);
+    EXPECT_EQ(the::bullets().proto_count(), 0u);
+    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_EQ(the::engine().get_totals().frames, 6);
     EXPECT_EQ(world.number("lives"), 3);
 }
 
@@ -198,11 +198,11 @@ TEST(Workbench, AHundredRestartsLeaveNothingBehind) {
     world.play_level("for k = 1, 50 do sprite_create('bullet.png', LAYER_ENEMY) end "
                      "thread_start(function() wait_time(1000) end, '') engine_restart()",
                      1);
-    double kib_after_one = game::script->memory_kib();
+    double kib_after_one = the::script().memory_kib();
     world.step(99);
-    EXPECT_EQ(game::engine->get_totals().restarts, 100);
-    EXPECT_LT(game::script->memory_kib(), kib_after_one * 1.5);
-    EXPECT_LE(game::smanager->count(), 51u);
+    EXPECT_EQ(the::engine().get_totals().restarts, 100);
+    EXPECT_LT(the::script().memory_kib(), kib_after_one * 1.5);
+    EXPECT_LE(the::sprites().count(), 51u);
 }
 
 TEST(Workbench, F5RestartsWithDebugOnly) {
@@ -212,8 +212,8 @@ TEST(Workbench, F5RestartsWithDebugOnly) {
     world.play_level("wait_time(100)", 5);
     world.press(SDLK_F5);
     world.step();
-    EXPECT_EQ(game::engine->get_totals().restarts, 1);
-    EXPECT_EQ(game::engine->get_frame(), 0); // the restart came at the end of the step
+    EXPECT_EQ(the::engine().get_totals().restarts, 1);
+    EXPECT_EQ(the::play().frame, 0); // the restart came at the end of the step
 }
 
 } // namespace

@@ -37,8 +37,8 @@ function hero_fire_end() rec("fire_end") end
 class EngineTest : public testing::Test {
   protected:
     void SetUp() override {
-        engine = game::engine;
-        game::hero->set_position(100, 100);
+        engine = &the::engine();
+        the::hero().set_position(100, 100);
         lua(RECORDING_CALLBACKS);
     }
 
@@ -63,7 +63,7 @@ class EngineTest : public testing::Test {
 
     void write_level(const std::string& source) {
         world.write_script("level1", source);
-        game::script->init_level(1);
+        the::script().init_level(1);
     }
 
     CTestWorld world;
@@ -89,13 +89,13 @@ TEST_F(EngineTest, OnePassByGameState) {
         engine->game_state = c.quit ? STATE_QUIT : STATE_PLAYING;
         engine->paused = c.paused;
         engine->active = c.active;
-        engine->god_mode = 5;
-        int frame = engine->get_frame();
-        float scroll = game::background->scroll_y;
+        the::play().god_mode = 5;
+        int frame = the::play().frame;
+        float scroll = the::background().scroll_y;
         engine->run_pass();
-        EXPECT_EQ(engine->get_frame(), frame + (c.step ? 1 : 0));
-        EXPECT_EQ(engine->god_mode, c.step ? 4 : 5);
-        EXPECT_EQ(game::background->scroll_y != scroll, c.step);
+        EXPECT_EQ(the::play().frame, frame + (c.step ? 1 : 0));
+        EXPECT_EQ(the::play().god_mode, c.step ? 4 : 5);
+        EXPECT_EQ(the::background().scroll_y != scroll, c.step);
     }
 }
 
@@ -103,12 +103,12 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_TRUE(engine->paused);
-    EXPECT_EQ(engine->get_frame(), 0);
+    EXPECT_EQ(the::play().frame, 0);
     push_key(SDLK_PAUSE, false); // releases play no part
     push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_FALSE(engine->paused);
-    EXPECT_EQ(engine->get_frame(), 1);
+    EXPECT_EQ(the::play().frame, 1);
 
     // Only an activation event about exactly SDL_APPACTIVE counts.
     push_active(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
@@ -118,11 +118,11 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_active(SDL_APPACTIVE, false);
     engine->run_pass();
     EXPECT_FALSE(engine->active);
-    EXPECT_EQ(engine->get_frame(), 1);
+    EXPECT_EQ(the::play().frame, 1);
     push_active(SDL_APPACTIVE, true);
     engine->run_pass();
     EXPECT_TRUE(engine->active);
-    EXPECT_EQ(engine->get_frame(), 2);
+    EXPECT_EQ(the::play().frame, 2);
 
     // Print Screen asks for a screenshot of the next presented frame.
     push_key(SDLK_PRINT);
@@ -153,9 +153,9 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_ESCAPE);
     engine->run_pass();
     EXPECT_EQ(engine->game_state, STATE_QUIT);
-    int frame = engine->get_frame();
+    int frame = the::play().frame;
     engine->run_pass();
-    EXPECT_EQ(engine->get_frame(), frame); // no way back
+    EXPECT_EQ(the::play().frame, frame); // no way back
 
     engine->game_state = STATE_PLAYING;
     SDL_Event quit{};
@@ -163,7 +163,7 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     engine->push_event(quit);
     engine->run_pass();
     EXPECT_EQ(engine->game_state, STATE_QUIT);
-    EXPECT_EQ(engine->get_frame(), frame);
+    EXPECT_EQ(the::play().frame, frame);
 }
 
 TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
@@ -198,7 +198,7 @@ TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
         controller.save_old();
         controller.button(SDLK_LSHIFT, c.focus_now);
         controller.button(SDLK_z, c.fire_now);
-        engine->weapon_lockdown = c.lockdown;
+        the::play().weapon_lockdown = c.lockdown;
         engine->think();
         EXPECT_EQ(take_calls(), c.calls);
     }
@@ -245,14 +245,14 @@ TEST_F(EngineTest, FocusHalvesTheSpeedAlsoInTheReleaseStep) {
         int shift; // 1 press, -1 release, 0 nothing in this pass
         float velocity;
     } passes[] = {{0, 8}, {1, 4}, {0, 4}, {-1, 4}, {0, 8}};
-    float x = game::hero->x;
+    float x = the::hero().x;
     for (const auto& pass : passes) {
         if (pass.shift)
             push_key(SDLK_LSHIFT, pass.shift > 0);
         engine->run_pass();
-        EXPECT_FLOAT_EQ(game::hero->velocity_x, pass.velocity);
-        EXPECT_FLOAT_EQ(game::hero->x, x + pass.velocity);
-        x = game::hero->x;
+        EXPECT_FLOAT_EQ(the::hero().velocity_x, pass.velocity);
+        EXPECT_FLOAT_EQ(the::hero().x, x + pass.velocity);
+        x = the::hero().x;
     }
 }
 
@@ -270,28 +270,28 @@ TEST_F(EngineTest, GodModeCountsDownPerWorldStep) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.start);
         lua(("engine_god_mode(" + std::to_string(c.start) + ")").c_str());
-        EXPECT_EQ(engine->god_mode, c.start);
+        EXPECT_EQ(the::play().god_mode, c.start);
         for (int expected : c.after_steps) {
             engine->run_pass();
-            EXPECT_EQ(engine->god_mode, expected);
+            EXPECT_EQ(the::play().god_mode, expected);
         }
     }
     // Paused steps do not count.
-    engine->god_mode = 2;
+    the::play().god_mode = 2;
     engine->paused = true;
     engine->run_pass();
-    EXPECT_EQ(engine->god_mode, 2);
+    EXPECT_EQ(the::play().god_mode, 2);
 }
 
 TEST_F(EngineTest, WorldStepRunsItsPartsInOrder) {
     // A sprite moving up by 5 per step, a bullet where the hero will be after
     // its move, and hero callbacks that read the world.
-    game::background->init("vexal/grnd03.jpg", 0.01f);
-    unsigned sprite = game::smanager->create_sprite("kel_2.png", LAYER_ENEMY);
-    game::smanager->get_sprite(sprite)->set_position(50, 200, 0);
-    game::smanager->get_sprite(sprite)->set_speed(0, 5, 0);
-    int proto = game::ebmanager->create_proto("kel_2.png", 0, 0, 1.0f);
-    game::ebmanager->create_bullet(static_cast<unsigned>(proto), 108, 100, 0, 0);
+    the::background().init("vexal/grnd03.jpg", 0.01f);
+    unsigned sprite = the::sprites().create_sprite("kel_2.png", LAYER_ENEMY);
+    the::sprites().get_sprite(sprite)->set_position(50, 200, 0);
+    the::sprites().get_sprite(sprite)->set_speed(0, 5, 0);
+    int proto = the::bullets().create_proto("kel_2.png", 0, 0, 1.0f);
+    the::bullets().create_bullet(static_cast<unsigned>(proto), 108, 100, 0, 0);
     lua(R"(
 SPRITE = )" +
         std::to_string(sprite) + R"(
@@ -318,10 +318,10 @@ wait_time(100)
               "fire_begin hero=100,fire hero=100,level frame=1 hero=108 sprite=200,die sprite=205");
     // The particle made by the bullet pass has already moved once; the
     // ground scrolled; god mode set by the bullet pass counted down in this step.
-    ASSERT_EQ(game::pmanager->get_particles().size(), 1u);
-    EXPECT_GT(game::pmanager->get_particles().front()->y, 10.0f);
-    EXPECT_FLOAT_EQ(game::background->scroll_y, 0.01f);
-    EXPECT_EQ(engine->god_mode, 1);
+    ASSERT_EQ(the::particles().get_particles().size(), 1u);
+    EXPECT_GT(the::particles().get_particles().front()->y, 10.0f);
+    EXPECT_FLOAT_EQ(the::background().scroll_y, 0.01f);
+    EXPECT_EQ(the::play().god_mode, 1);
 }
 
 } // namespace

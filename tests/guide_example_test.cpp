@@ -3,13 +3,8 @@
 // headless world, frame by frame: what the guide says happens in which
 // frame is what happens. The code is read from the guide itself, so the two
 // cannot drift apart.
-#include "engine/engine.h"
 #include "engine/options.h"
 #include "engine/world.h"
-#include "gameplay/enemy_bullet_manager.h"
-#include "graphics/sprite_manager.h"
-#include "graphics/sprite_sheet_manager.h"
-#include "script/script.h"
 #include "support/temp_dir.h"
 
 extern "C" {
@@ -37,10 +32,10 @@ std::string guide_example() {
 
 // The first live sprite drawn from the sheet, showing the frame when one is
 // given; 0 for none.
-unsigned find_sprite(const char* sheet, int frame = -1) {
-    CSpriteSheet* wanted = game::ssmanager->dispatch(sheet).get();
-    for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
-        CSprite* sprite = game::smanager->get_sprite(id);
+unsigned find_sprite(CLevel& level, const char* sheet, int frame = -1) {
+    CSpriteSheet* wanted = level.sheets.sheet(sheet).get();
+    for (unsigned id = 1; id < level.sprites.id_end(); ++id) {
+        CSprite* sprite = level.sprites.get_sprite(id);
         if (sprite && sprite->get_sheet() == wanted &&
             (frame < 0 || (!sprite->is_animating() && sprite->get_frame() == frame)))
             return id;
@@ -62,18 +57,19 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     SOptions options;
     options.headless = true;
     options.seeded = true;
-    game::create_world(options);
-    game::engine->new_game();
+    CWorld world(options);
+    world.engine.new_game();
+    CLevel& level = *world.level;
 
     int stopped = 0, first_ring = 0, first_fan = 0, rising = 0, removed = 0, done = 0, caption = 0;
     float last_y = 470, stop_y = 0;
     size_t bullets = 0;
     for (int frame = 1; frame <= 700; ++frame) {
-        game::engine->run_pass();
-        ASSERT_EQ(game::engine->get_frame(), frame);
-        unsigned turret = find_sprite("enemies.png");
+        world.engine.run_pass();
+        ASSERT_EQ(world.play.frame, frame);
+        unsigned turret = find_sprite(level, "enemies.png");
         if (turret) {
-            float y = game::smanager->get_sprite(turret)->get_ypos();
+            float y = level.sprites.get_sprite(turret)->get_ypos();
             if (!stopped && y == last_y) {
                 stopped = frame;
                 stop_y = y;
@@ -84,20 +80,20 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
         } else if (frame > 1 && !removed) {
             removed = frame;
         }
-        size_t now = game::ebmanager->count();
+        size_t now = level.bullets.count();
         if (now >= bullets + 16 && !first_ring)
             first_ring = frame;
         else if (now >= bullets + 5 && now < bullets + 16 && !first_fan)
             first_fan = frame;
         bullets = now;
         if (!done) {
-            lua_State* calls = game::script->get_call_state();
+            lua_State* calls = level.script.get_call_state();
             lua_getglobal(calls, "turret_done");
             if (lua_toboolean(calls, -1))
                 done = frame;
             lua_pop(calls, 1);
         }
-        if (!caption && find_sprite("banner.png", 3))
+        if (!caption && find_sprite(level, "banner.png", 3))
             caption = frame;
     }
     // "stops in frame 60, 352 pixels up"
@@ -113,7 +109,6 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     // that same frame"; "the caption appears in frame 567"
     EXPECT_EQ(done, 507);
     EXPECT_EQ(caption, 567);
-    game::release_world();
 }
 
 } // namespace

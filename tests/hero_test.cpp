@@ -14,15 +14,15 @@ namespace {
 using testing_support::CTestWorld;
 
 CSprite* hero_sprite() {
-    return game::smanager->get_sprite(game::hero->sprite);
+    return the::sprites().get_sprite(the::hero().sprite);
 }
 
 TEST(Hero, StartsInTheMiddleWithItsSpriteUnrotatedAtOneSixteenth) {
     CTestWorld world;
-    EXPECT_EQ(game::hero->x, 192);
-    EXPECT_EQ(game::hero->y, 100);
-    EXPECT_EQ(game::hero->velocity_x, 0);
-    EXPECT_EQ(game::hero->velocity_y, 0);
+    EXPECT_EQ(the::hero().x, 192);
+    EXPECT_EQ(the::hero().y, 100);
+    EXPECT_EQ(the::hero().velocity_x, 0);
+    EXPECT_EQ(the::hero().velocity_y, 0);
     CSprite* sprite = hero_sprite();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->get_layer(), LAYER_HERO);
@@ -31,10 +31,10 @@ TEST(Hero, StartsInTheMiddleWithItsSpriteUnrotatedAtOneSixteenth) {
     EXPECT_EQ(sprite->get_angle(), 0);
     EXPECT_FLOAT_EQ(sprite->get_scale(), 0.0625f);
     // A 64-pixel frame at one sixteenth: the width, reported as the height.
-    EXPECT_FLOAT_EQ(game::hero->get_height(), 4);
-    game::hero->think(); // magnitude 0: stays
-    EXPECT_EQ(game::hero->x, 192);
-    EXPECT_EQ(game::hero->y, 100);
+    EXPECT_FLOAT_EQ(the::hero().get_width(), 4);
+    the::hero().think(); // magnitude 0: stays
+    EXPECT_EQ(the::hero().x, 192);
+    EXPECT_EQ(the::hero().y, 100);
 }
 
 // Each row presses keys through the engine's controller and makes world
@@ -56,16 +56,16 @@ class HeroMoves : public ::testing::TestWithParam<SMoveCase> {};
 TEST_P(HeroMoves, StepByStep) {
     const SMoveCase& c = GetParam();
     CTestWorld world;
-    game::hero->set_position(c.start_x, c.start_y);
+    the::hero().set_position(c.start_x, c.start_y);
     for (size_t k = 0; k < c.positions.size(); ++k) {
         if (k < c.keys_per_step.size())
             for (auto [key, pressed] : c.keys_per_step[k])
                 pressed ? world.press(key) : world.release(key);
         world.step();
-        EXPECT_NEAR(game::hero->x, c.positions[k].first, 1e-3) << "step " << k + 1;
-        EXPECT_NEAR(game::hero->y, c.positions[k].second, 1e-3) << "step " << k + 1;
-        EXPECT_EQ(hero_sprite()->get_xpos(), game::hero->x);
-        EXPECT_EQ(hero_sprite()->get_ypos(), game::hero->y);
+        EXPECT_NEAR(the::hero().x, c.positions[k].first, 1e-3) << "step " << k + 1;
+        EXPECT_NEAR(the::hero().y, c.positions[k].second, 1e-3) << "step " << k + 1;
+        EXPECT_EQ(hero_sprite()->get_xpos(), the::hero().x);
+        EXPECT_EQ(hero_sprite()->get_ypos(), the::hero().y);
     }
 }
 
@@ -98,16 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Hero, ClampingKeepsTheVelocity) {
     CTestWorld world;
-    game::hero->set_position(380, 100);
-    game::hero->set_speed_angle(1, 0);
-    game::hero->think();
-    EXPECT_EQ(game::hero->x, 384);
-    EXPECT_FLOAT_EQ(game::hero->velocity_x, 8);
+    the::hero().set_position(380, 100);
+    the::hero().set_speed_angle(1, 0);
+    the::hero().think();
+    EXPECT_EQ(the::hero().x, 384);
+    EXPECT_FLOAT_EQ(the::hero().velocity_x, 8);
     // Turning back starts from the edge, not from where the step would have
     // ended outside.
-    game::hero->set_speed_angle(1, static_cast<float>(3.14159265358979));
-    game::hero->think();
-    EXPECT_NEAR(game::hero->x, 376, 1e-4);
+    the::hero().set_speed_angle(1, static_cast<float>(3.14159265358979));
+    the::hero().think();
+    EXPECT_NEAR(the::hero().x, 376, 1e-4);
 }
 
 TEST(Hero, ARotationAScriptGaveItsSpriteIsGoneAfterTheNextStep) {
@@ -124,7 +124,7 @@ TEST(Hero, ARotationAScriptGaveItsSpriteIsGoneAfterTheNextStep) {
 TEST(Hero, GetHeightFollowsTheSpritesScale) {
     CTestWorld world;
     EXPECT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5)"), "");
-    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+    EXPECT_FLOAT_EQ(the::hero().get_width(), 32);
 }
 
 TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
@@ -135,17 +135,17 @@ TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
     ASSERT_EQ(hero_sprite(), nullptr);
     // The width it had at its last step, so the graze radius does not
     // collapse.
-    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+    EXPECT_FLOAT_EQ(the::hero().get_width(), 32);
 
     world.press(SDLK_LEFT);
-    game::hero->set_position(5, 100);
+    the::hero().set_position(5, 100);
     world.step();
-    EXPECT_EQ(game::hero->x, 0);
+    EXPECT_EQ(the::hero().x, 0);
     world.step();
-    EXPECT_EQ(game::hero->x, 0);
-    EXPECT_FLOAT_EQ(game::hero->velocity_x, -8);
-    EXPECT_EQ(game::smanager->count(), 0u); // no sprite came back
-    EXPECT_FLOAT_EQ(game::hero->get_height(), 32);
+    EXPECT_EQ(the::hero().x, 0);
+    EXPECT_FLOAT_EQ(the::hero().velocity_x, -8);
+    EXPECT_EQ(the::sprites().count(), 0u); // no sprite came back
+    EXPECT_FLOAT_EQ(the::hero().get_width(), 32);
 }
 
 // The number of the removed sprite goes to the next sprite a script makes;
@@ -159,13 +159,13 @@ TEST(Hero, LeavesANewSpriteUnderItsOldNumberAlone) {
     ASSERT_EQ(world.number("emblem"), world.number("old"));
     world.press(SDLK_RIGHT);
     world.step(2);
-    EXPECT_EQ(game::hero->x, 208);
-    CSprite* emblem = game::smanager->get_sprite(static_cast<unsigned>(world.number("emblem")));
+    EXPECT_EQ(the::hero().x, 208);
+    CSprite* emblem = the::sprites().get_sprite(static_cast<unsigned>(world.number("emblem")));
     ASSERT_NE(emblem, nullptr);
     EXPECT_EQ(emblem->get_xpos(), 20);
     EXPECT_EQ(emblem->get_ypos(), 30);
     EXPECT_EQ(emblem->get_angle(), 45);
-    EXPECT_FLOAT_EQ(game::hero->get_height(), 4); // still the old sprite's width
+    EXPECT_FLOAT_EQ(the::hero().get_width(), 4); // still the old sprite's width
 }
 
 } // namespace

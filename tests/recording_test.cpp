@@ -31,9 +31,9 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         bool restart;
     };
     const SStep steps[] = {
-        {{0.5f, 1.0f, 2, 0, false}, false},
-        {{3.140625f, 0.25f, 1, 2, true}, false},
-        {{-1.5f, 0.0f, -1, 1, false}, true},
+        {{0.5f, 1.0f, EDGE_PRESSED, EDGE_NONE, false}, false},
+        {{3.140625f, 0.25f, EDGE_HELD, EDGE_PRESSED, true}, false},
+        {{-1.5f, 0.0f, EDGE_RELEASED, EDGE_HELD, false}, true},
     };
     std::string error;
     CInputReplay replay;
@@ -65,10 +65,10 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     CTempDir dir;
     std::string path = dir.file("run.rec");
     std::vector<SControllerState> states = {
-        {0, 0, 0, 0, false},
-        {3.14159274f, 1, 2, -1, true},
-        {-1.5707964f, 0.7071068f, 1, 2, false},
-        {5.4977875f, 1e-7f, -1, 1, true},
+        {0, 0, EDGE_NONE, EDGE_NONE, false},
+        {3.14159274f, 1, EDGE_PRESSED, EDGE_RELEASED, true},
+        {-1.5707964f, 0.7071068f, EDGE_HELD, EDGE_PRESSED, false},
+        {5.4977875f, 1e-7f, EDGE_RELEASED, EDGE_HELD, true},
     };
     std::string error;
     {
@@ -113,8 +113,8 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     {
         CInputRecorder recorder;
         ASSERT_TRUE(recorder.open(good, 7, error));
-        recorder.write(SControllerState{1, 1, 2, 0, false});
-        recorder.write(SControllerState{1, 1, 1, 0, false});
+        recorder.write(SControllerState{1, 1, EDGE_PRESSED, EDGE_NONE, false});
+        recorder.write(SControllerState{1, 1, EDGE_HELD, EDGE_NONE, false});
     }
     std::vector<uint8_t> bytes = read_bytes(good);
     auto changed = [&](size_t at, uint8_t value) {

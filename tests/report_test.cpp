@@ -38,7 +38,7 @@ TEST(Workbench, TheReportTellsWhatTheRunDid) {
     world.play_level(EVENTFUL_LEVEL, 3);
     world.release(SDLK_z);
     world.step(40);
-    std::string json = game::engine->report();
+    std::string json = the::engine().report();
     EXPECT_EQ(report_field(json, "frames"), "43");
     EXPECT_EQ(report_field(json, "grazes"), "6"); // every bullet but the hitting one
     EXPECT_EQ(report_field(json, "hits"), "1");
@@ -49,7 +49,7 @@ TEST(Workbench, TheReportTellsWhatTheRunDid) {
     EXPECT_EQ(report_field(json, "level_done"), "true");
     EXPECT_EQ(report_field(json, "threads"), "1");
     EXPECT_GT(std::stod(report_field(json, "lua_kib")), 10);
-    EXPECT_EQ(report_field(json, "state_hash"), "\"" + state_hash() + "\"");
+    EXPECT_EQ(report_field(json, "state_hash"), "\"" + state_hash(the::level()) + "\"");
     EXPECT_GE(std::stod(report_field(json, "ms_per_frame")), 0);
     EXPECT_EQ(report_field(json, "restarts"), "0");
 }
@@ -59,7 +59,7 @@ TEST(Workbench, TheReportTellsWhatTheRunDid) {
 TEST(Workbench, ScriptsThatDoNotCompileAreCountedAsErrors) {
     CTestWorld world(true, {{"hero", "x = = 1"}});
     world.play_level("y = = 2", 3);
-    std::string json = game::engine->report();
+    std::string json = the::engine().report();
     EXPECT_EQ(report_field(json, "script_errors"), "2");
     EXPECT_EQ(report_field(json, "frames"), "3");
 }
@@ -74,7 +74,7 @@ TEST(Workbench, TheStateDigestTellsWorldsApart) {
                          "sprite_set_speed(s, 0, " +
                              std::string(k == 2 ? "-1.5" : "-1") + ", 0)",
                          25);
-        digests[k] = state_hash();
+        digests[k] = state_hash(the::level());
     }
     EXPECT_EQ(digests[0], digests[1]);
     EXPECT_NE(digests[0], digests[2]);
@@ -98,7 +98,7 @@ TEST(Workbench, TheReportCanTrailTheDigestThroughTheRun) {
                              (k == 0 ? "x = 1" : "math.random()") +
                              " end enbullet_create(0, 100, 300, 1, math.random(0, 359)) end",
                          30);
-        std::string json = game::engine->report();
+        std::string json = the::engine().report();
         trails[k] = report_array(json, "hash_trail");
         finals[k] = report_field(json, "state_hash");
         EXPECT_EQ(report_field(json, "seed"), "4");
@@ -113,7 +113,7 @@ TEST(Workbench, TheReportCanTrailTheDigestThroughTheRun) {
     EXPECT_NE(trails[0].find("[30, " + finals[0] + "]]"), std::string::npos) << trails[0];
     // Without the option there is no trail.
     CTestWorld plain;
-    EXPECT_EQ(report_array(game::engine->report(), "hash_trail"), "(missing)");
+    EXPECT_EQ(report_array(the::engine().report(), "hash_trail"), "(missing)");
 }
 
 } // namespace

@@ -37,8 +37,8 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
                          "helper()\n",
                          6);
         world.write_script("broken", "x = = 1");
-        game::script->run_script("broken");
-        game::script->run_script("absent");
+        the::script().run_script("broken");
+        the::script().run_script("absent");
     }
     std::string out = testing::internal::GetCapturedStderr();
     const char* expected[] = {
@@ -102,7 +102,7 @@ TEST(Workbench, WithoutDebugScriptsStaySilent) {
                                          "log('hero loaded')"}});
         world.press(SDLK_z);
         world.play_level("thread_start(function() wait_time(1) error('x') end, '') undefined()", 4);
-        game::script->run_script("absent");
+        the::script().run_script("absent");
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

@@ -1,6 +1,7 @@
 // The script host: its globals, loading script files (size limit, empty and
 // missing files, precompiled chunks), calling callbacks, the argument
 // checker, and reading and writing globals from the host's side.
+#include "bind/parameters.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"
@@ -83,23 +84,23 @@ TEST(ScriptHost, ReadsAtMostOneMebibyteOfAScriptFile) {
     std::string source = "--" + std::string(LIMIT - 2 - tail.size(), '-') + tail;
     ASSERT_EQ(source.size(), LIMIT);
     world.write_script("big_source", source);
-    EXPECT_EQ(game::script->run_script("big_source"), 0);
+    EXPECT_EQ(the::script().run_script("big_source"), 0);
     EXPECT_EQ(world.text("source_whole"), "true");
 
     world.write_script("fits", precompiled_chunk(world.host(), LIMIT));
-    EXPECT_EQ(game::script->run_script("fits"), 0);
+    EXPECT_EQ(the::script().run_script("fits"), 0);
     EXPECT_GT(world.number("#loaded"), LIMIT - 1000);
     world.run("loaded = nil");
 
     testing::internal::CaptureStderr();
     world.write_script("too_big", precompiled_chunk(world.host(), LIMIT + 1));
-    EXPECT_NE(game::script->run_script("too_big"), 0);
+    EXPECT_NE(the::script().run_script("too_big"), 0);
     EXPECT_EQ(world.text("loaded"), "nil");
     EXPECT_EQ(world.host_stack_height(), 0);
     // Source past the limit does not run its first half either, and the
     // refusal is said even without --debug.
     world.write_script("long_source", "first_half = true\n--" + std::string(LIMIT, '-'));
-    EXPECT_NE(game::script->run_script("long_source"), 0);
+    EXPECT_NE(the::script().run_script("long_source"), 0);
     EXPECT_EQ(world.text("first_half"), "nil");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "script too_big: vexal/too_big.luc is larger than 1048576 bytes; it is not loaded\n"
@@ -111,15 +112,15 @@ TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {
     CTestWorld world(false);
     world.write_script("empty", "");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(game::script->run_script("empty"), 0);
-    EXPECT_EQ(game::script->run_script("missing"), 0);
+    EXPECT_EQ(the::script().run_script("empty"), 0);
+    EXPECT_EQ(the::script().run_script("missing"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(world.host_stack_height(), 0);
 
     // A missing level starts as a body that ends at once. (It replaces the
     // level 1 that starting the game left pending.)
     world.start();
-    EXPECT_EQ(game::script->init_level(7), 0);
+    EXPECT_EQ(the::script().init_level(7), 0);
     EXPECT_EQ(world.host_stack_height(), 1);
     EXPECT_EQ(lua_type(world.host(), -1), LUA_TFUNCTION);
     world.step(2);
@@ -130,9 +131,9 @@ TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {
 TEST(ScriptHost, ALevelThatDoesNotLoadDoesNothingAndLeavesTheHostUsable) {
     CTestWorld world;
     world.write_script("level1", "ran = true  this is not lua");
-    EXPECT_NE(game::script->init_level(1), 0);
+    EXPECT_NE(the::script().init_level(1), 0);
     EXPECT_EQ(world.host_stack_height(), 1); // the loader's message
-    EXPECT_TRUE(game::script->get_level_start());
+    EXPECT_TRUE(the::script().threads().is_level_pending());
     world.step(3);
     EXPECT_EQ(world.text("ran"), "nil");
     EXPECT_EQ(world.host_stack_height(), 0);
@@ -148,10 +149,10 @@ TEST(ScriptHost, RunFunctionCallsOnlyFunctionsAndSwallowsTheirErrors) {
               "");
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 50; ++frame) {
-        game::script->run_function("hero_focus");
-        game::script->run_function("hero_fire");  // a number: nothing
-        game::script->run_function("hero_graze"); // undefined: nothing
-        game::script->run_function("hero_die");   // fails every time
+        the::script().run_function("hero_focus");
+        the::script().run_function("hero_fire");  // a number: nothing
+        the::script().run_function("hero_graze"); // undefined: nothing
+        the::script().run_function("hero_die");   // fails every time
         ASSERT_EQ(world.host_stack_height(), 0) << "frame " << frame;
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -162,10 +163,10 @@ TEST(ScriptHost, RunFunctionCallsOnlyFunctionsAndSwallowsTheirErrors) {
 TEST(ScriptHost, ALevelStartsAfterCallbacksThatDoNothing) {
     CTestWorld world;
     world.write_script("level1", "started = engine_get_frame()");
-    game::script->init_level(1);
+    the::script().init_level(1);
     for (const char* name : {"hero_focus_begin", "hero_focus", "hero_focus_end", "hero_fire_begin",
                              "hero_fire", "hero_fire_end", "hero_graze", "hero_die"})
-        game::script->run_function(name);
+        the::script().run_function(name);
     world.step();
     EXPECT_EQ(world.number("started"), 1);
 }
@@ -238,29 +239,25 @@ TEST(ScriptHost, AScriptFunctionWithTheWrongArgumentsDoesNothing) {
     EXPECT_EQ(world.run("enbullet_create(0, 192, 'high', 2, 0)"),
               "[string \"enbullet_create(0, 192, 'high', 2, 0)\"]:1: "
               "bad argument #3 to 'enbullet_create' (number expected, got string)");
-    EXPECT_EQ(game::ebmanager->count(), 0u);
-    EXPECT_EQ(game::smanager->count(), 1u); // the hero's sprite only
+    EXPECT_EQ(the::bullets().count(), 0u);
+    EXPECT_EQ(the::sprites().count(), 1u); // the hero's sprite only
     EXPECT_EQ(world.run("id = enbullet_create(0, 192, '400', 2, -90)"), "");
-    ASSERT_NE(game::ebmanager->get_bullet(1), nullptr);
-    EXPECT_EQ(game::smanager->get_sprite(game::ebmanager->get_bullet(1)->sprite)->get_ypos(), 400);
+    ASSERT_NE(the::bullets().get_bullet(1), nullptr);
+    EXPECT_EQ(the::sprites().get_sprite(the::bullets().get_bullet(1)->sprite)->get_ypos(), 400);
 }
 
+// The engine sets "graze" and "lives" from its side: raw, so a metatable
+// on the globals sees nothing, and without touching the host's stack.
 TEST(ScriptHost, GlobalsFromTheHostsSide) {
     CTestWorld world(false);
-    game::script->set_string("with_nul", std::string("ab\0cd", 5));
-    EXPECT_EQ(world.number("#with_nul"), 5);
-    EXPECT_EQ(world.text("with_nul == 'ab\\0cd'"), "true");
-    EXPECT_EQ(game::script->get_string("with_nul"), "ab");
-
-    game::script->set_integer(std::string("lives"), 3);
-    game::script->set_number("ratio", 0.5f);
+    ASSERT_EQ(world.run("seen = 0 setmetatable(_G, {__newindex = function(t, k, v) "
+                        "seen = seen + 1 rawset(t, k, v) end})"),
+              "");
+    the::script().set_integer("lives", 3);
+    the::script().set_integer("graze", -7);
     EXPECT_EQ(world.number("lives"), 3);
-    EXPECT_EQ(world.number("ratio"), 0.5);
-    EXPECT_EQ(game::script->get_integer("lives"), 3);
-    EXPECT_EQ(game::script->get_number(std::string("ratio")), 0.5f);
-    EXPECT_EQ(game::script->get_string("lives"), "3");
-    world.run("counted = '42'");
-    EXPECT_EQ(game::script->get_integer("counted"), 42);
+    EXPECT_EQ(world.number("graze"), -7);
+    EXPECT_EQ(world.number("seen"), 0);
     EXPECT_EQ(world.host_stack_height(), 0);
 }
 

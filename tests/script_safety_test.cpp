@@ -144,7 +144,7 @@ TEST(ScriptSafety, AThreadWhoseBodyIsAWaitRunsItsSlices) {
     EXPECT_EQ(world.text("coroutine.status(t1)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t2)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t3)"), "dead");
-    EXPECT_EQ(game::script->get_threads().size(), 1u); // the counting one
+    EXPECT_EQ(the::script().threads().get_threads().size(), 1u); // the counting one
     expect_still_counting(world, 10);
 }
 
@@ -182,8 +182,8 @@ TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
                          40);
         EXPECT_EQ(world.number("finished"), 20);
         EXPECT_EQ(world.text("late"), "true");
-        EXPECT_TRUE(game::script->get_threads().size() == 1u); // the counting one
-        expect_counted(world, 39, 39);                         // both started in frame 2
+        EXPECT_TRUE(the::script().threads().get_threads().size() == 1u); // the counting one
+        expect_counted(world, 39, 39);                                   // both started in frame 2
     }
     // While it is a table it holds every live thread under its key.
     CTestWorld world;
@@ -216,7 +216,7 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTestWorld world;
-        game::script->set_instruction_budget(200000);
+        the::script().set_instruction_budget(200000);
         ASSERT_EQ(world.run(c.setup), "");
         world.press(SDLK_z);
         std::string level = c.in_level;
@@ -236,7 +236,7 @@ TEST(ScriptSafety, ALoopThatNeverWaitsIsStopped) {
         }
     }
     CTestWorld world;
-    game::script->set_instruction_budget(200000);
+    the::script().set_instruction_budget(200000);
     EXPECT_EQ(world.run("while true do end"),
               "[string \"while true do end\"]:1: ran 200000 instructions without waiting or "
               "returning; stopped");
@@ -280,7 +280,7 @@ TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
     world.press(SDLK_LSHIFT);
     world.play_level("rawset(_G, 'body', engine_get_frame()) wait_time(2) rawset(_G, 'body', 2)",
                      5);
-    game::script->set_integer("lives", 4); // a new global: no __newindex
+    the::script().set_integer("lives", 4); // a new global: no __newindex
     EXPECT_EQ(world.text("rawget(_G, 'fired')"), "true");
     EXPECT_EQ(world.number("rawget(_G, 'body')"), 2);
     EXPECT_EQ(world.number("rawget(_G, 'lives')"), 4);
@@ -314,7 +314,7 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                              "2^53 + 1", "1e300", "-1e300", "-1",   "3.7",       "-2^63"};
     CTestWorld world;
     world.write_script("level1", COUNTING_LEVEL);
-    game::script->init_level(1);
+    the::script().init_level(1);
     testing::internal::CaptureStderr(); // the sound functions report the missing box
     ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 1, 1, 1) "
                         "enbullet_create_proto('bullet.png', 3, 0, 2) "
@@ -364,8 +364,8 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                         "sprite_set_alpha(2^32 + s, 0.25) engine_god_mode(-1/0)"),
               "");
     world.step(3);
-    EXPECT_EQ(game::smanager->get_sprite(static_cast<unsigned>(world.number("s")))->get_alpha(), 1);
-    EXPECT_EQ(game::engine->god_mode, INT_MIN);
+    EXPECT_EQ(the::sprites().get_sprite(static_cast<unsigned>(world.number("s")))->get_alpha(), 1);
+    EXPECT_EQ(the::play().god_mode, INT_MIN);
 }
 
 // The standard libraries' ways past a script's own values: the registry
@@ -467,7 +467,7 @@ TEST(ScriptSafety, ARunawayAllocationIsAScriptErrorAndTheGameGoesOn) {
     SOptions options;
     options.lua_memory = 4; // MiB: filled soon, even in a sanitized build
     CTestWorld world(true, {}, options);
-    ASSERT_EQ(game::script->get_memory_limit(), std::size_t(4) << 20);
+    ASSERT_EQ(the::script().get_memory_limit(), std::size_t(4) << 20);
     ASSERT_EQ(world.run("function hero_fire() fired = (fired or 0) + 1 "
                         "local junk = {} for i = 1, 100 do junk[i] = {i} end end"),
               "");
@@ -485,11 +485,11 @@ TEST(ScriptSafety, ARunawayAllocationIsAScriptErrorAndTheGameGoesOn) {
             std::string(COUNTING_LEVEL),
         6);
     EXPECT_EQ(world.text("caught"), "not enough memory");
-    EXPECT_LT(game::script->memory_kib(), 2 * 1024.0); // collected at once
+    EXPECT_LT(the::script().memory_kib(), 2 * 1024.0); // collected at once
     world.step(14);
     EXPECT_EQ(world.text("type(hoard)"), "table");
-    EXPECT_GT(game::script->memory_kib(), 3 * 1024.0);
-    EXPECT_GE(game::engine->get_totals().script_errors + game::script->get_error_count(), 1);
+    EXPECT_GT(the::script().memory_kib(), 3 * 1024.0);
+    EXPECT_GE(the::engine().get_totals().script_errors + the::script().get_error_count(), 1);
     // Threads still count, callbacks still run, new threads still start or
     // fail with a script error: nothing brings the engine down.
     expect_still_counting(world, 20);
@@ -517,12 +517,12 @@ TEST(ScriptSafety, ALoopAroundLongLibraryCallsIsStoppedByTheClock) {
         testing::internal::CaptureStderr();
         {
             CTestWorld world(true, {}, options);
-            game::script->set_time_limit(0.25);
+            the::script().set_time_limit(0.25);
             world.play_level("thread_start(function() wait_time(2) " + std::string(loop) +
                                  " end, '')\n" + COUNTING_LEVEL,
                              4);
             expect_still_counting(world, 4);
-            EXPECT_EQ(game::script->get_threads().size(), 1u); // the counting one
+            EXPECT_EQ(the::script().threads().get_threads().size(), 1u); // the counting one
         }
         std::string out = testing::internal::GetCapturedStderr();
         EXPECT_NE(out.find("script error in thread: [string \"level1\"]:1: ran for more than "
@@ -537,7 +537,7 @@ TEST(ScriptSafety, ALoopAroundLongLibraryCallsIsStoppedByTheClock) {
 // with an error, and the next frame has a full budget again.
 TEST(ScriptSafety, TheCallbacksOfAFrameShareOneBudget) {
     CTestWorld world;
-    game::script->set_instruction_budget(300000);
+    the::script().set_instruction_budget(300000);
     ASSERT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5) "
                         "p = enbullet_create_proto('bullet.png', 0, 0, 1) grazes = 0 "
                         "function hero_graze() grazes = grazes + 1 "
@@ -549,14 +549,14 @@ TEST(ScriptSafety, TheCallbacksOfAFrameShareOneBudget) {
         ASSERT_EQ(world.run("enbullet_create(p, hero_x() + 12, hero_y() + " + std::to_string(k) +
                             " * 0.1, 0, 0)"),
                   "");
-    const long long errors = game::script->get_error_count();
+    const long long errors = the::script().get_error_count();
     world.step();
     // A few ran; the one that spent the rest of the budget was stopped and
     // the others were not run, each counted as an error.
     const int ran = static_cast<int>(world.number("grazes"));
     EXPECT_GE(ran, 2);
     EXPECT_LT(ran, 10);
-    EXPECT_EQ(game::script->get_error_count() - errors, 10 - ran + 1);
+    EXPECT_EQ(the::script().get_error_count() - errors, 10 - ran + 1);
     // A frame with two grazes runs both.
     ASSERT_EQ(world.run("grazes = 0 enbullet_create(p, hero_x() - 12, hero_y(), 0, 0) "
                         "enbullet_create(p, hero_x(), hero_y() + 12, 0, 0)"),

@@ -15,14 +15,10 @@ namespace {
 class SpriteManagerTest : public testing::Test {
   protected:
     void SetUp() override {
-        previous_sheets = game::ssmanager;
-        game::ssmanager = &sheets;
         SSheetDescription d = parse_sheet_description("32x32;\n0 2 1 3;4 1;5 1 6 1;");
         sheets.adopt("ship.png", std::make_unique<CSpriteSheet>(d.frame_width, d.frame_height, 128,
                                                                 64, std::move(d.animations)));
     }
-    void TearDown() override { game::ssmanager = previous_sheets; }
-
     unsigned create(Layer layer = LAYER_ENEMY) { return manager.create_sprite("ship.png", layer); }
     CSprite& sprite(unsigned id) {
         CSprite* s = manager.get_sprite(id);
@@ -31,8 +27,7 @@ class SpriteManagerTest : public testing::Test {
     }
 
     CSpriteSheetManager sheets;
-    CSpriteSheetManager* previous_sheets = nullptr;
-    CSpriteManager manager;
+    CSpriteManager manager{sheets};
 };
 
 TEST_F(SpriteManagerTest, IdentifiersAreTheSmallestFreeOnes) {

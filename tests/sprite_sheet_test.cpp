@@ -55,13 +55,13 @@ TEST(SpriteSheet, ParsePropsReadsFileAndReportsOneThatCannotBeOpened) {
     ASSERT_TRUE(assets::write_file(dir.file("a.png.spr"), std::string("16x32;\n0 3;1 2;")));
     CSpriteSheet sheet(0, 0, 64, 64, {});
     bool ok = false;
-    SAnimationTable table = sheet.parse_props(dir.file("a.png.spr").c_str(), ok);
+    SAnimationTable table = sheet.read_description(dir.file("a.png.spr").c_str(), ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(table, (SAnimationTable{{0, 3}, {1, 2}}));
     EXPECT_EQ(sheet.get_columns(), 4);
     EXPECT_EQ(sheet.get_rows(), 2);
 
-    table = sheet.parse_props(dir.file("missing.png.spr").c_str(), ok);
+    table = sheet.read_description(dir.file("missing.png.spr").c_str(), ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(table.empty());
 }
@@ -90,7 +90,7 @@ TEST(SpriteSheet, ParsePropsRefusesWhatItCannotReadToTheEnd) {
         CSpriteSheet sheet(0, 0, 64, 64, {});
         bool ok = true;
         testing::internal::CaptureStderr();
-        SAnimationTable table = sheet.parse_props(c.path.c_str(), ok);
+        SAnimationTable table = sheet.read_description(c.path.c_str(), ok);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_FALSE(ok) << c.path;
         EXPECT_TRUE(table.empty());
@@ -100,7 +100,7 @@ TEST(SpriteSheet, ParsePropsRefusesWhatItCannotReadToTheEnd) {
         big, "8x8;\n" + std::string(CSpriteSheet::DESCRIPTION_LIMIT - 6, '1') + ";"));
     CSpriteSheet sheet(0, 0, 64, 64, {});
     bool ok = false;
-    EXPECT_EQ(sheet.parse_props(big.c_str(), ok).size(), 1u);
+    EXPECT_EQ(sheet.read_description(big.c_str(), ok).size(), 1u);
     EXPECT_TRUE(ok);
 }
 

@@ -11,15 +11,11 @@ namespace {
 class TextTest : public testing::Test {
   protected:
     void SetUp() override {
-        previous_sheets = game::ssmanager;
-        game::ssmanager = &sheets;
         sheets.adopt("fontg.png", std::make_unique<CSpriteSheet>(8, 8, 768, 8, SAnimationTable{}));
-        text.font_load("fontg.png");
+        text.font_load(sheets, "fontg.png");
     }
-    void TearDown() override { game::ssmanager = previous_sheets; }
 
     CSpriteSheetManager sheets;
-    CSpriteSheetManager* previous_sheets = nullptr;
     CText text;
 };
 
@@ -39,7 +35,7 @@ TEST_F(TextTest, FontNumberMustBeBelowTheCount) {
     EXPECT_EQ(label->get_y(), 20);
 
     // A second font gets the next number.
-    text.font_load("fontg.png");
+    text.font_load(sheets, "fontg.png");
     EXPECT_NE(text.text_add(0, 0, "x", 1, 0), nullptr);
 }
 

@@ -1,7 +1,7 @@
 // The data tools: the packer command turns a data directory into an archive
 // the engine reads member for member, and the shipped data set built by the
 // generators holds what the engine and the shipped scripts name.
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
@@ -43,7 +43,7 @@ int run_packer(const std::string& arguments) {
 // Reads a member through the engine's stream, as every loader does; false
 // if the stream does not open.
 bool read_member(const std::string& path, std::vector<uint8_t>& bytes) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path.c_str(), "r");
+    SDL_RWops* stream = open_data_stream(path.c_str(), "r");
     if (!stream)
         return false;
     bytes.clear();
@@ -75,7 +75,7 @@ class ShippedData : public ::testing::Test {
     }
 
     SDL_Surface* image(const std::string& name) {
-        SDL_RWops* stream = SDL_RWFromZZIP(("vexal/" + name).c_str(), "r");
+        SDL_RWops* stream = open_data_stream(("vexal/" + name).c_str(), "r");
         return stream ? IMG_Load_RW(stream, 1) : nullptr;
     }
 

@@ -3,7 +3,7 @@
 // folder, plays, writes its screenshot into the working directory and ends
 // cleanly. Run by CI after installing the package; not part of the ctest
 // run, and it fails, never skips, when the game is not installed.
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 
@@ -77,7 +77,7 @@ TEST(InstalledGame, PlaysFromAnEmptyDirectoryOnItsInstalledData) {
 
     // The status panel outside the playfield is the installed ui.png, read
     // the way the game reads it: from the archive in the installed folder.
-    SDL_RWops* stream = SDL_RWFromZZIP("/usr/share/games/vexal/vexal/ui.png", "r");
+    SDL_RWops* stream = open_data_stream("/usr/share/games/vexal/vexal/ui.png", "r");
     ASSERT_NE(stream, nullptr);
     SPicture panel = picture_of(IMG_Load_RW(stream, 1));
     ASSERT_EQ(panel.width, 640);

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the archive lookup and the stream callbacks: each
 // input becomes the data archive "vexal.dat" in a private working directory,
 // beside a data directory "vexal/" with one real file, and a few members are
-// opened and read through SDL_RWFromZZIP. Besides the sanitizers' checks it
+// opened and read through open_data_stream. Besides the sanitizers' checks it
 // traps when a callback answers outside its range, when reading the same
 // member whole and in pieces gives different bytes, when a seek lands
 // somewhere other than where it reported, or when a read past the end
 // returns data.
 #include "fuzz_paths.h"
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -89,7 +89,7 @@ bool read_in_pieces(SDL_RWops* stream, std::vector<uint8_t>& bytes) {
 }
 
 void exercise(const std::string& path) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path.c_str(), "r");
+    SDL_RWops* stream = open_data_stream(path.c_str(), "r");
     if (!stream)
         return;
     std::vector<uint8_t> whole;

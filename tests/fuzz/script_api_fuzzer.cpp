@@ -239,17 +239,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("VEXAL_FUZZ_SHOW"))
         std::fprintf(stderr, "--- level (%d frames)\n%s---\n", frames, program.c_str());
 
-    game::engine->restart();
+    the::engine().restart();
     for (int frame = 0; frame < frames; ++frame) {
-        game::script->set_instruction_budget(50000);
+        the::script().set_instruction_budget(50000);
         if (bytes.remaining_bytes() > 0 && bytes.ConsumeBool()) {
             SDLKey key = KEYS[bytes.ConsumeIntegralInRange<size_t>(0, 7)];
             bytes.ConsumeBool() ? world->press(key) : world->release(key);
         }
-        game::engine->run_pass();
+        the::engine().run_pass();
     }
     // Unpause and let go of every key for the next input.
-    game::engine->paused = false;
+    the::engine().paused = false;
     for (SDLKey key : KEYS)
         if (key != SDLK_PAUSE)
             world->release(key);

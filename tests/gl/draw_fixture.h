@@ -7,6 +7,7 @@
 #include "gl_fixture.h"
 
 #include "graphics/particle_manager.h"
+#include "graphics/quad_batch.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "graphics/text.h"
@@ -34,26 +35,41 @@ inline assets::SImage make_quad_image() {
     return image;
 }
 
+// Draws at once, in white, what a sprite would add to its batch: a cell
+// centred on (x, y), an animation's step, a cell with its lower-left corner
+// on a pixel.
+inline void draw_cell(const CSpriteSheet& sheet, int frame, float x, float y, float angle,
+                      float scale) {
+    CQuadBatch batch;
+    sheet.add_cell(batch, frame, x, y, angle, scale, RGBAcolour{1, 1, 1, 1});
+    batch.flush();
+}
+inline void draw_step(const CSpriteSheet& sheet, unsigned animation, unsigned step, float x,
+                      float y) {
+    CQuadBatch batch;
+    sheet.add_step(batch, animation, step, x, y, 0, 1, RGBAcolour{1, 1, 1, 1});
+    batch.flush();
+}
+inline void draw_cell_at(const CSpriteSheet& sheet, unsigned frame, int x, int y) {
+    CQuadBatch batch;
+    sheet.add_cell_int(batch, frame, x, y, RGBAcolour{1, 1, 1, 1});
+    batch.flush();
+}
+
 class DrawTest : public GlTest {
   protected:
     void SetUp() override {
         GlTest::SetUp();
-        previous_sheets = game::ssmanager;
-        previous_sprites = game::smanager;
-        game::ssmanager = &sheets;
-        game::smanager = &sprites;
         write_sheet("quad.png", make_quad_image(), "16x16;\n0 5;");
         write_sheet("white.png", testing_support::make_solid_image(32, 32, 255, 255, 255),
                     "32x32;\n0 5;");
         write_sheet("fontg.png", testing_support::make_font_image(), "8x8;\n");
         quad = sheets.load("quad.png");
         sheets.load("white.png");
-        glEnable2D();
+        begin_2d();
     }
     void TearDown() override {
-        glDisable2D();
-        game::ssmanager = previous_sheets;
-        game::smanager = previous_sprites;
+        end_2d();
         GlTest::TearDown();
     }
     // The four quadrants of a 16 x 16 cell drawn centred on (100, 100).
@@ -63,9 +79,7 @@ class DrawTest : public GlTest {
     }
 
     CSpriteSheetManager sheets;
-    CSpriteManager sprites;
-    CSpriteSheetManager* previous_sheets = nullptr;
-    CSpriteManager* previous_sprites = nullptr;
+    CSpriteManager sprites{sheets};
     CSpriteSheet* quad = nullptr;
 };
 

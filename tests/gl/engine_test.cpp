@@ -3,17 +3,7 @@
 // a pass draws while playing and when quitting. Each test runs the world in
 // a child process, since the world can be built only once per process and
 // its shut-down ends SDL.
-#include "engine/engine.h"
-
-#include "audio/boom_box.h"
 #include "engine/world.h"
-#include "gameplay/enemy_bullet_manager.h"
-#include "gameplay/hero.h"
-#include "graphics/background.h"
-#include "graphics/particle_manager.h"
-#include "graphics/sprite_manager.h"
-#include "graphics/sprite_sheet_manager.h"
-#include "script/script.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
@@ -24,15 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 using namespace testing_support;
 
 namespace {
-
-bool all_but_hero_set() {
-    return game::ssmanager && game::smanager && game::script && game::engine && game::background &&
-           game::ebmanager && game::pmanager && game::boom_box;
-}
 
 bool audio_open() {
     int frequency = 0, channels = 0;
@@ -79,13 +65,14 @@ TEST_F(EngineWindow, QuitInTheFirstPassRunsTheWholeShutDown) {
     EXPECT_EXIT(
         {
             CWorkingDirectory cwd(dir.path());
-            game::create_world();
-            std::fprintf(stderr, "built %d, hero %d, audio %d; ", all_but_hero_set() ? 1 : 0,
-                         game::hero ? 1 : 0, audio_open() ? 1 : 0);
+            auto world = std::make_unique<CWorld>(SOptions());
+            std::fprintf(stderr, "built %d, hero %d, audio %d; ", world->level ? 1 : 0,
+                         world->level->hero ? 1 : 0, audio_open() ? 1 : 0);
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
-            int status = SDL_main(0, nullptr);
+            int status = world->run();
+            world.reset();
             std::fprintf(stderr, "status %d, SDL %s, audio %d, level %d\n", status,
                          SDL_WasInit(SDL_INIT_EVERYTHING) == 0 ? "down" : "up",
                          audio_open() ? 1 : 0, std::filesystem::exists("level_ran.txt") ? 1 : 0);
@@ -102,18 +89,19 @@ TEST_F(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
     EXPECT_EXIT(
         {
             CWorkingDirectory cwd(dir.path());
-            game::create_world();
-            game::engine->new_game();
-            game::engine->screenshot_requested = true;
-            game::engine->run_pass();
+            CWorld world{SOptions()};
+            CEngine& engine = world.engine;
+            engine.new_game();
+            engine.screenshot_requested = true;
+            engine.run_pass();
             // The status panel outside the playfield, the hero inside it.
             std::fprintf(stderr, "playing %s; ", screenshot_pixel(2, 2).c_str());
-            game::engine->game_state = STATE_QUIT;
-            game::engine->screenshot_requested = true;
-            game::engine->run_pass();
+            engine.game_state = STATE_QUIT;
+            engine.screenshot_requested = true;
+            engine.run_pass();
             std::string corner = screenshot_pixel(2, 2);
-            game::engine->screenshot_requested = true;
-            game::engine->run_pass();
+            engine.screenshot_requested = true;
+            engine.run_pass();
             std::fprintf(stderr, "quit %s %s\n", corner.c_str(),
                          screenshot_pixel(320, 240).c_str());
             std::exit(0);
@@ -131,20 +119,21 @@ TEST_F(EngineWindow, AScreenshotWaitsForAPresentedFrame) {
     EXPECT_EXIT(
         {
             CWorkingDirectory cwd(dir.path());
-            game::create_world();
-            game::engine->new_game();
-            game::engine->active = false;
-            game::engine->screenshot_requested = true;
-            game::engine->run_pass();
+            CWorld world{SOptions()};
+            CEngine& engine = world.engine;
+            engine.new_game();
+            engine.active = false;
+            engine.screenshot_requested = true;
+            engine.run_pass();
             std::fprintf(stderr, "hidden %s %d; ", screenshot_pixel(2, 2).c_str(),
-                         game::engine->screenshot_requested ? 1 : 0);
-            game::engine->active = true;
-            game::engine->run_pass();
+                         engine.screenshot_requested ? 1 : 0);
+            engine.active = true;
+            engine.run_pass();
             std::fprintf(stderr, "shown %s %d; ", screenshot_pixel(2, 2).c_str(),
-                         game::engine->screenshot_requested ? 1 : 0);
-            game::engine->paused = true;
-            game::engine->screenshot_requested = true;
-            game::engine->run_pass();
+                         engine.screenshot_requested ? 1 : 0);
+            engine.paused = true;
+            engine.screenshot_requested = true;
+            engine.run_pass();
             std::fprintf(stderr, "paused %s\n", screenshot_pixel(2, 2).c_str());
             std::exit(0);
         },

@@ -1,9 +1,9 @@
 // Whole frames as the game draws them, pinned to reference images.
 //
 // The world is built from a small data set the way the game builds it
-// (game::create_world, CEngine::new_game), its level script sets up one busy
-// scene, the main loop's own pass (CEngine::run_pass) steps it a fixed number
-// of frames, and CEngine::draw draws the frame that is compared. Nothing of
+// (CWorld, CEngine::new_game), its level script sets up one busy scene, the
+// main loop's own pass (CEngine::run_pass) steps it a fixed number of
+// frames, and CEngine::render draws the frame that is compared. Nothing of
 // the drawing is repeated here, so any change to it, in the engine's layer
 // loop or in what sheets, sprites, particles, the ground and labels put on
 // the screen, shows up as different pixels.
@@ -413,9 +413,9 @@ CDataSet scene_data() {
     return data;
 }
 
-// The game's world, built in a fresh working directory, and torn down with
-// every world pointer reset. The world's shut-down ends SDL; the GL tests'
-// own window is opened again by the tests that need it.
+// The game's world, built in a fresh working directory, and torn down. The
+// world's shut-down ends SDL; the GL tests' own window is opened again by
+// the tests that need it.
 class FrameTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -424,43 +424,42 @@ class FrameTest : public testing::Test {
         SOptions options;
         options.seeded = true;
         options.seed = PARTICLE_SEED;
-        game::create_world(options);
-        game::engine->new_game();
+        world = std::make_unique<CWorld>(options);
+        engine().new_game();
         // The fps label shows the measured frame rate. The engine's pacer is
         // replaced before the first pass by one on a clock that only this
         // test moves and with no label, so passes do not sleep and the
         // label keeps the "0" the engine gave it.
-        game::engine->frame_manager = std::make_unique<CFrameManager>(
+        engine().frame_manager = std::make_unique<CFrameManager>(
             nullptr, SFrameClock{[this] { return ticks; }, [this](Uint32 ms) { ticks += ms; }});
         // A label of our own, lying over the interleaved sprites.
-        ASSERT_NE(game::engine->text->text_add(120, 296, "Pixels 0123 {xyz}!", 0, 0), nullptr);
+        ASSERT_NE(engine().text->text_add(120, 296, "Pixels 0123 {xyz}!", 0, 0), nullptr);
     }
     void TearDown() override {
-        game::release_world();
+        world.reset();
         directory.reset();
     }
+    CEngine& engine() { return world->engine; }
 
     // Main-loop passes up to the given frame of play.
     void play_until(int frame) {
-        while (game::engine->get_frame() < frame)
-            game::engine->run_pass();
-        ASSERT_EQ(game::engine->get_frame(), frame);
+        while (world->play.frame < frame)
+            engine().run_pass();
+        ASSERT_EQ(world->play.frame, frame);
         ASSERT_TRUE(fs::exists("scene_ready")) << "the level script did not run through";
     }
 
-    // The frame as CEngine::draw draws it. While the window counts as not
-    // shown, draw stops before the swap, so the back buffer still holds the
-    // frame (after a swap it is undefined, and the front buffer reads black
-    // under Xvfb).
+    // The frame as CEngine::render draws it, read from the back buffer
+    // before any swap (after a swap it is undefined, and the front buffer
+    // reads black under Xvfb).
     SFrame drawn_frame() {
-        game::engine->active = false;
-        game::engine->draw();
-        game::engine->active = true;
+        engine().render();
         return read_back_buffer();
     }
 
     testing_support::CTempDir temp;
     std::unique_ptr<testing_support::CWorkingDirectory> directory;
+    std::unique_ptr<CWorld> world;
     Uint32 ticks = 0;
 };
 
@@ -476,8 +475,9 @@ TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
     if (updating_references())
         GTEST_SKIP() << "compares with the reference written by the other test";
     ASSERT_NO_FATAL_FAILURE(play_until(40));
-    game::engine->screenshot_requested = true;
-    game::engine->draw();
+    engine().screenshot_requested = true;
+    engine().render();
+    engine().present();
     std::string shot;
     for (const auto& entry : fs::directory_iterator("."))
         if (entry.path().extension() == ".bmp")
@@ -494,7 +494,7 @@ TEST_F(FrameTest, BatchedDrawingDrawsWhatThePerQuadDrawingDrew) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame batched = drawn_frame();
         glClear(GL_COLOR_BUFFER_BIT);
-        draw_game_per_quad();
+        draw_game_per_quad(*world);
         SFrame per_quad = read_back_buffer();
         EXPECT_TRUE(same_picture("batched_" + std::to_string(frame), per_quad, batched,
                                  "the per-quad drawing"))

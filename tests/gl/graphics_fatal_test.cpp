@@ -1,6 +1,7 @@
 // The graphics code's fatal paths: each writes its lines, shuts SDL down and
 // ends the process with status 1. A failed image load shuts SDL down on its
 // own, so it too is watched from a separate process.
+#include "draw_fixture.h"
 #include "gl_fixture.h"
 
 #include "graphics/sprite_sheet_manager.h"
@@ -24,7 +25,7 @@ class FatalTest : public GlTest {
 
 TEST_F(FatalTest, UnknownSheetNameEndsTheProcess) {
     CSpriteSheetManager sheets;
-    EXPECT_EXIT(sheets.dispatch("nope.png"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(sheets.sheet("nope.png"), testing::ExitedWithCode(1),
                 "^could not find nope.png! Did you load it properly\\?\n$");
 }
 
@@ -53,25 +54,23 @@ TEST_F(FatalTest, DrawIntOutsideTheGridEndsTheProcess) {
     CSpriteSheetManager sheets;
     CSpriteSheet* grid = sheets.load("grid.png"); // 2 x 2 whole cells
     CSpriteSheet* empty = sheets.load("empty.png");
-    glEnable2D();
-    grid->draw_int(3, 0, 0); // the bottom-right whole cell draws
+    begin_2d();
+    draw_cell_at(*grid, 3, 0, 0); // the bottom-right whole cell draws
     EXPECT_EQ(field_pixel(8, 4), WHITE);
     EXPECT_EQ(field_pixel(16, 4), BLACK);
-    EXPECT_EXIT(grid->draw_int(4, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
-    EXPECT_EXIT(empty->draw_int(0, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
+    EXPECT_EXIT(draw_cell_at(*grid, 4, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
+    EXPECT_EXIT(draw_cell_at(*empty, 0, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
     // A glyph beyond the font's grid ends the process the same way.
-    game::ssmanager = &sheets;
     CText text;
-    text.font_load("grid.png");
+    text.font_load(sheets, "grid.png");
     text.text_add(0, 0, "#", 0, 0); // code 35: cell 3, present
     text.text_add(0, 0, "$", 0, 0); // cell 4: beyond the grid
     EXPECT_EXIT(text.draw(), testing::ExitedWithCode(1), "^incorrect frame!\n$");
-    game::ssmanager = nullptr;
     // An empty grid draws nothing through the centred call either.
     glClear(GL_COLOR_BUFFER_BIT);
-    empty->draw(0, 100, 100, 0, 1);
+    draw_cell(*empty, 0, 100, 100, 0, 1);
     EXPECT_EQ(field_pixel(100, 100), BLACK);
-    glDisable2D();
+    end_2d();
 }
 
 TEST_F(FatalTest, FailedImageLoadReportsAndLeavesTheTextureAlone) {
@@ -79,9 +78,11 @@ TEST_F(FatalTest, FailedImageLoadReportsAndLeavesTheTextureAlone) {
         {
             unsigned texture = 77;
             SDL_Surface* surface = reinterpret_cast<SDL_Surface*>(&texture);
-            int result = LoadTexture("vexal/missing.png", texture, surface);
-            std::exit(result == 0 && surface == nullptr && texture == 77 &&
-                              LoadTexture_simple("vexal/missing.png") == 0
+            int result = load_texture("vexal/missing.png", texture, surface);
+            SDL_Surface* again = reinterpret_cast<SDL_Surface*>(&texture);
+            int second = load_texture("vexal/missing.png", texture, again);
+            std::exit(result == 0 && surface == nullptr && second == 0 && again == nullptr &&
+                              texture == 77
                           ? 3
                           : 4);
         },

@@ -1,11 +1,7 @@
 #include "per_quad_drawing.h"
 
-#include "engine/engine.h"
-#include "graphics/background.h"
-#include "graphics/particle_manager.h"
-#include "graphics/sprite_manager.h"
+#include "engine/world.h"
 #include "graphics/sprite_sheet.h"
-#include "graphics/text.h"
 #include "graphics/texture.h"
 
 #include <GL/gl.h>
@@ -75,21 +71,21 @@ void draw_sprite(const CSprite& sprite) {
     glPopAttrib();
 }
 
-void draw_layer(Layer layer) {
-    for (unsigned id = 1; id < game::smanager->id_end(); ++id) {
-        const CSprite* sprite = game::smanager->get_sprite(id);
+void draw_layer(const CSpriteManager& sprites, Layer layer) {
+    for (unsigned id = 1; id < sprites.id_end(); ++id) {
+        const CSprite* sprite = sprites.get_sprite(id);
         if (sprite && sprite->get_layer() == layer)
             draw_sprite(*sprite);
     }
 }
 
-void draw_particles() {
+void draw_particles(const CParticleManager& particles) {
     glPointSize(2);
     glPushAttrib(GL_CURRENT_BIT);
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBegin(GL_POINTS);
-    for (const auto& particle : game::pmanager->get_particles()) {
+    for (const auto& particle : particles.get_particles()) {
         glColor4f(particle->colour.r, particle->colour.g, particle->colour.b, particle->colour.a);
         glVertex2f(particle->x, particle->y);
     }
@@ -132,12 +128,12 @@ void draw_labels(const CText& text) {
 
 } // namespace
 
-void draw_game_per_quad() {
-    CEngine& engine = *game::engine;
+void draw_game_per_quad(const CWorld& world) {
+    const CLevel& level = *world.level;
     glViewport(0, 0, 640, 480);
     glLoadIdentity();
-    glEnable2D();
-    glBindTexture(GL_TEXTURE_2D, engine.get_ui_texture());
+    begin_2d();
+    glBindTexture(GL_TEXTURE_2D, world.window.get_panel_texture());
     glBegin(GL_QUADS);
     glTexCoord2f(0, 1);
     glVertex2f(0, 0);
@@ -148,20 +144,20 @@ void draw_game_per_quad() {
     glTexCoord2f(0, 0);
     glVertex2f(0, 480);
     glEnd();
-    glDisable2D();
+    end_2d();
 
     glViewport(32, 16, 384, 448);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    game::background->draw();
-    glEnable2D();
-    draw_layer(LAYER_BACKGROUND);
-    draw_particles();
+    world.background.draw();
+    begin_2d();
+    draw_layer(level.sprites, LAYER_BACKGROUND);
+    draw_particles(level.particles);
     for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
-        draw_layer(static_cast<Layer>(layer));
-    draw_labels(*engine.text);
-    glDisable2D();
+        draw_layer(level.sprites, static_cast<Layer>(layer));
+    draw_labels(*world.engine.text);
+    end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

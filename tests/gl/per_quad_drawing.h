@@ -7,6 +7,8 @@
 // against: both must draw the same picture.
 #pragma once
 
+class CWorld;
+
 // Draws the frame of the world as CEngine::draw_game did, into the back
-// buffer (the caller clears it first, as CEngine::draw does).
-void draw_game_per_quad();
+// buffer (the caller clears it first, as CEngine::render does).
+void draw_game_per_quad(const CWorld& world);

@@ -18,9 +18,11 @@ TEST_F(DrawTest, TintAndAlphaReachThePixelsAndTheColourIsRestored) {
     float colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
-    // Drawn on its own, the sprite restores the colour too.
+    // Drawn through a batch of its own, the sprite restores the colour too.
     sprite->set_position(200, 100, 0);
-    sprite->draw();
+    CQuadBatch batch;
+    sprite->draw(batch);
+    batch.flush();
     EXPECT_TRUE(field_pixel(200, 100).near({128, 64, 0})) << field_pixel(200, 100);
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));

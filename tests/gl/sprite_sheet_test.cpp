@@ -22,24 +22,24 @@ TEST_F(DrawTest, CellIsDrawnUprightMirroredAndTurnedCounterClockwise) {
     };
     for (const auto& c : cases) {
         glClear(GL_COLOR_BUFFER_BIT);
-        quad->draw(c.frame, 100, 100, c.angle, 1);
+        draw_cell(*quad, c.frame, 100, 100, c.angle, 1);
         EXPECT_EQ(quadrants(), c.quadrants) << "frame " << c.frame << " angle " << c.angle;
         EXPECT_EQ(field_pixel(91, 100), BLACK);
         EXPECT_EQ(field_pixel(108, 100), BLACK);
     }
 }
 TEST_F(DrawTest, ScaleAndAnimationStepChooseSizeAndCell) {
-    quad->draw(0, 100, 100, 0, 2); // 32 x 32
+    draw_cell(*quad, 0, 100, 100, 0, 2); // 32 x 32
     EXPECT_EQ(field_pixel(86, 113), RED);
     EXPECT_EQ(field_pixel(113, 86), WHITE);
     EXPECT_EQ(field_pixel(117, 100), BLACK);
     glClear(GL_COLOR_BUFFER_BIT);
-    quad->draw(1u, 0u, 100, 100, 0, 1); // animation 1 step 0 shows cell 0
+    draw_step(*quad, 1, 0, 100, 100); // animation 1 step 0 shows cell 0
     EXPECT_EQ(quadrants(), (std::array<SPixel, 4>{RED, GREEN, BLUE, WHITE}));
 }
 TEST_F(DrawTest, DrawIntPutsTheGlyphsLowerLeftCornerOnThePixel) {
     CSpriteSheet* font = sheets.load("fontg.png");
-    font->draw_int(33, 10, 20); // 'A': a 6 x 7 block at the cell's lower left
+    draw_cell_at(*font, 33, 10, 20); // 'A': a 6 x 7 block at the cell's lower left
     EXPECT_EQ(field_pixel(10, 20), WHITE);
     EXPECT_EQ(field_pixel(15, 26), WHITE);
     EXPECT_EQ(field_pixel(9, 20), BLACK);

@@ -24,7 +24,7 @@ TEST_F(DrawTest, LabelsAdvanceAndLeaveGapsForBytesWithoutGlyphs) {
     for (const auto& c : cases) {
         glClear(GL_COLOR_BUFFER_BIT);
         CText text;
-        text.font_load("fontg.png");
+        text.font_load(sheets, "fontg.png");
         text.text_add(10, 40, c.text, 0, 0);
         text.draw();
         std::vector<int> starts;

@@ -6,7 +6,6 @@
 #include "support/data_set.h"
 
 #include <GL/glext.h>
-#include <GL/glu.h>
 #include <cstdlib>
 #include <vector>
 
@@ -68,7 +67,7 @@ TEST_F(TextureTest, TrueColourPngLoadsAtItsOwnSizeWithItsColours) {
         ASSERT_TRUE(assets::write_png(data_path("image.png"), image, c.kind));
         unsigned texture = 0;
         SDL_Surface* surface = nullptr;
-        ASSERT_EQ(LoadTexture("vexal/image.png", texture, surface), 1);
+        ASSERT_EQ(load_texture("vexal/image.png", texture, surface), 1);
         ASSERT_NE(surface, nullptr);
         EXPECT_NE(texture, 0u);
         EXPECT_EQ(surface->format->BytesPerPixel, c.bytes);
@@ -97,7 +96,7 @@ TEST_F(TextureTest, TwentyFourBitJpegLoadsWithoutAlphaInItsColours) {
         GTEST_SKIP() << "ImageMagick convert is not available";
     unsigned texture = 0;
     SDL_Surface* surface = nullptr;
-    ASSERT_EQ(LoadTexture("vexal/ground.jpg", texture, surface), 1);
+    ASSERT_EQ(load_texture("vexal/ground.jpg", texture, surface), 1);
     EXPECT_EQ(surface->format->BytesPerPixel, 3);
     EXPECT_EQ(texture_level_value(GL_TEXTURE_WIDTH), 16);
     std::vector<uint8_t> pixels = texture_pixels(16, 16);
@@ -118,7 +117,10 @@ TEST_F(TextureTest, PaletteImageWarnsAndLeavesTheTextureWithoutImage) {
     ASSERT_TRUE(
         assets::write_png(data_path("palette.png"), make_blocks(4), assets::EPngKind::PALETTE));
     testing::internal::CaptureStderr();
-    unsigned texture = LoadTexture_simple("vexal/palette.png");
+    unsigned texture = 0;
+    SDL_Surface* image = nullptr;
+    ASSERT_EQ(load_texture("vexal/palette.png", texture, image), 1);
+    SDL_FreeSurface(image);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "warning: the image is not truecolor..  this will probably break\n");
     EXPECT_NE(texture, 0u);
@@ -133,12 +135,12 @@ TEST_F(TextureTest, SheetLoadedTwiceGivesTwoSheetsAndTheNameTakesTheSecond) {
     CSpriteSheetManager sheets;
     sheets.load("twice.png");
     // Held as a sprite holds its sheet.
-    std::shared_ptr<CSpriteSheet> first = sheets.dispatch("twice.png");
+    std::shared_ptr<CSpriteSheet> first = sheets.sheet("twice.png");
     ASSERT_TRUE(assets::write_file(data_path("twice.png.spr"), std::string("32x32;\n")));
     CSpriteSheet* second = sheets.load("twice.png");
     EXPECT_NE(first.get(), second);
     EXPECT_NE(first->get_texture(), second->get_texture());
-    EXPECT_EQ(sheets.dispatch("twice.png").get(), second);
+    EXPECT_EQ(sheets.sheet("twice.png").get(), second);
     EXPECT_EQ(first->get_columns() * first->get_rows(), 8);
     EXPECT_EQ(first->get_animations(), 1u);
     EXPECT_EQ(second->get_columns() * second->get_rows(), 2);
@@ -164,7 +166,7 @@ TEST_F(ProjectionTest, Enable2DSetsPixelSpaceAndDisable2DRestoresEverything) {
     const int projection_depth = stack_depth(GL_PROJECTION_STACK_DEPTH);
     const int modelview_depth = stack_depth(GL_MODELVIEW_STACK_DEPTH);
 
-    glEnable2D();
+    begin_2d();
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
     EXPECT_EQ(current_matrix_mode(), GL_MODELVIEW);
@@ -180,7 +182,7 @@ TEST_F(ProjectionTest, Enable2DSetsPixelSpaceAndDisable2DRestoresEverything) {
     glPushMatrix();
     glTranslatef(5, 5, 0);
     glPopMatrix();
-    glDisable2D();
+    end_2d();
 
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
@@ -193,19 +195,6 @@ TEST_F(ProjectionTest, Enable2DSetsPixelSpaceAndDisable2DRestoresEverything) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-}
-
-TEST_F(ProjectionTest, PerspectiveMatchesGluPerspective) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    perspectiveGL(45, 384.0 / 448.0, 0.1, 100);
-    std::vector<float> ours = matrix(GL_PROJECTION_MATRIX);
-    glLoadIdentity();
-    gluPerspective(45, 384.0 / 448.0, 0.1, 100);
-    std::vector<float> glu = matrix(GL_PROJECTION_MATRIX);
-    glMatrixMode(GL_MODELVIEW);
-    for (size_t i = 0; i < 16; ++i)
-        EXPECT_NEAR(ours[i], glu[i], 1e-5) << i;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "support/data_set.h"
 
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 #include "tools/assets/zip_writer.h"
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 namespace testing_support {
 
 std::string read_stream(const char* path) {
-    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    SDL_RWops* stream = open_data_stream(path, "r");
     if (!stream)
         return "<null>";
     std::string text;

@@ -1,9 +1,11 @@
-// A bare script host, with no world around it, for the tests of script
-// functions whose world objects a test sets up itself (or leaves out, to see
-// a call made before the game started): particles, the ground, sound.
+// A bare script host with the script functions and no world around them,
+// for the tests of functions whose world objects a test sets up itself (or
+// leaves out, to see a call made before the game started): particles, the
+// ground, sound.
 #pragma once
 
 #include "audio/boom_box.h"
+#include "bind/bind.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "script/script.h"
@@ -40,38 +42,51 @@ inline double run_number(lua_State* state, const std::string& code) {
     return value;
 }
 
-// The world objects the test set are forgotten again afterwards.
-class ScriptEffectsApi : public ::testing::Test {
-  protected:
-    void SetUp() override { script = std::make_unique<CScript>(); }
-    void TearDown() override {
-        game::pmanager = nullptr;
-        game::background = nullptr;
-        game::boom_box = nullptr;
-    }
-    lua_State* state() const { return script->get_state(); }
-
-    std::unique_ptr<CScript> script;
-};
-
 struct SBadCall {
     const char* code;
     const char* error; // a fragment of the Lua error
 };
 
-// A call with wrong arguments raises before anything happens: no particle,
-// no change of the ground.
-inline void expect_refused_changing_nothing(lua_State* state, const SBadCall& call) {
-    CParticleManager particles;
-    CBack ground{};
-    game::pmanager = &particles;
-    game::background = &ground;
-    std::string error = run(state, call.code);
-    EXPECT_NE(error.find(call.error), std::string::npos) << error;
-    EXPECT_TRUE(particles.get_particles().empty());
-    EXPECT_FLOAT_EQ(ground.speed_x, 0);
-    EXPECT_FLOAT_EQ(ground.speed_y, 0);
-}
+// Until start(), the game has not started: calls that need it are refused.
+class ScriptEffectsApi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        script = std::make_unique<CScript>();
+        bind::register_all(script->get_state(), &bindings);
+    }
+    lua_State* state() const { return script->get_state(); }
+    // The game starts with these objects (any may be null).
+    void start(CParticleManager* particles, CBack* ground, CBoomBox* sound) {
+        bindings.particles = particles;
+        bindings.background = ground;
+        bindings.sound = sound;
+        bindings.started = true;
+    }
+
+    // A call with wrong arguments raises before anything happens: no
+    // particle, no change of the ground, and with a sound box, no sound, no
+    // music, nothing playing.
+    void expect_refused_changing_nothing(const SBadCall& call, CBoomBox* sound = nullptr) {
+        CParticleManager particles;
+        CBack ground;
+        start(&particles, &ground, sound);
+        std::string error = run(state(), call.code);
+        EXPECT_NE(error.find(call.error), std::string::npos) << error;
+        EXPECT_TRUE(particles.get_particles().empty());
+        EXPECT_FLOAT_EQ(ground.speed_x, 0);
+        EXPECT_FLOAT_EQ(ground.speed_y, 0);
+        EXPECT_FLOAT_EQ(ground.fog_density, 0.1f);
+        if (sound) {
+            EXPECT_EQ(sound->sound_slots(), 0u);
+            EXPECT_FALSE(sound->current_music());
+            EXPECT_EQ(Mix_Playing(-1), 0);
+            EXPECT_EQ(Mix_PlayingMusic(), 0);
+        }
+    }
+
+    SBindings bindings;
+    std::unique_ptr<CScript> script;
+};
 
 // While "init" and "hero" load, the particle manager, the ground and the
 // sound box do not exist yet: every call is reported and returns nothing.

@@ -1,14 +1,6 @@
 #include "support/world_fixture.h"
 
-#include "engine/engine.h"
 #include "engine/world.h"
-#include "gameplay/enemy_bullet_manager.h"
-#include "gameplay/hero.h"
-#include "graphics/background.h"
-#include "graphics/particle_manager.h"
-#include "graphics/sprite_manager.h"
-#include "graphics/sprite_sheet_manager.h"
-#include "script/script.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -56,6 +48,9 @@ SDL_Event key_event(SDLKey key, bool down) {
     return event;
 }
 
+// The test world being built or run.
+CTestWorld* running = nullptr;
+
 } // namespace
 
 CTestWorld::CTestWorld(bool started, const std::map<std::string, std::string>& scripts,
@@ -63,30 +58,36 @@ CTestWorld::CTestWorld(bool started, const std::map<std::string, std::string>& s
     : working(directory.path()) {
     make_data_set(scripts).write_directory(directory.path());
     options.headless = true;
-    game::create_world(options);
+    running = this;
+    world = std::make_unique<CWorld>(options);
     if (started)
         start();
 }
 
+CTestWorld& CTestWorld::current() {
+    return *running;
+}
+
 void CTestWorld::start() {
-    game::engine->new_game();
+    world->engine.new_game();
 }
 
 CTestWorld::~CTestWorld() {
-    game::release_world();
+    world.reset();
+    running = nullptr;
 }
 
 void CTestWorld::step(int count) {
     for (int k = 0; k < count; ++k)
-        game::engine->run_pass();
+        world->engine.run_pass();
 }
 
 void CTestWorld::press(SDLKey key) {
-    game::engine->push_event(key_event(key, true));
+    world->engine.push_event(key_event(key, true));
 }
 
 void CTestWorld::release(SDLKey key) {
-    game::engine->push_event(key_event(key, false));
+    world->engine.push_event(key_event(key, false));
 }
 
 void CTestWorld::write_script(const std::string& name, const std::string& source) const {
@@ -96,14 +97,14 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
 
 void CTestWorld::play_level(const std::string& source, int frames) {
     write_script("level1", source);
-    game::script->init_level(1);
+    world->level->script.init_level(1);
     step(frames);
 }
 
 std::string CTestWorld::run(const std::string& code) const {
-    lua_State* state = game::script->get_call_state();
+    lua_State* state = world->level->script.get_call_state();
     if (luaL_loadstring(state, code.c_str()) != 0 ||
-        game::script->protected_call(state, 0, 0) != 0) {
+        world->level->script.protected_call(state, 0, 0) != 0) {
         std::string error = lua_tostring(state, -1) ? lua_tostring(state, -1) : "(no message)";
         lua_pop(state, 1);
         return error;
@@ -112,7 +113,7 @@ std::string CTestWorld::run(const std::string& code) const {
 }
 
 double CTestWorld::number(const std::string& expression) const {
-    lua_State* state = game::script->get_call_state();
+    lua_State* state = world->level->script.get_call_state();
     std::string code = "return " + expression;
     if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
         lua_pop(state, 1);
@@ -124,7 +125,7 @@ double CTestWorld::number(const std::string& expression) const {
 }
 
 std::string CTestWorld::text(const std::string& expression) const {
-    lua_State* state = game::script->get_call_state();
+    lua_State* state = world->level->script.get_call_state();
     std::string code = "return " + expression;
     if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
         std::string error = std::string("error: ") + lua_tostring(state, -1);
@@ -152,7 +153,7 @@ std::string CTestWorld::text(const std::string& expression) const {
 }
 
 lua_State* CTestWorld::host() const {
-    return game::script->get_state();
+    return world->level->script.get_state();
 }
 
 int CTestWorld::host_stack_height() const {
@@ -160,3 +161,44 @@ int CTestWorld::host_stack_height() const {
 }
 
 } // namespace testing_support
+
+namespace the {
+
+CWorld& world() {
+    return testing_support::CTestWorld::current().get_world();
+}
+CEngine& engine() {
+    return world().engine;
+}
+CLevel& level() {
+    return *world().level;
+}
+CScript& script() {
+    return level().script;
+}
+CSpriteSheetManager& sheets() {
+    return level().sheets;
+}
+CSpriteManager& sprites() {
+    return level().sprites;
+}
+CEnemyBulletManager& bullets() {
+    return level().bullets;
+}
+CParticleManager& particles() {
+    return level().particles;
+}
+CHero& hero() {
+    return *level().hero;
+}
+CBack& background() {
+    return world().background;
+}
+CBoomBox& sound() {
+    return world().sound;
+}
+SPlayState& play() {
+    return world().play;
+}
+
+} // namespace the

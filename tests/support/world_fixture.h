@@ -1,8 +1,8 @@
-// A game world for logic tests, built the way the game builds it: the
-// headless world of game::create_world, in a fresh working directory that
-// holds a small data set and that scripts can be written into, and torn down
-// again with every game:: pointer reset to null. Steps are the engine's own
-// passes; keys reach it as events, as they would from SDL.
+// A game world for logic tests, built the way the game builds it: a
+// headless CWorld, in a fresh working directory that holds a small data set
+// and that scripts can be written into. Steps are the engine's own passes;
+// keys reach it as events, as they would from SDL. The world of the test
+// that runs is reached through the functions of namespace `the` below.
 //
 // Sheets: "kel_2.png" (64 x 64 cells, the hero's), "bullet.png" (10 x 10
 // cells, two animations: 0 5 1 5; 2 3 3 3), "wide.png" (64 x 64 cells) and
@@ -15,7 +15,10 @@
 #include <string>
 
 #include "engine/options.h"
+#include "engine/world.h"
 #include "support/temp_dir.h"
+
+#include <memory>
 
 struct lua_State;
 
@@ -62,9 +65,31 @@ class CTestWorld {
     lua_State* host() const;
     int host_stack_height() const;
 
+    CWorld& get_world() const { return *world; }
+    // The test world being built or run (at most one at a time).
+    static CTestWorld& current();
+
   private:
     CTempDir directory;
     CWorkingDirectory working;
+    std::unique_ptr<CWorld> world;
 };
 
 } // namespace testing_support
+
+// The parts of the current test world, for assertions: the level's parts
+// are those of the level now (a restart replaces them).
+namespace the {
+CWorld& world();
+CEngine& engine();
+CLevel& level();
+CScript& script();
+CSpriteSheetManager& sheets();
+CSpriteManager& sprites();
+CEnemyBulletManager& bullets();
+CParticleManager& particles();
+CHero& hero();
+CBack& background();
+CBoomBox& sound();
+SPlayState& play();
+} // namespace the

@@ -1,6 +1,7 @@
 // wait_time, wait_cond, wait_time_cond, log and thread_start.
 #include "base/log.h"
-#include "script/bind.h"
+#include "bind/bind.h"
+#include "bind/parameters.h"
 #include "script/script.h"
 
 extern "C" {
@@ -22,8 +23,12 @@ int refuse_outside_coroutine(lua_State* state, const char* function) {
                       function);
 }
 
+CScript& host(lua_State* state) {
+    return *CScript::host_of(state);
+}
+
 bool may_wait(lua_State* state) {
-    return game::script->may_yield(state);
+    return host(state).may_yield(state);
 }
 
 // The caller's wait changes only once the library has taken the yield: Lua
@@ -38,7 +43,7 @@ int wait_time(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time");
     int suspended = lua_yield(state, 0);
-    game::script->set_timer(state, static_cast<unsigned>(frames));
+    host(state).threads().set_timer(state, static_cast<unsigned>(frames));
     return suspended;
 }
 
@@ -48,7 +53,7 @@ int wait_cond(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_cond");
     int suspended = lua_yield(state, 0);
-    game::script->set_cond(state, condition);
+    host(state).threads().set_cond(state, condition);
     return suspended;
 }
 
@@ -59,8 +64,8 @@ int wait_time_cond(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time_cond");
     int suspended = lua_yield(state, 0);
-    game::script->set_cond(state, condition);
-    game::script->set_timer(state, static_cast<unsigned>(frames));
+    host(state).threads().set_cond(state, condition);
+    host(state).threads().set_timer(state, static_cast<unsigned>(frames));
     return suspended;
 }
 
@@ -73,18 +78,18 @@ int log(lua_State* state) {
 }
 
 int thread_start(lua_State* state) {
-    return game::script->start_thread(state);
+    return host(state).threads().start_thread(state);
 }
 
 } // namespace
 
-void register_threads(lua_State* state) {
+void register_threads(lua_State* state, SBindings* bindings) {
     static const luaL_Reg functions[] = {
         {"wait_time", wait_time},           {"wait_cond", wait_cond},
         {"wait_time_cond", wait_time_cond}, {"log", log},
         {"thread_start", thread_start},     {nullptr, nullptr},
     };
-    register_functions(state, functions);
+    register_functions(state, bindings, functions);
 }
 
 } // namespace bind

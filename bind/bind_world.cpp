@@ -1,9 +1,10 @@
 // engine_get_frame, engine_god_mode, engine_weapon_lockdown, engine_restart,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
+#include "bind/bind.h"
+#include "bind/parameters.h"
 #include "gameplay/hero.h"
+#include "gameplay/play_state.h"
 #include "graphics/sprite_sheet_manager.h"
-#include "script/bind.h"
-#include "script/script.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -16,77 +17,75 @@ namespace bind {
 
 namespace {
 
-// The engine's controls, or null (reported) while the engine does not exist.
-const SGameControls* engine_of(lua_State* state, const char* function) {
-    CScript* host = CScript::host_of(state);
-    const SGameControls* controls = host ? host->get_controls() : nullptr;
-    return unavailable(state, controls, function) ? nullptr : controls;
+// The state of play, or null (reported) before the game has started.
+SPlayState* play_of(lua_State* state, const char* function) {
+    return unavailable(state, function) ? nullptr : bindings(state).play;
 }
 
 int engine_get_frame(lua_State* state) {
-    const SGameControls* engine = engine_of(state, "engine_get_frame");
-    if (!engine)
+    SPlayState* play = play_of(state, "engine_get_frame");
+    if (!play)
         return 0;
-    lua_pushinteger(state, engine->frame());
+    lua_pushinteger(state, play->frame);
     return 1;
 }
 
 int engine_god_mode(lua_State* state) {
     int frames = 0;
     script::parameters_parse(state, "i", &frames);
-    if (const SGameControls* engine = engine_of(state, "engine_god_mode"))
-        engine->set_god_mode(frames);
+    if (SPlayState* play = play_of(state, "engine_god_mode"))
+        play->god_mode = frames;
     return 0;
 }
 
 int engine_weapon_lockdown(lua_State* state) {
     int on = 0;
     script::parameters_parse(state, "i", &on);
-    if (const SGameControls* engine = engine_of(state, "engine_weapon_lockdown"))
-        engine->set_weapon_lockdown(on != 0);
+    if (SPlayState* play = play_of(state, "engine_weapon_lockdown"))
+        play->weapon_lockdown = on != 0;
     return 0;
 }
 
 // Added for authors: the level starts again at the end of this step.
 int engine_restart(lua_State* state) {
     script::parameters_parse(state, "");
-    if (const SGameControls* engine = engine_of(state, "engine_restart"))
-        engine->restart();
+    if (SPlayState* play = play_of(state, "engine_restart"))
+        play->restart_requested = true;
     return 0;
 }
 
 int spritesheet_load(lua_State* state) {
     const char* name = nullptr;
     script::parameters_parse(state, "s", &name);
-    game::ssmanager->load(name);
+    bindings(state).sheets->load(name);
     return 0;
 }
 
 int hero_x(lua_State* state) {
-    if (unavailable(state, game::hero, "hero_x"))
+    if (unavailable(state, "hero_x"))
         return 0;
-    lua_pushnumber(state, game::hero->x);
+    lua_pushnumber(state, bindings(state).hero->x);
     return 1;
 }
 
 int hero_y(lua_State* state) {
-    if (unavailable(state, game::hero, "hero_y"))
+    if (unavailable(state, "hero_y"))
         return 0;
     // Unlike hero_x, the fraction is dropped.
-    lua_pushnumber(state, std::trunc(static_cast<double>(game::hero->y)));
+    lua_pushnumber(state, std::trunc(static_cast<double>(bindings(state).hero->y)));
     return 1;
 }
 
 int hero_sprite(lua_State* state) {
-    if (unavailable(state, game::hero, "hero_sprite"))
+    if (unavailable(state, "hero_sprite"))
         return 0;
-    lua_pushinteger(state, game::hero->sprite.id);
+    lua_pushinteger(state, bindings(state).hero->sprite.id);
     return 1;
 }
 
 } // namespace
 
-void register_world(lua_State* state) {
+void register_world(lua_State* state, SBindings* bindings) {
     static const luaL_Reg functions[] = {
         {"engine_get_frame", engine_get_frame},
         {"engine_god_mode", engine_god_mode},
@@ -98,7 +97,7 @@ void register_world(lua_State* state) {
         {"hero_sprite", hero_sprite},
         {nullptr, nullptr},
     };
-    register_functions(state, functions);
+    register_functions(state, bindings, functions);
 }
 
 } // namespace bind

@@ -1,4 +1,4 @@
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include "base/log.h"
 #include "resources/data_root.h"
@@ -107,7 +107,7 @@ ZZIP_FILE* handle(SDL_RWops* context) {
     return static_cast<ZZIP_FILE*>(context->hidden.unknown.data1);
 }
 
-int _zzip_seek(SDL_RWops* context, int offset, int whence) {
+int stream_seek(SDL_RWops* context, int offset, int whence) {
     ZZIP_FILE* file = handle(context);
     zzip_off_t before = zzip_tell(file);
     zzip_off_t position = zzip_seek(file, offset, whence);
@@ -121,7 +121,7 @@ int _zzip_seek(SDL_RWops* context, int offset, int whence) {
     return static_cast<int>(position);
 }
 
-int _zzip_read(SDL_RWops* context, void* destination, int size, int count) {
+int stream_read(SDL_RWops* context, void* destination, int size, int count) {
     if (size <= 0 || count <= 0)
         return 0;
     zzip_ssize_t bytes =
@@ -132,11 +132,11 @@ int _zzip_read(SDL_RWops* context, void* destination, int size, int count) {
     return static_cast<int>(bytes / size);
 }
 
-int _zzip_write(SDL_RWops*, const void*, int, int) {
+int stream_write(SDL_RWops*, const void*, int, int) {
     return 0;
 }
 
-int _zzip_close(SDL_RWops* context) {
+int stream_close(SDL_RWops* context) {
     if (context) {
         zzip_close(handle(context));
         SDL_FreeRW(context);
@@ -146,7 +146,7 @@ int _zzip_close(SDL_RWops* context) {
 
 } // namespace
 
-SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
+SDL_RWops* open_data_stream(const char* path, const char* mode) {
     if (!std::strchr(mode, 'r'))
         return SDL_RWFromFile(path, mode);
     std::string rooted;
@@ -167,16 +167,20 @@ SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode) {
         return nullptr;
     }
     stream->hidden.unknown.data1 = file;
-    stream->seek = _zzip_seek;
-    stream->read = _zzip_read;
-    stream->write = _zzip_write;
-    stream->close = _zzip_close;
+    stream->seek = stream_seek;
+    stream->read = stream_read;
+    stream->write = stream_write;
+    stream->close = stream_close;
     return stream;
+}
+
+std::string data_path(const std::string& name) {
+    return "vexal/" + name;
 }
 
 EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes) {
     bytes.clear();
-    SDL_RWops* stream = SDL_RWFromZZIP(path, "r");
+    SDL_RWops* stream = open_data_stream(path, "r");
     if (!stream)
         return DATA_MISSING;
     char block[65536];

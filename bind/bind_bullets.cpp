@@ -1,10 +1,10 @@
 // The enbullet_ functions: prototypes, creation, steering and gone-queries
 // of enemy bullets.
+#include "bind/bind.h"
+#include "bind/parameters.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
-#include "graphics/sprite_manager.h"
-#include "script/bind.h"
-#include "script/script.h"
+#include "graphics/sprite.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,6 +14,11 @@ extern "C" {
 namespace bind {
 
 namespace {
+
+// The bullets, or null (reported) before the game has started.
+CEnemyBulletManager* bullets_of(lua_State* state, const char* function) {
+    return unavailable(state, function) ? nullptr : bindings(state).bullets;
+}
 
 // Pushes a new bullet's identifier, or raises "incorrect proto" for a
 // prototype that does not exist.
@@ -27,7 +32,9 @@ int push_bullet(lua_State* state, unsigned id, bool ok) {
 // A bullet of a prototype whose sheet was never loaded ends the game; with
 // --debug the message names the script's place first.
 void require_proto_sheet(lua_State* state, int proto) {
-    if (const SEnBulletProto* prototype = game::ebmanager->get_proto(static_cast<unsigned>(proto)))
+    const SEnBulletProto* prototype =
+        bindings(state).bullets->get_proto(static_cast<unsigned>(proto));
+    if (prototype)
         require_sheet(state, prototype->sheet.c_str());
 }
 
@@ -36,9 +43,10 @@ int enbullet_create_proto(lua_State* state) {
     int frame = 0, animated = 0;
     float scale = 0;
     script::parameters_parse(state, "siif", &sheet, &frame, &animated, &scale);
-    if (unavailable(state, game::ebmanager, "enbullet_create_proto"))
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_proto");
+    if (!bullets)
         return 0;
-    int id = game::ebmanager->create_proto(sheet, frame, animated == 1 ? 1 : 0, scale);
+    int id = bullets->create_proto(sheet, frame, animated == 1 ? 1 : 0, scale);
     lua_pushinteger(state, id);
     return 1;
 }
@@ -47,12 +55,12 @@ int enbullet_create(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, angle = 0;
     script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &angle);
-    if (unavailable(state, game::ebmanager, "enbullet_create"))
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create");
+    if (!bullets)
         return 0;
     require_proto_sheet(state, proto);
     bool ok = false;
-    unsigned id =
-        game::ebmanager->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
+    unsigned id = bullets->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
     return push_bullet(state, id, ok);
 }
 
@@ -60,12 +68,13 @@ int enbullet_create_target(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, tx = 0, ty = 0, offset = 0;
     script::parameters_parse(state, "iffffff", &proto, &x, &y, &speed, &tx, &ty, &offset);
-    if (unavailable(state, game::ebmanager, "enbullet_create_target"))
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_target");
+    if (!bullets)
         return 0;
     require_proto_sheet(state, proto);
     bool ok = false;
-    unsigned id = game::ebmanager->create_bullet_aimed(static_cast<unsigned>(proto), x, y, speed,
-                                                       tx, ty, offset, &ok);
+    unsigned id = bullets->create_bullet_aimed(static_cast<unsigned>(proto), x, y, speed, tx, ty,
+                                               offset, &ok);
     return push_bullet(state, id, ok);
 }
 
@@ -73,48 +82,40 @@ int enbullet_create_hero(lua_State* state) {
     int proto = 0;
     float x = 0, y = 0, speed = 0, offset = 0;
     script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &offset);
-    if (unavailable(state, game::ebmanager, "enbullet_create_hero") ||
-        unavailable(state, game::hero, "enbullet_create_hero"))
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_hero");
+    if (!bullets)
         return 0;
     require_proto_sheet(state, proto);
     bool ok = false;
-    unsigned id = game::ebmanager->create_bullet_aimed_hero(static_cast<unsigned>(proto), x, y,
-                                                            speed, offset, &ok);
+    unsigned id = bullets->create_bullet_aimed_hero(static_cast<unsigned>(proto), x, y, speed,
+                                                    offset, *bindings(state).hero, &ok);
     return push_bullet(state, id, ok);
 }
 
 int enbullet_destroy(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(state, game::ebmanager, "enbullet_destroy"))
-        return 0;
-    game::ebmanager->destroy_bullet(static_cast<unsigned>(id));
+    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_destroy"))
+        bullets->destroy_bullet(static_cast<unsigned>(id));
     return 0;
 }
 
 int enbullet_destroyed(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (unavailable(state, game::ebmanager, "enbullet_destroyed"))
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_destroyed");
+    if (!bullets)
         return 0;
-    lua_pushboolean(state, game::ebmanager->bullet_destroyed(static_cast<unsigned>(id)));
+    lua_pushboolean(state, bullets->bullet_destroyed(static_cast<unsigned>(id)));
     return 1;
-}
-
-// Looks the bullet up; null when it does not exist or the manager does not
-// exist yet (reported).
-CEnemyBullet* bullet_of(lua_State* state, int id, const char* function) {
-    if (unavailable(state, game::ebmanager, function))
-        return nullptr;
-    return game::ebmanager->get_bullet(static_cast<unsigned>(id));
 }
 
 int enbullet_lock_on(lua_State* state) {
     int id = 0;
     float tx = 0, ty = 0, offset = 0, speed = 0;
     script::parameters_parse(state, "iffff", &id, &tx, &ty, &offset, &speed);
-    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_lock_on"))
-        bullet->lock_on(tx, ty, offset, speed);
+    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_lock_on"))
+        bullets->lock_on(static_cast<unsigned>(id), tx, ty, offset, speed);
     return 0;
 }
 
@@ -122,10 +123,8 @@ int enbullet_lock_on_hero(lua_State* state) {
     int id = 0;
     float offset = 0, speed = 0;
     script::parameters_parse(state, "iff", &id, &offset, &speed);
-    if (unavailable(state, game::hero, "enbullet_lock_on_hero"))
-        return 0;
-    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_lock_on_hero"))
-        bullet->lock_on_hero(offset, speed);
+    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_lock_on_hero"))
+        bullets->lock_on_hero(static_cast<unsigned>(id), *bindings(state).hero, offset, speed);
     return 0;
 }
 
@@ -133,8 +132,8 @@ int enbullet_stray(lua_State* state) {
     int id = 0;
     float delta = 0;
     script::parameters_parse(state, "if", &id, &delta);
-    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_stray"))
-        bullet->stray(delta);
+    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_stray"))
+        bullets->stray(static_cast<unsigned>(id), delta);
     return 0;
 }
 
@@ -144,8 +143,8 @@ int enbullet_stray(lua_State* state) {
 int enbullet_get_position(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    CEnemyBullet* bullet = bullet_of(state, id, "enbullet_get_position");
-    CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_get_position");
+    CSprite* shown = bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
     if (!shown)
         return 0;
     lua_pushnumber(state, shown->get_xpos());
@@ -156,8 +155,8 @@ int enbullet_get_position(lua_State* state) {
 int enbullet_get_vector(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    CEnemyBullet* bullet = bullet_of(state, id, "enbullet_get_vector");
-    CSprite* shown = bullet ? game::smanager->get_sprite(bullet->sprite) : nullptr;
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_get_vector");
+    CSprite* shown = bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
     if (!shown)
         return 0;
     lua_pushnumber(state, shown->get_x_speed());
@@ -168,14 +167,14 @@ int enbullet_get_vector(lua_State* state) {
 int enbullet_stop(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
-    if (CEnemyBullet* bullet = bullet_of(state, id, "enbullet_stop"))
-        bullet->stop();
+    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_stop"))
+        bullets->stop(static_cast<unsigned>(id));
     return 0;
 }
 
 } // namespace
 
-void register_bullets(lua_State* state) {
+void register_bullets(lua_State* state, SBindings* bindings) {
     static const luaL_Reg functions[] = {
         {"enbullet_create_proto", enbullet_create_proto},
         {"enbullet_create", enbullet_create},
@@ -191,7 +190,7 @@ void register_bullets(lua_State* state) {
         {"enbullet_get_vector", enbullet_get_vector},
         {nullptr, nullptr},
     };
-    register_functions(state, functions);
+    register_functions(state, bindings, functions);
 }
 
 } // namespace bind

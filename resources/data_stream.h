@@ -14,7 +14,10 @@
 // Only regular files are read: a device or a FIFO in the data set (a
 // description linked to /dev/zero, say) is refused with a line on the error
 // stream, since reading it would never end.
-SDL_RWops* SDL_RWFromZZIP(const char* path, const char* mode);
+SDL_RWops* open_data_stream(const char* path, const char* mode);
+
+// The path of a file of the data set by its name there: "vexal/" + name.
+std::string data_path(const std::string& name);
 
 enum EDataRead {
     DATA_READ = 0,      // the whole file is in bytes
@@ -22,6 +25,6 @@ enum EDataRead {
     DATA_TOO_LARGE = 2, // the file holds more than the limit
 };
 
-// Reads the whole file at path, opened as SDL_RWFromZZIP opens it, reading
+// Reads the whole file at path, opened as open_data_stream opens it, reading
 // no more than limit + 1 bytes: a file past the limit is refused, not cut.
 EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes);

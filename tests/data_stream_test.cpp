@@ -1,6 +1,6 @@
 // Read streams over the data directory and its zip archive: which copy of a
 // member is read, writing beside archives, and the stream callbacks.
-#include "resources/zzip_stream.h"
+#include "resources/data_stream.h"
 
 #include "support/data_set.h"
 #include "support/temp_dir.h"
@@ -28,7 +28,7 @@ void write_text(const std::string& path, const std::string& text) {
 
 } // namespace
 
-TEST(ZzipStream, ArchiveShadowsTheDirectoryMemberByMember) {
+TEST(DataStream, ArchiveShadowsTheDirectoryMemberByMember) {
     struct SCase {
         const char* name;
         const char* archive; // "" for none
@@ -56,7 +56,7 @@ TEST(ZzipStream, ArchiveShadowsTheDirectoryMemberByMember) {
     }
 }
 
-TEST(ZzipStream, EachArchiveIsAskedForTheMemberInTurnBeforeTheDirectory) {
+TEST(DataStream, EachArchiveIsAskedForTheMemberInTurnBeforeTheDirectory) {
     // Both archives exist (ext4 tells the two names apart); each holds some
     // other member, so an archive lacking the member is still a valid one.
     struct SCase {
@@ -91,7 +91,7 @@ TEST(ZzipStream, EachArchiveIsAskedForTheMemberInTurnBeforeTheDirectory) {
     }
 }
 
-TEST(ZzipStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
+TEST(DataStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
     // With no archive at all, "vexal" itself (the empty extension) is a
     // candidate; it is a directory and must not hide the files inside it.
     CTempDir dir;
@@ -103,14 +103,14 @@ TEST(ZzipStream, DataDirectoryIsNeverTakenForTheArchiveNamedLikeIt) {
     EXPECT_EQ(read_stream("vexal/absent.png"), "<null>");
 }
 
-TEST(ZzipStream, FileNamedExactlyLikeTheDirectoryIsAnArchive) {
+TEST(DataStream, FileNamedExactlyLikeTheDirectoryIsAnArchive) {
     CTempDir dir;
     CWorkingDirectory cwd(dir.path());
     ASSERT_TRUE(assets::write_zip(dir.file("pack"), {{"a.txt", bytes_of("from the bare name")}}));
     EXPECT_EQ(read_stream("pack/a.txt"), "from the bare name");
 }
 
-TEST(ZzipStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
+TEST(DataStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
     CTempDir dir;
     CWorkingDirectory cwd(dir.path());
     std::filesystem::create_directories(dir.file("vexal"));
@@ -118,7 +118,7 @@ TEST(ZzipStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
     std::string archive_before = read_text(dir.file("vexal.dat"));
     write_text(dir.file("vexal/out.txt"), "old contents that are longer");
 
-    SDL_RWops* stream = SDL_RWFromZZIP("vexal/out.txt", "wb");
+    SDL_RWops* stream = open_data_stream("vexal/out.txt", "wb");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(SDL_RWwrite(stream, "written", 7, 1), 1);
     SDL_RWclose(stream);
@@ -128,20 +128,20 @@ TEST(ZzipStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
     EXPECT_EQ(read_stream("vexal/out.txt"), "archived");
 
     // A new file is created as well.
-    stream = SDL_RWFromZZIP("vexal/new.txt", "wb");
+    stream = open_data_stream("vexal/new.txt", "wb");
     ASSERT_NE(stream, nullptr);
     SDL_RWclose(stream);
     EXPECT_TRUE(std::filesystem::exists(dir.file("vexal/new.txt")));
 }
 
-TEST(ZzipStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
+TEST(DataStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
     for (bool deflate : {true, false}) {
         SCOPED_TRACE(deflate ? "deflated" : "stored");
         CTempDir dir;
         CWorkingDirectory cwd(dir.path());
         ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"),
                                       {{"data.bin", bytes_of("0123456789ABCDEFG")}}, deflate));
-        SDL_RWops* stream = SDL_RWFromZZIP("vexal/data.bin", "r");
+        SDL_RWops* stream = open_data_stream("vexal/data.bin", "r");
         ASSERT_NE(stream, nullptr);
         char buffer[40] = {};
         EXPECT_EQ(SDL_RWseek(stream, 10, RW_SEEK_SET), 10);
@@ -160,7 +160,7 @@ TEST(ZzipStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {
     }
 }
 
-TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
+TEST(DataStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
     // A damaged archive may declare a member of almost 4 GiB; SDL's stream
     // positions are ints, so its end cannot be reported.
     CTempDir dir;
@@ -180,7 +180,7 @@ TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
     std::copy(huge, huge + 4, central + 24);
     assets::write_file(dir.file("vexal.dat"), archive);
 
-    SDL_RWops* stream = SDL_RWFromZZIP("vexal/big.bin", "r");
+    SDL_RWops* stream = open_data_stream("vexal/big.bin", "r");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(SDL_RWseek(stream, 4, RW_SEEK_SET), 4);
     EXPECT_EQ(SDL_RWseek(stream, 0, RW_SEEK_END), -1);
@@ -191,7 +191,7 @@ TEST(ZzipStream, SeekToAPositionPastWhatAnIntHoldsFailsAndKeepsThePosition) {
     SDL_RWclose(stream);
 }
 
-TEST(ZzipStream, UnreadableArchiveGivesNoStream) {
+TEST(DataStream, UnreadableArchiveGivesNoStream) {
     CTempDir dir;
     CWorkingDirectory cwd(dir.path());
     write_text(dir.file("vexal/ui.png"), "panel");

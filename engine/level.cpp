@@ -1,0 +1,32 @@
+#include "engine/level.h"
+
+#include "engine/options.h"
+
+SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed) {
+    SLevelSetup setup;
+    setup.seed = seed;
+    setup.debug = options.debug;
+    setup.memory_limit = static_cast<std::size_t>(options.lua_memory) << 20;
+    return setup;
+}
+
+CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play)
+    : particles(setup.seed) {
+    bindings.sheets = &sheets;
+    bindings.sprites = &sprites;
+    bindings.bullets = &bullets;
+    bindings.particles = &particles;
+    bindings.background = &background;
+    bindings.sound = &sound;
+    bindings.play = &play;
+    script.set_debug(setup.debug);
+    script.set_memory_limit(setup.memory_limit);
+    script.seed_random(setup.seed);
+    bind::register_all(script.get_state(), &bindings);
+}
+
+void CLevel::start_game() {
+    hero = std::make_unique<CHero>(sprites, "kel_2.png");
+    bindings.hero = hero.get();
+    bindings.started = true;
+}

@@ -1,0 +1,58 @@
+// CLevel owns everything a level creates and a restart throws away: the
+// sprite sheets, the sprites, the particles, the enemy bullets with their
+// prototypes, the script host with its threads, the two streams of
+// randomness (the scripts' and the effects'), the hero, and what the script
+// functions reach. A restart replaces the whole object.
+//
+// Members are built in the order given and torn down in reverse: the
+// script host goes before the objects its functions reach, the sheets last
+// (with their textures, while the window lives).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "bind/bind.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+
+class CBack;
+class CBoomBox;
+struct SOptions;
+struct SPlayState;
+
+// How a level is set up: its seed, its host's diagnostics and memory.
+struct SLevelSetup {
+    std::uint32_t seed = 0;
+    bool debug = false;
+    std::size_t memory_limit = CScript::DEFAULT_MEMORY_LIMIT;
+
+    // What the options say, with the run's seed.
+    static SLevelSetup of(const SOptions& options, std::uint32_t seed);
+};
+
+class CLevel {
+  public:
+    // The script functions of the level reach its own objects and these of
+    // the world.
+    CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play);
+    CLevel(const CLevel&) = delete;
+    CLevel& operator=(const CLevel&) = delete;
+
+    // Starts the game in this level: the hero appears (sheet "kel_2.png")
+    // and the script functions that need the game work from now on.
+    void start_game();
+
+    CSpriteSheetManager sheets;
+    CSpriteManager sprites{sheets};
+    CParticleManager particles;
+    CEnemyBulletManager bullets{sprites, particles};
+    SBindings bindings;
+    CScript script;
+    std::unique_ptr<CHero> hero;
+};

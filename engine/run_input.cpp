@@ -1,0 +1,71 @@
+#include "engine/run_input.h"
+
+#include "base/log.h"
+#include "engine/options.h"
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Ends the process for an option that cannot be honoured, as a failed start
+// does: one line on standard error, exit status 1.
+[[noreturn]] void refuse(const std::string& message) {
+    game::log_line(message);
+    game::fatal_exit();
+}
+
+// A seed for a run that was given none: the clock's seconds and
+// nanoseconds.
+std::uint32_t clock_seed() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint32_t>(now.tv_sec) ^ static_cast<std::uint32_t>(now.tv_nsec);
+}
+
+} // namespace
+
+CRunInput::CRunInput(const SOptions& options) {
+    std::string error;
+    bool seeded = options.seeded;
+    seed = options.seed;
+    if (!options.replay.empty()) {
+        replay = std::make_unique<CInputReplay>();
+        if (!replay->open(options.replay, error))
+            refuse("Could not replay: " + error);
+        if (!error.empty())
+            game::log_line("warning: " + error);
+        if (!seeded) {
+            seeded = true;
+            seed = replay->get_seed();
+        }
+    }
+    if (!seeded)
+        seed = clock_seed();
+    if (!options.record.empty()) {
+        recorder = std::make_unique<CInputRecorder>();
+        if (!recorder->open(options.record, seed, error))
+            refuse("Could not record: " + error);
+    }
+}
+
+CRunInput::~CRunInput() = default;
+
+SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
+    SControllerState state = live;
+    if (replay) {
+        // Past the end of a recording (--frames asked for more) the
+        // controller stands still with nothing held.
+        bool recorded_restart = false;
+        if (!replay->next(state, recorded_restart))
+            state = SControllerState{0, 0, EDGE_NONE, EDGE_NONE, false};
+        restart = recorded_restart;
+    }
+    if (recorder)
+        recorder->write(state, restart);
+    return state;
+}
+
+bool CRunInput::close() {
+    return !recorder || recorder->close();
+}

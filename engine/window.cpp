@@ -1,0 +1,185 @@
+#include "engine/window.h"
+
+#include "base/geometry.h"
+#include "base/log.h"
+#include "graphics/texture.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Screenshots are always the 640 x 480 frame.
+const int SHOT_W = WINDOW_WIDTH;
+const int SHOT_H = WINDOW_HEIGHT;
+// The texture a scaled window's frame is copied into: the smallest powers
+// of two that hold 640 x 480.
+const int SCALED_TEXTURE_W = 1024;
+const int SCALED_TEXTURE_H = 512;
+
+const char* const WINDOW_CAPTION = "vexal";
+const char* const ICON_CAPTION = "vexal";
+
+} // namespace
+
+CWindow::~CWindow() {
+    delete_texture(panel_texture);
+    delete_texture(scaled_texture);
+}
+
+void CWindow::open() {
+    // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute without
+    // checking it, so a failed video start must not get that far.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        screen = SDL_SetVideoMode(WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale, 32, SDL_OPENGL);
+    }
+    if (!screen) {
+        // Without a window there is nothing to play and no way to quit.
+        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
+        game::fatal_exit();
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+
+    glViewport(0, 0, SHOT_W, SHOT_H);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, WINDOW_WIDTH, 0, WINDOW_HEIGHT, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glScissor(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+
+    SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
+
+    if (scale > 1) {
+        // The frame is drawn at 640 x 480 in the window's lower-left corner
+        // as always, then copied into this texture and drawn over the whole
+        // window, each pixel a square of scale x scale (nearest, for crisp
+        // pixels).
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SCALED_TEXTURE_W, SCALED_TEXTURE_H, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+        scaled_texture = id;
+    }
+}
+
+void CWindow::set_panel(SDL_Surface* image) {
+    panel_opaque = image_is_opaque(image);
+    delete_texture(panel_texture);
+    panel_texture = upload_texture(image);
+    SDL_FreeSurface(image);
+}
+
+void CWindow::draw_panel() const {
+    // The panel is the image stretched over the whole window, its first row
+    // at the top; the playfield is cleared and drawn over its middle, so
+    // only the frame around the playfield is drawn: four strips, each with
+    // the texture coordinates the whole quad would give it.
+    const float w = static_cast<float>(WINDOW_WIDTH), h = static_cast<float>(WINDOW_HEIGHT);
+    const float strips[4][4] = {
+        {0, 0, w, FIELD_Y},                                          // below the playfield
+        {0, FIELD_Y + FIELD_HEIGHT, w, h},                           // above it
+        {0, FIELD_Y, FIELD_X, FIELD_Y + FIELD_HEIGHT},               // left of it
+        {FIELD_X + FIELD_WIDTH, FIELD_Y, w, FIELD_Y + FIELD_HEIGHT}, // right of it
+    };
+    glBindTexture(GL_TEXTURE_2D, panel_texture);
+    // An opaque panel drawn over the cleared window looks the same without
+    // blending.
+    if (panel_opaque)
+        glDisable(GL_BLEND);
+    glBegin(GL_QUADS);
+    for (const auto& strip : strips) {
+        const float corners[4][2] = {
+            {strip[0], strip[1]}, {strip[2], strip[1]}, {strip[2], strip[3]}, {strip[0], strip[3]}};
+        for (const auto& corner : corners) {
+            glTexCoord2f(corner[0] / w, 1 - corner[1] / h);
+            glVertex2f(corner[0], corner[1]);
+        }
+    }
+    glEnd();
+    if (panel_opaque)
+        glEnable(GL_BLEND);
+}
+
+void CWindow::draw_scaled() const {
+    glBindTexture(GL_TEXTURE_2D, scaled_texture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, SHOT_W, SHOT_H);
+    glViewport(0, 0, SHOT_W * scale, SHOT_H * scale);
+    begin_2d();
+    glDisable(GL_BLEND);
+    const float s = static_cast<float>(SHOT_W) / SCALED_TEXTURE_W;
+    const float t = static_cast<float>(SHOT_H) / SCALED_TEXTURE_H;
+    const float w = static_cast<float>(SHOT_W * scale);
+    const float h = static_cast<float>(SHOT_H * scale);
+    // The copy has the window's bottom row first.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(s, 0);
+    glVertex2f(w, 0);
+    glTexCoord2f(s, t);
+    glVertex2f(w, h);
+    glTexCoord2f(0, t);
+    glVertex2f(0, h);
+    glEnd();
+    glEnable(GL_BLEND);
+    end_2d();
+    glViewport(0, 0, SHOT_W, SHOT_H);
+}
+
+void CWindow::present(bool screenshot) {
+    if (screenshot) {
+        // The back buffer is read before the swap: after it, what the back
+        // buffer holds is up to the driver and the front buffer may read as
+        // black (Mesa under Xvfb does that).
+        screenshot_pixels = std::make_unique<unsigned char[]>(SHOT_W * SHOT_H * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, SHOT_W, SHOT_H, GL_RGBA, GL_UNSIGNED_BYTE, screenshot_pixels.get());
+    }
+    // Screenshots stay 640 x 480: the scaled picture is drawn after the read.
+    if (scale > 1)
+        draw_scaled();
+    SDL_GL_SwapBuffers();
+    if (screenshot)
+        save_screenshot();
+}
+
+bool CWindow::toggle_full_screen() {
+    // SDL 1.2 crashes here without video: headless, it is refused.
+    return screen && SDL_WM_ToggleFullScreen(screen) != 0;
+}
+
+void CWindow::save_screenshot() {
+    const int pitch = SHOT_W * 4;
+    std::unique_ptr<unsigned char[]> flipped(new unsigned char[SHOT_W * SHOT_H * 4]);
+    for (int row = 0; row < SHOT_H; ++row) {
+        const unsigned char* from = screenshot_pixels.get() + row * pitch;
+        std::copy(from, from + pitch, flipped.get() + (SHOT_H - 1 - row) * pitch);
+    }
+    screenshot_pixels.reset();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(flipped.get(), SHOT_W, SHOT_H, 32, pitch,
+                                                    0x000000FF, 0x0000FF00, 0x00FF0000, 0);
+    if (!surface)
+        return;
+    std::string name = std::to_string(static_cast<long long>(std::time(nullptr))) + ".bmp";
+    SDL_RWops* file = SDL_RWFromFile(name.c_str(), "wb");
+    if (file)
+        SDL_SaveBMP_RW(surface, file, 1);
+    SDL_FreeSurface(surface);
+}

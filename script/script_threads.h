@@ -1,0 +1,90 @@
+// CScriptThreads: the level body and the script threads of one host, their
+// waits, and the per-frame pass that resumes every coroutine whose wait is
+// over.
+//
+// The level script's chunk runs as a coroutine on the host state itself
+// (the level body); between its slices the host state stays suspended in a
+// wait. Every live script thread is filed under the number of its start:
+// the pass visits them in that order, so a run repeats exactly whatever the
+// memory layout, and a thread started during the pass waits for the next
+// one. The host anchors each thread against the collector while it is
+// filed here.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+struct lua_State;
+class CScript;
+
+// One script thread's wait.
+struct SThreadWait {
+    unsigned timer = 0;    // frames left; 0 means none
+    std::string kill_cond; // while it holds, the thread is dropped
+    std::string cond;      // wait condition; stays until replaced
+};
+
+// A live script thread: its coroutine and its wait.
+struct SScriptThread {
+    lua_State* state = nullptr;
+    std::uint64_t number = 0; // of its start, from 1: the order of the pass
+    SThreadWait wait;
+};
+
+class CScriptThreads {
+  public:
+    explicit CScriptThreads(CScript& host) : host(host) {}
+    CScriptThreads(const CScriptThreads&) = delete;
+    CScriptThreads& operator=(const CScriptThreads&) = delete;
+
+    // The waits of the coroutine running on state: the level body's own, or
+    // a thread's (a coroutine that thread_start did not create joins the
+    // threads at its first wait).
+    void set_timer(lua_State* state, unsigned frames);
+    void set_cond(lua_State* state, const std::string& text);
+    // The work of thread_start on the calling state; returns the number of
+    // results pushed (the new thread, or nothing). Raises a Lua error when
+    // the thread's stack cannot take the arguments or memory runs out.
+    int start_thread(lua_State* caller);
+
+    // Loads "level<number>" onto the host state for the next think to
+    // start as the level body; a level loaded but not started is replaced.
+    int init_level(int number);
+    // The pass: the threads whose waits are over, then the start or the
+    // wait of the level body.
+    void think();
+
+    // Whether the level body has started and ended (returned or failed).
+    bool level_done() const;
+    // Whether a level was loaded and waits for its first slice.
+    bool is_level_pending() const { return level_pending; }
+    // The live threads in the order they were started.
+    const std::map<std::uint64_t, SScriptThread>& get_threads() const { return threads; }
+    // The level body's wait.
+    unsigned get_timer() const { return timer; }
+    bool get_timer_on() const { return timer_on; }
+    const std::string& get_cond() const { return cond; }
+
+  private:
+    // The wait of a thread, filed on its first wait when the thread was not
+    // started by thread_start.
+    SThreadWait& thread_wait(lua_State* on);
+    // Files an anchored thread under the next start number.
+    SScriptThread& file_thread(lua_State* thread);
+    void end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry);
+    // Resumes the level body and handles how it came back.
+    void resume_body();
+
+    CScript& host;
+    std::map<std::uint64_t, SScriptThread> threads;
+    std::unordered_map<lua_State*, SScriptThread*> thread_of;
+    std::uint64_t next_thread = 1;
+    unsigned timer = 0;
+    bool timer_on = false;
+    std::string cond;
+    bool level_pending = false;
+    bool level_started = false;
+    bool level_load_failed = false;
+};
