@@ -85,10 +85,10 @@ void BM_ScriptPass(benchmark::State& state) {
     // As the engine runs it: inside a world step.
     for (auto _ : state) {
         the::script().begin_step();
-        the::script().think();
+        the::level().threads.think();
         the::script().end_step();
     }
-    if (the::script().threads().get_threads().size() != static_cast<size_t>(count + count / 10))
+    if (the::level().threads.get_threads().size() != static_cast<size_t>(count + count / 10))
         state.SkipWithError("threads were lost");
 }
 BENCHMARK(BM_ScriptPass)->Arg(1000)->Unit(benchmark::kMicrosecond);

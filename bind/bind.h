@@ -21,6 +21,7 @@ class CBoomBox;
 class CEnemyBulletManager;
 class CHero;
 class CParticleManager;
+class CScriptThreads;
 class CSpriteManager;
 class CSpriteSheetManager;
 
@@ -36,6 +37,7 @@ struct SBindings {
     CBack* background = nullptr;
     CBoomBox* sound = nullptr;
     SPlayState* play = nullptr;
+    CScriptThreads* threads = nullptr;
     CHero* hero = nullptr; // set when the game starts
     bool started = false;
 };

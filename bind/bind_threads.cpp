@@ -3,6 +3,7 @@
 #include "bind/bind.h"
 #include "bind/parameters.h"
 #include "script/script.h"
+#include "script/script_threads.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -43,7 +44,7 @@ int wait_time(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time");
     int suspended = lua_yield(state, 0);
-    host(state).threads().set_timer(state, static_cast<unsigned>(frames));
+    bindings(state).threads->set_timer(state, static_cast<unsigned>(frames));
     return suspended;
 }
 
@@ -53,7 +54,7 @@ int wait_cond(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_cond");
     int suspended = lua_yield(state, 0);
-    host(state).threads().set_cond(state, condition);
+    bindings(state).threads->set_cond(state, condition);
     return suspended;
 }
 
@@ -64,8 +65,8 @@ int wait_time_cond(lua_State* state) {
     if (!may_wait(state))
         return refuse_outside_coroutine(state, "wait_time_cond");
     int suspended = lua_yield(state, 0);
-    host(state).threads().set_cond(state, condition);
-    host(state).threads().set_timer(state, static_cast<unsigned>(frames));
+    bindings(state).threads->set_cond(state, condition);
+    bindings(state).threads->set_timer(state, static_cast<unsigned>(frames));
     return suspended;
 }
 
@@ -78,7 +79,7 @@ int log(lua_State* state) {
 }
 
 int thread_start(lua_State* state) {
-    return host(state).threads().start_thread(state);
+    return bindings(state).threads->start_thread(state);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ void CEngine::new_game() {
     level.script.set_integer("lives", 3);
     world.background.init(data_path("grnd03.jpg").c_str(), 0.01f);
     level.hero->set_position(192.0f, 100.0f);
-    level.script.init_level(1);
+    level.threads.init_level(1);
 }
 
 int CEngine::loop() {
@@ -110,7 +110,7 @@ void CEngine::run_pass() {
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
             ++world.play.frame;
-        think();
+        think(*world.level);
         ++totals.frames;
         totals.peak_bullets = std::max(totals.peak_bullets, world.level->bullets.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
@@ -138,7 +138,7 @@ void CEngine::check_run_end() {
         game_state = STATE_QUIT;
         return;
     }
-    const CScriptThreads& threads = world.level->script.threads();
+    const CScriptThreads& threads = world.level->threads;
     if (world.options.headless && !world.input.is_replaying() && threads.level_done() &&
         threads.get_threads().empty())
         game_state = STATE_QUIT;
@@ -222,8 +222,7 @@ SControllerState CEngine::step_input() {
     return state;
 }
 
-void CEngine::think() {
-    CLevel& level = *world.level;
+void CEngine::think(CLevel& level) {
     SPlayState& play = world.play;
     level.script.begin_step();
     SControllerState s = step_input();
@@ -234,7 +233,7 @@ void CEngine::think() {
         run_button_callbacks(level.script, s.fire, "hero_fire_begin", "hero_fire", "hero_fire_end");
     level.hero->set_speed_angle(s.speed * factor, s.angle);
     level.hero->think();
-    level.script.think();
+    level.threads.think();
     text->think();
     world.background.think();
     level.sprites.think();

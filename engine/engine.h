@@ -23,6 +23,7 @@
 #include "graphics/text.h"
 #include "input/controller.h"
 
+class CLevel;
 class CWorld;
 
 enum EGameState {
@@ -69,8 +70,8 @@ class CEngine {
     // The events of this pass: pushed ones first, then SDL's; the
     // controller takes its keys, the rest go to the hot keys.
     void handle_events();
-    // One world step.
-    void think();
+    // One world step of the level.
+    void think(CLevel& level);
     // Draws the frame into the back buffer (nothing headless).
     void render();
     // Shows the drawn frame (not headless, nor while iconified), with a

@@ -19,6 +19,7 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.background = &background;
     bindings.sound = &sound;
     bindings.play = &play;
+    bindings.threads = &threads;
     script.set_debug(setup.debug);
     script.set_memory_limit(setup.memory_limit);
     script.seed_random(setup.seed);

@@ -1,6 +1,6 @@
 // CLevel owns everything a level creates and a restart throws away: the
 // sprite sheets, the sprites, the particles, the enemy bullets with their
-// prototypes, the script host with its threads, the two streams of
+// prototypes, the script host and its threads, the two streams of
 // randomness (the scripts' and the effects'), the hero, and what the script
 // functions reach. A restart replaces the whole object.
 //
@@ -20,6 +20,7 @@
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
+#include "script/script_threads.h"
 
 class CBack;
 class CBoomBox;
@@ -54,5 +55,6 @@ class CLevel {
     CEnemyBulletManager bullets{sprites, particles};
     SBindings bindings;
     CScript script;
+    CScriptThreads threads{script};
     std::unique_ptr<CHero> hero;
 };

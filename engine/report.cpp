@@ -63,7 +63,7 @@ std::string state_hash(const CLevel& level) {
         digest.add(level.hero->x);
         digest.add(level.hero->y);
     }
-    digest.add(static_cast<std::uint64_t>(level.script.threads().get_threads().size()));
+    digest.add(static_cast<std::uint64_t>(level.threads.get_threads().size()));
     digest.add(level.script.get_random().draws());
     char text[24];
     std::snprintf(text, sizeof text, "%016" PRIx64, digest.value);
@@ -71,8 +71,8 @@ std::string state_hash(const CLevel& level) {
 }
 
 std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds) {
-    bool level_done = level.script.threads().level_done();
-    size_t threads = level.script.threads().get_threads().size();
+    bool level_done = level.threads.level_done();
+    size_t threads = level.threads.get_threads().size();
     double lua_kib = level.script.memory_kib();
     double ms_per_frame = totals.frames > 0 ? seconds * 1000.0 / totals.frames : 0;
     char text[1024];

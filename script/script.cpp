@@ -119,23 +119,6 @@ CScript* CScript::host_of(lua_State* on) {
     return host;
 }
 
-// The standard library's yield, refused where the host did not resume the
-// code, as the waits are.
-int CScript::guarded_yield(lua_State* on) {
-    CScript* host = host_of(on);
-    if (host && !host->may_yield(on))
-        return luaL_error(on, "coroutine.yield: cannot yield here, only the level body, "
-                              "script threads and their coroutines can");
-    // The level body resumes only when a wait ends; a yield without one in
-    // force stops it for good, which an author wants to hear about.
-    if (host && host->debug && on == host->state && host->scheduler.get_cond().empty())
-        host->report(host->caller_place(on) +
-                         " coroutine.yield in the level body waits for nothing: the level body "
-                         "will not resume",
-                     false);
-    return lua_yield(on, lua_gettop(on));
-}
-
 // math.random and math.randomseed as the library has them, on the scripts'
 // own stream instead of the C library's generator.
 int CScript::script_random(lua_State* on) {
@@ -243,15 +226,7 @@ CScript::CScript() {
     lua_setmetatable(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
 
-    // coroutine.yield goes through the same check as the waits. Nothing else
-    // in the standard libraries yields. math.random draws from the scripts'
-    // stream.
-    lua_getglobal(state, "coroutine");
-    if (lua_istable(state, -1)) {
-        lua_pushcfunction(state, guarded_yield);
-        lua_setfield(state, -2, "yield");
-    }
-    lua_pop(state, 1);
+    // math.random draws from the scripts' stream.
     lua_getglobal(state, "math");
     if (lua_istable(state, -1)) {
         lua_pushcfunction(state, script_random);
@@ -484,6 +459,15 @@ int CScript::resume(lua_State* on, int arguments) {
     int status = lua_resume(on, arguments);
     leave();
     return status;
+}
+
+void CScript::set_yield(int (*yield)(lua_State* state)) {
+    lua_getglobal(state, "coroutine");
+    if (lua_istable(state, -1)) {
+        lua_pushcfunction(state, yield);
+        lua_setfield(state, -2, "yield");
+    }
+    lua_pop(state, 1);
 }
 
 bool CScript::may_yield(lua_State* on) const {

@@ -1,6 +1,6 @@
 // CScript owns the one Lua 5.1 state of a level (the host state) and runs
 // everything in it: the start-up scripts "init" and "hero", the hero
-// callbacks, conditions and, through its CScriptThreads, the level body and
+// callbacks and conditions, and for its CScriptThreads the level body and
 // the script threads. It knows nothing of the world: the script functions
 // are registered by the glue above it (bind/), and whoever must run a
 // callback asks for it by name.
@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "base/random.h"
-#include "script/script_threads.h"
 
 struct lua_State;
 
@@ -75,21 +74,13 @@ class CScript {
     // Calls the global function name, if it is one, in protected mode, on
     // the budget that the callbacks of this step share.
     int run_function(const std::string& name);
-    // Loads "level<number>" for the next think to start as the level body.
-    int init_level(int number) { return scheduler.init_level(number); }
     // A world step starts: the callbacks' shared budget is full again, and
     // the time limit counts from now for everything the step runs.
     void begin_step();
     void end_step() { step_started = 0; }
-    // The per-frame pass: script threads, then the level body.
-    void think() { scheduler.think(); }
 
     // Sets a global, raw.
     void set_integer(const char* name, int value);
-
-    // The script threads, the level body and their waits.
-    CScriptThreads& threads() { return scheduler; }
-    const CScriptThreads& threads() const { return scheduler; }
 
     // Reads a script file as a chunk onto the state; a missing file is an
     // empty chunk (reported with debug on), a file past SCRIPT_LIMIT fails
@@ -108,6 +99,9 @@ class CScript {
     // Whether code running on state may yield: not while it runs inside a
     // protected call the host made on it and no later resume took over.
     bool may_yield(lua_State* state) const;
+    // Replaces the standard library's coroutine.yield, which must refuse
+    // where the host did not resume the code, as the waits do.
+    void set_yield(int (*yield)(lua_State* state));
 
     // Keeps a thread (the value on top of the service thread's stack,
     // popped) from the collector, under a key no script can reach, and
@@ -175,7 +169,6 @@ class CScript {
     void enter(lua_State* on, std::int64_t budget);
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
-    static int guarded_yield(lua_State* state);
     static int script_random(lua_State* state);
     static int script_randomseed(lua_State* state);
     static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
@@ -232,5 +225,4 @@ class CScript {
     // The state the outermost enter ran, for the allocator's time check.
     lua_State* running = nullptr;
     CRandom random;
-    CScriptThreads scheduler{*this};
 };

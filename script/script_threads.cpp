@@ -9,6 +9,42 @@ extern "C" {
 
 #include <string>
 
+const char CScriptThreads::THREADS_KEY = 0;
+
+CScriptThreads::CScriptThreads(CScript& host) : host(host) {
+    lua_State* state = host.get_state();
+    lua_pushlightuserdata(state, const_cast<char*>(&THREADS_KEY));
+    lua_pushlightuserdata(state, this);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    host.set_yield(guarded_yield);
+}
+
+CScriptThreads* CScriptThreads::of(lua_State* on) {
+    lua_pushlightuserdata(on, const_cast<char*>(&THREADS_KEY));
+    lua_rawget(on, LUA_REGISTRYINDEX);
+    auto* threads = static_cast<CScriptThreads*>(lua_touserdata(on, -1));
+    lua_pop(on, 1);
+    return threads;
+}
+
+// The standard library's yield, refused where the host did not resume the
+// code, as the waits are.
+int CScriptThreads::guarded_yield(lua_State* on) {
+    CScript* host = CScript::host_of(on);
+    if (host && !host->may_yield(on))
+        return luaL_error(on, "coroutine.yield: cannot yield here, only the level body, "
+                              "script threads and their coroutines can");
+    // The level body resumes only when a wait ends; a yield without one in
+    // force stops it for good, which an author wants to hear about.
+    CScriptThreads* threads = of(on);
+    if (host && threads && host->is_debug() && on == host->get_state() && threads->cond.empty())
+        host->report(host->caller_place(on) +
+                         " coroutine.yield in the level body waits for nothing: the level body "
+                         "will not resume",
+                     false);
+    return lua_yield(on, lua_gettop(on));
+}
+
 SScriptThread& CScriptThreads::file_thread(lua_State* thread) {
     const std::uint64_t number = next_thread++;
     SScriptThread& entry = threads[number];

@@ -9,6 +9,12 @@
 // memory layout, and a thread started during the pass waits for the next
 // one. The host anchors each thread against the collector while it is
 // filed here.
+//
+// The level body and the threads yield through the waits and through
+// coroutine.yield, which this replaces: a yield is refused wherever the host
+// did not resume the code (callbacks, conditions, the start-up scripts),
+// since Lua 5.1 would let it through a host-made protected call and corrupt
+// the suspended coroutine.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +41,9 @@ struct SScriptThread {
 
 class CScriptThreads {
   public:
-    explicit CScriptThreads(CScript& host) : host(host) {}
+    // The threads of the host's state; installs the guarded
+    // coroutine.yield there.
+    explicit CScriptThreads(CScript& host);
     CScriptThreads(const CScriptThreads&) = delete;
     CScriptThreads& operator=(const CScriptThreads&) = delete;
 
@@ -55,6 +63,9 @@ class CScriptThreads {
     // The pass: the threads whose waits are over, then the start or the
     // wait of the level body.
     void think();
+
+    // The threads of the host that owns state, or null.
+    static CScriptThreads* of(lua_State* state);
 
     // Whether the level body has started and ended (returned or failed).
     bool level_done() const;
@@ -76,6 +87,9 @@ class CScriptThreads {
     void end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry);
     // Resumes the level body and handles how it came back.
     void resume_body();
+    static int guarded_yield(lua_State* state);
+    // Registry key: an address, which no script can forge.
+    static const char THREADS_KEY;
 
     CScript& host;
     std::map<std::uint64_t, SScriptThread> threads;

@@ -186,7 +186,7 @@ TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
     EXPECT_EQ(the::sprites().count(), 1u);   // the new hero's sprite only
     EXPECT_EQ(the::bullets().count(), 0u);
     EXPECT_EQ(the::bullets().proto_count(), 0u);
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
     EXPECT_EQ(the::engine().get_totals().frames, 6);
     EXPECT_EQ(world.number("lives"), 3);
 }

@@ -63,7 +63,7 @@ class EngineTest : public testing::Test {
 
     void write_level(const std::string& source) {
         world.write_script("level1", source);
-        the::script().init_level(1);
+        the::level().threads.init_level(1);
     }
 
     CTestWorld world;

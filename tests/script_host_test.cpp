@@ -120,7 +120,7 @@ TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {
     // A missing level starts as a body that ends at once. (It replaces the
     // level 1 that starting the game left pending.)
     world.start();
-    EXPECT_EQ(the::script().init_level(7), 0);
+    EXPECT_EQ(the::level().threads.init_level(7), 0);
     EXPECT_EQ(world.host_stack_height(), 1);
     EXPECT_EQ(lua_type(world.host(), -1), LUA_TFUNCTION);
     world.step(2);
@@ -131,9 +131,9 @@ TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {
 TEST(ScriptHost, ALevelThatDoesNotLoadDoesNothingAndLeavesTheHostUsable) {
     CTestWorld world;
     world.write_script("level1", "ran = true  this is not lua");
-    EXPECT_NE(the::script().init_level(1), 0);
+    EXPECT_NE(the::level().threads.init_level(1), 0);
     EXPECT_EQ(world.host_stack_height(), 1); // the loader's message
-    EXPECT_TRUE(the::script().threads().is_level_pending());
+    EXPECT_TRUE(the::level().threads.is_level_pending());
     world.step(3);
     EXPECT_EQ(world.text("ran"), "nil");
     EXPECT_EQ(world.host_stack_height(), 0);
@@ -163,7 +163,7 @@ TEST(ScriptHost, RunFunctionCallsOnlyFunctionsAndSwallowsTheirErrors) {
 TEST(ScriptHost, ALevelStartsAfterCallbacksThatDoNothing) {
     CTestWorld world;
     world.write_script("level1", "started = engine_get_frame()");
-    the::script().init_level(1);
+    the::level().threads.init_level(1);
     for (const char* name : {"hero_focus_begin", "hero_focus", "hero_focus_end", "hero_fire_begin",
                              "hero_fire", "hero_fire_end", "hero_graze", "hero_die"})
         the::script().run_function(name);

@@ -144,7 +144,7 @@ TEST(ScriptSafety, AThreadWhoseBodyIsAWaitRunsItsSlices) {
     EXPECT_EQ(world.text("coroutine.status(t1)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t2)"), "dead");
     EXPECT_EQ(world.text("coroutine.status(t3)"), "dead");
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u); // the counting one
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u); // the counting one
     expect_still_counting(world, 10);
 }
 
@@ -182,8 +182,8 @@ TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
                          40);
         EXPECT_EQ(world.number("finished"), 20);
         EXPECT_EQ(world.text("late"), "true");
-        EXPECT_TRUE(the::script().threads().get_threads().size() == 1u); // the counting one
-        expect_counted(world, 39, 39);                                   // both started in frame 2
+        EXPECT_TRUE(the::level().threads.get_threads().size() == 1u); // the counting one
+        expect_counted(world, 39, 39);                                // both started in frame 2
     }
     // While it is a table it holds every live thread under its key.
     CTestWorld world;
@@ -314,7 +314,7 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                              "2^53 + 1", "1e300", "-1e300", "-1",   "3.7",       "-2^63"};
     CTestWorld world;
     world.write_script("level1", COUNTING_LEVEL);
-    the::script().init_level(1);
+    the::level().threads.init_level(1);
     testing::internal::CaptureStderr(); // the sound functions report the missing box
     ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 1, 1, 1) "
                         "enbullet_create_proto('bullet.png', 3, 0, 2) "
@@ -522,7 +522,7 @@ TEST(ScriptSafety, ALoopAroundLongLibraryCallsIsStoppedByTheClock) {
                                  " end, '')\n" + COUNTING_LEVEL,
                              4);
             expect_still_counting(world, 4);
-            EXPECT_EQ(the::script().threads().get_threads().size(), 1u); // the counting one
+            EXPECT_EQ(the::level().threads.get_threads().size(), 1u); // the counting one
         }
         std::string out = testing::internal::GetCapturedStderr();
         EXPECT_NE(out.find("script error in thread: [string \"level1\"]:1: ran for more than "

@@ -34,13 +34,13 @@ TEST(ScriptThreads, TheBossExampleFrameByFrame) {
         "wait_time(60) note('after 60 ')\n"
         "wait_time_cond(60, 'false') note('after 60 for real ')\n",
         1);
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
     EXPECT_EQ(anchored(world), 1);
-    EXPECT_EQ(the::script().threads().get_timer(), 1u); // counted down once already
+    EXPECT_EQ(the::level().threads.get_timer(), 1u); // counted down once already
     world.step(200);
     EXPECT_EQ(world.text("table.concat(log_, ',')"),
               "A start 1,after 2 2,A resumed 4,boss dead 4,after 60 5,after 60 for real 65");
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
     EXPECT_EQ(anchored(world), 0);
 }
 
@@ -155,12 +155,12 @@ TEST(ScriptThreads, KillConditions) {
     EXPECT_EQ(world.text("early_ran"), "nil");
     EXPECT_EQ(world.number("syntax"), 0);
     EXPECT_EQ(world.text("syntax_ran"), "nil");
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
     world.step(2); // frame 3: the level body sets kill_now after the pass
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
     world.step(); // frame 4: the wait ends, but the kill condition holds
     EXPECT_EQ(world.text("late_ran"), "nil");
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
     EXPECT_EQ(anchored(world), 0);
 }
 
@@ -183,12 +183,12 @@ TEST(ScriptThreads, ThreadStartPassesItsExtraArgumentsAndReturnsTheThread) {
     EXPECT_EQ(world.text("numeric_kill"), "nil"); // "0" is true
     EXPECT_EQ(world.number("#none"), 0);
     EXPECT_EQ(world.number("#nokill"), 0);
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
     EXPECT_EQ(anchored(world), 0);
     // A body that fails in its first slice is removed the same way.
     EXPECT_EQ(world.run("failed = thread_start(function() error('x') end, '')"), "");
     EXPECT_EQ(world.text("type(failed)"), "thread");
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
 }
 
 TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirAddress) {
@@ -198,11 +198,11 @@ TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirAddress) {
                      "t = nil collectgarbage('collect')",
                      1);
     EXPECT_EQ(world.text("same"), "true");
-    ASSERT_EQ(the::script().threads().get_threads().size(), 1u);
+    ASSERT_EQ(the::level().threads.get_threads().size(), 1u);
     char expected[32];
-    std::snprintf(expected, sizeof expected, "0x%lx",
-                  reinterpret_cast<unsigned long>(
-                      the::script().threads().get_threads().begin()->second.state));
+    std::snprintf(
+        expected, sizeof expected, "0x%lx",
+        reinterpret_cast<unsigned long>(the::level().threads.get_threads().begin()->second.state));
     EXPECT_EQ(world.text("key"), expected);
     world.run("collectgarbage('collect')");
     world.step(5);
@@ -220,10 +220,10 @@ TEST(ScriptThreads, AStandardCoroutineJoinsAtItsFirstWait) {
     EXPECT_EQ(world.text("before"), "true");
     EXPECT_EQ(world.text("first"), "x");
     EXPECT_EQ(world.text("joined"), "true");
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
     world.step(3);
     EXPECT_EQ(world.number("resumed"), 3);
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
 }
 
 TEST(ScriptThreads, ConditionsUseLuasTruthAndFailuresCountAsTrue) {
@@ -277,8 +277,8 @@ TEST(ScriptThreads, WaitsAreRefusedWhileTheStartUpScriptsLoad) {
     EXPECT_EQ(world.text("message2"),
               "wait_time_cond: cannot wait here, only the level body and script threads can");
     EXPECT_EQ(world.number("hero_done"), 1);
-    EXPECT_FALSE(the::script().threads().get_timer_on());
-    EXPECT_EQ(the::script().threads().get_cond(), "");
+    EXPECT_FALSE(the::level().threads.get_timer_on());
+    EXPECT_EQ(the::level().threads.get_cond(), "");
     EXPECT_EQ(world.host_stack_height(), 0);
     EXPECT_EQ(lua_status(world.host()), 0);
 
@@ -303,9 +303,9 @@ TEST(ScriptThreads, WaitsInCallbacksLeaveTheLevelBodysWaitAlone) {
                   "");
         world.write_script("level1",
                            "wait_time_cond(8, 'false') level_resumed = engine_get_frame()");
-        the::script().init_level(1);
+        the::level().threads.init_level(1);
         world.step(3);
-        ASSERT_EQ(the::script().threads().get_timer(), 5u);
+        ASSERT_EQ(the::level().threads.get_timer(), 5u);
         world.press(SDLK_LSHIFT);
         world.press(SDLK_z);
         world.run(
@@ -316,9 +316,9 @@ TEST(ScriptThreads, WaitsInCallbacksLeaveTheLevelBodysWaitAlone) {
         EXPECT_EQ(world.text("ok"), "false");
         EXPECT_EQ(world.text("message"), REFUSED);
         EXPECT_EQ(world.text("reached"), "false");
-        EXPECT_EQ(the::script().threads().get_timer(), 4u);
-        EXPECT_TRUE(the::script().threads().get_timer_on());
-        EXPECT_EQ(the::script().threads().get_cond(), "false");
+        EXPECT_EQ(the::level().threads.get_timer(), 4u);
+        EXPECT_TRUE(the::level().threads.get_timer_on());
+        EXPECT_EQ(the::level().threads.get_cond(), "false");
         EXPECT_EQ(world.text("level_resumed"), "nil");
         world.step(4);
         EXPECT_EQ(world.number("level_resumed"), 8);
@@ -331,7 +331,7 @@ TEST(ScriptThreads, AThreadStartedInACallbackMayWait) {
     ASSERT_EQ(
         world.run("t = thread_start(function() wait_time(2) waited = engine_get_frame() end, '')"),
         "");
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
     world.step(2);
     EXPECT_EQ(world.number("waited"), 2);
 }
@@ -346,7 +346,7 @@ TEST(ScriptThreads, AnErrorEndsOnlyTheCoroutineItHappensIn) {
         10);
     EXPECT_EQ(world.text("never"), "nil");
     EXPECT_EQ(world.number("survivor"), 6);
-    EXPECT_TRUE(the::script().threads().get_threads().empty());
+    EXPECT_TRUE(the::level().threads.get_threads().empty());
     EXPECT_NE(lua_status(world.host()), LUA_YIELD);
     // The dead body's stack stays (closures may refer to its locals), and
     // nothing else is left on it.
@@ -410,7 +410,7 @@ TEST(ScriptThreads, AThreadStartedDuringThePassWaitsForTheNextOne) {
                      60);
     for (int frame = 1; frame <= 60; ++frame)
         EXPECT_EQ(world.number("runs[" + std::to_string(frame) + "]"), 1) << "frame " << frame;
-    EXPECT_EQ(the::script().threads().get_threads().size(), 1u);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
 }
 
 // Compiled conditions are kept while in use; texts made up anew each frame

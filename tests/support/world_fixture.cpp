@@ -97,7 +97,7 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
 
 void CTestWorld::play_level(const std::string& source, int frames) {
     write_script("level1", source);
-    world->level->script.init_level(1);
+    world->level->threads.init_level(1);
     step(frames);
 }
 
