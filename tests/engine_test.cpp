@@ -199,7 +199,7 @@ TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
         controller.button(SDLK_LSHIFT, c.focus_now);
         controller.button(SDLK_z, c.fire_now);
         the::play().weapon_lockdown = c.lockdown;
-        engine->think();
+        engine->think(the::level());
         EXPECT_EQ(take_calls(), c.calls);
     }
 }
