@@ -15,8 +15,7 @@ CSprite* CEnemyBulletManager::sprite_of(unsigned id) const {
     return bullet ? sprites.get_sprite(bullet->sprite) : nullptr;
 }
 
-EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const CHero& hero,
-                                            bool hero_protected) {
+EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const SHeroReach& hero) {
     const float hx = hero.x;
     const float hy = hero.y;
     CSprite* shown = sprites.get_sprite(bullet.sprite);
@@ -25,13 +24,13 @@ EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const CHero& h
     const float bx = shown->get_xpos();
     const float by = shown->get_ypos();
     const float r = 0.3f * shown->get_width();
-    const float g = hero.get_width() / 2;
+    const float g = hero.half_width;
     const double dx = static_cast<double>(bx) - hx, dy = static_cast<double>(by) - hy;
     // Most bullets are far from the hero: the squared distance, with a
     // margin far wider than any rounding, settles those without hypot.
     // NaN compares false and takes the exact path.
     const double reach = static_cast<double>(std::max(r + 3, r + g)) * 1.0001 + 1;
-    if (hero_protected || dx * dx + dy * dy > reach * reach)
+    if (hero.hero_protected || dx * dx + dy * dy > reach * reach)
         return CONTACT_NONE;
     // NaN takes this path: such a bullet would never leave.
     if (!std::isfinite(bx) || !std::isfinite(by))
@@ -151,20 +150,24 @@ void CEnemyBulletManager::think(const CHero& hero, const SPlayState& play, CScri
     // Callbacks may create and destroy bullets, this one included: the walk
     // goes on with the next identifier above the current one, looked up
     // anew. Bullets that callbacks make in this pass wait for the next one.
-    // Only the callbacks can change whether the hero is protected, so it is
-    // read at the start and again after each of them.
+    // Only the callbacks can change the hero's reach (god mode, a script
+    // that scales its sprite), so it is taken at the start and again after
+    // each of them.
     ++passes;
     in_pass = true;
-    bool hero_protected = play.god_mode != 0;
+    auto reach_of = [&] {
+        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0};
+    };
+    SHeroReach reach = reach_of();
     for (unsigned id = 1; id < bullets.end(); ++id) {
         CEnemyBullet* bullet = bullets.get(id);
         if (!bullet || bullet->made_in_pass == passes)
             continue;
-        switch (contact(*bullet, hero, hero_protected)) {
+        switch (contact(*bullet, reach)) {
         case CONTACT_GRAZE:
             ++grazes;
             host.run_function("hero_graze");
-            hero_protected = play.god_mode != 0;
+            reach = reach_of();
             break;
         case CONTACT_HIT: {
             // "hero_die" may already have destroyed this bullet and handed
@@ -172,7 +175,7 @@ void CEnemyBulletManager::think(const CHero& hero, const SPlayState& play, CScri
             ++hits;
             SHandle hit = bullets.handle(id);
             host.run_function("hero_die");
-            hero_protected = play.god_mode != 0;
+            reach = reach_of();
             if (bullets.get(hit))
                 destroy_bullet(id);
             break;

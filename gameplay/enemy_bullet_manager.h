@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/identifier_table.h"
+#include "gameplay/hero.h"
 
 class CHero;
 class CParticleManager;
@@ -35,6 +36,16 @@ enum EBulletContact {
     CONTACT_NONE,  // nothing
     CONTACT_GRAZE, // it passed within the graze radius (once per bullet)
     CONTACT_HIT,   // it touched the hero
+};
+
+// What the bullet pass tests bullets against: the hero's centre, half its
+// sprite's width (the graze share of the radius) and whether it is
+// protected (god mode). Taken at the start of a pass and again after each
+// callback, which alone can change it.
+struct SHeroReach {
+    float x, y;
+    float half_width;
+    bool hero_protected;
 };
 
 struct CEnemyBullet {
@@ -83,7 +94,10 @@ class CEnemyBulletManager {
 
     // What the bullet does to the hero; while the hero is protected (god
     // mode), nothing hits or grazes. A first graze throws a red spark.
-    EBulletContact contact(CEnemyBullet& bullet, const CHero& hero, bool hero_protected);
+    EBulletContact contact(CEnemyBullet& bullet, const SHeroReach& hero);
+    EBulletContact contact(CEnemyBullet& bullet, const CHero& hero, bool hero_protected) {
+        return contact(bullet, SHeroReach{hero.x, hero.y, hero.get_width() / 2, hero_protected});
+    }
     // The bullet pass: every bullet against the hero, "hero_graze" and
     // "hero_die" run by the host; god mode read anew after each of them.
     void think(const CHero& hero, const SPlayState& play, CScript& host);

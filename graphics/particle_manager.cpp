@@ -16,15 +16,15 @@ CParticle::CParticle(RGBAcolour colour, float x, float y, float x_speed, float y
                      unsigned lifetime)
     : colour(colour), x_speed(x_speed), y_speed(y_speed), x(x), y(y), lifetime(lifetime) {}
 
-int CParticle::think() {
+bool CParticle::think() {
     x += x_speed;
     if (x < -MARGIN || x > FIELD_WIDTH + MARGIN)
-        return -1;
+        return true;
     y += y_speed;
     if (y < -MARGIN || y > FIELD_HEIGHT + MARGIN)
-        return -1;
+        return true;
     --lifetime;
-    return lifetime == 0 ? -1 : 0;
+    return lifetime == 0;
 }
 
 void CParticle::draw(CQuadBatch& batch) const {
@@ -70,7 +70,7 @@ void CParticleManager::create_to(float x, float y, unsigned lifetime) {
 
 void CParticleManager::think() {
     for (auto it = particles.begin(); it != particles.end();) {
-        if ((*it)->think() == -1)
+        if ((*it)->think())
             it = particles.erase(it);
         else
             ++it;

@@ -14,8 +14,8 @@
 class CParticle {
   public:
     CParticle(RGBAcolour colour, float x, float y, float x_speed, float y_speed, unsigned lifetime);
-    // Returns -1 when the particle is finished, 0 otherwise.
-    int think();
+    // Returns whether the particle is finished.
+    bool think();
     // Adds the particle's point to the batch.
     void draw(CQuadBatch& batch) const;
 

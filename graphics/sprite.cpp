@@ -10,7 +10,7 @@
 CSprite::CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer)
     : sheet(std::move(sheet)), layer(layer) {}
 
-int CSprite::think() {
+bool CSprite::think() {
     if (spin != 0)
         angle += spin;
     if (alpha_speed != 0)
@@ -33,16 +33,16 @@ int CSprite::think() {
         scale = scale_minimum;
     }
     if (scale <= 0)
-        return 1;
+        return true;
     // Off-field bounds are inclusive: a centre exactly one scaled frame
     // beyond an edge stays. A position that is not a number is off every
     // field (the tests are written so that NaN fails them).
     x += x_speed;
     if (!(x >= -get_width() && x <= get_width() + FIELD_WIDTH))
-        return 1;
+        return true;
     y += y_speed;
     if (!(y >= -get_height() && y <= get_height() + FIELD_HEIGHT))
-        return 1;
+        return true;
     if (animating) {
         // Only a countdown that reaches exactly 0 moves on, so a step with
         // a pause of 0 or less is held for good (and the countdown stops at
@@ -61,9 +61,9 @@ int CSprite::think() {
     if (decaying) {
         --decay_left;
         if (decay_left == 0)
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }
 
 void CSprite::draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const {
@@ -84,16 +84,16 @@ void CSprite::draw(CQuadBatch& batch) const {
     }
 }
 
-int CSprite::start_animation(unsigned new_animation, unsigned next) {
+bool CSprite::start_animation(unsigned new_animation, unsigned next) {
     unsigned count = sheet->get_animations();
     if (new_animation == 0 || new_animation > count || next > count)
-        return -1;
+        return false;
     animation = new_animation;
     animating = true;
     step = 0;
     pause_left = sheet->get_pause(animation, 0);
     next_animation = next == 0 ? new_animation : next;
-    return 0;
+    return true;
 }
 
 void CSprite::set_frame(int new_frame) {

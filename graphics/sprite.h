@@ -15,15 +15,15 @@ class CSprite {
   public:
     CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer);
 
-    // Advances one frame; returns 1 when the sprite is finished.
-    int think();
+    // Advances one frame; returns whether the sprite is finished.
+    bool think();
     // Adds the sprite's quads to the batch: its image in its tint and alpha,
     // then, with blur on, the three larger halo copies.
     void draw(CQuadBatch& batch) const;
 
-    // Returns -1 and changes nothing for an animation or next animation that
-    // the sheet does not have; next 0 makes the animation loop.
-    int start_animation(unsigned animation, unsigned next);
+    // Returns false and changes nothing for an animation or next animation
+    // that the sheet does not have; next 0 makes the animation loop.
+    bool start_animation(unsigned animation, unsigned next);
     void set_frame(int frame);
     void set_position(float x, float y, float angle);
     void set_speed(float x_speed, float y_speed, float spin);

@@ -9,11 +9,11 @@
 CLabel::CLabel(int x, int y, std::string text, CSpriteSheet* font, unsigned lifetime)
     : lifetime(lifetime), timed(lifetime != 0), x(x), y(y), text(std::move(text)), font(font) {}
 
-int CLabel::think() {
+bool CLabel::think() {
     if (!timed)
-        return 0;
+        return false;
     --lifetime;
-    return lifetime == 0 ? 1 : 0;
+    return lifetime == 0;
 }
 
 void CLabel::change_text(float value) {
@@ -48,7 +48,7 @@ CLabel* CText::text_add(int x, int y, std::string text, unsigned font, unsigned 
 
 void CText::think() {
     for (auto it = labels.begin(); it != labels.end();) {
-        if ((*it)->think() == 1)
+        if ((*it)->think())
             it = labels.erase(it);
         else
             ++it;

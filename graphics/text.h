@@ -19,8 +19,8 @@ class CLabel {
   public:
     // A lifetime of 0 makes the label permanent.
     CLabel(int x, int y, std::string text, CSpriteSheet* font, unsigned lifetime);
-    // Returns 1 when a timed label's lifetime has run out.
-    int think();
+    // Returns whether a timed label's lifetime has run out.
+    bool think();
     void change_text(std::string new_text) { text = std::move(new_text); }
     // Fixed notation with six decimals: 60 becomes "60.000000".
     void change_text(float value);

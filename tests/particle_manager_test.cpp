@@ -21,16 +21,16 @@ TEST(Particle, FieldBoundsAreInclusiveAfterTheMove) {
     };
     for (const auto& c : cases) {
         CParticle p({1, 1, 1, 1}, c.x, c.y, c.x_speed, c.y_speed, 10);
-        EXPECT_EQ(p.think() == 0, c.stays)
+        EXPECT_EQ(!p.think(), c.stays)
             << "from (" << c.x << ", " << c.y << ") by (" << c.x_speed << ", " << c.y_speed << ")";
     }
 }
 
 TEST(Particle, FinishesWhenItsLifetimeReachesZero) {
     CParticle p({1, 1, 1, 1}, 100, 100, 0, 0, 3);
-    EXPECT_EQ(p.think(), 0);
-    EXPECT_EQ(p.think(), 0);
-    EXPECT_EQ(p.think(), -1);
+    EXPECT_FALSE(p.think());
+    EXPECT_FALSE(p.think());
+    EXPECT_TRUE(p.think());
 }
 
 class ParticleManagerTest : public testing::Test {

@@ -162,11 +162,11 @@ TEST_F(SpriteManagerTest, StartAnimationRefusesNumbersTheSheetLacks) {
     s.set_frame(-3);
     const unsigned n = 3; // animations of ship.png
     for (auto [animation, next] : {std::pair{0u, 0u}, {n + 1, 0u}, {1u, n + 1}}) {
-        EXPECT_EQ(s.start_animation(animation, next), -1) << animation << " then " << next;
+        EXPECT_FALSE(s.start_animation(animation, next)) << animation << " then " << next;
         EXPECT_FALSE(s.is_animating());
         EXPECT_EQ(s.get_frame(), -3);
     }
-    EXPECT_EQ(s.start_animation(n, n), 0);
+    EXPECT_TRUE(s.start_animation(n, n));
     EXPECT_TRUE(s.is_animating());
 }
 
@@ -174,7 +174,7 @@ TEST_F(SpriteManagerTest, StartAnimationRefusesNumbersTheSheetLacks) {
 TEST_F(SpriteManagerTest, LoopingAnimationShowsEachStepForItsPause) {
     CSprite& s = sprite(create());
     s.set_position(100, 100, 0);
-    ASSERT_EQ(s.start_animation(1, 0), 0);
+    ASSERT_TRUE(s.start_animation(1, 0));
     std::vector<unsigned> steps;
     for (int i = 0; i < 10; ++i) {
         manager.think();
@@ -187,7 +187,7 @@ TEST_F(SpriteManagerTest, LoopingAnimationShowsEachStepForItsPause) {
 TEST_F(SpriteManagerTest, AnimationMovesOnToItsNext) {
     CSprite& s = sprite(create());
     s.set_position(100, 100, 0);
-    ASSERT_EQ(s.start_animation(2, 3), 0); // one step of pause 1, then animation 3
+    ASSERT_TRUE(s.start_animation(2, 3)); // one step of pause 1, then animation 3
     manager.think();
     EXPECT_EQ(s.get_animation(), 3u);
     EXPECT_EQ(s.get_step(), 0u);
@@ -207,7 +207,7 @@ TEST_F(SpriteManagerTest, StepWithoutPositivePauseIsHeld) {
     for (unsigned animation : {1u, 2u}) {
         CSprite& s = sprite(manager.create_sprite("held.png", LAYER_ENEMY));
         s.set_position(100, 100, 0);
-        ASSERT_EQ(s.start_animation(animation, 0), 0);
+        ASSERT_TRUE(s.start_animation(animation, 0));
         for (int i = 0; i < 5; ++i)
             manager.think();
         EXPECT_EQ(s.get_step(), 0u) << "animation " << animation;

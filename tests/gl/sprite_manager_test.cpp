@@ -54,7 +54,7 @@ TEST_F(DrawTest, BlurDrawsThreeFainterLargerCopies) {
         sprite->set_blur(1);
         sprite->set_alpha(c.alpha);
         if (c.animating) {
-            ASSERT_EQ(sprite->start_animation(1, 0), 0);
+            ASSERT_TRUE(sprite->start_animation(1, 0));
         }
         sprites.draw(LAYER_ENEMY);
         for (const auto& [offset, expected] : c.row)
