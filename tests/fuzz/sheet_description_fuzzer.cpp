@@ -18,6 +18,17 @@ bool line_pending = false;
 } // namespace
 
 void log_line(const std::string& text) {
+    // The count of stray bytes past the tenth ends the last message's line.
+    const std::string count = " (and ", tail = " more in this header)";
+    if (text.compare(0, count.size(), count) == 0) {
+        if (line_pending || text.size() <= count.size() + tail.size() ||
+            text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+            __builtin_trap();
+        for (size_t i = count.size(); i < text.size() - tail.size(); ++i)
+            if (text[i] < '0' || text[i] > '9')
+                __builtin_trap();
+        return;
+    }
     if (text.compare(0, 5, "char:") != 0 || text.find(" string:") != 6 || line_pending)
         __builtin_trap();
     for (size_t i = 14; i < text.size(); ++i)

@@ -60,6 +60,15 @@ bool add_members(zip_t* archive, const std::vector<SZipMember>& members, bool de
     return true;
 }
 
+// libzip writes no file at all for an archive without members; an empty
+// archive is its end record alone.
+std::vector<uint8_t> empty_archive() {
+    std::vector<uint8_t> bytes(22, 0);
+    const uint8_t signature[4] = {'P', 'K', 5, 6};
+    std::copy(signature, signature + 4, bytes.begin());
+    return bytes;
+}
+
 std::string zip_error_text(zip_t* archive) {
     return archive ? zip_strerror(archive) : "cannot open";
 }
@@ -67,6 +76,8 @@ std::string zip_error_text(zip_t* archive) {
 } // namespace
 
 std::vector<uint8_t> build_zip(const std::vector<SZipMember>& members, bool deflate) {
+    if (members.empty())
+        return empty_archive();
     std::vector<uint8_t> bytes;
     zip_error_t error;
     zip_error_init(&error);
@@ -245,6 +256,12 @@ bool pack_directory(const std::string& directory, const std::string& archive, st
         error.clear();
         for (const std::string& problem : walk.problems)
             error += (error.empty() ? "" : "\n") + problem;
+        return false;
+    }
+    if (members.empty()) {
+        if (write_file(archive, empty_archive()))
+            return true;
+        error = archive + ": cannot write it";
         return false;
     }
     int open_error = 0;
