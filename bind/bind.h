@@ -20,6 +20,7 @@ class CBack;
 class CBoomBox;
 class CEnemyBulletManager;
 class CHero;
+class CLaserManager;
 class CParticleManager;
 class CScriptThreads;
 class CSpriteManager;
@@ -33,6 +34,7 @@ struct SBindings {
     CSpriteSheetManager* sheets = nullptr;
     CSpriteManager* sprites = nullptr;
     CEnemyBulletManager* bullets = nullptr;
+    CLaserManager* lasers = nullptr;
     CParticleManager* particles = nullptr;
     CBack* background = nullptr;
     CBoomBox* sound = nullptr;
@@ -44,7 +46,7 @@ struct SBindings {
 
 namespace bind {
 
-// Registers the script API (59 functions, the constants) as globals of the
+// Registers the script API (76 functions, the constants) as globals of the
 // state, every function bound to the bindings, which must outlive the state.
 void register_all(lua_State* state, SBindings* bindings);
 
@@ -61,7 +63,8 @@ const char* function_name(int (*function)(lua_State*));
 
 void register_threads(lua_State* state, SBindings* bindings); // wait_ ..., thread_start (5)
 void register_world(lua_State* state, SBindings* bindings); // engine_, spritesheet_load, hero_ (8)
-void register_bullets(lua_State* state, SBindings* bindings);    // enbullet_ (12)
+void register_bullets(lua_State* state, SBindings* bindings);    // enbullet_ (19)
+void register_lasers(lua_State* state, SBindings* bindings);     // enlaser_ (10)
 void register_sprites(lua_State* state, SBindings* bindings);    // sprite_ (21)
 void register_particles(lua_State* state, SBindings* bindings);  // particle_ (4)
 void register_background(lua_State* state, SBindings* bindings); // background_ (5)

@@ -1,9 +1,10 @@
-// The enbullet_ functions: prototypes, creation, steering and gone-queries
-// of enemy bullets.
+// The enbullet_ functions: prototypes and their properties, creation,
+// steering, motion, gone-queries and clearing of enemy bullets.
 #include "bind/bind.h"
 #include "bind/parameters.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
+#include "gameplay/laser_manager.h"
 #include "graphics/sprite.h"
 
 extern "C" {
@@ -164,6 +165,93 @@ int enbullet_get_vector(lua_State* state) {
     return 2;
 }
 
+// A prototype to change, or null before the game has started; a number
+// that names none raises "incorrect proto", as creating a bullet does.
+SEnBulletProto* proto_of(lua_State* state, int proto, const char* function) {
+    CEnemyBulletManager* bullets = bullets_of(state, function);
+    if (!bullets)
+        return nullptr;
+    SEnBulletProto* prototype = bullets->edit_proto(static_cast<unsigned>(proto));
+    if (!prototype)
+        luaL_error(state, "incorrect proto");
+    return prototype;
+}
+
+int enbullet_proto_set_blend(lua_State* state) {
+    int proto = 0, additive = 0;
+    script::parameters_parse(state, "ii", &proto, &additive);
+    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_blend"))
+        prototype->blend = additive != 0 ? BLEND_ADDITIVE : BLEND_NORMAL;
+    return 0;
+}
+
+int enbullet_proto_set_radius(lua_State* state) {
+    int proto = 0;
+    float hit = 0, graze = 0;
+    script::parameters_parse(state, "iff", &proto, &hit, &graze);
+    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_radius")) {
+        prototype->hit_radius = hit < 0 ? -1 : hit;
+        prototype->graze_radius = graze < 0 ? -1 : graze;
+    }
+    return 0;
+}
+
+int enbullet_proto_set_facing(lua_State* state) {
+    int proto = 0, facing = 0;
+    float spin = 0;
+    script::parameters_parse(state, "iif", &proto, &facing, &spin);
+    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_facing")) {
+        prototype->facing = facing != 0;
+        prototype->spin = facing != 0 ? 0 : spin;
+    }
+    return 0;
+}
+
+// The bullet's sprite to steer, or null.
+CSprite* steered(lua_State* state, int id, const char* function) {
+    CEnemyBulletManager* bullets = bullets_of(state, function);
+    return bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
+}
+
+int enbullet_set_accel(lua_State* state) {
+    int id = 0;
+    float acceleration = 0, limit = 0;
+    script::parameters_parse(state, "iff", &id, &acceleration, &limit);
+    if (CSprite* shown = steered(state, id, "enbullet_set_accel"))
+        shown->set_acceleration(acceleration, limit);
+    return 0;
+}
+
+int enbullet_set_turn(lua_State* state) {
+    int id = 0;
+    float degrees = 0;
+    script::parameters_parse(state, "if", &id, &degrees);
+    if (CSprite* shown = steered(state, id, "enbullet_set_turn"))
+        shown->set_turn(degrees);
+    return 0;
+}
+
+int enbullet_set_delay(lua_State* state) {
+    int id = 0, frames = 0;
+    script::parameters_parse(state, "ii", &id, &frames);
+    if (CSprite* shown = steered(state, id, "enbullet_set_delay"))
+        shown->set_delay(frames > 0 ? static_cast<unsigned>(frames) : 0u);
+    return 0;
+}
+
+// Bullets and lasers within radius of the point, all for a negative
+// radius; returns how many went.
+int enbullet_clear(lua_State* state) {
+    float x = 0, y = 0, radius = 0;
+    script::parameters_parse(state, "fff", &x, &y, &radius);
+    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_clear");
+    if (!bullets)
+        return 0;
+    const int cleared = bullets->clear(x, y, radius) + bindings(state).lasers->clear(x, y, radius);
+    lua_pushinteger(state, cleared);
+    return 1;
+}
+
 int enbullet_stop(lua_State* state) {
     int id = 0;
     script::parameters_parse(state, "i", &id);
@@ -188,6 +276,13 @@ void register_bullets(lua_State* state, SBindings* bindings) {
         {"enbullet_stop", enbullet_stop},
         {"enbullet_get_position", enbullet_get_position},
         {"enbullet_get_vector", enbullet_get_vector},
+        {"enbullet_proto_set_blend", enbullet_proto_set_blend},
+        {"enbullet_proto_set_radius", enbullet_proto_set_radius},
+        {"enbullet_proto_set_facing", enbullet_proto_set_facing},
+        {"enbullet_set_accel", enbullet_set_accel},
+        {"enbullet_set_turn", enbullet_set_turn},
+        {"enbullet_set_delay", enbullet_set_delay},
+        {"enbullet_clear", enbullet_clear},
         {nullptr, nullptr},
     };
     register_functions(state, bindings, functions);

@@ -56,6 +56,7 @@ void register_all(lua_State* state, SBindings* bindings) {
     register_threads(state, bindings);
     register_world(state, bindings);
     register_bullets(state, bindings);
+    register_lasers(state, bindings);
     register_sprites(state, bindings);
     register_particles(state, bindings);
     register_background(state, bindings);

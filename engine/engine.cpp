@@ -112,7 +112,8 @@ void CEngine::run_pass() {
             ++world.play.frame;
         think(*world.level);
         ++totals.frames;
-        totals.peak_bullets = std::max(totals.peak_bullets, world.level->bullets.count());
+        totals.peak_bullets = std::max(totals.peak_bullets,
+                                       world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
             totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
         if (world.play.restart_requested)
@@ -238,6 +239,7 @@ void CEngine::think(CLevel& level) {
     world.background.think();
     level.sprites.think();
     level.bullets.think(*level.hero, play, level.script);
+    level.lasers.think(*level.hero, play, level.script);
     level.particles.think();
     // A negative count moves away from zero and so never runs out; at the
     // bottom of the int range it stays there instead of wrapping.
@@ -247,8 +249,8 @@ void CEngine::think(CLevel& level) {
 }
 
 void CEngine::collect_totals() {
-    totals.grazes += world.level->bullets.get_grazes();
-    totals.hits += world.level->bullets.get_hits();
+    totals.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
+    totals.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     totals.script_errors += world.level->script.get_error_count();
 }
 
@@ -268,8 +270,8 @@ void CEngine::restart() {
 
 std::string CEngine::report() const {
     SRunTotals now = totals;
-    now.grazes += world.level->bullets.get_grazes();
-    now.hits += world.level->bullets.get_hits();
+    now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
+    now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     now.script_errors += world.level->script.get_error_count();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -318,6 +320,10 @@ void CEngine::draw_game() {
     begin_2d();
     level.sprites.draw(LAYER_BACKGROUND);
     level.particles.draw();
+    // Lasers lie under the bullets of their layer.
+    level.lasers.draw(laser_batch, laser_glow_batch);
+    laser_batch.flush();
+    laser_glow_batch.flush();
     for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
     text->draw();

@@ -120,6 +120,9 @@ class CEngine {
     void collect_totals();
 
     CWorld& world;
+    // Kept between frames so their storage is reused.
+    CQuadBatch laser_batch;
+    CQuadBatch laser_glow_batch;
     std::deque<SDL_Event> pending_events;
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;

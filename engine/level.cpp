@@ -15,6 +15,7 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.sheets = &sheets;
     bindings.sprites = &sprites;
     bindings.bullets = &bullets;
+    bindings.lasers = &lasers;
     bindings.particles = &particles;
     bindings.background = &background;
     bindings.sound = &sound;

@@ -1,6 +1,6 @@
 // CLevel owns everything a level creates and a restart throws away: the
 // sprite sheets, the sprites, the particles, the enemy bullets with their
-// prototypes, the script host and its threads, the two streams of
+// prototypes, the lasers, the script host and its threads, the two streams of
 // randomness (the scripts' and the effects'), the hero, and what the script
 // functions reach. A restart replaces the whole object.
 //
@@ -16,6 +16,7 @@
 #include "bind/bind.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
+#include "gameplay/laser_manager.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
@@ -53,6 +54,7 @@ class CLevel {
     CSpriteManager sprites{sheets};
     CParticleManager particles;
     CEnemyBulletManager bullets{sprites, particles};
+    CLaserManager lasers{sprites, particles};
     SBindings bindings;
     CScript script;
     CScriptThreads threads{script};

@@ -59,6 +59,15 @@ std::string state_hash(const CLevel& level) {
             digest.add(bullet->sprite.id);
         }
     }
+    for (unsigned id = 1; id < level.lasers.id_end(); ++id) {
+        const CLaser* laser = level.lasers.get_laser(id);
+        if (!laser)
+            continue;
+        digest.add(id);
+        digest.add(laser->x);
+        digest.add(laser->y);
+        digest.add(laser->angle);
+    }
     if (level.hero) {
         digest.add(level.hero->x);
         digest.add(level.hero->y);

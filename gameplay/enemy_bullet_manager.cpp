@@ -21,15 +21,19 @@ EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const SHeroRea
     CSprite* shown = sprites.get_sprite(bullet.sprite);
     if (!shown)
         return CONTACT_GONE;
+    if (shown->is_delayed())
+        return CONTACT_NONE;
     const float bx = shown->get_xpos();
     const float by = shown->get_ypos();
-    const float r = 0.3f * shown->get_width();
+    const float width_share = 0.3f * shown->get_width();
+    const float r = bullet.hit_radius >= 0 ? bullet.hit_radius : width_share;
+    const float graze = bullet.graze_radius >= 0 ? bullet.graze_radius : width_share;
     const float g = hero.half_width;
     const double dx = static_cast<double>(bx) - hx, dy = static_cast<double>(by) - hy;
     // Most bullets are far from the hero: the squared distance, with a
     // margin far wider than any rounding, settles those without hypot.
     // NaN compares false and takes the exact path.
-    const double reach = static_cast<double>(std::max(r + 3, r + g)) * 1.0001 + 1;
+    const double reach = static_cast<double>(std::max(r + 3, graze + g)) * 1.0001 + 1;
     if (hero.hero_protected || dx * dx + dy * dy > reach * reach)
         return CONTACT_NONE;
     // NaN takes this path: such a bullet would never leave.
@@ -39,7 +43,7 @@ EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const SHeroRea
     // The hit test comes first: a bullet inside the hit radius is no graze.
     if (d <= r + 3)
         return CONTACT_HIT;
-    if (d <= r + g && !bullet.grazed) {
+    if (d <= graze + g && !bullet.grazed) {
         particles.set_colour(1, 0, 0, 0.5f);
         particles.create_angle(hx, hy, 30, static_cast<float>(direction_degrees(-dx, -dy)));
         bullet.grazed = true;
@@ -100,11 +104,17 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     const SEnBulletProto prototype = prototypes[proto];
     auto bullet = std::make_unique<CEnemyBullet>();
     bullet->sprite = sprites.handle_of(sprites.create_sprite(prototype.sheet, LAYER_ENEMY_BULLET));
+    bullet->hit_radius = prototype.hit_radius;
+    bullet->graze_radius = prototype.graze_radius;
     CSprite* shown = sprites.get_sprite(bullet->sprite);
     // Angle before speed: the position's rotation is replaced by the
-    // direction of travel.
+    // direction of travel, unless the picture keeps its own.
+    shown->set_facing(prototype.facing);
     shown->set_position(x, y, 0);
     shown->set_angle(speed, angle);
+    if (!prototype.facing)
+        shown->set_speed(shown->get_x_speed(), shown->get_y_speed(), prototype.spin);
+    shown->set_blend(prototype.blend);
     if (prototype.animated)
         shown->start_animation(static_cast<unsigned>(prototype.frame), 0);
     else
@@ -140,6 +150,28 @@ void CEnemyBulletManager::destroy_bullet(unsigned id) {
         shown->set_alpha_speed(-0.1f);
         shown->set_decay(10);
     }
+}
+
+int CEnemyBulletManager::clear(float x, float y, float radius) {
+    int cleared = 0;
+    const double reach = static_cast<double>(radius) * radius;
+    // The sparks are pale; the colour scripts set stays theirs.
+    const RGBAcolour colour = particles.get_colour();
+    particles.set_colour(1, 1, 0.85f, 0.8f);
+    for (unsigned id = 1; id < bullets.end(); ++id) {
+        CSprite* shown = sprite_of(id);
+        if (!shown)
+            continue;
+        const double dx = static_cast<double>(shown->get_xpos()) - x;
+        const double dy = static_cast<double>(shown->get_ypos()) - y;
+        if (radius >= 0 && !(dx * dx + dy * dy <= reach))
+            continue;
+        particles.create_from(shown->get_xpos(), shown->get_ypos(), 12);
+        destroy_bullet(id);
+        ++cleared;
+    }
+    particles.set_colour(colour);
+    return cleared;
 }
 
 bool CEnemyBulletManager::bullet_destroyed(unsigned id) {

@@ -15,6 +15,7 @@
 
 #include "base/identifier_table.h"
 #include "gameplay/hero.h"
+#include "graphics/quad_batch.h"
 
 class CHero;
 class CParticleManager;
@@ -28,6 +29,17 @@ struct SEnBulletProto {
     float scale;
     unsigned char animated;
     int frame; // the animation number when animated, else the frame
+    EBlend blend = BLEND_NORMAL;
+    // The bullet's own radii in pixels: a hit within hit_radius + 3 of the
+    // hero's centre, a graze within graze_radius + half the hero's width.
+    // Negative: 0.3 times the sprite's scaled cell width, as bullets always
+    // had (and following the sprite's scale).
+    float hit_radius = -1;
+    float graze_radius = -1;
+    // Whether the picture turns with the direction of travel; if not, it
+    // stands upright and turns spin degrees a frame.
+    bool facing = true;
+    float spin = 0;
 };
 
 // What a bullet does to the hero in one pass.
@@ -51,6 +63,9 @@ struct SHeroReach {
 struct CEnemyBullet {
     SHandle sprite;
     bool grazed = false;
+    // From its prototype; negative for 0.3 times the sprite's width.
+    float hit_radius = -1;
+    float graze_radius = -1;
     // The bullet pass that made it (in a callback), or 0: a bullet is first
     // tested in the pass after the one that made it, so callbacks cannot
     // feed the pass that called them.
@@ -66,6 +81,11 @@ class CEnemyBulletManager {
     CEnemyBulletManager& operator=(const CEnemyBulletManager&) = delete;
 
     int create_proto(std::string sheet, int frame, unsigned char animated, float scale);
+    // The prototype, to change its properties, or null for a number that
+    // names none; bullets made afterwards take the change.
+    SEnBulletProto* edit_proto(unsigned proto) {
+        return proto < prototypes.size() ? &prototypes[proto] : nullptr;
+    }
     // The three creators return 0 and set ok to false for a prototype that
     // does not exist ("incorrect proto").
     unsigned create_bullet(unsigned proto, float x, float y, float speed, float angle,
@@ -76,6 +96,10 @@ class CEnemyBulletManager {
                                       const CHero& hero, bool* ok = nullptr);
     // Takes the bullet out and lets its sprite burst over 10 frames.
     void destroy_bullet(unsigned id);
+    // Destroys every bullet whose centre lies within radius of (x, y) (every
+    // bullet for a negative radius), each bursting and throwing a spark;
+    // returns how many went.
+    int clear(float x, float y, float radius);
     CEnemyBullet* get_bullet(unsigned id) const { return bullets.get(id); }
     // The bullet's sprite, or null when the bullet or its sprite is gone.
     CSprite* sprite_of(unsigned id) const;

@@ -1,14 +1,21 @@
 // Everything drawn in the playfield's pixels (sprites with their halos,
-// particles, labels) goes through a batch: the corners of each quad are
-// computed on the CPU and collected with their texture coordinates and
-// colour in client-side vertex arrays, and flush() draws them in the order
-// they came, with one glDrawArrays per run of consecutive quads that share
-// a texture (points, untextured, form runs of their own). What a pass costs
-// the driver then grows with the number of runs, not of sprites.
+// bullets, lasers, particles, labels) goes through a batch: the corners of
+// each quad are computed on the CPU and collected with their texture
+// coordinates and colour in client-side vertex arrays, and flush() draws
+// them in the order they came, with one glDrawArrays per run of consecutive
+// primitives that share a kind, a texture, a blend and a point size. What a
+// pass costs the driver then grows with the number of runs, not of sprites.
 //
-// flush() leaves the current colour and the client arrays as it found them;
-// the texture of the last run stays bound, as it would after drawing the
-// same primitives one by one.
+// Three kinds: textured quads; untextured points of the current point size
+// (particles); and point sprites, one vertex each for a square picture that
+// does not turn (a whole texture stretched over a point of a given size),
+// which the rasteriser fills far faster than quads. Point sprites need the
+// driver's GL_ARB_point_sprite (or OpenGL 2.0); point_sprites_available()
+// says whether it is there, and callers draw quads where it is not.
+//
+// flush() leaves the current colour, the client arrays, the blend function
+// and the point state as it found them; the texture of the last run stays
+// bound, as it would after drawing the same primitives one by one.
 #pragma once
 
 #include <cstddef>
@@ -16,37 +23,62 @@
 
 #include "base/colour.h"
 
+// How a primitive is blended over what is drawn: normally (alpha), or
+// added to it (a glow).
+enum EBlend : unsigned char {
+    BLEND_NORMAL = 0,
+    BLEND_ADDITIVE = 1,
+};
+
 class CQuadBatch {
   public:
     // A textured quad: its four corners (x, y pairs) and their texture
     // coordinates (s, t pairs), in drawing order, all in one colour.
     void add_quad(unsigned texture, const float corners[8], const float coordinates[8],
-                  RGBAcolour colour);
+                  RGBAcolour colour, EBlend blend = BLEND_NORMAL);
     // A point of the current point size, untextured.
     void add_point(float x, float y, RGBAcolour colour);
+    // A point sprite: the whole texture over a square of size pixels
+    // centred on (x, y), upright. Only where point_sprites_available().
+    void add_point_sprite(unsigned texture, float x, float y, float size, RGBAcolour colour,
+                          EBlend blend = BLEND_NORMAL);
     // Draws everything collected and empties the batch (its storage stays
     // for the next frame).
     void flush();
 
     size_t vertex_count() const { return positions.size() / 2; }
     size_t run_count() const { return runs.size(); }
+    size_t point_sprite_count() const { return point_sprites; }
     // What flush would draw, for tests: positions, texture coordinates and
     // colours per vertex.
     const std::vector<float>& get_positions() const { return positions; }
     const std::vector<float>& get_coordinates() const { return coordinates; }
     const std::vector<float>& get_colours() const { return colours; }
 
+    // Whether point sprites may be drawn: the driver offers them (asked
+    // once an OpenGL window is open) and they are not switched off.
+    static bool point_sprites_available();
+    // The largest point sprite the driver draws, in pixels (0 without one).
+    static float largest_point_sprite();
+    // Switches point sprites off (or back on, where the driver offers them),
+    // for comparisons of the two ways of drawing.
+    static void use_point_sprites(bool on);
+
   private:
+    enum EKind : unsigned char { KIND_QUADS, KIND_POINTS, KIND_POINT_SPRITES };
     struct SRun {
-        bool points;
+        EKind kind;
+        EBlend blend;
         unsigned texture;
+        float size; // of point sprites
         int first;
         int count;
     };
-    void extend(bool points, unsigned texture, int vertices);
+    void extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices);
 
     std::vector<float> positions;
     std::vector<float> coordinates;
     std::vector<float> colours;
     std::vector<SRun> runs;
+    size_t point_sprites = 0;
 };

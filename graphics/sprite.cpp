@@ -10,6 +10,37 @@
 CSprite::CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer)
     : sheet(std::move(sheet)), layer(layer) {}
 
+void CSprite::resume_steering() {
+    const double length = std::hypot(static_cast<double>(x_speed), static_cast<double>(y_speed));
+    steer_speed = static_cast<float>(length);
+    // A sprite standing still keeps the direction it had.
+    if (length > 0) {
+        steer_x = static_cast<float>(x_speed / length);
+        steer_y = static_cast<float>(y_speed / length);
+    }
+    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
+}
+
+void CSprite::steer() {
+    if (turn != 0) {
+        const float rotated_x = steer_x * turn_cos - steer_y * turn_sin;
+        steer_y = steer_x * turn_sin + steer_y * turn_cos;
+        steer_x = rotated_x;
+        if (facing)
+            angle += turn;
+    }
+    if (acceleration != 0) {
+        if (steer_speed < speed_limit)
+            steer_speed = std::min(steer_speed + acceleration, speed_limit);
+        else if (steer_speed > speed_limit)
+            steer_speed = std::max(steer_speed - acceleration, speed_limit);
+        else if (turn == 0)
+            steering = false; // the limit is reached and nothing turns
+    }
+    x_speed = steer_x * steer_speed;
+    y_speed = steer_y * steer_speed;
+}
+
 bool CSprite::think() {
     if (spin != 0)
         angle += spin;
@@ -34,13 +65,21 @@ bool CSprite::think() {
     }
     if (scale <= 0)
         return true;
-    // Off-field bounds are inclusive: a centre exactly one scaled frame
-    // beyond an edge stays. A position that is not a number is off every
-    // field (the tests are written so that NaN fails them).
-    x += x_speed;
+    // A delayed sprite holds still; steering starts when it moves.
+    appearing = delay_left > 0;
+    if (appearing) {
+        --delay_left;
+    } else {
+        if (steering)
+            steer();
+        // Off-field bounds are inclusive: a centre exactly one scaled frame
+        // beyond an edge stays. A position that is not a number is off every
+        // field (the tests are written so that NaN fails them).
+        x += x_speed;
+        y += y_speed;
+    }
     if (!(x >= -get_width() && x <= get_width() + FIELD_WIDTH))
         return true;
-    y += y_speed;
     if (!(y >= -get_height() && y <= get_height() + FIELD_HEIGHT))
         return true;
     if (animating) {
@@ -69,13 +108,37 @@ bool CSprite::think() {
 void CSprite::draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const {
     RGBAcolour colour{red, green, blue, image_alpha};
     if (animating)
-        sheet->add_step(batch, animation, step, x, y, angle, image_scale, colour);
+        sheet->add_step(batch, animation, step, x, y, angle, image_scale, colour, blend);
     else
-        sheet->add_cell(batch, frame, x, y, angle, image_scale, colour);
+        sheet->add_cell(batch, frame, x, y, angle, image_scale, colour, blend);
 }
 
 void CSprite::draw(CQuadBatch& batch) const {
-    draw_image(batch, scale, alpha);
+    float image_scale = scale, image_alpha = alpha;
+    if (delay_left > 0) {
+        // Appearing: from twice its size and transparent to itself.
+        const float left = static_cast<float>(delay_left) / static_cast<float>(delay_frames);
+        image_scale *= 1 + left;
+        image_alpha *= 1 - left;
+    }
+    // An upright picture that keeps its own rotation, whole inside the
+    // viewport's clip (a point whose centre is outside it vanishes
+    // whole), is one point sprite of its cell.
+    if (!facing && angle == 0 && !blur && x >= 0 && x <= FIELD_WIDTH && y >= 0 &&
+        y <= FIELD_HEIGHT && CQuadBatch::point_sprites_available()) {
+        const int cell = animating ? sheet->step_frame(animation, step) : frame;
+        const float size = static_cast<float>(sheet->get_width()) * image_scale;
+        const unsigned texture =
+            size <= CQuadBatch::largest_point_sprite() && sheet->get_width() == sheet->get_height()
+                ? sheet->cell_texture(cell)
+                : 0;
+        if (texture != 0) {
+            batch.add_point_sprite(texture, x, y, size, RGBAcolour{red, green, blue, image_alpha},
+                                   blend);
+            return;
+        }
+    }
+    draw_image(batch, image_scale, image_alpha);
     if (blur) {
         // The halo's alphas do not follow the sprite's own.
         draw_image(batch, scale * 1.05f, 0.5f);
@@ -111,15 +174,50 @@ void CSprite::set_speed(float new_x_speed, float new_y_speed, float new_spin) {
     x_speed = new_x_speed;
     y_speed = new_y_speed;
     spin = new_spin;
+    if (acceleration != 0 || turn != 0)
+        resume_steering();
 }
 
 void CSprite::set_angle(float speed, float direction) {
     double radians = direction * PI / 180.0;
     x_speed = static_cast<float>(speed * std::cos(radians));
     y_speed = static_cast<float>(speed * std::sin(radians));
-    spin = 0;
     // Images are drawn facing up, so this turns them to face their travel.
-    angle = direction - 90;
+    if (facing) {
+        spin = 0;
+        angle = direction - 90;
+    }
+    // The direction as given, kept: a sprite set going at speed 0 still
+    // knows where to go once it accelerates.
+    steer_x = static_cast<float>(std::cos(radians));
+    steer_y = static_cast<float>(std::sin(radians));
+    steer_speed = speed;
+    if (speed < 0) {
+        steer_x = -steer_x;
+        steer_y = -steer_y;
+        steer_speed = -speed;
+    }
+    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
+}
+
+void CSprite::set_acceleration(float new_acceleration, float limit) {
+    acceleration = std::fabs(new_acceleration);
+    speed_limit = std::fabs(limit);
+    if (!(acceleration > 0))
+        acceleration = 0; // NaN or nothing: no acceleration
+    resume_steering();
+}
+
+void CSprite::set_turn(float degrees) {
+    turn = std::isfinite(degrees) ? degrees : 0;
+    const double radians = static_cast<double>(turn) * PI / 180.0;
+    turn_cos = static_cast<float>(std::cos(radians));
+    turn_sin = static_cast<float>(std::sin(radians));
+    resume_steering();
+}
+
+void CSprite::set_delay(unsigned frames) {
+    delay_left = delay_frames = frames;
 }
 
 float CSprite::get_direction() const {

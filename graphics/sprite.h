@@ -1,12 +1,19 @@
 // One moving, animated picture on the playfield, drawn from a sprite sheet.
 // Position is the image's centre in playfield pixels (y up); speeds are per
 // frame of play; angles are degrees counter-clockwise.
+//
+// Besides a fixed velocity a sprite may steer: its speed moves toward a
+// limit by an acceleration each frame, and its direction turns by a fixed
+// number of degrees each frame (the velocity is turned by a rotation taken
+// once, not by sine and cosine each frame). A delayed sprite holds still and
+// fades in, growing down to its size, until its delay runs out.
 #pragma once
 
 #include <memory>
 
 #include "base/identifier_table.h"
 #include "base/layer.h"
+#include "graphics/quad_batch.h"
 
 class CQuadBatch;
 class CSpriteSheet;
@@ -27,8 +34,26 @@ class CSprite {
     void set_frame(int frame);
     void set_position(float x, float y, float angle);
     void set_speed(float x_speed, float y_speed, float spin);
-    // Velocity along direction (degrees), spin 0, image turned to face it.
+    // Velocity along direction (degrees), spin 0, image turned to face it
+    // (unless the sprite keeps its own rotation, see set_facing).
     void set_angle(float speed, float direction);
+    // Each frame the speed moves toward limit by |acceleration|, then stays.
+    void set_acceleration(float acceleration, float limit);
+    // Each frame the direction of travel turns by degrees (counter-clockwise
+    // when positive); a facing image turns with it.
+    void set_turn(float degrees);
+    // For frames, the sprite holds still and appears (see the top).
+    void set_delay(unsigned frames);
+    // Whether it holds still and appears in this frame (it touches
+    // nothing then).
+    bool is_delayed() const { return appearing || delay_left > 0; }
+    // Whether the image turns to face the direction of travel (the default)
+    // or keeps its own rotation.
+    void set_facing(bool faces) { facing = faces; }
+    bool is_facing() const { return facing; }
+    // Drawn normally or added to what lies under it (a glow).
+    void set_blend(EBlend value) { blend = value; }
+    EBlend get_blend() const { return blend; }
     float get_direction() const;
     float get_speed() const;
     float get_xpos() const { return x; }
@@ -74,6 +99,10 @@ class CSprite {
   private:
     friend class CSpriteManager;
     void draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const;
+    // Applies acceleration and turn to the velocity.
+    void steer();
+    // Takes the speed and direction of steering from the velocity.
+    void resume_steering();
 
     std::shared_ptr<CSpriteSheet> sheet;
     float x = 0, y = 0;
@@ -98,4 +127,14 @@ class CSprite {
     unsigned char blur = 0;
     Layer layer;
     SHandle follow;
+    // Steering: on while accelerating toward a limit not reached or turning.
+    bool steering = false;
+    bool facing = true;
+    EBlend blend = BLEND_NORMAL;
+    float acceleration = 0, speed_limit = 0;
+    float turn = 0, turn_cos = 1, turn_sin = 0;
+    float steer_speed = 0;          // the speed while steering
+    float steer_x = 1, steer_y = 0; // the unit direction while steering
+    unsigned delay_left = 0, delay_frames = 0;
+    bool appearing = false;
 };

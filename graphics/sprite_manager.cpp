@@ -36,10 +36,13 @@ void CSpriteManager::think() {
 }
 
 void CSpriteManager::draw(Layer layer) const {
+    // Within a layer the glowing sprites come after the others, each in the
+    // order of their identifiers.
     for (unsigned id = 1; id < sprites.end(); ++id) {
         const CSprite* sprite = sprites.get(id);
         if (sprite && sprite->layer == layer)
-            sprite->draw(batch);
+            sprite->draw(sprite->blend == BLEND_ADDITIVE ? glow_batch : batch);
     }
     batch.flush();
+    glow_batch.flush();
 }

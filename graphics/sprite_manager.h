@@ -26,6 +26,8 @@ class CSpriteManager {
     // Null once the sprite the handle was taken from has gone.
     CSprite* get_sprite(SHandle handle) const { return sprites.get(handle); }
     SHandle handle_of(unsigned id) const { return sprites.handle(id); }
+    // The sheets sprites are made from.
+    CSpriteSheetManager& get_sheets() const { return sheets; }
     void destroy_sprite(unsigned id);
     // False while the sprite lives (and marks it watched); true exactly once
     // after a watched sprite is removed. An identifier that names nothing
@@ -41,6 +43,8 @@ class CSpriteManager {
   private:
     CSpriteSheetManager& sheets;
     CIdentifierTable<CSprite> sprites;
-    // Kept between frames so its storage is reused.
+    // Kept between frames so their storage is reused: the layer's normal
+    // sprites, then its glowing ones.
     mutable CQuadBatch batch;
+    mutable CQuadBatch glow_batch;
 };

@@ -6,6 +6,8 @@
 #include "resources/data_stream.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <algorithm>
 #include <cmath>
 
 CSpriteSheet::CSpriteSheet(const char* name) {
@@ -44,6 +46,8 @@ CSpriteSheet::~CSpriteSheet() {
     if (image)
         SDL_FreeSurface(image);
     delete_texture(texture);
+    for (unsigned cell : cell_textures)
+        delete_texture(cell);
 }
 
 void CSpriteSheet::upload() {
@@ -83,12 +87,12 @@ void CSpriteSheet::cell_origin(int cell, float& left, float& top) const {
 }
 
 void CSpriteSheet::add_step(CQuadBatch& batch, unsigned animation, unsigned step, float x, float y,
-                            float angle, float scale, RGBAcolour colour) const {
-    add_cell(batch, animations[animation - 1][2 * step], x, y, angle, scale, colour);
+                            float angle, float scale, RGBAcolour colour, EBlend blend) const {
+    add_cell(batch, animations[animation - 1][2 * step], x, y, angle, scale, colour, blend);
 }
 
 void CSpriteSheet::add_cell(CQuadBatch& batch, int frame, float x, float y, float angle,
-                            float scale, RGBAcolour colour) const {
+                            float scale, RGBAcolour colour, EBlend blend) const {
     if (columns <= 0 || rows <= 0)
         return;
     float mirror = 1;
@@ -120,7 +124,69 @@ void CSpriteSheet::add_cell(CQuadBatch& batch, int frame, float x, float y, floa
     }
     const float coordinates[8] = {left / W,        (top + fh) / H, (left + fw) / W, (top + fh) / H,
                                   (left + fw) / W, top / H,        left / W,        top / H};
-    batch.add_quad(texture, corners, coordinates, colour);
+    batch.add_quad(texture, corners, coordinates, colour, blend);
+}
+
+bool CSpriteSheet::cell_coordinates(int frame, float coordinates[8]) const {
+    if (columns <= 0 || rows <= 0)
+        return false;
+    const bool mirrored = frame < 0;
+    float left, top;
+    cell_origin(mirrored ? ~frame : frame, left, top);
+    const float W = static_cast<float>(image_width);
+    const float H = static_cast<float>(image_height);
+    float s0 = left / W, s1 = (left + frame_width) / W;
+    if (mirrored)
+        std::swap(s0, s1);
+    const float t_top = top / H, t_bottom = (top + frame_height) / H;
+    const float corners[8] = {s0, t_bottom, s1, t_bottom, s1, t_top, s0, t_top};
+    std::copy(corners, corners + 8, coordinates);
+    return true;
+}
+
+unsigned CSpriteSheet::cell_texture(int frame) const {
+    const bool mirrored = frame < 0;
+    const long long cell = mirrored ? ~static_cast<long long>(frame) : frame;
+    const long long cells = static_cast<long long>(columns) * rows;
+    if (texture == 0 || cell >= cells || !gl_available())
+        return 0;
+    if (cell_textures.empty())
+        cell_textures.assign(static_cast<size_t>(cells) * 2, 0);
+    unsigned& made = cell_textures[static_cast<size_t>(cell) * 2 + (mirrored ? 1 : 0)];
+    if (made != 0)
+        return made;
+    if (read_back.empty()) {
+        read_back.resize(static_cast<size_t>(image_width) * image_height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read_back.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    }
+    float left, top;
+    cell_origin(static_cast<int>(cell), left, top);
+    const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
+    std::vector<unsigned char> pixels(static_cast<size_t>(frame_width) * frame_height * 4);
+    for (int row = 0; row < frame_height; ++row)
+        for (int column = 0; column < frame_width; ++column) {
+            const int from_column = mirrored ? frame_width - 1 - column : column;
+            const unsigned char* from =
+                &read_back[(static_cast<size_t>(y0 + row) * image_width + x0 + from_column) * 4];
+            std::copy(from, from + 4,
+                      &pixels[(static_cast<size_t>(row) * frame_width + column) * 4]);
+        }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_width, frame_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    made = id;
+    return made;
 }
 
 void CSpriteSheet::add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y,

@@ -44,10 +44,22 @@ class CSpriteSheet {
     // cell. The corners are placed as translating, rotating and scaling the
     // cell would place them.
     void add_cell(CQuadBatch& batch, int frame, float x, float y, float angle, float scale,
-                  RGBAcolour colour) const;
+                  RGBAcolour colour, EBlend blend = BLEND_NORMAL) const;
     // Adds step `step` of animation `animation` (from 1); unchecked.
     void add_step(CQuadBatch& batch, unsigned animation, unsigned step, float x, float y,
-                  float angle, float scale, RGBAcolour colour) const;
+                  float angle, float scale, RGBAcolour colour, EBlend blend = BLEND_NORMAL) const;
+    // The frame shown by step `step` of animation `animation`; unchecked.
+    int step_frame(unsigned animation, unsigned step) const {
+        return animations[animation - 1][2 * step];
+    }
+    // The texture coordinates of the frame's corners as add_cell places
+    // them (lower left, lower right, upper right, upper left); false for an
+    // empty grid.
+    bool cell_coordinates(int frame, float coordinates[8]) const;
+    // The cell alone as a texture of its own (mirrored for a negative
+    // frame), made from the sheet's texture on first use: what a point
+    // sprite shows. 0 for a cell outside the grid or without a texture.
+    unsigned cell_texture(int frame) const;
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
     // outside the grid ends the process with "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
@@ -84,4 +96,8 @@ class CSpriteSheet {
     unsigned short frame_width = 0;
     unsigned short frame_height = 0;
     SAnimationTable animations;
+    // Made on first use: the textures of single cells (two per cell, plain
+    // and mirrored), and the sheet's pixels read back to cut them from.
+    mutable std::vector<unsigned> cell_textures;
+    mutable std::vector<unsigned char> read_back;
 };

@@ -405,3 +405,83 @@ TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
 }
 
 } // namespace
+
+namespace {
+
+// A prototype's own radii replace the width's share; its blend and whether
+// its picture faces its travel reach every bullet made of it afterwards.
+TEST_F(EnemyBullets, PrototypePropertiesReachItsBullets) {
+    ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 3, 0, 1) "
+                        "enbullet_proto_set_radius(p, 1, 4) "
+                        "enbullet_proto_set_blend(p, 1) "
+                        "enbullet_proto_set_facing(p, 0, 7)"),
+              "");
+    const unsigned proto = static_cast<unsigned>(world.number("p"));
+    // Hit within 1 + 3, graze within 4 + 16 (the hero 32 pixels wide).
+    struct {
+        float distance;
+        EBulletContact result;
+    } cases[] = {{4, CONTACT_HIT},
+                 {4.1f, CONTACT_GRAZE},
+                 {20, CONTACT_GRAZE},
+                 {20.1f, CONTACT_NONE},
+                 {6, CONTACT_GRAZE}};
+    for (const auto& c : cases) {
+        unsigned id = the::bullets().create_bullet(proto, 192 + c.distance, 100, 0, 0);
+        EXPECT_EQ(the::bullets().contact(*the::bullets().get_bullet(id), the::hero(), false),
+                  c.result)
+            << c.distance;
+        the::bullets().destroy_bullet(id);
+    }
+    unsigned id = the::bullets().create_bullet(proto, 100, 300, 2, 45);
+    CSprite* shown = sprite_of_bullet(id);
+    EXPECT_EQ(shown->get_blend(), BLEND_ADDITIVE);
+    EXPECT_FALSE(shown->is_facing());
+    EXPECT_EQ(shown->get_angle(), 0); // upright, not turned to 45 - 90
+    world.step();
+    EXPECT_FLOAT_EQ(shown->get_angle(), 7);
+    EXPECT_NEAR(shown->get_direction(), 45, 1e-4);
+    // A bullet of the unchanged prototype 0 is as bullets always were.
+    CSprite* plain = sprite_of_bullet(the::bullets().create_bullet(0, 100, 300, 2, 45));
+    EXPECT_EQ(plain->get_blend(), BLEND_NORMAL);
+    EXPECT_FLOAT_EQ(plain->get_angle(), -45);
+    EXPECT_NE(world.run("enbullet_proto_set_blend(99, 1)").find("incorrect proto"),
+              std::string::npos);
+}
+
+// While its delay lasts a bullet at the hero neither hits nor grazes; then
+// it does.
+TEST_F(EnemyBullets, ADelayedBulletTouchesNothingUntilItAppears) {
+    ASSERT_EQ(world.run("deaths = 0 function hero_die() deaths = deaths + 1 end "
+                        "b = enbullet_create(0, hero_x(), hero_y(), 0, 0) "
+                        "enbullet_set_delay(b, 5)"),
+              "");
+    world.step(5);
+    EXPECT_EQ(world.number("deaths"), 0);
+    world.step();
+    EXPECT_EQ(world.number("deaths"), 1);
+}
+
+// A clear destroys the bullets and lasers around a point (all of them for a
+// negative radius), each throwing a spark, and says how many went; watched
+// ones report it.
+TEST_F(EnemyBullets, AClearTakesWhatLiesWithinItsRadius) {
+    ASSERT_EQ(world.run("near1 = enbullet_create(0, 100, 300, 0, 0) "
+                        "near2 = enbullet_create(0, 130, 300, 0, 0) "
+                        "far = enbullet_create(0, 300, 300, 0, 0) "
+                        "laser = enlaser_create(0, 20, 200, 0, 60, 8, 0, 0) "
+                        "away = enlaser_create(0, 300, 100, 90, 60, 8, 0, 0) "
+                        "enbullet_destroyed(near1) enlaser_destroyed(laser)"),
+              "");
+    const size_t particles = the::particles().get_particles().size();
+    EXPECT_EQ(world.number("enbullet_clear(100, 280, 100)"), 3); // near1, near2, the laser
+    EXPECT_EQ(the::particles().get_particles().size(), particles + 3);
+    EXPECT_EQ(world.text("enbullet_destroyed(near1)"), "true");
+    EXPECT_EQ(world.text("enlaser_destroyed(laser)"), "true");
+    EXPECT_EQ(world.text("enbullet_destroyed(far)"), "false");
+    EXPECT_EQ(world.number("enbullet_clear(0, 0, -1)"), 2);
+    EXPECT_EQ(the::bullets().count() + the::lasers().count(), 0u);
+    EXPECT_EQ(world.number("enbullet_clear(0, 0, -1)"), 0);
+}
+
+} // namespace

@@ -302,7 +302,8 @@ TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
             too_many += k ? ", 1" : "1";
         EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
     }
-    EXPECT_EQ(count, 59); // the 56 of the guide's first edition and three more
+    EXPECT_EQ(count,
+              76); // the 56 of the first edition, three, then the 17 of the bullet vocabulary
 }
 
 // Numbers a script may pass that no int or float holds: NaN, infinities,

@@ -6,6 +6,7 @@
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -253,6 +254,94 @@ TEST_F(SpriteManagerTest, MotionSpinAndDirection) {
     manager.think();
     EXPECT_FLOAT_EQ(s.get_angle(), 5);
     EXPECT_NEAR(s.get_xpos(), 97, 1e-4);
+}
+
+// Acceleration moves the speed toward its limit by the acceleration each
+// frame, from either side, and stops there; the direction stays.
+TEST_F(SpriteManagerTest, AccelerationBringsTheSpeedToItsLimit) {
+    struct {
+        float speed, acceleration, limit;
+        std::vector<float> speeds; // after each frame
+    } cases[] = {
+        {1, 0.5f, 2.2f, {1.5f, 2, 2.2f, 2.2f}},
+        {3, 1, 1.5f, {2, 1.5f, 1.5f}},
+        {0, -0.25f, 0.5f, {0.25f, 0.5f, 0.5f}}, // the sign of the acceleration plays no part
+        {2, 0.5f, 2, {2, 2}},
+    };
+    for (const auto& c : cases) {
+        CSprite& s = sprite(create());
+        s.set_position(100, 100, 0);
+        s.set_angle(c.speed, 30);
+        s.set_acceleration(c.acceleration, c.limit);
+        float x = 100;
+        for (float expected : c.speeds) {
+            manager.think();
+            EXPECT_NEAR(s.get_speed(), expected, 1e-5) << c.speed << " toward " << c.limit;
+            EXPECT_NEAR(s.get_direction(), 30, 1e-3);
+            x += expected * std::cos(30 * 3.14159265f / 180);
+            EXPECT_NEAR(s.get_xpos(), x, 1e-3);
+        }
+    }
+}
+
+// A turn rotates the direction of travel by its degrees every frame at the
+// same speed; a facing picture turns with it, one that keeps its own
+// rotation does not. A stopped sprite that accelerates starts along the
+// direction it was given.
+TEST_F(SpriteManagerTest, ATurnRotatesTheDirectionEveryFrame) {
+    CSprite& facing = sprite(create());
+    facing.set_position(200, 200, 0);
+    facing.set_angle(3, 0);
+    facing.set_turn(2.5f);
+    CSprite& upright = sprite(create());
+    upright.set_facing(false);
+    upright.set_position(200, 200, 0);
+    upright.set_angle(3, 0);
+    upright.set_turn(-4);
+    for (int frame = 1; frame <= 100; ++frame) {
+        manager.think();
+        EXPECT_NEAR(facing.get_direction(), std::remainder(2.5f * frame, 360.0f), 1e-2) << frame;
+        EXPECT_NEAR(facing.get_speed(), 3, 1e-4);
+        EXPECT_NEAR(facing.get_angle(), -90 + 2.5f * frame, 1e-3);
+        EXPECT_NEAR(upright.get_direction(), std::remainder(-4.0f * frame, 360.0f), 1e-2);
+        EXPECT_EQ(upright.get_angle(), 0);
+    }
+    // Turning a full circle brings the sprite back near where it started.
+    CSprite& circling = sprite(create());
+    circling.set_position(150, 150, 0);
+    circling.set_angle(1, 90);
+    circling.set_turn(3.6f);
+    for (int frame = 0; frame < 100; ++frame)
+        manager.think();
+    EXPECT_NEAR(circling.get_xpos(), 150, 0.05);
+    EXPECT_NEAR(circling.get_ypos(), 150, 0.05);
+
+    CSprite& standing = sprite(create());
+    standing.set_position(100, 100, 0);
+    standing.set_angle(0, -90);
+    standing.set_acceleration(0.5f, 4);
+    manager.think();
+    manager.think();
+    EXPECT_NEAR(standing.get_ypos(), 100 - 0.5f - 1, 1e-4);
+    EXPECT_NEAR(standing.get_xpos(), 100, 1e-4);
+}
+
+// A delayed sprite holds still for its frames and then moves; its speed and
+// steering wait too.
+TEST_F(SpriteManagerTest, ADelayHoldsTheSpriteStill) {
+    CSprite& s = sprite(create());
+    s.set_position(100, 100, 0);
+    s.set_angle(2, 90);
+    s.set_acceleration(1, 5);
+    s.set_delay(3);
+    for (int frame = 0; frame < 3; ++frame) {
+        manager.think();
+        EXPECT_TRUE(s.is_delayed()) << frame;
+        EXPECT_EQ(s.get_ypos(), 100);
+    }
+    manager.think();
+    EXPECT_FALSE(s.is_delayed());
+    EXPECT_FLOAT_EQ(s.get_ypos(), 103);
 }
 
 TEST_F(SpriteManagerTest, FollowerSticksToItsLeaderUntilTheLeaderGoes) {

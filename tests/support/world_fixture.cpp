@@ -185,6 +185,9 @@ CSpriteManager& sprites() {
 CEnemyBulletManager& bullets() {
     return level().bullets;
 }
+CLaserManager& lasers() {
+    return level().lasers;
+}
 CParticleManager& particles() {
     return level().particles;
 }

@@ -87,6 +87,7 @@ CScript& script();
 CSpriteSheetManager& sheets();
 CSpriteManager& sprites();
 CEnemyBulletManager& bullets();
+CLaserManager& lasers();
 CParticleManager& particles();
 CHero& hero();
 CBack& background();

@@ -1,0 +1,301 @@
+#include "gameplay/laser_manager.h"
+
+#include "base/geometry.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/hero.h"
+#include "gameplay/play_state.h"
+#include "graphics/particle_manager.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const double TO_RADIANS = PI / 180.0;
+
+// The distance from (px, py) to the segment from (ax, ay) to (bx, by).
+double segment_distance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Whether a point lies more than margin beyond every edge of the field on
+// one side (NaN counts as beyond).
+bool beyond(float x, float y, float margin) {
+    return !(x >= -margin && x <= FIELD_WIDTH + margin && y >= -margin &&
+             y <= FIELD_HEIGHT + margin);
+}
+
+} // namespace
+
+void CLaser::shape(std::vector<float>& out) const {
+    out.clear();
+    if (kind == LASER_CURVING) {
+        out.assign(trail.rbegin(), trail.rend());
+        // Reversed pairs: (y, x) from the oldest; put each pair back in order.
+        for (size_t k = 0; k + 1 < out.size(); k += 2)
+            std::swap(out[k], out[k + 1]);
+        return;
+    }
+    const double radians = angle * TO_RADIANS;
+    const float ux = static_cast<float>(std::cos(radians));
+    const float uy = static_cast<float>(std::sin(radians));
+    if (kind == LASER_STRAIGHT)
+        out = {x, y, x + ux * length, y + uy * length};
+    else
+        out = {x - ux * grown, y - uy * grown, x, y};
+}
+
+unsigned CLaserManager::file(std::unique_ptr<CLaser> laser, const SEnBulletProto& proto) {
+    laser->sheet = sprites.get_sheets().sheet(proto.sheet);
+    laser->frame = proto.frame;
+    if (proto.animated) {
+        const auto animation = static_cast<unsigned>(proto.frame);
+        laser->frame =
+            laser->sheet->get_frames(animation) > 0 ? laser->sheet->step_frame(animation, 0) : 0;
+    }
+    laser->blend = proto.blend;
+    if (in_pass)
+        laser->made_in_pass = passes;
+    return lasers.insert(std::move(laser));
+}
+
+unsigned CLaserManager::create_straight(const SEnBulletProto& proto, float x, float y, float angle,
+                                        float length, float width, unsigned warning,
+                                        unsigned frames) {
+    auto laser = std::make_unique<CLaser>();
+    laser->kind = LASER_STRAIGHT;
+    laser->x = x;
+    laser->y = y;
+    laser->angle = angle;
+    laser->length = std::max(length, 0.0f);
+    laser->width = std::max(width, 0.0f);
+    laser->warning = warning;
+    laser->active_left = frames == 0 ? -1 : static_cast<int>(std::min(frames, 1u << 30));
+    return file(std::move(laser), proto);
+}
+
+unsigned CLaserManager::create_moving(const SEnBulletProto& proto, float x, float y, float speed,
+                                      float angle, float length, float width) {
+    auto laser = std::make_unique<CLaser>();
+    laser->kind = LASER_MOVING;
+    laser->x = x;
+    laser->y = y;
+    laser->speed = speed;
+    laser->angle = angle;
+    laser->length = std::max(length, 0.0f);
+    laser->width = std::max(width, 0.0f);
+    return file(std::move(laser), proto);
+}
+
+unsigned CLaserManager::create_curving(const SEnBulletProto& proto, float x, float y, float speed,
+                                       float angle, unsigned nodes, float width) {
+    auto laser = std::make_unique<CLaser>();
+    laser->kind = LASER_CURVING;
+    laser->x = x;
+    laser->y = y;
+    laser->speed = speed;
+    laser->angle = angle;
+    laser->width = std::max(width, 0.0f);
+    // Two nodes at least make a line; a few thousand are more than a field
+    // holds.
+    laser->nodes = std::clamp(nodes, 2u, 4096u);
+    laser->trail.reserve(2 * laser->nodes);
+    laser->trail = {x, y};
+    return file(std::move(laser), proto);
+}
+
+void CLaserManager::destroy_laser(unsigned id) {
+    std::unique_ptr<CLaser> laser = lasers.remove(id);
+    if (!laser)
+        return;
+    laser->fade_left = FADE_FRAMES;
+    fading.push_back(std::move(laser));
+}
+
+double CLaserManager::distance(const CLaser& laser, double px, double py) const {
+    laser.shape(points);
+    if (points.size() < 4)
+        return points.size() == 2 ? std::hypot(px - points[0], py - points[1]) : HUGE_VAL;
+    double nearest = HUGE_VAL;
+    for (size_t k = 0; k + 3 < points.size(); k += 2)
+        nearest = std::min(nearest, segment_distance(px, py, points[k], points[k + 1],
+                                                     points[k + 2], points[k + 3]));
+    return nearest;
+}
+
+int CLaserManager::clear(float x, float y, float radius) {
+    int cleared = 0;
+    const RGBAcolour colour = particles.get_colour();
+    particles.set_colour(1, 1, 0.85f, 0.8f);
+    for (unsigned id = 1; id < lasers.end(); ++id) {
+        CLaser* laser = lasers.get(id);
+        if (!laser || (radius >= 0 && !(distance(*laser, x, y) <= radius)))
+            continue;
+        particles.create_from(laser->x, laser->y, 12);
+        destroy_laser(id);
+        ++cleared;
+    }
+    particles.set_colour(colour);
+    return cleared;
+}
+
+bool CLaserManager::move(CLaser& laser) {
+    if (laser.follow.id != 0) {
+        if (const CSprite* leader = sprites.get_sprite(laser.follow)) {
+            laser.x = leader->get_xpos();
+            laser.y = leader->get_ypos();
+        } else {
+            laser.follow = SHandle{};
+        }
+    }
+    laser.angle += laser.turn;
+    if (laser.kind != LASER_STRAIGHT) {
+        if (laser.acceleration > 0) {
+            if (laser.speed < laser.speed_limit)
+                laser.speed = std::min(laser.speed + laser.acceleration, laser.speed_limit);
+            else
+                laser.speed = std::max(laser.speed - laser.acceleration, laser.speed_limit);
+        }
+        const double radians = laser.angle * TO_RADIANS;
+        laser.x += static_cast<float>(laser.speed * std::cos(radians));
+        laser.y += static_cast<float>(laser.speed * std::sin(radians));
+        if (laser.kind == LASER_MOVING) {
+            laser.grown = std::min(laser.grown + std::fabs(laser.speed), laser.length);
+        } else {
+            laser.trail.insert(laser.trail.begin(), {laser.x, laser.y});
+            if (laser.trail.size() > 2 * static_cast<size_t>(laser.nodes))
+                laser.trail.resize(2 * static_cast<size_t>(laser.nodes));
+        }
+    }
+    // Gone once every point of its shape is beyond the field by its width;
+    // a segment whose ends are both beyond may still cross the field, which
+    // the circle around the field tells (generously).
+    laser.shape(points);
+    for (size_t k = 0; k + 1 < points.size(); k += 2)
+        if (!beyond(points[k], points[k + 1], laser.width))
+            return true;
+    return laser.kind != LASER_CURVING &&
+           segment_distance(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0, points[0], points[1], points[2],
+                            points[3]) <
+               std::hypot(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0) + laser.width;
+}
+
+void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& host) {
+    for (auto it = fading.begin(); it != fading.end();) {
+        if (--(*it)->fade_left <= 0)
+            it = fading.erase(it);
+        else
+            ++it;
+    }
+    ++passes;
+    in_pass = true;
+    auto reach_of = [&] {
+        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0};
+    };
+    SHeroReach reach = reach_of();
+    for (unsigned id = 1; id < lasers.end(); ++id) {
+        CLaser* laser = lasers.get(id);
+        if (!laser || laser->made_in_pass == passes)
+            continue;
+        const bool warning = laser->warning > 0;
+        if (!move(*laser)) {
+            destroy_laser(id);
+            continue;
+        }
+        if (!warning && !reach.hero_protected) {
+            const double r = 0.3 * laser->width;
+            const double d = distance(*laser, reach.x, reach.y);
+            const bool within = d <= r + reach.half_width;
+            if (d <= r + 3) {
+                ++hits;
+                laser->grazing = true;
+                SHandle hit = lasers.handle(id);
+                host.run_function("hero_die");
+                reach = reach_of();
+                laser = lasers.get(hit); // a callback may have destroyed it
+            } else if (within && !laser->grazing) {
+                laser->grazing = true;
+                ++grazes;
+                SHandle grazed = lasers.handle(id);
+                host.run_function("hero_graze");
+                reach = reach_of();
+                laser = lasers.get(grazed);
+            } else {
+                laser->grazing = within;
+            }
+            if (!laser)
+                continue;
+        }
+        // The warning's frames, then the active ones, count after the test.
+        if (laser->warning > 0)
+            --laser->warning;
+        else if (laser->active_left > 0 && --laser->active_left == 0)
+            destroy_laser(id);
+    }
+    in_pass = false;
+}
+
+void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alpha) const {
+    float cell[8];
+    if (!laser.sheet->cell_coordinates(laser.frame, cell))
+        return;
+    laser.shape(points);
+    const size_t count = points.size() / 2;
+    if (count < 2)
+        return;
+    float width = laser.width;
+    if (laser.kind == LASER_STRAIGHT && laser.warning > 0) {
+        // The warning: a thin, faint line along where the laser will be.
+        width = std::max(1.5f, laser.width * 0.15f);
+        alpha *= 0.6f;
+    }
+    const RGBAcolour colour{1, 1, 1, alpha};
+    // Across the laser the cell runs from its left to its right edge, along
+    // it from its bottom at the tail to its top at the head (as a bullet's
+    // picture faces its travel).
+    const float s_left = cell[0], s_right = cell[2], t_tail = cell[1], t_head = cell[5];
+    auto normal = [&](size_t k, float& nx, float& ny) {
+        const size_t before = k > 0 ? k - 1 : k, after = k + 1 < count ? k + 1 : k;
+        const double dx = points[2 * after] - points[2 * before];
+        const double dy = points[2 * after + 1] - points[2 * before + 1];
+        const double length = std::hypot(dx, dy);
+        nx = length > 0 ? static_cast<float>(-dy / length) : 0;
+        ny = length > 0 ? static_cast<float>(dx / length) : 1;
+    };
+    float nx0, ny0;
+    normal(0, nx0, ny0);
+    const float half = width / 2;
+    for (size_t k = 0; k + 1 < count; ++k) {
+        float nx1, ny1;
+        normal(k + 1, nx1, ny1);
+        const float x0 = points[2 * k], y0 = points[2 * k + 1];
+        const float x1 = points[2 * k + 2], y1 = points[2 * k + 3];
+        const float t0 = t_tail + (t_head - t_tail) * static_cast<float>(k) / (count - 1);
+        const float t1 = t_tail + (t_head - t_tail) * static_cast<float>(k + 1) / (count - 1);
+        const float corners[8] = {x0 + nx0 * half, y0 + ny0 * half, x0 - nx0 * half,
+                                  y0 - ny0 * half, x1 - nx1 * half, y1 - ny1 * half,
+                                  x1 + nx1 * half, y1 + ny1 * half};
+        const float coordinates[8] = {s_left, t0, s_right, t0, s_right, t1, s_left, t1};
+        batch.add_quad(laser.sheet->get_texture(), corners, coordinates, colour, laser.blend);
+        nx0 = nx1;
+        ny0 = ny1;
+    }
+}
+
+void CLaserManager::draw(CQuadBatch& normal, CQuadBatch& glow) const {
+    for (const auto& laser : fading)
+        draw_laser(*laser, laser->blend == BLEND_ADDITIVE ? glow : normal,
+                   static_cast<float>(laser->fade_left) / FADE_FRAMES);
+    for (unsigned id = 1; id < lasers.end(); ++id)
+        if (const CLaser* laser = lasers.get(id))
+            draw_laser(*laser, laser->blend == BLEND_ADDITIVE ? glow : normal, 1);
+}
