@@ -263,27 +263,53 @@ void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alp
     // it from its bottom at the tail to its top at the head (as a bullet's
     // picture faces its travel).
     const float s_left = cell[0], s_right = cell[2], t_tail = cell[1], t_head = cell[5];
-    auto normal = [&](size_t k, float& nx, float& ny) {
-        const size_t before = k > 0 ? k - 1 : k, after = k + 1 < count ? k + 1 : k;
-        const double dx = points[2 * after] - points[2 * before];
-        const double dy = points[2 * after + 1] - points[2 * before + 1];
-        const double length = std::hypot(dx, dy);
-        nx = length > 0 ? static_cast<float>(-dy / length) : 0;
-        ny = length > 0 ? static_cast<float>(dx / length) : 1;
+    // Each node's offset to the strip's edges: along the bisector of the
+    // segments that meet there, lengthened so the strip keeps its width
+    // through a bend (a mitre, blunted past 120 degrees so it does not
+    // spike). A node with no length on either side keeps the offset before
+    // it.
+    const float half = width / 2;
+    float last_nx = 0, last_ny = 1;
+    auto offset = [&](size_t k, float& ox, float& oy) {
+        double in_x = 0, in_y = 0, out_x = 0, out_y = 0;
+        auto unit = [&](size_t from, size_t to, double& ux, double& uy) {
+            const double dx = points[2 * to] - points[2 * from];
+            const double dy = points[2 * to + 1] - points[2 * from + 1];
+            const double length = std::hypot(dx, dy);
+            if (length > 0)
+                ux = dx / length, uy = dy / length;
+        };
+        if (k > 0)
+            unit(k - 1, k, in_x, in_y);
+        if (k + 1 < count)
+            unit(k, k + 1, out_x, out_y);
+        double tx = in_x + out_x, ty = in_y + out_y;
+        const double length = std::hypot(tx, ty);
+        if (length < 1e-9) {
+            ox = last_nx * half, oy = last_ny * half;
+            return;
+        }
+        tx /= length, ty /= length;
+        // Against either segment's normal the bisector's normal leans by
+        // half the bend.
+        const double side_x = in_x != 0 || in_y != 0 ? in_x : out_x;
+        const double side_y = in_x != 0 || in_y != 0 ? in_y : out_y;
+        const double lean = std::max(tx * side_x + ty * side_y, 0.5);
+        last_nx = static_cast<float>(-ty), last_ny = static_cast<float>(tx);
+        ox = static_cast<float>(-ty * half / lean);
+        oy = static_cast<float>(tx * half / lean);
     };
     float nx0, ny0;
-    normal(0, nx0, ny0);
-    const float half = width / 2;
+    offset(0, nx0, ny0);
     for (size_t k = 0; k + 1 < count; ++k) {
         float nx1, ny1;
-        normal(k + 1, nx1, ny1);
+        offset(k + 1, nx1, ny1);
         const float x0 = points[2 * k], y0 = points[2 * k + 1];
         const float x1 = points[2 * k + 2], y1 = points[2 * k + 3];
         const float t0 = t_tail + (t_head - t_tail) * static_cast<float>(k) / (count - 1);
         const float t1 = t_tail + (t_head - t_tail) * static_cast<float>(k + 1) / (count - 1);
-        const float corners[8] = {x0 + nx0 * half, y0 + ny0 * half, x0 - nx0 * half,
-                                  y0 - ny0 * half, x1 - nx1 * half, y1 - ny1 * half,
-                                  x1 + nx1 * half, y1 + ny1 * half};
+        const float corners[8] = {x0 + nx0, y0 + ny0, x0 - nx0, y0 - ny0,
+                                  x1 - nx1, y1 - ny1, x1 + nx1, y1 + ny1};
         const float coordinates[8] = {s_left, t0, s_right, t0, s_right, t1, s_left, t1};
         batch.add_quad(laser.sheet->get_texture(), corners, coordinates, colour, laser.blend);
         nx0 = nx1;

@@ -121,21 +121,23 @@ void CSprite::draw(CQuadBatch& batch) const {
         image_scale *= 1 + left;
         image_alpha *= 1 - left;
     }
-    // An upright picture that keeps its own rotation, whole inside the
-    // viewport's clip (a point whose centre is outside it vanishes
-    // whole), is one point sprite of its cell.
-    if (!facing && angle == 0 && !blur && x >= 0 && x <= FIELD_WIDTH && y >= 0 &&
-        y <= FIELD_HEIGHT && CQuadBatch::point_sprites_available()) {
-        const int cell = animating ? sheet->step_frame(animation, step) : frame;
+    // An upright picture that keeps its own rotation, wholly inside the
+    // field, is one point sprite of its cell. Pictures over the field's
+    // edges stay quads: a point whose centre is outside the view vanishes
+    // whole, and Mesa lets a wide point's fragments one row past the
+    // scissor box.
+    if (!facing && angle == 0 && !blur && CQuadBatch::point_sprites_available()) {
         const float size = static_cast<float>(sheet->get_width()) * image_scale;
-        const unsigned texture =
-            size <= CQuadBatch::largest_point_sprite() && sheet->get_width() == sheet->get_height()
-                ? sheet->cell_texture(cell)
-                : 0;
-        if (texture != 0) {
-            batch.add_point_sprite(texture, x, y, size, RGBAcolour{red, green, blue, image_alpha},
-                                   blend);
-            return;
+        const float half = size / 2;
+        if (x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 && y + half <= FIELD_HEIGHT &&
+            size <= CQuadBatch::largest_point_sprite() &&
+            sheet->get_width() == sheet->get_height()) {
+            const int cell = animating ? sheet->step_frame(animation, step) : frame;
+            if (const unsigned texture = sheet->cell_texture(cell)) {
+                batch.add_point_sprite(texture, x, y, size,
+                                       RGBAcolour{red, green, blue, image_alpha}, blend);
+                return;
+            }
         }
     }
     draw_image(batch, image_scale, image_alpha);

@@ -43,6 +43,7 @@
 
 #include "engine/engine.h"
 #include "engine/world.h"
+#include "graphics/quad_batch.h"
 #include "support/data_set.h"
 
 #include <SDL_image.h>
@@ -266,6 +267,23 @@ assets::SImage make_sheet_b() {
     return image;
 }
 
+// Sheet "c.png": 32 x 16 in two 16 x 16 bullet cells, each picture inside
+// a transparent margin as bullet sheets are drawn: an orange disc with a
+// soft edge and a white core, and a green ring.
+assets::SImage make_sheet_c() {
+    assets::SImage image(32, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            double dx = x - 7.5, dy = y - 7.5, r = std::sqrt(dx * dx + dy * dy);
+            uint8_t a = r < 5 ? 255 : r < 7 ? uint8_t(255 * (7 - r) / 2) : 0;
+            bool core = r < 2.5;
+            image.set(x, y, 250, core ? 250 : 140, core ? 250 : 30, a);
+            bool ring = r >= 3.5 && r < 6.5;
+            image.set(16 + x, y, 60, 230, 90, ring ? 255 : 0);
+        }
+    return image;
+}
+
 // A font whose glyphs differ: each is a 6 x 7 block at the cell's lower
 // left with a left edge, a top row and a pattern that depends on the code.
 assets::SImage make_patterned_font() {
@@ -310,6 +328,7 @@ spritesheet_load("fontg.png")
 spritesheet_load("kel_2.png")
 spritesheet_load("a.png")
 spritesheet_load("b.png")
+spritesheet_load("c.png")
 )";
 
 // Runs in frame 1. Positions are playfield pixels, y up.
@@ -401,15 +420,16 @@ end, "")
 io.open("scene_ready", "w"):close()
 )";
 
-CDataSet scene_data() {
+CDataSet scene_data(const char* level = SCENE_LEVEL) {
     CDataSet data;
     data.set_sheet("fontg.png", make_patterned_font(), "8x8;\n");
     data.set_png("ui.png", make_panel());
     data.set_png("grnd03.jpg", make_ground());
     data.set_sheet("a.png", make_sheet_a(), "32x32;\n0 4 1 4 2 4 3 4;\n-2 5 -4 5;\n");
     data.set_sheet("b.png", make_sheet_b(), "16x16;\n0 6 1 6;\n");
+    data.set_sheet("c.png", make_sheet_c(), "16x16;\n0 6 1 6;\n");
     data.set_script("init", INIT_SCRIPT);
-    data.set_script("level1", SCENE_LEVEL);
+    data.set_script("level1", level);
     return data;
 }
 
@@ -419,7 +439,7 @@ CDataSet scene_data() {
 class FrameTest : public testing::Test {
   protected:
     void SetUp() override {
-        scene_data().write_directory(temp.path());
+        scene_data(level()).write_directory(temp.path());
         directory = std::make_unique<testing_support::CWorkingDirectory>(temp.path());
         SOptions options;
         options.seeded = true;
@@ -440,6 +460,7 @@ class FrameTest : public testing::Test {
         directory.reset();
     }
     CEngine& engine() { return world->engine; }
+    virtual const char* level() const { return SCENE_LEVEL; }
 
     // Main-loop passes up to the given frame of play.
     void play_until(int frame) {
@@ -498,6 +519,116 @@ TEST_F(FrameTest, BatchedDrawingDrawsWhatThePerQuadDrawingDrew) {
         SFrame per_quad = read_back_buffer();
         EXPECT_TRUE(same_picture("batched_" + std::to_string(frame), per_quad, batched,
                                  "the per-quad drawing"))
+            << "frame " << frame;
+    }
+}
+
+// The bullet vocabulary in one scene: glowing bullets over a sprite and
+// over each other, bullets that turn and accelerate with their pictures
+// facing their travel, upright bullets drawn as points (at the field's
+// edges too, and animated), a spinning one, bullets appearing from a
+// delay, a clear that leaves sparks and fading bullets, and every kind of
+// laser: a straight one still warning, one active and turning about a
+// sprite it follows, a moving one, a curving one and a glowing curving one.
+const char* const VOCABULARY_LEVEL = R"(
+background_set_rotation_speed(0, 0, 0.25)
+
+-- Under the glow: a sprite on the ground layer.
+local s = sprite_create("a.png", 0)
+sprite_set_position(s, 60, 380, 0)
+sprite_set_frame(s, 2)
+
+local disc = enbullet_create_proto("c.png", 0, 0, 1)
+enbullet_proto_set_facing(disc, 0, 0)
+local glow = enbullet_create_proto("c.png", 1, 0, 1.5)
+enbullet_proto_set_facing(glow, 0, 0)
+enbullet_proto_set_blend(glow, 1)
+local arrow = enbullet_create_proto("a.png", 1, 0, 0.5)
+local spinner = enbullet_create_proto("b.png", 1, 0, 1)
+enbullet_proto_set_facing(spinner, 0, 4)
+local pulse = enbullet_create_proto("c.png", 1, 1, 1) -- animation 1
+enbullet_proto_set_facing(pulse, 0, 0)
+local beam = enbullet_create_proto("a.png", 3, 0, 1)
+local glowing_beam = enbullet_create_proto("b.png", 0, 0, 1)
+enbullet_proto_set_blend(glowing_beam, 1)
+
+-- Glowing rings overlapping each other and the sprite.
+for i = 0, 5 do
+    enbullet_create(glow, 30 + 12 * i, 380 + 4 * (i % 2), 0, 0)
+end
+-- Upright discs standing on the edges and corners, one animated.
+for _, p in ipairs({{0, 300}, {384, 300}, {200, 0}, {384, 448}, {2, 200}, {380, 120}}) do
+    enbullet_create(disc, p[1], p[2], 0, 0)
+end
+enbullet_create(pulse, 300, 420, 0, 0)
+-- A spinning picture, not a point.
+enbullet_create(spinner, 330, 420, 0, 0)
+-- A ring that turns and speeds up, pictures facing their travel.
+for k = 0, 11 do
+    local b = enbullet_create(arrow, 192, 240, 0.5, k * 30)
+    enbullet_set_turn(b, 1.5)
+    enbullet_set_accel(b, 0.05, 2.5)
+end
+-- Discs appearing over 40 frames.
+for k = 0, 4 do
+    local b = enbullet_create(disc, 120 + 30 * k, 60, 0.2, 90)
+    enbullet_set_delay(b, 40)
+end
+-- A cluster cleared in frame 30.
+for k = 0, 7 do
+    enbullet_create(disc, 300 + 8 * (k % 4), 300 + 10 * math.floor(k / 4), 0, 0)
+end
+
+-- Lasers: a warning that lasts past both pictures, an active laser
+-- turning about the sprite it follows, a moving laser, a curving laser
+-- and a glowing one turning the other way.
+enlaser_create(beam, 20, 20, 60, 500, 14, 200, 0)
+local pivot = sprite_create("b.png", 2)
+sprite_set_position(pivot, 250, 180, 0)
+sprite_set_speed(pivot, -0.5, 0.3, 0)
+local l = enlaser_create(beam, 0, 0, 150, 160, 12, 0, 0)
+enlaser_set_follow(l, pivot)
+enlaser_set_turn(l, 0.8)
+enlaser_create_moving(beam, 40, 120, 3, 10, 90, 10)
+local c = enlaser_create_curving(beam, 360, 250, 2.5, 180, 40, 10)
+enlaser_set_turn(c, -2)
+c = enlaser_create_curving(glowing_beam, 100, 250, 2, 0, 48, 12)
+enlaser_set_turn(c, 3)
+enlaser_set_accel(c, 0.02, 3)
+
+thread_start(function()
+    wait_time(29)
+    enbullet_clear(312, 305, 20)
+end, "")
+
+io.open("scene_ready", "w"):close()
+)";
+
+class VocabularyFrameTest : public FrameTest {
+  protected:
+    const char* level() const override { return VOCABULARY_LEVEL; }
+};
+
+// Frame 20: bullets still appearing, the clear not yet made; frame 45:
+// all appeared, the cleared cluster fading and sparking, the lasers grown.
+TEST_F(VocabularyFrameTest, SceneDrawsItsReferencePictures) {
+    ASSERT_NO_FATAL_FAILURE(play_until(20));
+    EXPECT_TRUE(matches_reference("vocabulary_020", drawn_frame()));
+    ASSERT_NO_FATAL_FAILURE(play_until(45));
+    EXPECT_TRUE(matches_reference("vocabulary_045", drawn_frame()));
+}
+
+// The same frames with every bullet drawn as a quad.
+TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    for (int frame : {20, 45}) {
+        ASSERT_NO_FATAL_FAILURE(play_until(frame));
+        SFrame points = drawn_frame();
+        CQuadBatch::use_point_sprites(false);
+        SFrame quads = drawn_frame();
+        CQuadBatch::use_point_sprites(true);
+        EXPECT_TRUE(same_picture("points_" + std::to_string(frame), quads, points,
+                                 "the scene drawn in quads"))
             << "frame " << frame;
     }
 }

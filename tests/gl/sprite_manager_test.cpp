@@ -1,6 +1,11 @@
-// What sprites put on the screen: tint and alpha, the halo of blur, and a
-// layer drawn by identifier with only its own sprites.
+// What sprites put on the screen: tint and alpha, the halo of blur, a
+// layer drawn by identifier with only its own sprites, glowing sprites
+// added over their layer, and upright pictures drawn as point sprites the
+// way quads draw them.
 #include "draw_fixture.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,197 @@ TEST_F(DrawTest, LayerDrawsByIdentifierAndOnlyItsOwnSprites) {
         sprites.draw(static_cast<Layer>(layer));
     EXPECT_EQ(field_pixel(300, 300), WHITE);
     EXPECT_EQ(field_pixel(200, 200), BLACK);
+}
+
+// Glowing sprites add their light to what lies under them, all of a
+// layer's glow after its normal sprites whatever their identifiers, and a
+// later layer still covers them.
+TEST_F(DrawTest, GlowAddsOverItsLayerAndUnderTheNext) {
+    auto make = [&](Layer layer, float x, float r, float g, float b, float alpha, EBlend blend) {
+        CSprite* sprite = sprites.get_sprite(sprites.create_sprite("white.png", layer));
+        sprite->set_position(x, 100, 0);
+        sprite->set_tint(r, g, b);
+        sprite->set_alpha(alpha);
+        sprite->set_blend(blend);
+    };
+    // Made first, yet drawn over the normal red square.
+    make(LAYER_ENEMY, 100, 0, 0.5f, 0, 1, BLEND_ADDITIVE);
+    make(LAYER_ENEMY, 100, 0.5f, 0, 0, 1, BLEND_NORMAL);
+    // A second glow saturates red.
+    make(LAYER_ENEMY, 100, 0.75f, 0, 0, 1, BLEND_ADDITIVE);
+    // Half transparent, it adds half its light.
+    make(LAYER_ENEMY, 200, 0, 1, 0, 0.5f, BLEND_ADDITIVE);
+    // The next layer's normal square covers the right half of the glow.
+    make(LAYER_HERO_BULLET, 132, 0, 0, 1, 1, BLEND_NORMAL);
+    for (int layer = LAYER_BACKGROUND; layer <= LAYER_EMBLEM; ++layer)
+        sprites.draw(static_cast<Layer>(layer));
+    EXPECT_TRUE(field_pixel(100, 100).near({255, 128, 0})) << field_pixel(100, 100);
+    EXPECT_TRUE(field_pixel(200, 100).near({0, 128, 0})) << field_pixel(200, 100);
+    EXPECT_EQ(field_pixel(120, 100), BLUE);
+}
+
+// The playfield as RGB bytes, bottom row first.
+std::vector<uint8_t> field_pixels() {
+    std::vector<uint8_t> rgb(size_t(FIELD_WIDTH) * FIELD_HEIGHT * 3);
+    glFinish();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+// quad.png's cells drawn smaller inside a transparent margin of two
+// pixels, as bullet sheets are drawn: (2..13, 2..13) of each 16 x 16 cell.
+assets::SImage make_dots_image() {
+    const assets::SImage quad = make_quad_image();
+    assets::SImage image(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int cx = x % 16, cy = y % 16;
+            if (cx < 2 || cx > 13 || cy < 2 || cy > 13)
+                continue; // transparent black
+            // Map the inner 12 x 12 onto the cell's 16 x 16 picture.
+            const uint8_t* p = quad.pixel(x - cx + (cx - 2) * 16 / 12, y - cy + (cy - 2) * 16 / 12);
+            image.set(x, y, p[0], p[1], p[2], p[3]);
+        }
+    return image;
+}
+
+// Upright pictures that keep their own rotation are single vertices drawn
+// as point sprites; they must look as the quads they replace: any cell,
+// mirrored and animated cells, scaled, tinted, glowing, at sub-pixel
+// positions and touching the field's edges from inside. Pictures points
+// cannot draw (over an edge, a halo, a turned or oblong picture) stay
+// quads, and nothing is drawn beyond the field.
+TEST_F(DrawTest, PointSpritesDrawWhatQuadsDraw) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available())
+        << "the test's driver draws point sprites, so this test compares something";
+    write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n-1 2 2 2;\n");
+    write_sheet("oblong.png", make_dots_image(), "16x32;\n");
+    sheets.load("dots.png");
+    sheets.load("oblong.png");
+    struct SCase {
+        const char* sheet;
+        int frame;
+        unsigned animation; // started when not 0
+        float x, y, scale, angle;
+        bool blur;
+        bool point; // drawn as a point sprite
+        const char* what;
+    };
+    const SCase cases[] = {
+        {"dots.png", 0, 0, 40, 60, 1, 0, false, true, "a cell on pixel corners"},
+        {"dots.png", 0, 0, 80.5f, 60.25f, 1, 0, false, true, "a cell off pixel corners"},
+        {"dots.png", -1, 0, 120, 60, 1, 0, false, true, "a mirrored cell"},
+        {"dots.png", 2, 0, 160.7f, 60.1f, 1, 0, false, true, "another cell"},
+        {"dots.png", 0, 0, 200.3f, 60.6f, 1.5f, 0, false, true, "a scaled cell"},
+        {"dots.png", 0, 0, 250, 60, 3.25f, 0, false, true, "a cell scaled far"},
+        {"dots.png", 0, 2, 300, 60, 1, 0, false, true, "an animation's mirrored step"},
+        {"dots.png", 0, 0, 8, 200, 1, 0, false, true, "touching the left edge"},
+        {"dots.png", 0, 0, 376, 440, 1, 0, false, true, "touching the top-right corner"},
+        {"dots.png", 0, 0, 200, 8.5f, 1, 0, false, true, "near the bottom edge"},
+        {"dots.png", 0, 0, 3, 250, 1, 0, false, false, "over the left edge"},
+        {"dots.png", 0, 0, 384, 200, 1, 0, false, false, "centred on the right edge"},
+        {"dots.png", 0, 0, 150, 0, 1, 0, false, false, "centred on the bottom edge"},
+        {"dots.png", 0, 0, 0, 448, 1, 0, false, false, "centred on the top-left corner"},
+        {"dots.png", 0, 0, -4, 300, 1, 0, false, false, "centred off the field"},
+        {"dots.png", 0, 0, 200, 300, 1, 0, true, false, "with a halo"},
+        {"dots.png", 0, 0, 250, 300, 1, 30, false, false, "turned"},
+        {"oblong.png", 0, 0, 100, 300, 1, 0, false, false, "an oblong cell"},
+    };
+    std::vector<unsigned> made;
+    for (const SCase& c : cases) {
+        unsigned id = sprites.create_sprite(c.sheet, LAYER_ENEMY_BULLET);
+        CSprite* sprite = sprites.get_sprite(id);
+        sprite->set_facing(false);
+        sprite->set_position(c.x, c.y, c.angle);
+        sprite->set_scale(c.scale, 0);
+        sprite->set_blur(c.blur);
+        if (c.animation > 0) {
+            ASSERT_TRUE(sprite->start_animation(c.animation, 0));
+        } else
+            sprite->set_frame(c.frame);
+        made.push_back(id);
+    }
+    // A tinted, half transparent glow over a normal picture.
+    CSprite* under = sprites.get_sprite(sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET));
+    CSprite* glow = sprites.get_sprite(sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET));
+    under->set_position(330.5f, 150, 0);
+    glow->set_position(334, 152, 0);
+    glow->set_frame(2);
+    glow->set_tint(1, 0.5f, 0.25f);
+    glow->set_alpha(0.5f);
+    glow->set_blend(BLEND_ADDITIVE);
+    for (CSprite* sprite : {under, glow})
+        sprite->set_facing(false);
+
+    // Each case alone first: whether it became a point.
+    for (size_t i = 0; i < made.size(); ++i) {
+        CQuadBatch batch;
+        sprites.get_sprite(made[i])->draw(batch);
+        EXPECT_EQ(batch.point_sprite_count(), cases[i].point ? 1u : 0u) << cases[i].what;
+    }
+    struct SDrawn {
+        std::vector<uint8_t> pixels;
+        size_t points;
+    };
+    auto draw = [&](bool points) {
+        CQuadBatch::use_point_sprites(points);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        CQuadBatch batch;
+        for (unsigned id : made)
+            sprites.get_sprite(id)->draw(batch);
+        under->draw(batch);
+        glow->draw(batch);
+        SDrawn drawn{{}, batch.point_sprite_count()};
+        batch.flush();
+        drawn.pixels = field_pixels();
+        // Below, left of and above the pictures on the edges.
+        for (auto [x, y] : {std::pair{150, -1}, {-1, 250}, {-1, 448}, {0, 448}})
+            EXPECT_EQ(field_pixel(x, y), BLACK)
+                << x << ", " << y << (points ? " points" : " quads");
+        return drawn;
+    };
+    const SDrawn points = draw(true);
+    const SDrawn quads = draw(false);
+    CQuadBatch::use_point_sprites(true);
+    EXPECT_EQ(points.points, 12u);
+    EXPECT_EQ(quads.points, 0u);
+    // The same tolerance as whole frames: a few levels on a few pixels,
+    // where an edge rounds the other way.
+    size_t differing = 0, lit = 0;
+    int most = 0;
+    for (size_t i = 0; i < quads.pixels.size(); i += 3) {
+        int off = 0;
+        for (int c = 0; c < 3; ++c)
+            off = std::max(off, std::abs(int(points.pixels[i + c]) - int(quads.pixels[i + c])));
+        differing += off > 0;
+        most = std::max(most, off);
+        lit += quads.pixels[i] + quads.pixels[i + 1] + quads.pixels[i + 2] > 0;
+    }
+    EXPECT_LE(most, 4) << differing << " pixels differ";
+    EXPECT_LE(differing, lit / 200) << "of " << lit << " lit pixels";
+    // The pictures are there: the quadrants of the first case, and cyan
+    // tinted to (0, 0.5, 0.25) at half strength added over green.
+    EXPECT_EQ(field_pixel(36, 64), RED);
+    EXPECT_EQ(field_pixel(44, 56), WHITE);
+    EXPECT_TRUE(field_pixel(334, 155).near({0, 255, 32}, 3)) << field_pixel(334, 155);
+}
+
+// A cell painted to its border: a quad cut from the sheet between pixel
+// centres mixes in the neighbouring cell's edge (or the far side of the
+// sheet), where a point sprite shows the cell alone.
+TEST_F(DrawTest, APointSpriteShowsItsCellWithoutItsNeighbours) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    CSprite* sprite = sprites.get_sprite(sprites.create_sprite("quad.png", LAYER_ENEMY_BULLET));
+    sprite->set_facing(false);
+    sprite->set_position(80.5f, 60.25f, 0);
+    sprites.draw(LAYER_ENEMY_BULLET);
+    // The left column (x 72) of cell 0: blue below, red above.
+    EXPECT_EQ(field_pixel(72, 55), BLUE);
+    EXPECT_EQ(field_pixel(72, 64), RED);
 }
 
 } // namespace
