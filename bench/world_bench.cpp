@@ -1,5 +1,6 @@
 // One world step's logic without drawing (sprite motion and the enemy-bullet
-// pass) with many live bullets, and the script pass with many waiting
+// pass) with many live bullets, straight or steering; the laser pass with
+// curving lasers among bullets; and the script pass with many waiting
 // threads.
 #include "support/world_fixture.h"
 
@@ -7,6 +8,9 @@ extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
 }
+
+#include "gameplay/laser_manager.h"
+#include "graphics/sprite.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -26,12 +30,9 @@ struct SBenchWorld {
     testing_support::CTestWorld world;
 };
 
-// Bullets spread over the field, turning back every 8 frames so they stay on
-// it; one in fifty starts 15 pixels from the hero and grazes it. Bullets
-// that hit are made anew outside the timed region, so the population stays.
-void BM_WorldStep(benchmark::State& state) {
-    SBenchWorld world;
-    const int count = static_cast<int>(state.range(0));
+// Bullets spread over the field at speed 1; one in fifty starts 15 pixels
+// from the hero and grazes it, the others at least 30 pixels away.
+void spread_bullets(int count) {
     std::srand(1);
     for (int k = 0; k < count; ++k) {
         float x = 192 + 15, y = 100;
@@ -41,21 +42,47 @@ void BM_WorldStep(benchmark::State& state) {
         }
         the::bullets().create_bullet(0, x, y, 1, static_cast<float>(std::rand() % 360));
     }
+}
+
+// One step of sprite motion and the bullet pass over the spread bullets,
+// each turned back every 8 frames so they stay on the field. Steering, every
+// bullet also turns 2 degrees a frame and accelerates by 0.02 towards a
+// limit that swings between 0.5 and 1 every 50 frames, so its speed is
+// always changing. Bullets that hit are made anew outside the timed region,
+// so the population stays.
+void world_step(benchmark::State& state, bool steering) {
+    SBenchWorld world;
+    const int count = static_cast<int>(state.range(0));
+    spread_bullets(count);
     const size_t live = the::bullets().count();
+    float limit = 1;
+    auto steer = [&](unsigned id) {
+        if (CSprite* sprite = the::bullets().sprite_of(id); sprite && steering) {
+            sprite->set_turn(2);
+            sprite->set_acceleration(0.02f, limit);
+        }
+    };
+    for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
+        steer(id);
     int frame = 0;
     for (auto _ : state) {
         the::sprites().think();
         the::bullets().think(the::hero(), the::play(), the::script());
-        // Turn every bullet a little so none leaves the field, outside the
+        // Turn every bullet back so none leaves the field, outside the
         // timed region.
         state.PauseTiming();
         if (++frame % 8 == 0) {
             for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
                 the::bullets().stray(id, 180);
         }
+        if (frame % 50 == 0) {
+            limit = limit == 1 ? 0.5f : 1;
+            for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
+                steer(id);
+        }
         the::particles().think();
         while (the::bullets().count() < live)
-            the::bullets().create_bullet(0, 300, 400, 1, 0);
+            steer(the::bullets().create_bullet(0, 300, 400, 1, 0));
         state.ResumeTiming();
     }
     if (the::sprites().count() > static_cast<size_t>(count) + 100)
@@ -63,8 +90,51 @@ void BM_WorldStep(benchmark::State& state) {
     state.counters["ns_per_bullet"] = benchmark::Counter(
         static_cast<double>(count),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["hits"] = static_cast<double>(the::bullets().get_hits());
+}
+
+void BM_WorldStep(benchmark::State& state) {
+    world_step(state, false);
 }
 BENCHMARK(BM_WorldStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldStepSteering(benchmark::State& state) {
+    world_step(state, true);
+}
+BENCHMARK(BM_WorldStepSteering)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The laser pass (motion, trails and contact with the hero) of 100 curving
+// lasers of 64 nodes circling over the field (speed 3, turning 3 degrees a
+// frame), among 2,000 bullets whose own pass is not timed. Some lasers
+// sweep over the hero and graze or hit it.
+void BM_LaserPass(benchmark::State& state) {
+    SBenchWorld world;
+    spread_bullets(2000);
+    SEnBulletProto proto{"bullet.png", 1, 0, 0};
+    std::srand(2);
+    for (int k = 0; k < 100; ++k) {
+        const float x = 60 + static_cast<float>(std::rand() % 264);
+        const float y = 60 + static_cast<float>(std::rand() % 328);
+        const unsigned id = the::lasers().create_curving(
+            proto, x, y, 3, static_cast<float>(std::rand() % 360), 64, 8);
+        the::lasers().get_laser(id)->turn = 3;
+    }
+    // Trails grown to their length before timing.
+    for (int frame = 0; frame < 64; ++frame)
+        the::lasers().think(the::hero(), the::play(), the::script());
+    for (auto _ : state) {
+        the::lasers().think(the::hero(), the::play(), the::script());
+        state.PauseTiming();
+        the::sprites().think();
+        the::bullets().think(the::hero(), the::play(), the::script());
+        the::particles().think();
+        state.ResumeTiming();
+    }
+    if (the::lasers().count() != 100)
+        state.SkipWithError("lasers left the field");
+    state.counters["grazes"] = static_cast<double>(the::lasers().get_grazes());
+}
+BENCHMARK(BM_LaserPass)->Unit(benchmark::kMicrosecond);
 
 // 1,000 threads waiting on frames (long waits, so they stay) and 100 on a
 // condition that does not hold.

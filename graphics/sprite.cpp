@@ -21,11 +21,16 @@ void CSprite::resume_steering() {
     steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
 }
 
-void CSprite::steer() {
+inline void CSprite::steer() {
     if (turn != 0) {
         const float rotated_x = steer_x * turn_cos - steer_y * turn_sin;
-        steer_y = steer_x * turn_sin + steer_y * turn_cos;
-        steer_x = rotated_x;
+        const float rotated_y = steer_x * turn_sin + steer_y * turn_cos;
+        // Rotations in float lengthen or shorten the direction by a few
+        // parts in ten million each; one Newton step back to unit length
+        // keeps a bullet that circles for hours at its speed.
+        const float restore = 1.5f - 0.5f * (rotated_x * rotated_x + rotated_y * rotated_y);
+        steer_x = rotated_x * restore;
+        steer_y = rotated_y * restore;
         if (facing)
             angle += turn;
     }

@@ -104,37 +104,39 @@ class CSprite {
     // Takes the speed and direction of steering from the velocity.
     void resume_steering();
 
+    // What think() reads every frame comes first, steering next, so that a
+    // sprite's frame touches as few cache lines as possible.
     std::shared_ptr<CSpriteSheet> sheet;
     float x = 0, y = 0;
+    float x_speed = 0, y_speed = 0;
     float angle = 0;
+    float spin = 0;
     float alpha = 1;
-    float red = 1, green = 1, blue = 1;
     float alpha_speed = 0;
     float alpha_minimum = 0, alpha_maximum = 1;
-    float x_speed = 0, y_speed = 0;
-    float spin = 0;
+    float scale = 1;
     float scale_speed = 0;
     float scale_minimum = 0, scale_maximum = 1000;
-    int frame = 0;
-    unsigned animation = 0;
-    unsigned step = 0;
-    int pause_left = 0;
-    unsigned next_animation = 0;
-    unsigned decay_left = 0;
-    bool animating = false;
-    bool decaying = false;
-    float scale = 1;
-    unsigned char blur = 0;
-    Layer layer;
-    SHandle follow;
+    unsigned delay_left = 0, delay_frames = 0;
     // Steering: on while accelerating toward a limit not reached or turning.
     bool steering = false;
     bool facing = true;
+    bool appearing = false;
+    bool animating = false;
+    bool decaying = false;
+    unsigned char blur = 0;
     EBlend blend = BLEND_NORMAL;
-    float acceleration = 0, speed_limit = 0;
-    float turn = 0, turn_cos = 1, turn_sin = 0;
     float steer_speed = 0;          // the speed while steering
     float steer_x = 1, steer_y = 0; // the unit direction while steering
-    unsigned delay_left = 0, delay_frames = 0;
-    bool appearing = false;
+    float turn = 0, turn_cos = 1, turn_sin = 0;
+    float acceleration = 0, speed_limit = 0;
+    int pause_left = 0;
+    unsigned decay_left = 0;
+    unsigned animation = 0;
+    unsigned step = 0;
+    unsigned next_animation = 0;
+    int frame = 0;
+    float red = 1, green = 1, blue = 1;
+    Layer layer;
+    SHandle follow;
 };

@@ -315,6 +315,12 @@ TEST_F(SpriteManagerTest, ATurnRotatesTheDirectionEveryFrame) {
         manager.think();
     EXPECT_NEAR(circling.get_xpos(), 150, 0.05);
     EXPECT_NEAR(circling.get_ypos(), 150, 0.05);
+    // Circling for an hour (a small circle, so it stays) it keeps its
+    // speed: the rounding of a rotation a frame does not pile up.
+    circling.set_turn(7);
+    for (int frame = 0; frame < 216000; ++frame)
+        manager.think();
+    EXPECT_NEAR(circling.get_speed(), 1, 1e-5);
 
     CSprite& standing = sprite(create());
     standing.set_position(100, 100, 0);
