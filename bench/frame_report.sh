@@ -30,7 +30,11 @@
 #                          itself (e.g. build/data/vexal)
 #   --bullets N            generated data set: N animated 10 x 10 enemy
 #                          bullets standing in the playfield (fired, stopped
-#                          with enbullet_stop, re-created if they go)
+#                          with enbullet_stop, re-created if they go), their
+#                          pictures turned to their direction
+#   --round-bullets N      the same with round bullets: the prototype keeps
+#                          its pictures upright, so they are drawn as point
+#                          sprites where the driver offers them
 #   --sprites N            generated data set: N spinning, animated 16 x 16
 #                          sprites (the scene of bench/sprite_fps.sh); N = 0
 #                          is an empty level
@@ -38,7 +42,7 @@
 #                          xdotool, so that the shipped level really plays
 #
 #   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE]
-#       [--seconds N] [--bullets N] [--sprites N] [--input]
+#       [--seconds N] [--bullets N | --round-bullets N] [--sprites N] [--input]
 #
 # The stamp library is looked up beside the binary. Needs xvfb-run, python3,
 # /usr/bin/time, ImageMagick's convert (generated scenes) and xdotool
@@ -54,6 +58,7 @@ binary=build/vexal
 data=
 seconds=30
 bullets=
+round=0
 sprites=
 input=0
 while [ $# -gt 0 ]; do
@@ -62,6 +67,7 @@ while [ $# -gt 0 ]; do
     --data) data=${2:?}; shift 2 ;;
     --seconds) seconds=${2:?}; shift 2 ;;
     --bullets) bullets=${2:?}; shift 2 ;;
+    --round-bullets) bullets=${2:?}; round=1; shift 2 ;;
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
     *) usage ;;
@@ -71,7 +77,8 @@ scenes=0
 for chosen in "$data" "$bullets" "$sprites"; do
     [ -n "$chosen" ] && scenes=$((scenes + 1))
 done
-[ "$scenes" -le 1 ] || { echo "choose one of --data, --bullets, --sprites" >&2; exit 2; }
+[ "$scenes" -le 1 ] ||
+    { echo "choose one of --data, --bullets, --round-bullets, --sprites" >&2; exit 2; }
 [ "$scenes" -eq 1 ] || sprites=0
 
 binary=$(realpath "$binary")
@@ -112,6 +119,11 @@ if [ -n "$data" ]; then
     fi
 elif [ -n "$bullets" ]; then
     scene="$bullets enemy bullets standing (generated data set)"
+    facing=
+    if [ "$round" = 1 ]; then
+        scene="$bullets round enemy bullets standing, upright (generated data set)"
+        facing='enbullet_proto_set_facing(proto, 0, 0)'
+    fi
     write_base_data
     (
         cd "$game/vexal"
@@ -126,6 +138,7 @@ elif [ -n "$bullets" ]; then
 -- else removes them; they are checked once a second and replaced.
 engine_god_mode(-1)
 local proto = enbullet_create_proto("bullet.png", 1, 1, 1)
+$facing
 math.randomseed(1)
 local bullets = {}
 local function place(i)

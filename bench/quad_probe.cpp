@@ -10,10 +10,16 @@
 // frame rate and the CPU time the process spent (the rasteriser's threads
 // included), which shows how much of a busy machine the probe had.
 //
-//   build/vexal_quad_probe N [SIZE] [SECONDS]      (defaults: SIZE 10, 10 s)
+// With --points the same sprites are upright point sprites (GL_POINTS with
+// GL_POINT_SPRITE and GL_COORD_REPLACE, one vertex each), as the game draws
+// round bullets where the driver offers them.
+//
+//   build/vexal_quad_probe [--points] N [SIZE] [SECONDS]
+//                                                  (defaults: SIZE 10, 10 s)
 #include "base/geometry.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -93,8 +100,13 @@ bool quit_requested() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const bool points = argc > 1 && std::strcmp(argv[1], "--points") == 0;
+    if (points) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s N [SIZE] [SECONDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--points] N [SIZE] [SECONDS]\n", argv[0]);
         return 2;
     }
     const long count = std::strtol(argv[1], nullptr, 10);
@@ -128,7 +140,10 @@ int main(int argc, char* argv[]) {
     for (SQuad& q : quads)
         q = SQuad{next(FIELD_WIDTH), next(FIELD_HEIGHT), next(360), 1 + next(4)};
 
-    const size_t corners = size_t(count) * 4;
+    // Points: one vertex each, the texture coordinates made by the
+    // rasteriser.
+    const size_t per_sprite = points ? 1 : 4;
+    const size_t corners = size_t(count) * per_sprite;
     std::vector<float> vertices(corners * 2);
     std::vector<float> texcoords(corners * 2);
     std::vector<uint8_t> colours(corners * 4);
@@ -137,7 +152,8 @@ int main(int argc, char* argv[]) {
         texcoords[i * 2] = unit[i % 4][0];
         texcoords[i * 2 + 1] = unit[i % 4][1];
         uint8_t* c = &colours[i * 4];
-        c[0] = uint8_t(155 + (i / 4) % 100), c[1] = 200, c[2] = uint8_t(255 - (i / 4) % 100);
+        const size_t sprite = i / per_sprite;
+        c[0] = uint8_t(155 + sprite % 100), c[1] = 200, c[2] = uint8_t(255 - sprite % 100);
         c[3] = 230;
     }
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -146,6 +162,11 @@ int main(int argc, char* argv[]) {
     glVertexPointer(2, GL_FLOAT, 0, vertices.data());
     glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+    if (points) {
+        glEnable(GL_POINT_SPRITE_ARB);
+        glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE);
+        glPointSize(size);
+    }
 
     const float half = size / 2;
     const float corner_offsets[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
@@ -161,6 +182,12 @@ int main(int argc, char* argv[]) {
         glEnable(GL_SCISSOR_TEST);
         float* v = vertices.data();
         for (SQuad& q : quads) {
+            if (points) {
+                // Upright: the position is written again, as the game does.
+                *v++ = q.x;
+                *v++ = q.y;
+                continue;
+            }
             q.angle += q.spin;
             const float c = static_cast<float>(std::cos(q.angle * PI / 180));
             const float s = static_cast<float>(std::sin(q.angle * PI / 180));
@@ -169,18 +196,18 @@ int main(int argc, char* argv[]) {
                 *v++ = q.y + o[0] * s + o[1] * c;
             }
         }
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(corners));
+        glDrawArrays(points ? GL_POINTS : GL_QUADS, 0, static_cast<GLsizei>(corners));
         SDL_GL_SwapBuffers();
         ++frames;
         elapsed = std::chrono::duration<double>(clock::now() - start).count();
     }
     const double cpu = cpu_seconds() - cpu_at_start;
-    std::printf("%ld quads of %g x %g px, one glDrawArrays per frame (%s): %ld frames in %.2f s, "
+    std::printf("%ld %s of %g x %g px, one glDrawArrays per frame (%s): %ld frames in %.2f s, "
                 "%.1f frames per second, %.2f ms per frame; CPU %.2f s per wall s, %.2f ms per "
                 "frame\n",
-                count, size, size, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames,
-                elapsed, frames / elapsed, elapsed * 1000 / frames, cpu / elapsed,
-                cpu * 1000 / frames);
+                count, points ? "point sprites" : "quads", size, size,
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames, elapsed,
+                frames / elapsed, elapsed * 1000 / frames, cpu / elapsed, cpu * 1000 / frames);
     SDL_Quit();
     return 0;
 }
