@@ -77,7 +77,8 @@ function watch_bullet(id)
     end
 end
 
--- Highest bullet identifier handed out, so a level can clear the field.
+-- Highest bullet identifier handed out (levels that count their bullets
+-- use it).
 bullet_high = 0
 function note_bullet(id)
     if id and id > bullet_high then
@@ -86,10 +87,9 @@ function note_bullet(id)
     return id
 end
 
+-- Every bullet and laser on the field turns into sparks; returns how many.
 function clear_bullets()
-    for id = 1, bullet_high do
-        enbullet_destroy(id)
-    end
+    return enbullet_clear(0, 0, -1)
 end
 
 ---------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 --
 -- The body runs as a coroutine: wait_time(n) lets n frames of play pass.
 -- Every enemy and pattern with a life of its own runs in a script thread.
+-- Bullets turn and speed up in the engine (enbullet_set_turn,
+-- enbullet_set_accel); round ones stand upright and some glow; the boss
+-- adds lasers, and each of its phases ends with a clear.
 -- Shared helpers (sfx, enemy_add, enemy_alive, enemy_kill, watch_bullet,
 -- note_bullet, clear_bullets, explosion, burst, text_create ...) come from
 -- the hero script.
@@ -26,20 +29,41 @@ end
 -- 3 green, 4 cyan, 5 blue, 6 purple, 7 white.
 local P = {orb = {}, rice = {}}
 
+-- Round pictures stand upright (the engine draws them fastest); rice
+-- points along its flight.
+local function upright(p, spin)
+    enbullet_proto_set_facing(p, 0, spin or 0)
+    return p
+end
+
+local function glowing(p)
+    enbullet_proto_set_blend(p, 1)
+    return p
+end
+
 local function make_prototypes()
     for c = 0, 7 do
-        P.orb[c] = enbullet_create_proto("bullets.png", c, 0, 0.65)
+        P.orb[c] = upright(enbullet_create_proto("bullets.png", c, 0, 0.65))
         P.rice[c] = enbullet_create_proto("bullets.png", 8 + c, 0, 0.7)
     end
-    -- Animated: pulsing orbs and spinning stars (animations of bullets.png).
-    P.pulse_magenta = enbullet_create_proto("bullets.png", 1, 1, 0.7)
-    P.pulse_cyan = enbullet_create_proto("bullets.png", 2, 1, 0.7)
-    P.star_yellow = enbullet_create_proto("bullets.png", 3, 1, 0.7)
-    P.star_green = enbullet_create_proto("bullets.png", 4, 1, 0.7)
-    -- Scaled: big and small orbs.
-    P.big_red = enbullet_create_proto("bullets.png", 0, 0, 1.6)
-    P.big_blue = enbullet_create_proto("bullets.png", 5, 0, 1.6)
-    P.small_white = enbullet_create_proto("bullets.png", 7, 0, 0.5)
+    -- Animated: pulsing orbs that glow and spinning stars (animations of
+    -- bullets.png).
+    P.pulse_magenta = glowing(upright(enbullet_create_proto("bullets.png", 1, 1, 0.7)))
+    P.pulse_cyan = glowing(upright(enbullet_create_proto("bullets.png", 2, 1, 0.7)))
+    P.star_yellow = upright(enbullet_create_proto("bullets.png", 3, 1, 0.7), 4)
+    P.star_green = upright(enbullet_create_proto("bullets.png", 4, 1, 0.7), -4)
+    -- Scaled: big and small orbs; the big ones glow, and their picture is
+    -- larger than what hurts.
+    P.big_red = glowing(upright(enbullet_create_proto("bullets.png", 0, 0, 1.6)))
+    enbullet_proto_set_radius(P.big_red, 9, -1)
+    P.big_blue = glowing(upright(enbullet_create_proto("bullets.png", 5, 0, 1.6)))
+    enbullet_proto_set_radius(P.big_blue, 9, -1)
+    P.small_white = upright(enbullet_create_proto("bullets.png", 7, 0, 0.5))
+    -- Lasers are drawn with a bullet's picture stretched along them: a
+    -- cyan rice for the straight beams, a glowing magenta orb for the
+    -- curving ones.
+    P.beam = enbullet_create_proto("bullets.png", 12, 0, 1)
+    P.trail = glowing(enbullet_create_proto("bullets.png", 6, 0, 1))
 end
 
 local function shoot(p, x, y, speed, angle)
@@ -132,27 +156,13 @@ local function converge(p, x, y, n, rot)
     end)
 end
 
--- Bullets that curve: every frame each one strays by its own turn until it
--- is old enough.
-local curving = {}
-local function curve_add(id, turn, frames)
-    if id then
-        watch_bullet(id)
-        curving[#curving + 1] = {id = id, turn = turn, left = frames}
-    end
-end
-
-local function curving_step()
-    for i = #curving, 1, -1 do
-        local c = curving[i]
-        c.left = c.left - 1
-        if enbullet_destroyed(c.id) then
-            table.remove(curving, i)
-        else
-            enbullet_stray(c.id, c.turn)
-            if c.left <= 0 then
-                table.remove(curving, i)
-            end
+-- Bullets that curve for a while: the engine turns them every frame; one
+-- thread per volley straightens them when they are old enough.
+local function straighten_after(ids, frames)
+    wait_time(frames)
+    for _, id in ipairs(ids) do
+        if not enbullet_destroyed(id) then
+            enbullet_set_turn(id, 0)
         end
     end
 end
@@ -324,12 +334,21 @@ boss_phase = 0
 local BOSS_LIFE = {1400, 1500, 1700}
 local BOSS_TIME = {1800, 1800, 2100}
 
+-- Five arms of stars that start slow, speed up and curve for 70 frames.
 local function boss_spiral(x, y)
     local rot = 0
     while true do
+        local volley = {}
         for arm = 0, 4 do
-            curve_add(shoot(P.star_yellow, x(), y(), 2.3, rot + arm * 72), 0.6, 70)
+            local id = shoot(P.star_yellow, x(), y(), 1.2, rot + arm * 72)
+            if id then
+                watch_bullet(id)
+                enbullet_set_turn(id, 0.6)
+                enbullet_set_accel(id, 0.04, 2.6)
+                volley[#volley + 1] = id
+            end
         end
+        spawn(straighten_after, volley, 70)
         rot = rot + 9
         wait_time(7)
     end
@@ -350,6 +369,22 @@ local function boss_locks(x, y)
         sfx("enemy_shot.wav")
         rot = rot + 9
         wait_time(80)
+    end
+end
+
+-- Two beams from the core: a warning line for 50 frames, then 70 frames of
+-- laser sweeping inwards; the beams move with the boss.
+local function boss_beams(x, y, core)
+    local side = 1
+    while true do
+        wait_time(150)
+        for _, a in ipairs({270 - 38 * side, 270 + 38 * side}) do
+            local l = enlaser_create(P.beam, x(), y(), a, 480, 14, 50, 70)
+            enlaser_set_follow(l, core)
+            enlaser_set_turn(l, a < 270 and 0.35 or -0.35)
+        end
+        sfx("enemy_shot.wav")
+        side = -side
     end
 end
 
@@ -378,6 +413,40 @@ local function boss_flower(x, y)
             turn = -turn
         end
         wait_time(6)
+    end
+end
+
+-- Glowing curving lasers: four heads thrown out that turn and speed up,
+-- each trailing 40 nodes, and fly straight off after 90 frames.
+local function whips_straighten(whips)
+    wait_time(90)
+    for _, l in ipairs(whips) do
+        if not enlaser_destroyed(l) then
+            enlaser_set_turn(l, 0)
+        end
+    end
+end
+
+local function boss_whips(x, y)
+    local turn = 1.1
+    while true do
+        wait_time(140)
+        local whips = {}
+        for k = 0, 3 do
+            local l = enlaser_create_curving(P.trail, x(), y(), 1.5, 200 + k * 47, 40, 10)
+            -- The first answer may be about an earlier laser of that number.
+            for _ = 1, 3 do
+                if not enlaser_destroyed(l) then
+                    break
+                end
+            end
+            enlaser_set_turn(l, turn)
+            enlaser_set_accel(l, 0.03, 3.2)
+            whips[#whips + 1] = l
+        end
+        spawn(whips_straighten, whips)
+        sfx("enemy_shot.wav")
+        turn = -turn
     end
 end
 
@@ -428,15 +497,15 @@ local function boss_fight()
 
     local patterns = {
         {boss_spiral, boss_aimed},
-        {boss_locks, boss_big},
-        {boss_flower, boss_converge},
+        {boss_locks, boss_big, boss_beams},
+        {boss_flower, boss_converge, boss_whips},
     }
     for phase = 1, 3 do
         boss_phase = phase
         e.hp, e.max, e.dead = BOSS_LIFE[phase], BOSS_LIFE[phase], false
         local kill = "boss_phase ~= " .. phase
         for _, pattern in ipairs(patterns[phase]) do
-            thread_start(pattern, kill, x, y)
+            thread_start(pattern, kill, x, y, s)
         end
         if phase == 3 then
             sprite_start_animation(s, 2, 0)
@@ -455,14 +524,12 @@ local function boss_fight()
             end
             sprite_set_position(s, bx, by, 0)
             sprite_set_frame(bar, math.floor(40 * math.max(e.hp, 0) / e.max))
-            curving_step()
             wait_time(1)
         end
         boss_phase = phase + 0.5
         e.dead = true
         sprite_set_frame(bar, 0)
         clear_bullets()
-        curving = {}
         sprite_set_alpha_speed(marks[4 - phase], -0.05)
         sprite_set_decay(marks[4 - phase], 20)
         explosion(bx, by, 1.6)
