@@ -72,8 +72,12 @@ bool CEnemyBulletManager::lock_on_hero(unsigned id, const CHero& hero, float off
 
 bool CEnemyBulletManager::stop(unsigned id) {
     CSprite* shown = sprite_of(id);
-    if (shown)
+    if (shown) {
+        // Stopped means stopped: an acceleration would set it going again.
+        shown->set_acceleration(0, 0);
+        shown->set_turn(0);
         shown->set_speed(0, 0, 0);
+    }
     return shown != nullptr;
 }
 

@@ -393,6 +393,17 @@ TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
     EXPECT_TRUE(the::bullets().stray(id, 30));
     EXPECT_EQ(sprite->get_speed(), 0);
     EXPECT_FLOAT_EQ(sprite->get_angle(), -60);
+    // Also one that was accelerating and turning.
+    sprite->set_acceleration(0.5f, 4);
+    sprite->set_turn(3);
+    world.step();
+    ASSERT_GT(sprite->get_speed(), 0);
+    EXPECT_TRUE(the::bullets().stop(id));
+    const float x = sprite->get_xpos(), y = sprite->get_ypos();
+    world.step(3);
+    EXPECT_EQ(sprite->get_speed(), 0);
+    EXPECT_EQ(sprite->get_xpos(), x);
+    EXPECT_EQ(sprite->get_ypos(), y);
 
     the::sprites().destroy_sprite(bullet->sprite.id);
     EXPECT_FALSE(the::bullets().lock_on(id, 0, 0, 0, 1));

@@ -5,6 +5,7 @@
 // cannot drift apart.
 #include "engine/options.h"
 #include "engine/world.h"
+#include "gameplay/laser_manager.h"
 #include "support/temp_dir.h"
 
 extern "C" {
@@ -62,6 +63,7 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     CLevel& level = *world.level;
 
     int stopped = 0, first_ring = 0, first_fan = 0, rising = 0, removed = 0, done = 0, caption = 0;
+    int laser_made = 0, laser_hurts = 0, laser_gone = 0;
     float last_y = 470, stop_y = 0;
     size_t bullets = 0;
     for (int frame = 1; frame <= 700; ++frame) {
@@ -95,6 +97,16 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
         }
         if (!caption && find_sprite(level, "banner.png", 3))
             caption = frame;
+        // The laser after the frame. With no warning left after a frame,
+        // it hurts from the next frame on.
+        if (const CLaser* laser = level.lasers.get_laser(1)) {
+            if (!laser_made)
+                laser_made = frame;
+            if (!laser_hurts && laser->warning == 0)
+                laser_hurts = frame + 1;
+        } else if (laser_made && !laser_gone) {
+            laser_gone = frame;
+        }
     }
     // "stops in frame 60, 352 pixels up"
     EXPECT_EQ(stopped, 60);
@@ -102,6 +114,11 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
     // "a ring of stars in frame 45, the first aimed fan in frame 90"
     EXPECT_EQ(first_ring, 45);
     EXPECT_EQ(first_fan, 90);
+    // "frames 200 to 239 show its warning line ... from frame 240 it hurts,
+    // for 90 frames, until it goes at the end of frame 329"
+    EXPECT_EQ(laser_made, 200);
+    EXPECT_EQ(laser_hurts, 240);
+    EXPECT_EQ(laser_gone, 329);
     // "in frame 400 it starts to rise; in frame 506 ... removes it"
     EXPECT_EQ(rising, 400);
     EXPECT_EQ(removed, 506);
