@@ -2,7 +2,8 @@
 // depends on the memory layout: eight threads that create bullets and
 // sprites every frame from math.random, threads that start their successor
 // and end, particles, a graze callback that makes bullets, coroutines that
-// join as threads, and AI_table read by a script. Written for the tests'
+// join as threads, AI_table read by a script, bullets that steer, lasers of
+// every kind (one following a sprite) and clears. Written for the tests'
 // small data set (sheets "bullet.png" and "kel_2.png"), whose init loads
 // "bullet.png" already when it comes from the world fixture.
 #pragma once
@@ -19,7 +20,11 @@ function hero_graze()
 end
 local function worker(k)
     while true do
-        enbullet_create(p, 40 * k, 430, 1 + math.random() * 2, math.random(200, 340))
+        local b = enbullet_create(p, 40 * k, 430, 1 + math.random() * 2, math.random(200, 340))
+        if k % 2 == 0 then
+            enbullet_set_turn(b, math.random(-3, 3))
+            enbullet_set_accel(b, 0.05, math.random(1, 4))
+        end
         local s = sprite_create("bullet.png", LAYER_ENEMY)
         sprite_set_position(s, math.random(0, 384), 440, 0)
         sprite_set_speed(s, math.random(-2, 2), -3, math.random(-5, 5))
@@ -54,6 +59,13 @@ while true do
     local burst = sprite_create("bullet.png", LAYER_EMBLEM)
     sprite_set_position(burst, math.random(0, 384), math.random(0, 448), 0)
     sprite_set_decay(burst, 20)
+    local l = enlaser_create_curving(p, math.random(0, 384), 440, 2, math.random(200, 340), 24, 8)
+    enlaser_set_turn(l, math.random(-2, 2))
+    enlaser_set_follow(enlaser_create(p, 0, 0, math.random(-120, -60), 300, 10, 10, 40), burst)
+    enlaser_create_moving(p, math.random(0, 384), 440, 3, -90, 60, 6)
+    if math.random() < 0.3 then
+        enbullet_clear(math.random(0, 384), math.random(0, 448), 60)
+    end
 end
 )";
 
