@@ -35,14 +35,17 @@
 #   --round-bullets N      the same with round bullets: the prototype keeps
 #                          its pictures upright, so they are drawn as point
 #                          sprites where the driver offers them
+#   --lasers N             with --bullets or --round-bullets: N curving
+#                          lasers of 64 nodes, 8 wide, circling over the
+#                          field (speed 3, turning 3 degrees a frame)
 #   --sprites N            generated data set: N spinning, animated 16 x 16
 #                          sprites (the scene of bench/sprite_fps.sh); N = 0
 #                          is an empty level
 #   --input                hold Z (fire) and sweep left and right with
 #                          xdotool, so that the shipped level really plays
 #
-#   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE]
-#       [--seconds N] [--bullets N | --round-bullets N] [--sprites N] [--input]
+#   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE] [--input]
+#       [--seconds N] [--bullets N | --round-bullets N [--lasers N]] [--sprites N]
 #
 # The stamp library is looked up beside the binary. Needs xvfb-run, python3,
 # /usr/bin/time, ImageMagick's convert (generated scenes) and xdotool
@@ -59,6 +62,7 @@ data=
 seconds=30
 bullets=
 round=0
+lasers=0
 sprites=
 input=0
 while [ $# -gt 0 ]; do
@@ -68,6 +72,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=${2:?}; shift 2 ;;
     --bullets) bullets=${2:?}; shift 2 ;;
     --round-bullets) bullets=${2:?}; round=1; shift 2 ;;
+    --lasers) lasers=${2:?}; shift 2 ;;
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
     *) usage ;;
@@ -124,6 +129,7 @@ elif [ -n "$bullets" ]; then
         scene="$bullets round enemy bullets standing, upright (generated data set)"
         facing='enbullet_proto_set_facing(proto, 0, 0)'
     fi
+    [ "$lasers" -gt 0 ] && scene="$scene, $lasers curving lasers of 64 nodes"
     write_base_data
     (
         cd "$game/vexal"
@@ -150,6 +156,12 @@ local function place(i)
     bullets[i] = id
 end
 for i = 1, $bullets do place(i) end
+local laser_proto = enbullet_create_proto("bullet.png", 0, 0, 1)
+for i = 1, $lasers do
+    local l = enlaser_create_curving(laser_proto, math.random(60, 324), math.random(60, 388), 3,
+                                     math.random(0, 359), 64, 8)
+    enlaser_set_turn(l, 3)
+end
 while true do
     wait_time(60)
     for i = 1, $bullets do

@@ -244,14 +244,57 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
     in_pass = false;
 }
 
+namespace {
+
+// Drawn strips may leave out nodes that lie within this many pixels of the
+// line between the nodes they keep: a curve's nodes a frame apart are a few
+// pixels long, and every quad costs a software rasteriser a few
+// microseconds to set up, whatever its size.
+const double STRIP_TOLERANCE = 0.35;
+// How many nodes one quad of a strip may span at most (which bounds the
+// work of choosing them).
+const unsigned STRIP_SPAN = 16;
+
+// The indices of the nodes a strip through the points needs: the first, the
+// last, and each node beyond which the next ones no longer lie within the
+// tolerance of a straight line from the last one kept.
+void strip_nodes(const std::vector<float>& points, std::vector<unsigned>& kept) {
+    const auto count = static_cast<unsigned>(points.size() / 2);
+    kept.clear();
+    kept.push_back(0);
+    unsigned from = 0;
+    while (from + 1 < count) {
+        unsigned to = from + 1;
+        // Extend the quad while every node it passes over lies close to it.
+        while (to + 1 < count && to + 1 - from <= STRIP_SPAN) {
+            const unsigned next = to + 1;
+            const double ax = points[2 * from], ay = points[2 * from + 1];
+            const double bx = points[2 * next], by = points[2 * next + 1];
+            bool straight = true;
+            for (unsigned k = from + 1; k < next && straight; ++k)
+                straight = segment_distance(points[2 * k], points[2 * k + 1], ax, ay, bx, by) <=
+                           STRIP_TOLERANCE;
+            if (!straight)
+                break;
+            to = next;
+        }
+        kept.push_back(to);
+        from = to;
+    }
+}
+
+} // namespace
+
 void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alpha) const {
     float cell[8];
     if (!laser.sheet->cell_coordinates(laser.frame, cell))
         return;
     laser.shape(points);
-    const size_t count = points.size() / 2;
-    if (count < 2)
+    const size_t all = points.size() / 2;
+    if (all < 2)
         return;
+    strip_nodes(points, kept);
+    const size_t count = kept.size();
     float width = laser.width;
     if (laser.kind == LASER_STRAIGHT && laser.warning > 0) {
         // The warning: a thin, faint line along where the laser will be.
@@ -261,8 +304,14 @@ void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alp
     const RGBAcolour colour{1, 1, 1, alpha};
     // Across the laser the cell runs from its left to its right edge, along
     // it from its bottom at the tail to its top at the head (as a bullet's
-    // picture faces its travel).
+    // picture faces its travel), evenly over the nodes.
     const float s_left = cell[0], s_right = cell[2], t_tail = cell[1], t_head = cell[5];
+    auto x_of = [&](size_t k) { return points[2 * kept[k]]; };
+    auto y_of = [&](size_t k) { return points[2 * kept[k] + 1]; };
+    auto t_of = [&](size_t k) {
+        return t_tail +
+               (t_head - t_tail) * static_cast<float>(kept[k]) / static_cast<float>(all - 1);
+    };
     // Each node's offset to the strip's edges: along the bisector of the
     // segments that meet there, lengthened so the strip keeps its width
     // through a bend (a mitre, blunted past 120 degrees so it does not
@@ -273,8 +322,8 @@ void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alp
     auto offset = [&](size_t k, float& ox, float& oy) {
         double in_x = 0, in_y = 0, out_x = 0, out_y = 0;
         auto unit = [&](size_t from, size_t to, double& ux, double& uy) {
-            const double dx = points[2 * to] - points[2 * from];
-            const double dy = points[2 * to + 1] - points[2 * from + 1];
+            const double dx = x_of(to) - x_of(from);
+            const double dy = y_of(to) - y_of(from);
             const double length = std::hypot(dx, dy);
             if (length > 0)
                 ux = dx / length, uy = dy / length;
@@ -304,10 +353,9 @@ void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alp
     for (size_t k = 0; k + 1 < count; ++k) {
         float nx1, ny1;
         offset(k + 1, nx1, ny1);
-        const float x0 = points[2 * k], y0 = points[2 * k + 1];
-        const float x1 = points[2 * k + 2], y1 = points[2 * k + 3];
-        const float t0 = t_tail + (t_head - t_tail) * static_cast<float>(k) / (count - 1);
-        const float t1 = t_tail + (t_head - t_tail) * static_cast<float>(k + 1) / (count - 1);
+        const float x0 = x_of(k), y0 = y_of(k);
+        const float x1 = x_of(k + 1), y1 = y_of(k + 1);
+        const float t0 = t_of(k), t1 = t_of(k + 1);
         const float corners[8] = {x0 + nx0, y0 + ny0, x0 - nx0, y0 - ny0,
                                   x1 - nx1, y1 - ny1, x1 + nx1, y1 + ny1};
         const float coordinates[8] = {s_left, t0, s_right, t0, s_right, t1, s_left, t1};

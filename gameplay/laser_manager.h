@@ -135,6 +135,8 @@ class CLaserManager {
     bool in_pass = false;
     long long grazes = 0;
     long long hits = 0;
-    // Kept between frames so their storage is reused.
+    // Kept between frames so their storage is reused: the shape's points,
+    // and which of them a drawn strip keeps.
     mutable std::vector<float> points;
+    mutable std::vector<unsigned> kept;
 };

@@ -8,6 +8,7 @@
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/laser_manager.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -93,6 +94,40 @@ TEST_F(LaserDrawTest, ACurvingLaserIsAStripThroughItsTrailKeepingItsWidthInBends
             EXPECT_EQ(field_pixel(x, y), WHITE) << x << ", " << y << " of " << trail.size() / 2;
         for (auto [x, y] : {std::pair{100, 306}, {100, 293}, {157, 360}, {143, 360}, {100, 360}})
             EXPECT_EQ(field_pixel(x, y), BLACK) << x << ", " << y << " of " << trail.size() / 2;
+    }
+}
+
+// A gentle curve of 64 nodes, 3.5 pixels apart on a circle of radius 100,
+// is drawn with far fewer quads (each costs the rasteriser the same to set
+// up, whatever its size), yet the strip still covers every node and keeps
+// its width.
+TEST_F(LaserDrawTest, AGentleCurveIsDrawnWithFewerQuadsOverTheSameLine) {
+    const unsigned id = lasers.create_curving(proto("white.png"), 0, 0, 3, 90, 64, 10);
+    std::vector<float>& trail = lasers.get_laser(id)->trail;
+    trail.clear();
+    const double to_radians = 3.14159265358979 / 180;
+    for (int k = 0; k < 64; ++k) {
+        const double a = (200 - 2 * k) * to_radians; // newest first
+        trail.push_back(static_cast<float>(192 + 100 * std::cos(a)));
+        trail.push_back(static_cast<float>(224 + 100 * std::sin(a)));
+    }
+    CQuadBatch normal, glow;
+    lasers.draw(normal, glow);
+    const size_t quads = normal.vertex_count() / 4;
+    EXPECT_LE(quads, 16u);
+    EXPECT_GE(quads, 4u);
+    normal.flush();
+    for (int k = 3; k < 61; k += 3) { // the ends are cut square at the end nodes
+        const double a = (200 - 2 * k) * to_radians;
+        auto at = [&](double r) {
+            return field_pixel(static_cast<int>(std::floor(192 + r * std::cos(a))),
+                               static_cast<int>(std::floor(224 + r * std::sin(a))));
+        };
+        EXPECT_EQ(at(100), WHITE) << "node " << k;
+        EXPECT_EQ(at(96), WHITE) << "node " << k;
+        EXPECT_EQ(at(104), WHITE) << "node " << k;
+        EXPECT_EQ(at(93), BLACK) << "node " << k;
+        EXPECT_EQ(at(107), BLACK) << "node " << k;
     }
 }
 
