@@ -22,6 +22,7 @@ class CEnemyBulletManager;
 class CHero;
 class CLaserManager;
 class CParticleManager;
+class CPatternManager;
 class CScriptThreads;
 class CSpriteManager;
 class CSpriteSheetManager;
@@ -35,6 +36,7 @@ struct SBindings {
     CSpriteManager* sprites = nullptr;
     CEnemyBulletManager* bullets = nullptr;
     CLaserManager* lasers = nullptr;
+    CPatternManager* patterns = nullptr;
     CParticleManager* particles = nullptr;
     CBack* background = nullptr;
     CBoomBox* sound = nullptr;
@@ -46,7 +48,7 @@ struct SBindings {
 
 namespace bind {
 
-// Registers the script API (76 functions, the constants) as globals of the
+// Registers the script API (82 functions, the constants) as globals of the
 // state, every function bound to the bindings, which must outlive the state.
 void register_all(lua_State* state, SBindings* bindings);
 
@@ -65,6 +67,7 @@ void register_threads(lua_State* state, SBindings* bindings); // wait_ ..., thre
 void register_world(lua_State* state, SBindings* bindings); // engine_, spritesheet_load, hero_ (8)
 void register_bullets(lua_State* state, SBindings* bindings);    // enbullet_ (19)
 void register_lasers(lua_State* state, SBindings* bindings);     // enlaser_ (10)
+void register_bulletml(lua_State* state, SBindings* bindings);   // bulletml_ (6)
 void register_sprites(lua_State* state, SBindings* bindings);    // sprite_ (21)
 void register_particles(lua_State* state, SBindings* bindings);  // particle_ (4)
 void register_background(lua_State* state, SBindings* bindings); // background_ (5)

@@ -57,6 +57,7 @@ void register_all(lua_State* state, SBindings* bindings) {
     register_world(state, bindings);
     register_bullets(state, bindings);
     register_lasers(state, bindings);
+    register_bulletml(state, bindings);
     register_sprites(state, bindings);
     register_particles(state, bindings);
     register_background(state, bindings);

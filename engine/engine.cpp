@@ -235,6 +235,7 @@ void CEngine::think(CLevel& level) {
     level.hero->set_speed_angle(s.speed * factor, s.angle);
     level.hero->think();
     level.threads.think();
+    level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream());
     text->think();
     world.background.think();
     level.sprites.think();

@@ -16,6 +16,7 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.sprites = &sprites;
     bindings.bullets = &bullets;
     bindings.lasers = &lasers;
+    bindings.patterns = &patterns;
     bindings.particles = &particles;
     bindings.background = &background;
     bindings.sound = &sound;

@@ -17,6 +17,7 @@
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
+#include "gameplay/pattern_manager.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
@@ -55,6 +56,7 @@ class CLevel {
     CParticleManager particles;
     CEnemyBulletManager bullets{sprites, particles};
     CLaserManager lasers{sprites, particles};
+    CPatternManager patterns{sprites, bullets};
     SBindings bindings;
     CScript script;
     CScriptThreads threads{script};

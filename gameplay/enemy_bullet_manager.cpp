@@ -15,6 +15,11 @@ CSprite* CEnemyBulletManager::sprite_of(unsigned id) const {
     return bullet ? sprites.get_sprite(bullet->sprite) : nullptr;
 }
 
+CSprite* CEnemyBulletManager::sprite_of(SHandle bullet) const {
+    const CEnemyBullet* held = bullets.get(bullet);
+    return held ? sprites.get_sprite(held->sprite) : nullptr;
+}
+
 EBulletContact CEnemyBulletManager::contact(CEnemyBullet& bullet, const SHeroReach& hero) {
     const float hx = hero.x;
     const float hy = hero.y;
@@ -126,6 +131,7 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     shown->set_scale(prototype.scale, 0);
     if (in_pass)
         bullet->made_in_pass = passes;
+    bullet->serial = made++;
     return bullets.insert(std::move(bullet));
 }
 

@@ -70,6 +70,9 @@ struct CEnemyBullet {
     // tested in the pass after the one that made it, so callbacks cannot
     // feed the pass that called them.
     unsigned long long made_in_pass = 0;
+    // How many bullets the level made before this one: the order of making,
+    // which identifiers (the smallest free first) do not keep.
+    unsigned long long serial = 0;
 };
 
 class CEnemyBulletManager {
@@ -101,6 +104,11 @@ class CEnemyBulletManager {
     // returns how many went.
     int clear(float x, float y, float radius);
     CEnemyBullet* get_bullet(unsigned id) const { return bullets.get(id); }
+    // A handle to the live bullet id, which never names a newer bullet
+    // under the same number.
+    SHandle handle_of(unsigned id) const { return bullets.handle(id); }
+    // The sprite of the bullet the handle names, or null when either is gone.
+    CSprite* sprite_of(SHandle bullet) const;
     // The bullet's sprite, or null when the bullet or its sprite is gone.
     CSprite* sprite_of(unsigned id) const;
     // True exactly once after a watched bullet is gone; false while it lives.
@@ -127,6 +135,8 @@ class CEnemyBulletManager {
     void think(const CHero& hero, const SPlayState& play, CScript& host);
 
     size_t count() const { return bullets.count(); }
+    // How many bullets the level has made.
+    unsigned long long made_count() const { return made; }
     size_t proto_count() const { return prototypes.size(); }
     // The prototype, or null for a number that names none.
     const SEnBulletProto* get_proto(unsigned proto) const {
@@ -145,6 +155,7 @@ class CEnemyBulletManager {
     std::vector<SEnBulletProto> prototypes;
     // Counts the bullet passes; in_pass while one runs.
     unsigned long long passes = 0;
+    unsigned long long made = 0;
     bool in_pass = false;
     long long grazes = 0;
     long long hits = 0;

@@ -37,6 +37,18 @@ class CSprite {
     // Velocity along direction (degrees), spin 0, image turned to face it
     // (unless the sprite keeps its own rotation, see set_facing).
     void set_angle(float speed, float direction);
+    // Sets the velocity as given; a facing picture turns to the direction
+    // (degrees), an upright one keeps its spin.
+    void set_motion(float new_x_speed, float new_y_speed, float direction) {
+        x_speed = new_x_speed;
+        y_speed = new_y_speed;
+        if (facing) {
+            spin = 0;
+            angle = direction - 90;
+        }
+        if (acceleration != 0 || turn != 0)
+            resume_steering();
+    }
     // Each frame the speed moves toward limit by |acceleration|, then stays.
     void set_acceleration(float acceleration, float limit);
     // Each frame the direction of travel turns by degrees (counter-clockwise

@@ -158,6 +158,9 @@ class CScript {
     // script runs.
     void seed_random(std::uint64_t seed) { random.reseed(seed, RANDOM_SCRIPTS); }
     const CRandom& get_random() const { return random; }
+    // The same stream, to draw from: BulletML's $rand draws here, so that a
+    // run's seed and input repeat its patterns too.
+    CRandom& random_stream() { return random; }
 
     lua_State* get_state() const { return state; }
     // The thread that runs the start-up scripts, callbacks and conditions.

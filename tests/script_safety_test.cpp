@@ -302,8 +302,9 @@ TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
             too_many += k ? ", 1" : "1";
         EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
     }
-    EXPECT_EQ(count,
-              76); // the 56 of the first edition, three, then the 17 of the bullet vocabulary
+    // The 56 of the first edition, three, the 17 of the bullet vocabulary,
+    // then the 6 of BulletML.
+    EXPECT_EQ(count, 82);
 }
 
 // Numbers a script may pass that no int or float holds: NaN, infinities,
@@ -323,9 +324,22 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                         "sprite_set_position(s, 100 + k, 100, 0) sprite_start_animation(s, 1, 0) "
                         "enbullet_create(k % 2, 150, 200 + k, 1, 0) end"),
               "");
+    // Patterns 0 to 2 for the bulletml_ functions: one that aims, spreads,
+    // turns and accelerates by what it is given.
+    for (int k = 0; k < 3; ++k)
+        world.write_data("p" + std::to_string(k) + ".xml",
+                         "<bulletml><action label='top'><repeat><times>3</times><action>"
+                         "<fire><direction type='sequence'>$rank*40</direction><bullet><action>"
+                         "<changeDirection><direction>0</direction><term>9</term>"
+                         "</changeDirection><accel><horizontal>1</horizontal><term>5</term>"
+                         "</accel></action></bullet></fire><wait>1</wait></action></repeat>"
+                         "</action></bulletml>");
+    ASSERT_EQ(world.run("for k = 0, 2 do bulletml_load('p' .. k .. '.xml') end "
+                        "bulletml_run_sprite(1, 1, 2)"),
+              "");
     for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
         std::string name = f.name;
-        if (!*f.format || f.waits || name == "spritesheet_load")
+        if (!*f.format || f.waits || name == "spritesheet_load" || name == "bulletml_load")
             continue; // engine_restart among them: it takes no numbers
         std::string format = f.format;
         for (size_t position = 0; position <= format.size(); ++position) {
@@ -345,7 +359,8 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                 }
                 call += ")";
                 std::string error = world.run(call);
-                EXPECT_TRUE(error.empty() || error.find("incorrect proto") != std::string::npos)
+                EXPECT_TRUE(error.empty() || error.find("incorrect proto") != std::string::npos ||
+                            error.find("incorrect pattern") != std::string::npos)
                     << call << ": " << error;
             }
         }

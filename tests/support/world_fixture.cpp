@@ -95,6 +95,11 @@ void CTestWorld::write_script(const std::string& name, const std::string& source
     out << source;
 }
 
+void CTestWorld::write_data(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(directory.file("vexal/" + name), std::ios::binary);
+    out << bytes;
+}
+
 void CTestWorld::play_level(const std::string& source, int frames) {
     write_script("level1", source);
     world->level->threads.init_level(1);
@@ -187,6 +192,9 @@ CEnemyBulletManager& bullets() {
 }
 CLaserManager& lasers() {
     return level().lasers;
+}
+CPatternManager& patterns() {
+    return level().patterns;
 }
 CParticleManager& particles() {
     return level().particles;

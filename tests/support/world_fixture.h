@@ -49,6 +49,8 @@ class CTestWorld {
 
     // Writes vexal/<name>.luc in the working directory.
     void write_script(const std::string& name, const std::string& source) const;
+    // Writes vexal/<name> (a BulletML file, say) in the working directory.
+    void write_data(const std::string& name, const std::string& bytes) const;
     // Writes source as "level1", starts it as the game starts a level and
     // runs frames passes.
     void play_level(const std::string& source, int frames);
@@ -88,6 +90,7 @@ CSpriteSheetManager& sheets();
 CSpriteManager& sprites();
 CEnemyBulletManager& bullets();
 CLaserManager& lasers();
+CPatternManager& patterns();
 CParticleManager& particles();
 CHero& hero();
 CBack& background();

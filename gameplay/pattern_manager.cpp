@@ -1,0 +1,211 @@
+#include "gameplay/pattern_manager.h"
+
+#include "base/geometry.h"
+#include "base/random.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double draw_uniform(void* source) {
+    return static_cast<CRandom*>(source)->uniform();
+}
+
+// The BulletML direction from the point to the target: 0 up, clockwise.
+double aim_from(double x, double y, double target_x, double target_y) {
+    return std::atan2(target_x - x, target_y - y) * 180.0 / PI;
+}
+
+} // namespace
+
+SPatternVelocity pattern_velocity(const bulletml::SMotion& motion) {
+    const double radians = motion.direction * PI / 180.0;
+    const double x = motion.speed * std::sin(radians) + motion.accel_x;
+    const double y = motion.speed * std::cos(radians) - motion.accel_y;
+    // A picture faces where the bullet goes; standing still, where it points.
+    const double direction = (motion.accel_x == 0 && motion.accel_y == 0) || (x == 0 && y == 0)
+                                 ? 90 - motion.direction
+                                 : std::atan2(y, x) * 180.0 / PI;
+    return SPatternVelocity{static_cast<float>(x), static_cast<float>(y),
+                            static_cast<float>(direction)};
+}
+
+int CPatternManager::find(const std::string& name) const {
+    auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+int CPatternManager::load(const std::string& name, const std::string& text, std::string& error) {
+    const int known = find(name);
+    if (known >= 0)
+        return known;
+    std::shared_ptr<const bulletml::CPattern> pattern = bulletml::CPattern::parse(text, error);
+    if (!pattern)
+        return -1;
+    patterns.push_back(std::move(pattern));
+    names.push_back(name);
+    return static_cast<int>(patterns.size()) - 1;
+}
+
+unsigned CPatternManager::start(int pattern, unsigned proto, float x, float y, bool attached,
+                                SHandle sprite) {
+    if (pattern < 0 || static_cast<size_t>(pattern) >= patterns.size())
+        return 0;
+    auto emitter = std::make_unique<SEmitter>();
+    emitter->pattern = patterns[static_cast<size_t>(pattern)].get();
+    emitter->proto = proto;
+    emitter->x = x;
+    emitter->y = y;
+    emitter->attached = attached;
+    emitter->sprite = sprite;
+    for (const int& top : emitter->pattern->top_actions())
+        emitter->runners.emplace_back(emitter->pattern, &top, 1, nullptr);
+    emitters.push_back(std::move(emitter));
+    const auto id = static_cast<unsigned>(emitters.size());
+    live_emitters.push_back(id);
+    return id;
+}
+
+unsigned CPatternManager::run(int pattern, unsigned proto, float x, float y) {
+    return start(pattern, proto, x, y, false, SHandle{});
+}
+
+unsigned CPatternManager::run_from(int pattern, unsigned proto, SHandle sprite) {
+    const CSprite* shown = sprites.get_sprite(sprite);
+    if (!shown)
+        return start(pattern, proto, 0, 0, true, sprite);
+    return start(pattern, proto, shown->get_xpos(), shown->get_ypos(), true, sprite);
+}
+
+void CPatternManager::stop(unsigned runner) {
+    if (runner >= 1 && runner <= emitters.size())
+        emitters[runner - 1].reset();
+}
+
+bool CPatternManager::finished(unsigned runner) const {
+    return runner < 1 || runner > emitters.size() || !emitters[runner - 1];
+}
+
+void CPatternManager::set_rank(double value) {
+    rank = value >= 0 ? (value <= 1 ? value : 1) : 0; // NaN gives 0
+}
+
+void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, float x, float y) {
+    for (bulletml::SShot& shot : shots) {
+        if (bullets.count() >= MAX_BULLETS)
+            break;
+        bool ok = false;
+        const unsigned id = bullets.create_bullet(proto, x, y, 0, 0, &ok);
+        if (!ok)
+            break;
+        bulletml::SMotion motion;
+        motion.direction = shot.direction;
+        motion.speed = shot.speed;
+        const SPatternVelocity velocity = pattern_velocity(motion);
+        CSprite* shown = bullets.sprite_of(id);
+        shown->set_motion(velocity.x, velocity.y, velocity.direction);
+        const std::vector<int>& actions = pattern->node(shot.bullet).actions;
+        if (!actions.empty())
+            acting.push_back(SActingBullet{
+                bullets.handle_of(id), proto, pattern, motion,
+                bulletml::CActionRunner(pattern, actions.data(), actions.size(), shot.parameters)});
+    }
+    shots.clear();
+}
+
+void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
+    ++turn;
+    bulletml::SFrame frame;
+    frame.turn = turn;
+    frame.rank = rank;
+    frame.draw = draw_uniform;
+    frame.source = &random;
+    frame.shots = &shots;
+    const size_t acting_before = acting.size();
+
+    size_t kept = 0;
+    for (unsigned id : live_emitters) {
+        SEmitter* emitter = emitters[id - 1].get();
+        if (!emitter)
+            continue;
+        if (emitter->attached) {
+            const CSprite* shown = sprites.get_sprite(emitter->sprite);
+            if (!shown) {
+                emitters[id - 1].reset();
+                continue;
+            }
+            emitter->x = shown->get_xpos();
+            emitter->y = shown->get_ypos();
+        }
+        bool vanished = false, ended = true;
+        for (bulletml::CActionRunner& runner : emitter->runners) {
+            frame.aim = aim_from(emitter->x, emitter->y, aim_x, aim_y);
+            frame.vanished = false;
+            runner.run(emitter->motion, frame);
+            empty_repeat = empty_repeat || runner.met_empty_repeat();
+            fire(emitter->pattern, emitter->proto, emitter->x, emitter->y);
+            if (frame.vanished) {
+                vanished = true;
+                break;
+            }
+            ended = ended && runner.ended();
+        }
+        if (vanished || ended) {
+            emitters[id - 1].reset();
+            continue;
+        }
+        if (!emitter->attached) {
+            const SPatternVelocity velocity = pattern_velocity(emitter->motion);
+            emitter->x += velocity.x;
+            emitter->y += velocity.y;
+        }
+        live_emitters[kept++] = id;
+    }
+    live_emitters.resize(kept);
+
+    std::vector<bool> gone(acting_before, false);
+    for (size_t i = 0; i < acting_before; ++i) {
+        // Fired shots may grow the list: the bullet is reached by index.
+        CSprite* shown = bullets.sprite_of(acting[i].bullet);
+        if (!shown || shown->is_delayed()) {
+            gone[i] = !shown;
+            continue;
+        }
+        const float x = shown->get_xpos(), y = shown->get_ypos();
+        frame.aim = aim_from(x, y, aim_x, aim_y);
+        frame.vanished = false;
+        const bulletml::SMotion before = acting[i].motion;
+        acting[i].runner.run(acting[i].motion, frame);
+        empty_repeat = empty_repeat || acting[i].runner.met_empty_repeat();
+        if (!shots.empty())
+            fire(acting[i].pattern, acting[i].proto, x, y);
+        if (frame.vanished) {
+            bullets.destroy_bullet(acting[i].bullet.id);
+            gone[i] = true;
+            continue;
+        }
+        const bulletml::SMotion& after = acting[i].motion;
+        if (after.direction != before.direction || after.speed != before.speed ||
+            after.accel_x != before.accel_x || after.accel_y != before.accel_y) {
+            const SPatternVelocity velocity = pattern_velocity(after);
+            // The shots above may have moved the sprite table: looked up anew.
+            if (CSprite* moved = bullets.sprite_of(acting[i].bullet))
+                moved->set_motion(velocity.x, velocity.y, velocity.direction);
+        }
+        if (acting[i].runner.ended())
+            gone[i] = true; // it flies on as a plain bullet
+    }
+    kept = 0;
+    for (size_t i = 0; i < acting.size(); ++i) {
+        if (i < acting_before && gone[i])
+            continue;
+        if (kept != i)
+            acting[kept] = std::move(acting[i]);
+        ++kept;
+    }
+    acting.erase(acting.begin() + static_cast<std::ptrdiff_t>(kept), acting.end());
+}

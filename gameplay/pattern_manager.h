@@ -1,0 +1,117 @@
+// BulletML patterns in play. A runner plays a pattern's top actions from an
+// emitter: a point, or a sprite that it follows until the sprite is gone.
+// What the pattern fires are ordinary enemy bullets of the runner's
+// prototype; those with actions of their own keep a runner here, played in
+// the pattern pass (without Lua) until the bullet is gone.
+//
+// Units: one BulletML speed unit is one pixel a frame; BulletML's 0 degrees
+// (straight up, clockwise) is vexal's 90 (counter-clockwise), so a vexal
+// angle is 90 minus the BulletML direction; a vertical acceleration points
+// down. An emitter starts pointing down (direction 180) at speed 0: a point
+// emitter moves only when its pattern changes its speed.
+//
+// Each pass: emitters in the order they were made, then the bullets that
+// were there before the pass, in the order they were fired; bullets fired in
+// a pass start their actions in the next. The pass comes before the sprites
+// move, so what it fires moves in the frame it was fired.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/identifier_table.h"
+#include "gameplay/bulletml.h"
+
+class CEnemyBulletManager;
+class CRandom;
+class CSprite;
+class CSpriteManager;
+
+// A BulletML motion as a vexal velocity: x and y speeds (y up) and the
+// direction of travel in vexal degrees.
+struct SPatternVelocity {
+    float x, y;
+    float direction;
+};
+SPatternVelocity pattern_velocity(const bulletml::SMotion& motion);
+
+class CPatternManager {
+  public:
+    // While the level holds this many enemy bullets, patterns fire no more.
+    static constexpr size_t MAX_BULLETS = 20000;
+
+    CPatternManager(CSpriteManager& sprites, CEnemyBulletManager& bullets)
+        : sprites(sprites), bullets(bullets) {}
+    CPatternManager(const CPatternManager&) = delete;
+    CPatternManager& operator=(const CPatternManager&) = delete;
+
+    // Parses a pattern; its number (from 0), or -1 and the message. A name
+    // loaded before gives its number again without parsing.
+    int load(const std::string& name, const std::string& text, std::string& error);
+    // The number of a pattern loaded under the name, or -1.
+    int find(const std::string& name) const;
+    size_t pattern_count() const { return patterns.size(); }
+
+    // Starts the pattern from a point, or from a sprite (a handle: a newer
+    // sprite under the same number is not followed); the runner's number,
+    // from 1, never handed out again. 0 for a pattern that does not exist.
+    unsigned run(int pattern, unsigned proto, float x, float y);
+    unsigned run_from(int pattern, unsigned proto, SHandle sprite);
+    // Stops the runner: its emitter fires no more (its bullets keep their
+    // own actions).
+    void stop(unsigned runner);
+    // Whether the runner has ended (its actions played, stopped, vanished,
+    // or its sprite gone); true for a number that names no runner.
+    bool finished(unsigned runner) const;
+
+    // The rank of $rank, held within 0 to 1.
+    void set_rank(double value);
+    double get_rank() const { return rank; }
+
+    // The pattern pass; aim is the point bullets aim at (the hero), random
+    // the stream of $rand.
+    void think(float aim_x, float aim_y, CRandom& random);
+
+    size_t runner_count() const { return live_emitters.size(); }
+    // Bullets whose own actions are still played.
+    size_t acting_bullet_count() const { return acting.size(); }
+    // Whether some runner met a repeat of fewer than one time (which the
+    // reference library would play once).
+    bool met_empty_repeat() const { return empty_repeat; }
+
+  private:
+    struct SEmitter {
+        const bulletml::CPattern* pattern;
+        unsigned proto;
+        bulletml::SMotion motion;
+        float x, y;
+        bool attached;
+        SHandle sprite;
+        std::vector<bulletml::CActionRunner> runners;
+    };
+    struct SActingBullet {
+        SHandle bullet;
+        unsigned proto;
+        const bulletml::CPattern* pattern;
+        bulletml::SMotion motion;
+        bulletml::CActionRunner runner;
+    };
+
+    unsigned start(int pattern, unsigned proto, float x, float y, bool attached, SHandle sprite);
+    // Makes the bullets of the shots at the point.
+    void fire(const bulletml::CPattern* pattern, unsigned proto, float x, float y);
+
+    CSpriteManager& sprites;
+    CEnemyBulletManager& bullets;
+    std::vector<std::shared_ptr<const bulletml::CPattern>> patterns;
+    std::vector<std::string> names;
+    // Emitters by runner number less 1; null once ended.
+    std::vector<std::unique_ptr<SEmitter>> emitters;
+    std::vector<unsigned> live_emitters;
+    std::vector<SActingBullet> acting;
+    std::vector<bulletml::SShot> shots;
+    double rank = 0;
+    long long turn = 0;
+    bool empty_repeat = false;
+};

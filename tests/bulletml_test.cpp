@@ -1,0 +1,319 @@
+// BulletML patterns (gameplay/bulletml.cpp, gameplay/pattern_manager.cpp)
+// through their script functions: positions worked out by hand from the
+// BulletML reference for small files, $rand drawn from the scripts' stream,
+// loading errors that name the file, runners from points and sprites, and
+// hostile files that must neither crash nor hang the game.
+//
+// The hero stands at (192, 100) and every emitter at (192, 300), so the aim
+// is straight down (BulletML 180). A runner started between passes plays
+// its first frame in the next pass, and what it fires moves in that pass.
+#include "support/world_fixture.h"
+
+#include "base/random.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/pattern_manager.h"
+#include "script/script.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+std::string document(const std::string& body, const char* type = "vertical") {
+    return std::string("<?xml version=\"1.0\" ?>\n<bulletml type=\"") + type + "\">\n" + body +
+           "\n</bulletml>\n";
+}
+
+struct SAt {
+    int bullet;
+    double x, y;
+};
+
+struct SHandCase {
+    const char* name;
+    std::string file;
+    int steps;
+    std::vector<SAt> expected;
+    int live; // bullets in the field after the steps
+};
+
+class HandChecked : public ::testing::TestWithParam<SHandCase> {};
+
+TEST_P(HandChecked, BulletsStandWhereTheReferenceSays) {
+    const SHandCase& c = GetParam();
+    CTestWorld world;
+    world.write_data("case.xml", c.file);
+    ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 0, 0, 1) "
+                        "engine_god_mode(100000) bulletml_set_rank(0.5) "
+                        "r = bulletml_run(bulletml_load('case.xml'), p, 192, 300)"),
+              "");
+    world.step(c.steps);
+    for (const SAt& at : c.expected) {
+        const std::string id = std::to_string(at.bullet);
+        ASSERT_EQ(world.text("select('#', enbullet_get_position(" + id + "))"), "2")
+            << "bullet " << id << " is gone";
+        EXPECT_NEAR(world.number("select(1, enbullet_get_position(" + id + "))"), at.x, 1e-3)
+            << "bullet " << id;
+        EXPECT_NEAR(world.number("select(2, enbullet_get_position(" + id + "))"), at.y, 1e-3)
+            << "bullet " << id;
+    }
+    EXPECT_EQ(the::bullets().count(), static_cast<size_t>(c.live));
+}
+
+const SHandCase HAND_CASES[] = {
+    // No direction type is the aim; aim 90 is a quarter clockwise of it.
+    {"Aim",
+     document("<action label=\"top\">"
+              "<fire><direction type=\"aim\">0</direction><speed>2</speed><bullet/></fire>"
+              "<fire><direction>90</direction><speed>2</speed><bullet/></fire></action>"),
+     10,
+     {{1, 192, 280}, {2, 172, 300}},
+     2},
+    // 90 absolute is right; each sequence adds 90 degrees and 1 to the speed.
+    {"Sequence",
+     document("<action label=\"top\">"
+              "<fire><direction type=\"absolute\">90</direction><speed>1</speed><bullet/></fire>"
+              "<repeat><times>2</times><action><fire><direction type=\"sequence\">90</direction>"
+              "<speed type=\"sequence\">1</speed><bullet/></fire></action></repeat></action>"),
+     10,
+     {{1, 202, 300}, {2, 192, 280}, {3, 162, 300}},
+     3},
+    // The bullet goes down at 2 (298 after its first pass); its actions start
+    // in pass 2 and wait 5, so in pass 7, at y 288, it fires 90 degrees to
+    // its right (left on the screen) at its speed plus 1, and vanishes.
+    {"RelativeAndVanish",
+     document("<action label=\"top\"><fire><direction type=\"absolute\">180</direction>"
+              "<speed>2</speed><bullet><action><wait>5</wait><fire><direction "
+              "type=\"relative\">90</direction><speed type=\"relative\">1</speed><bullet/>"
+              "</fire><vanish/></action></bullet></fire></action>"),
+     10,
+     {{2, 180, 288}},
+     1},
+    // Taken in pass 2, the change moves the speed from 1 to 3 over passes
+    // 3 to 6: 1 + 1 + 1.5 + 2 + 2.5 + 3 and four more at 3 make 23.
+    {"ChangeSpeedOverATerm",
+     document("<action label=\"top\"><fire><direction type=\"absolute\">180</direction>"
+              "<speed>1</speed><bullet><action><changeSpeed><speed>3</speed><term>4</term>"
+              "</changeSpeed></action></bullet></fire></action>"),
+     10,
+     {{1, 192, 277}},
+     1},
+    // From 90 to 180 over two passes: 2 right, 2 right, 2 at 135, then down.
+    {"ChangeDirectionOverATerm",
+     document("<action label=\"top\"><fire><direction type=\"absolute\">90</direction>"
+              "<speed>2</speed><bullet><action><changeDirection><direction "
+              "type=\"absolute\">180</direction><term>2</term></changeDirection></action>"
+              "</bullet></fire></action>"),
+     10,
+     {{1, 196 + std::sqrt(2.0), 300 - std::sqrt(2.0) - 14}},
+     1},
+    // A bullet at rest accelerates: 1 right, 2 down (relative: from 0),
+    // reached over passes 3 and 4, then kept.
+    {"Accel",
+     document("<action label=\"top\"><fire><direction type=\"absolute\">0</direction>"
+              "<speed>0</speed><bullet><action><accel><horizontal type=\"relative\">1"
+              "</horizontal><vertical>2</vertical><term>2</term></accel></action></bullet>"
+              "</fire></action>"),
+     10,
+     {{1, 199.5, 285}},
+     1},
+    // Turned a quarter: absolute 180 is right, and the vertical acceleration
+    // pushes along x.
+    {"Horizontal",
+     document("<action label=\"top\"><fire><direction type=\"absolute\">180</direction>"
+              "<speed>1</speed><bullet/></fire><fire><direction type=\"absolute\">0</direction>"
+              "<speed>0</speed><bullet><action><accel><vertical>2</vertical><term>2</term>"
+              "</accel></action></bullet></fire></action>",
+              "horizontal"),
+     10,
+     {{1, 202, 300}, {2, 207, 300}},
+     2},
+    // Rank 0.5: $1 = 2 bullets at 90 degrees ($2 * 9) and speed 2, in
+    // passes 1 and 4.
+    {"NestedRepeatWithParametersAndRank",
+     document("<action label=\"top\"><repeat><times>2</times><action>"
+              "<actionRef label=\"ring\"><param>$rank*4</param><param>10</param></actionRef>"
+              "<wait>3</wait></action></repeat></action>"
+              "<action label=\"ring\"><repeat><times>$1</times><action><fire>"
+              "<direction type=\"absolute\">$2*9</direction><speed>$1</speed><bullet/></fire>"
+              "</action></repeat></action>"),
+     10,
+     {{1, 212, 300}, {2, 212, 300}, {3, 206, 300}, {4, 206, 300}},
+     4},
+    // A repeat of no times fires nothing; bulletRef parameters reach the
+    // bullet's speed.
+    {"EmptyRepeatAndBulletParameters",
+     document("<action label=\"top\"><repeat><times>$rank-0.5</times><action><fire>"
+              "<bullet/></fire></action></repeat><fire><direction type=\"absolute\">270"
+              "</direction><bulletRef label=\"b\"><param>3</param></bulletRef></fire></action>"
+              "<bullet label=\"b\"><speed>$1</speed></bullet>"),
+     10,
+     {{1, 162, 300}},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandChecked, ::testing::ValuesIn(HAND_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Patterns : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 0, 0, 1) "
+                            "deaths = 0 function hero_die() deaths = deaths + 1 end"),
+                  "");
+    }
+    CTestWorld world;
+};
+
+TEST_F(Patterns, RandDrawsFromTheScriptsStream) {
+    world.write_data("rand.xml",
+                     document("<action label=\"top\"><repeat><times>3</times><action><fire>"
+                              "<direction type=\"absolute\">$rand*360</direction><bullet/>"
+                              "</fire></action></repeat></action>"));
+    CRandom expected = the::script().get_random();
+    const auto drawn = the::script().get_random().draws();
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('rand.xml'), p, 192, 300)"), "");
+    world.step();
+    EXPECT_EQ(the::script().get_random().draws(), drawn + 3);
+    const double radians = expected.uniform() * 360 * 3.14159265358979323846 / 180;
+    EXPECT_NEAR(world.number("select(1, enbullet_get_position(1))"), 192 + std::sin(radians), 1e-4);
+    EXPECT_NEAR(world.number("select(2, enbullet_get_position(1))"), 300 + std::cos(radians), 1e-4);
+}
+
+TEST_F(Patterns, FilesThatDoNotParseAreLuaErrorsNamingTheFile) {
+    struct SBad {
+        const char* file;
+        const char* body; // null: no file at all
+        const char* message;
+    };
+    const SBad bad[] = {
+        {"none.xml", nullptr, "bulletml_load: none.xml: could not open the file"},
+        {"cut.xml", "<bulletml><action label='top'>",
+         "bulletml_load: cut.xml: line 1: not well-formed XML"},
+        {"fire.xml", "<bulletml><action label='top'><fire/></action></bulletml>",
+         "bulletml_load: fire.xml: line 1: <fire> without a <bullet> or <bulletRef>"},
+        {"ref.xml", "<bulletml>\n<action label='top'>\n<actionRef label='x'/></action></bulletml>",
+         "bulletml_load: ref.xml: line 3: no <action> labelled \"x\""},
+        {"top.xml", "<bulletml><action label='a'/></bulletml>",
+         "bulletml_load: top.xml: no top action"},
+        {"number.xml", "<bulletml><action label='top'><wait>1+</wait></action></bulletml>",
+         "bulletml_load: number.xml: line 1: a missing number in <wait>"},
+        {"term.xml",
+         "<bulletml><action label='top'><changeDirection><direction>1</direction>"
+         "</changeDirection></action></bulletml>",
+         "bulletml_load: term.xml: line 1: <changeDirection> needs a <direction> and a <term>"},
+        {"times.xml",
+         "<bulletml><action label='top'><repeat><action/></repeat></action></bulletml>",
+         "bulletml_load: times.xml: line 1: <repeat> needs <times>"},
+        {"name.xml", "<bulletml><action label='top'><fly/></action></bulletml>",
+         "bulletml_load: name.xml: line 1: an unknown element <fly>"},
+        {"type.xml",
+         "<bulletml><action label='top'><fire><direction type='up'>1</direction><bullet/>"
+         "</fire></action></bulletml>",
+         "bulletml_load: type.xml: line 1: an unknown type \"up\""},
+    };
+    for (const SBad& b : bad) {
+        if (b.body)
+            world.write_data(b.file, b.body);
+        const std::string error = world.run(std::string("bulletml_load('") + b.file + "')");
+        EXPECT_NE(error.find(b.message), std::string::npos) << b.file << ": " << error;
+    }
+    EXPECT_EQ(the::patterns().pattern_count(), 0u);
+}
+
+TEST_F(Patterns, RunnersStopFinishAndFollowTheirSprite) {
+    world.write_data("stream.xml",
+                     document("<action label=\"top\"><repeat><times>100</times>"
+                              "<action><fire><direction type=\"absolute\">180</direction>"
+                              "<bullet/></fire><wait>2</wait>"
+                              "</action></repeat></action>"));
+    ASSERT_EQ(world.run("s = sprite_create('bullet.png', LAYER_ENEMY) "
+                        "sprite_set_position(s, 50, 300, 0) sprite_set_speed(s, 1, 0, 0) "
+                        "pattern = bulletml_load('stream.xml') "
+                        "a = bulletml_run(pattern, p, 192, 300) "
+                        "b = bulletml_run_sprite(pattern, p, s)"),
+              "");
+    EXPECT_EQ(world.number("bulletml_load('stream.xml')"), world.number("pattern"));
+    EXPECT_EQ(world.text("bulletml_finished(a)"), "false");
+    world.step(3); // passes 1 and 3 fire from each
+    EXPECT_EQ(the::bullets().count(), 4u);
+    // The sprite moved 1 a pass: its second bullet left from x 52 in pass 3
+    // (the sprite moves after the pattern pass).
+    EXPECT_NEAR(world.number("select(1, enbullet_get_position(4))"), 52, 1e-4);
+    ASSERT_EQ(world.run("bulletml_stop(a) sprite_destroy(s)"), "");
+    EXPECT_EQ(world.text("bulletml_finished(a)"), "true");
+    world.step(4);
+    EXPECT_EQ(world.text("bulletml_finished(b)"), "true");
+    EXPECT_EQ(the::bullets().count(), 4u);
+    EXPECT_EQ(the::patterns().runner_count(), 0u);
+    EXPECT_EQ(world.text("bulletml_finished(12345)"), "true");
+    // A runner finishes in the pass where its last wait is over.
+    world.write_data("once.xml", document("<action label=\"top\"><fire><bullet/></fire>"
+                                          "<wait>3</wait></action>"));
+    ASSERT_EQ(world.run("c = bulletml_run(bulletml_load('once.xml'), p, 192, 300)"), "");
+    world.step(3);
+    EXPECT_EQ(world.text("bulletml_finished(c)"), "false");
+    world.step();
+    EXPECT_EQ(world.text("bulletml_finished(c)"), "true");
+    EXPECT_NE(world.run("bulletml_run(7, p, 0, 0)").find("incorrect pattern"), std::string::npos);
+    EXPECT_NE(world.run("bulletml_run(pattern, 9, 0, 0)").find("incorrect proto"),
+              std::string::npos);
+}
+
+TEST_F(Patterns, PatternBulletsHitGrazeAndClearLikeOthers) {
+    // Aimed at the hero, with an action that would fire again later.
+    world.write_data("aimed.xml",
+                     document("<action label=\"top\"><fire><speed>4</speed><bullet><action>"
+                              "<wait>200</wait><fire><bullet/></fire></action></bullet></fire>"
+                              "<fire><direction type=\"absolute\">0</direction><bullet><action>"
+                              "<wait>200</wait><fire><bullet/></fire></action></bullet></fire>"
+                              "</action>"));
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('aimed.xml'), p, 192, 300)"), "");
+    world.step(60);
+    EXPECT_EQ(world.number("deaths"), 1); // 200 pixels at 4 a pass
+    EXPECT_EQ(the::patterns().acting_bullet_count(), 1u);
+    EXPECT_EQ(world.number("enbullet_clear(192, 300, 1000)"), 1);
+    world.step();
+    EXPECT_EQ(the::patterns().acting_bullet_count(), 0u);
+    world.step(200);
+    EXPECT_EQ(the::bullets().count(), 0u); // the cleared bullet fired nothing
+}
+
+TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
+    const char* files[] = {
+        // A billion empty actions a frame: bounded by the commands a runner
+        // may take in a frame.
+        "<action label=\"top\"><repeat><times>1000000000</times><action/></repeat></action>",
+        // An action that calls itself without end.
+        "<action label=\"top\"><actionRef label=\"top\"/></action>",
+        // Bullets that fire two bullets each every frame: bounded by the
+        // bullets patterns may make.
+        "<action label=\"top\"><fire><bulletRef label=\"b\"/></fire></action>"
+        "<bullet label=\"b\"><action><repeat><times>999999</times><action><fire><direction "
+        "type=\"sequence\">7</direction><bulletRef label=\"b\"/></fire><fire><bulletRef "
+        "label=\"b\"/></fire><wait>1</wait></action></repeat></action></bullet>",
+        // Numbers no frame count holds, and a direction of 1e300.
+        "<action label=\"top\"><wait>99999999999999999999</wait><fire><direction "
+        "type=\"absolute\">1000000000000000000000000000000000000000000000000000000000000000000"
+        "</direction><speed>0/0</speed><bullet/></fire><changeSpeed><speed>1/0</speed><term>"
+        "-99999999999</term></changeSpeed></action>",
+    };
+    int k = 0;
+    for (const char* body : files) {
+        const std::string name = "hostile" + std::to_string(k++) + ".xml";
+        world.write_data(name, document(body));
+        ASSERT_EQ(world.run("bulletml_run(bulletml_load('" + name + "'), p, 192, 300)"), "")
+            << body;
+    }
+    world.step(30);
+    EXPECT_LE(the::bullets().count(), CPatternManager::MAX_BULLETS);
+    EXPECT_GT(the::bullets().count(), 1000u);
+    EXPECT_EQ(world.text("bulletml_finished(2)"), "true");  // the endless call stopped
+    EXPECT_EQ(world.text("bulletml_finished(1)"), "false"); // the billion goes on, bounded
+}
+
+} // namespace
