@@ -264,6 +264,26 @@ TEST_F(Patterns, RunnersStopFinishAndFollowTheirSprite) {
               std::string::npos);
 }
 
+// The guide's example of mixing: a thread starts a runner, waits until it
+// has finished and clears the field.
+TEST_F(Patterns, AThreadWaitsForItsRunnerThenClears) {
+    world.write_data("seeds.xml", document("<action label=\"top\"><repeat><times>3</times>"
+                                           "<action><fire><bullet/></fire><wait>10</wait>"
+                                           "</action></repeat></action>"));
+    world.play_level("seeds = bulletml_load('seeds.xml') orb = p "
+                     "thread_start(function() "
+                     "    local r = bulletml_run(seeds, orb, 192, 360) "
+                     "    while not bulletml_finished(r) do wait_time(1) end "
+                     "    cleared = enbullet_clear(0, 0, -1) "
+                     "end, '')",
+                     25);
+    EXPECT_EQ(the::bullets().count(), 3u);
+    EXPECT_EQ(world.text("cleared"), "nil");
+    world.step(10);
+    EXPECT_EQ(world.number("cleared"), 3);
+    EXPECT_EQ(the::bullets().count(), 0u);
+}
+
 TEST_F(Patterns, PatternBulletsHitGrazeAndClearLikeOthers) {
     // Aimed at the hero, with an action that would fire again later.
     world.write_data("aimed.xml",

@@ -1,6 +1,7 @@
 // The data tools: the packer command turns a data directory into an archive
 // the engine reads member for member, and the shipped data set built by the
 // generators holds what the engine and the shipped scripts name.
+#include "gameplay/bulletml.h"
 #include "resources/data_stream.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
@@ -234,19 +235,25 @@ TEST_F(ShippedData, HoldsWhatTheEngineLoads) {
     EXPECT_NE(init.find("\"kel_2.png\""), std::string::npos);
 }
 
-// Every sheet and sound a shipped script names is in the archive, every
-// sheet with its description, and every sheet the level and the hero use is
-// loaded by "init" (an unloaded sheet ends the game).
+// Every sheet, sound and BulletML pattern a shipped script names is in the
+// archive, every sheet with its description, every pattern loads, and every
+// sheet the level and the hero use is loaded by "init" (an unloaded sheet
+// ends the game).
 TEST_F(ShippedData, ScriptsNameOnlyFilesThatExist) {
     std::string init = member("init.luc");
     std::string scripts = init + member("hero.luc") + member("level1.luc");
-    std::regex file_name("\"([A-Za-z0-9_]+\\.(png|wav))\"");
+    std::regex file_name("\"([A-Za-z0-9_]+\\.(png|wav|xml))\"");
     std::set<std::string> named;
     for (std::sregex_iterator it(scripts.begin(), scripts.end(), file_name), end; it != end; ++it)
         named.insert((*it)[1]);
     ASSERT_GE(named.size(), 10u);
     for (const std::string& name : named) {
         EXPECT_FALSE(member(name).empty()) << name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".xml") {
+            std::string error;
+            EXPECT_NE(bulletml::CPattern::parse(member(name), error), nullptr)
+                << name << ": " << error;
+        }
         if (name.size() > 4 && name.substr(name.size() - 4) == ".png") {
             EXPECT_FALSE(member(name + ".spr").empty()) << name;
             EXPECT_NE(init.find("\"" + name + "\""), std::string::npos)

@@ -7,7 +7,8 @@
 -- Every enemy and pattern with a life of its own runs in a script thread.
 -- Bullets turn and speed up in the engine (enbullet_set_turn,
 -- enbullet_set_accel); round ones stand upright and some glow; the boss
--- adds lasers, and each of its phases ends with a clear.
+-- adds lasers and, in its second phase, a BulletML pattern
+-- ("boss_seeds.xml"); each of its phases ends with a clear.
 -- Shared helpers (sfx, enemy_add, enemy_alive, enemy_kill, watch_bullet,
 -- note_bullet, clear_bullets, explosion, burst, text_create ...) come from
 -- the hero script.
@@ -362,15 +363,10 @@ local function boss_aimed(x, y)
     end
 end
 
-local function boss_locks(x, y)
-    local rot = 0
-    while true do
-        spawn(stop_and_lock, P.pulse_cyan, x(), y(), 20, rot)
-        sfx("enemy_shot.wav")
-        rot = rot + 9
-        wait_time(80)
-    end
-end
+-- Rings of seeds that stop, aim and dart, with aimed fans between: a
+-- BulletML pattern, played by the engine from the boss's sprite.
+local BOSS_SEEDS = bulletml_load("boss_seeds.xml")
+bulletml_set_rank(0.5)
 
 -- Two beams from the core: a warning line for 50 frames, then 70 frames of
 -- laser sweeping inwards; the beams move with the boss.
@@ -497,15 +493,21 @@ local function boss_fight()
 
     local patterns = {
         {boss_spiral, boss_aimed},
-        {boss_locks, boss_big, boss_beams},
+        {BOSS_SEEDS, boss_big, boss_beams},
         {boss_flower, boss_converge, boss_whips},
     }
     for phase = 1, 3 do
         boss_phase = phase
         e.hp, e.max, e.dead = BOSS_LIFE[phase], BOSS_LIFE[phase], false
         local kill = "boss_phase ~= " .. phase
+        local runners = {}
         for _, pattern in ipairs(patterns[phase]) do
-            thread_start(pattern, kill, x, y, s)
+            if type(pattern) == "number" then
+                -- A BulletML pattern follows the boss until the phase ends.
+                runners[#runners + 1] = bulletml_run_sprite(pattern, P.pulse_cyan, s)
+            else
+                thread_start(pattern, kill, x, y, s)
+            end
         end
         if phase == 3 then
             sprite_start_animation(s, 2, 0)
@@ -527,6 +529,9 @@ local function boss_fight()
             wait_time(1)
         end
         boss_phase = phase + 0.5
+        for _, r in ipairs(runners) do
+            bulletml_stop(r)
+        end
         e.dead = true
         sprite_set_frame(bar, 0)
         clear_bullets()

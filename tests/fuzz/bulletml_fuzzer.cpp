@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 bulletml::SMotion motion;
                 motion.direction = shot.direction;
                 motion.speed = shot.speed;
-                bullets.push_back(SBullet{motion, bulletml::CActionRunner(pattern.get(), actions.data(),
-                                                                            actions.size(),
-                                                                            shot.parameters)});
+                bullets.push_back(
+                    SBullet{motion, bulletml::CActionRunner(pattern.get(), actions.data(),
+                                                            actions.size(), shot.parameters)});
             }
         }
         shots.clear();
