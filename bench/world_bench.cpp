@@ -96,7 +96,7 @@ void world_step(benchmark::State& state, bool steering) {
 void BM_WorldStep(benchmark::State& state) {
     world_step(state, false);
 }
-BENCHMARK(BM_WorldStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldStep)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldStepSteering(benchmark::State& state) {
     world_step(state, true);

@@ -543,14 +543,13 @@ double CPattern::evaluate(int expression, const SEvaluation& with) const {
         case SOperation::RANK:
             stack[top++] = with.rank;
             break;
-        case SOperation::PARAMETER: {
-            const auto index = static_cast<size_t>(op.number);
+        case SOperation::PARAMETER:
+            // Compared before the cast: $99999999999999999999 holds no index.
             stack[top++] =
                 with.parameters && op.number < static_cast<double>(with.parameters->size())
-                    ? (*with.parameters)[index]
+                    ? (*with.parameters)[static_cast<size_t>(op.number)]
                     : 1;
             break;
-        }
         case SOperation::NEGATE:
             stack[top - 1] = -stack[top - 1];
             break;

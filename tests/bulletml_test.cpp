@@ -320,7 +320,9 @@ TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
         "<action label=\"top\"><wait>99999999999999999999</wait><fire><direction "
         "type=\"absolute\">1000000000000000000000000000000000000000000000000000000000000000000"
         "</direction><speed>0/0</speed><bullet/></fire><changeSpeed><speed>1/0</speed><term>"
-        "-99999999999</term></changeSpeed></action>",
+        "-99999999999</term></changeSpeed><actionRef label=\"p\"><param>1</param></actionRef>"
+        "</action><action label=\"p\"><fire><direction>$99999999999999999999999</direction>"
+        "<bullet/></fire></action>",
     };
     int k = 0;
     for (const char* body : files) {

@@ -1,0 +1,128 @@
+// BulletML: the world step with 20 runners and 2,000 live pattern bullets
+// that each play actions of their own, beside the same step with 2,000
+// plain bullets (BM_WorldStep/2000 in world_bench.cpp); and loading every
+// BulletML file of the installed shooters' data packages.
+#include "support/world_fixture.h"
+
+#include "base/random.h"
+#include "gameplay/bulletml.h"
+#include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/pattern_manager.h"
+#include "script/script.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each runner fires a ring of 100 bullets, then waits: the bullets circle
+// for good (turning 3 degrees a frame in changes of 20 frames, their speed
+// swinging between 0.8 and 1.2), each one's action taking a change of
+// direction and of speed every 20 frames and waiting between.
+const char* const CIRCLING = R"(<?xml version="1.0" ?>
+<bulletml>
+<action label="top">
+  <repeat><times>100</times><action>
+    <fire><direction type="sequence">3.6</direction><speed>1</speed><bulletRef label="circle"/></fire>
+  </action></repeat>
+  <wait>99999999</wait>
+</action>
+<bullet label="circle"><action>
+  <repeat><times>999999</times><action>
+    <changeDirection><direction type="sequence">3</direction><term>20</term></changeDirection>
+    <changeSpeed><speed>0.8+$rand*0.4</speed><term>20</term></changeSpeed>
+    <wait>20</wait>
+  </action></repeat>
+</action></bullet>
+</bulletml>
+)";
+
+void BM_WorldStepPatterns(benchmark::State& state) {
+    testing_support::CTestWorld world;
+    the::bullets().create_proto("bullet.png", 1, 1, 1);
+    CPatternManager& patterns = the::patterns();
+    std::string error;
+    const int pattern = patterns.load("circling.xml", CIRCLING, error);
+    if (pattern < 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    // Twenty emitters over the middle of the field, away from the hero.
+    for (int k = 0; k < 20; ++k)
+        patterns.run(pattern, 0, 60 + static_cast<float>(k % 5) * 66,
+                     200 + static_cast<float>(k / 5) * 50);
+    CRandom& random = the::script().random_stream();
+    auto step = [&] {
+        patterns.think(the::hero().x, the::hero().y, random);
+        the::sprites().think();
+        the::bullets().think(the::hero(), the::play(), the::script());
+    };
+    step(); // the rings are fired
+    for (auto _ : state)
+        step();
+    if (patterns.runner_count() != 20 || patterns.acting_bullet_count() != 2000)
+        state.SkipWithError("runners or bullets were lost");
+    state.counters["bullets"] = static_cast<double>(the::bullets().count());
+}
+BENCHMARK(BM_WorldStepPatterns)->Unit(benchmark::kMicrosecond);
+
+void find_xml(const std::string& folder, std::vector<std::string>& found) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            found.push_back(path);
+        else
+            find_xml(path, found);
+    }
+    closedir(directory);
+}
+
+// Parses every installed BulletML file (read into memory first: the disk is
+// not timed); reports the slowest file's time.
+void BM_LoadCorpus(benchmark::State& state) {
+    std::vector<std::string> files;
+    for (const char* folder :
+         {"/usr/share/games/rrootage", "/usr/share/games/noiz2sa", "/usr/share/games/parsec47"})
+        find_xml(folder, files);
+    if (files.empty()) {
+        state.SkipWithError("no BulletML files installed: run tools/setup.sh");
+        return;
+    }
+    std::vector<std::string> texts;
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        texts.push_back(bytes.str());
+    }
+    double slowest = 0;
+    for (auto _ : state) {
+        for (const std::string& text : texts) {
+            const auto start = std::chrono::steady_clock::now();
+            std::string error;
+            auto pattern = bulletml::CPattern::parse(text, error);
+            benchmark::DoNotOptimize(pattern);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            slowest = std::max(slowest, took.count());
+            if (!pattern)
+                state.SkipWithError(error.c_str());
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_LoadCorpus)->Unit(benchmark::kMillisecond);
+
+} // namespace
