@@ -21,9 +21,10 @@
 namespace {
 
 // Each runner fires a ring of 100 bullets, then waits: the bullets circle
-// for good (turning 3 degrees a frame in changes of 20 frames, their speed
-// swinging between 0.8 and 1.2), each one's action taking a change of
-// direction and of speed every 20 frames and waiting between.
+// for good, turning 3 degrees a frame in changes of 20 frames while their
+// speed swings between 0.8 and 1.2 (a change of direction and one of speed
+// every 20 frames, a wait between), so that their motion changes every
+// frame. Arcs of alternate speeds every 60 degrees close the circle.
 const char* const CIRCLING = R"(<?xml version="1.0" ?>
 <bulletml>
 <action label="top">
@@ -35,7 +36,10 @@ const char* const CIRCLING = R"(<?xml version="1.0" ?>
 <bullet label="circle"><action>
   <repeat><times>999999</times><action>
     <changeDirection><direction type="sequence">3</direction><term>20</term></changeDirection>
-    <changeSpeed><speed>0.8+$rand*0.4</speed><term>20</term></changeSpeed>
+    <changeSpeed><speed>0.8</speed><term>20</term></changeSpeed>
+    <wait>20</wait>
+    <changeDirection><direction type="sequence">3</direction><term>20</term></changeDirection>
+    <changeSpeed><speed>1.2</speed><term>20</term></changeSpeed>
     <wait>20</wait>
   </action></repeat>
 </action></bullet>
@@ -66,8 +70,13 @@ void BM_WorldStepPatterns(benchmark::State& state) {
     for (auto _ : state)
         step();
     if (patterns.runner_count() != 20 || patterns.acting_bullet_count() != 2000)
-        state.SkipWithError("runners or bullets were lost");
+        state.SkipWithError(
+            ("runners or bullets were lost: " + std::to_string(patterns.runner_count()) + " " +
+             std::to_string(patterns.acting_bullet_count()) + " " +
+             std::to_string(the::bullets().count()))
+                .c_str());
     state.counters["bullets"] = static_cast<double>(the::bullets().count());
+    state.counters["hits"] = static_cast<double>(the::bullets().get_hits());
 }
 BENCHMARK(BM_WorldStepPatterns)->Unit(benchmark::kMicrosecond);
 

@@ -214,6 +214,10 @@ class CFormulaParser {
 
 } // namespace
 
+double aim_between(double x, double y, double target_x, double target_y) {
+    return std::atan2(target_x - x, target_y - y) * 180.0 / 3.14159265358979323846;
+}
+
 double normalise_direction(double degrees) {
     if (degrees > 360) {
         degrees = std::fmod(degrees, 360.0);
@@ -643,7 +647,7 @@ double CActionRunner::direction_of(int index, const Parameters& parameters, SMot
         break;
     }
     if (from_aim)
-        direction += frame.aim;
+        direction += frame.aim();
     direction = normalise_direction(direction);
     if (keep) {
         previous_direction = direction;
@@ -692,7 +696,7 @@ void CActionRunner::fire(int index, const Parameters& parameters, SMotion& motio
         previous_speed_set = true;
     }
     if (!direction_set) {
-        direction = previous_direction = frame.aim;
+        direction = previous_direction = frame.aim();
         previous_direction_set = true;
     }
     if (frame.shots)

@@ -148,11 +148,30 @@ struct SShot {
     Parameters parameters;
 };
 
+// The BulletML direction from a point to a target in vexal's coordinates
+// (y up): 0 up, growing clockwise.
+double aim_between(double x, double y, double target_x, double target_y);
+
 // What one frame of a runner sees and where its shots go.
 struct SFrame {
     long long turn = 0;
     double rank = 0;
-    double aim = 0; // the direction from the runner's position to the hero
+    // The runner's position and the point it aims at (the hero): the aim is
+    // worked out only when a command asks for it.
+    double x = 0, y = 0;
+    double target_x = 0, target_y = 0;
+    double aim() {
+        if (!aim_known) {
+            aim_value = aim_between(x, y, target_x, target_y);
+            aim_known = true;
+        }
+        return aim_value;
+    }
+    void place(double from_x, double from_y) {
+        x = from_x;
+        y = from_y;
+        aim_known = false;
+    }
     double default_speed = 1;
     double (*draw)(void* source) = nullptr;
     void* source = nullptr;
@@ -161,6 +180,10 @@ struct SFrame {
     // Commands a runner may take in one frame; the rest wait for the next
     // frame (a repeat of a billion empty actions cannot hang the game).
     long long step_budget = 100000;
+
+  private:
+    bool aim_known = false;
+    double aim_value = 0;
 };
 
 // Plays one sequence of actions (a top action, or a bullet's actions) over

@@ -15,11 +15,6 @@ double draw_uniform(void* source) {
     return static_cast<CRandom*>(source)->uniform();
 }
 
-// The BulletML direction from the point to the target: 0 up, clockwise.
-double aim_from(double x, double y, double target_x, double target_y) {
-    return std::atan2(target_x - x, target_y - y) * 180.0 / PI;
-}
-
 } // namespace
 
 SPatternVelocity pattern_velocity(const bulletml::SMotion& motion) {
@@ -125,6 +120,8 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
     frame.draw = draw_uniform;
     frame.source = &random;
     frame.shots = &shots;
+    frame.target_x = aim_x;
+    frame.target_y = aim_y;
     const size_t acting_before = acting.size();
 
     size_t kept = 0;
@@ -143,7 +140,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
         }
         bool vanished = false, ended = true;
         for (bulletml::CActionRunner& runner : emitter->runners) {
-            frame.aim = aim_from(emitter->x, emitter->y, aim_x, aim_y);
+            frame.place(emitter->x, emitter->y);
             frame.vanished = false;
             runner.run(emitter->motion, frame);
             empty_repeat = empty_repeat || runner.met_empty_repeat();
@@ -176,7 +173,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
             continue;
         }
         const float x = shown->get_xpos(), y = shown->get_ypos();
-        frame.aim = aim_from(x, y, aim_x, aim_y);
+        frame.place(x, y);
         frame.vanished = false;
         const bulletml::SMotion before = acting[i].motion;
         acting[i].runner.run(acting[i].motion, frame);
@@ -191,10 +188,10 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
         const bulletml::SMotion& after = acting[i].motion;
         if (after.direction != before.direction || after.speed != before.speed ||
             after.accel_x != before.accel_x || after.accel_y != before.accel_y) {
+            // Sprites stay where they are when others are made: the pointer
+            // from before the shots still holds.
             const SPatternVelocity velocity = pattern_velocity(after);
-            // The shots above may have moved the sprite table: looked up anew.
-            if (CSprite* moved = bullets.sprite_of(acting[i].bullet))
-                moved->set_motion(velocity.x, velocity.y, velocity.direction);
+            shown->set_motion(velocity.x, velocity.y, velocity.direction);
         }
         if (acting[i].runner.ended())
             gone[i] = true; // it flies on as a plain bullet

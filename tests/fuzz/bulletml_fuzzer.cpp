@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (long long turn = 1; turn <= 120; ++turn) {
         frame.turn = turn;
-        frame.aim = static_cast<double>(turn % 360) - 180;
+        frame.target_x = static_cast<double>(turn % 360) - 180;
+        frame.target_y = static_cast<double>(turn % 7) - 3;
         for (bulletml::CActionRunner& runner : tops) {
             const bool ended = runner.ended();
             runner.run(emitter, frame);
