@@ -73,6 +73,8 @@ std::string state_hash(const CLevel& level) {
         digest.add(level.hero->y);
     }
     digest.add(static_cast<std::uint64_t>(level.threads.get_threads().size()));
+    digest.add(static_cast<std::uint64_t>(level.patterns.runner_count()));
+    digest.add(static_cast<std::uint64_t>(level.patterns.acting_bullet_count()));
     digest.add(level.script.get_random().draws());
     char text[24];
     std::snprintf(text, sizeof text, "%016" PRIx64, digest.value);

@@ -3,11 +3,13 @@
 // in a world step depend on nothing but the seed and the input.
 #include "engine/engine.h"
 #include "engine/report.h"
+#include "gameplay/pattern_manager.h"
 #include "graphics/particle_manager.h"
 #include "script/script.h"
 #include "support/busy_level.h"
 #include "support/world_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ std::vector<std::string> busy_trail(int padding) {
     options.seed = 99;
     CTestWorld world(true, {{"level1", BUSY_LEVEL}}, options);
     std::vector<std::string> trail;
+    size_t acting = 0;
     for (int k = 0; k < 20; ++k) {
         if (k == 4)
             world.press(SDLK_z);
@@ -38,7 +41,12 @@ std::vector<std::string> busy_trail(int padding) {
             world.release(SDLK_z);
         world.step(25);
         trail.push_back(state_hash(the::level()));
+        acting = std::max(acting, the::patterns().acting_bullet_count());
     }
+    // The trail covers patterns too: both runners play (until the level's
+    // bullets reach what patterns may fire among).
+    EXPECT_EQ(the::patterns().runner_count(), 2u);
+    EXPECT_GT(acting, 20u);
     return trail;
 }
 

@@ -3,9 +3,11 @@
 // sprites every frame from math.random, threads that start their successor
 // and end, particles, a graze callback that makes bullets, coroutines that
 // join as threads, AI_table read by a script, bullets that steer, lasers of
-// every kind (one following a sprite) and clears. Written for the tests'
-// small data set (sheets "bullet.png" and "kel_2.png"), whose init loads
-// "bullet.png" already when it comes from the world fixture.
+// every kind (one following a sprite), clears, and BulletML runners (one on
+// a sprite) whose bullets aim, turn and accelerate with $rand and $rank.
+// Written for the tests' small data set (sheets "bullet.png" and
+// "kel_2.png"), whose init loads "bullet.png" already when it comes from the
+// world fixture; it writes its BulletML file into the data directory.
 #pragma once
 
 namespace testing_support {
@@ -54,6 +56,23 @@ local co = coroutine.create(function()
 end)
 coroutine.resume(co)
 enbullet_create(p, hero_x() + 12, hero_y(), 0, 0)
+local f = io.open("vexal/busy.xml", "w")
+f:write([[<bulletml><action label="top"><repeat><times>99999</times><action>
+<fire><direction type="sequence">$rand*40+7</direction><speed>1+$rank</speed>
+<bulletRef label="b"><param>$rand*20-10</param></bulletRef></fire><wait>1+$rand*4</wait>
+</action></repeat></action>
+<bullet label="b"><action><wait>20</wait><changeDirection><direction type="aim">$1</direction>
+<term>15</term></changeDirection><accel><vertical type="sequence">0.01</vertical><term>30</term>
+</accel><wait>$rand*30</wait><fire><direction type="relative">180</direction><bullet/></fire>
+</action></bullet></bulletml>]])
+f:close()
+bulletml_set_rank(0.3)
+local pattern = bulletml_load("busy.xml")
+bulletml_run(pattern, p, 192, 380)
+local carrier = sprite_create("bullet.png", LAYER_ENEMY)
+sprite_set_position(carrier, 40, 400, 0)
+sprite_set_speed(carrier, 0.5, 0, 0)
+bulletml_run_sprite(pattern, p, carrier)
 while true do
     wait_time(30)
     local burst = sprite_create("bullet.png", LAYER_EMBLEM)
