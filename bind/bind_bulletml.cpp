@@ -63,6 +63,26 @@ int bulletml_load(lua_State* state) {
     return 1;
 }
 
+// Starts a runner: its number, or 0 when memory ran out (the caller raises
+// the Lua error once this has returned, so no exception meets Lua's frames).
+unsigned start_runner(CPatternManager& patterns, int pattern, unsigned proto, float x, float y,
+                      const SHandle* sprite) noexcept {
+    try {
+        return sprite ? patterns.run_from(pattern, proto, *sprite)
+                      : patterns.run(pattern, proto, x, y);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+// Pushes the runner's number, or raises "out of memory".
+int push_runner(lua_State* state, unsigned runner) {
+    if (runner == 0)
+        return luaL_error(state, "out of memory");
+    lua_pushinteger(state, runner);
+    return 1;
+}
+
 // Checks the pattern and the prototype of a run (raising Lua errors for
 // ones that do not exist); the patterns, or null before the game started.
 CPatternManager* runnable(lua_State* state, int pattern, int proto, const char* function) {
@@ -85,8 +105,8 @@ int bulletml_run(lua_State* state) {
     CPatternManager* patterns = runnable(state, pattern, proto, "bulletml_run");
     if (!patterns)
         return 0;
-    lua_pushinteger(state, patterns->run(pattern, static_cast<unsigned>(proto), x, y));
-    return 1;
+    return push_runner(
+        state, start_runner(*patterns, pattern, static_cast<unsigned>(proto), x, y, nullptr));
 }
 
 int bulletml_run_sprite(lua_State* state) {
@@ -96,8 +116,8 @@ int bulletml_run_sprite(lua_State* state) {
     if (!patterns)
         return 0;
     const SHandle emitter = bindings(state).sprites->handle_of(static_cast<unsigned>(sprite));
-    lua_pushinteger(state, patterns->run_from(pattern, static_cast<unsigned>(proto), emitter));
-    return 1;
+    return push_runner(
+        state, start_runner(*patterns, pattern, static_cast<unsigned>(proto), 0, 0, &emitter));
 }
 
 int bulletml_stop(lua_State* state) {
