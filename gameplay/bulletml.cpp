@@ -722,11 +722,12 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
             frames_of(evaluate(pattern->node(node.times).expression, parameters, frame));
         if (times < 1) {
             empty_repeat = true;
-            break;
+            if (!frame.repeat_zero_once)
+                break;
         }
         // The repeat's frame runs its one action (or actionRef, whose
         // parameters are taken anew each time) times over.
-        stack.push_back(SStackFrame{index, 0, times, parameters});
+        stack.push_back(SStackFrame{index, 0, times < 1 ? 1 : times, parameters});
         break;
     }
     case NODE_FIRE:
@@ -850,14 +851,18 @@ void CActionRunner::run(SMotion& motion, SFrame& frame) {
             else
                 stack.pop_back();
         }
-        if (stack.empty() || act_turn > turn || steps >= frame.step_budget)
+        if (stack.empty() || act_turn > turn || frame.steps_left <= 0 ||
+            steps >= frame.runner_steps)
             break;
         if (stack.size() > MAX_DEPTH) {
-            // Actions that call each other without end: the runner stops.
-            stack.clear();
+            // Actions that call each other without end: the runner ends, and
+            // gives its memory back at once.
+            std::vector<SStackFrame>().swap(stack);
             entry = entry_count;
+            end = true;
             return;
         }
+        --frame.steps_left;
         ++steps;
         SStackFrame& top = stack.back();
         const SNode& node = pattern->node(top.node);

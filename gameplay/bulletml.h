@@ -177,9 +177,15 @@ struct SFrame {
     void* source = nullptr;
     std::vector<SShot>* shots = nullptr;
     bool vanished = false; // set when the runner met a vanish
-    // Commands a runner may take in one frame; the rest wait for the next
-    // frame (a repeat of a billion empty actions cannot hang the game).
-    long long step_budget = 100000;
+    // Commands one runner may take in a frame, and all runners together
+    // (what is left of it): a runner that reaches either stops where it is
+    // and goes on in the next frame, so a billion empty actions, or
+    // thousands of bullets looping, cannot hang the game.
+    long long runner_steps = 10000;
+    long long steps_left = 500000;
+    // Plays a repeat of fewer than one time once, as the reference library
+    // does; only for comparing with it.
+    bool repeat_zero_once = false;
 
   private:
     bool aim_known = false;
@@ -229,8 +235,9 @@ class CActionRunner {
     void push_action(int node, const Parameters& parameters, long long repeats);
     Parameters parameters_of(int ref, const Parameters& parameters, SFrame& frame) const;
 
-    // How deep actions may call actions; deeper, the runner stops.
-    static constexpr size_t MAX_DEPTH = 10000;
+    // How deep actions may call actions (real files nest a few levels);
+    // deeper, the runner ends.
+    static constexpr size_t MAX_DEPTH = 128;
 
     const CPattern* pattern;
     const int* entries;

@@ -7,9 +7,20 @@
 #include "graphics/sprite_manager.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
+
+// A double as a float; past the float range, the infinity of its sign (the
+// plain conversion would be undefined). NaN stays NaN: the sprite leaves.
+float to_float(double value) {
+    if (value > static_cast<double>(FLT_MAX))
+        return HUGE_VALF;
+    if (value < -static_cast<double>(FLT_MAX))
+        return -HUGE_VALF;
+    return static_cast<float>(value);
+}
 
 double draw_uniform(void* source) {
     return static_cast<CRandom*>(source)->uniform();
@@ -25,8 +36,7 @@ SPatternVelocity pattern_velocity(const bulletml::SMotion& motion) {
     const double direction = (motion.accel_x == 0 && motion.accel_y == 0) || (x == 0 && y == 0)
                                  ? 90 - motion.direction
                                  : std::atan2(y, x) * 180.0 / PI;
-    return SPatternVelocity{static_cast<float>(x), static_cast<float>(y),
-                            static_cast<float>(direction)};
+    return SPatternVelocity{to_float(x), to_float(y), to_float(direction)};
 }
 
 int CPatternManager::find(const std::string& name) const {
@@ -122,6 +132,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
     frame.shots = &shots;
     frame.target_x = aim_x;
     frame.target_y = aim_y;
+    frame.repeat_zero_once = library_repeats;
     const size_t acting_before = acting.size();
 
     size_t kept = 0;
@@ -174,6 +185,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
         }
         const float x = shown->get_xpos(), y = shown->get_ypos();
         frame.place(x, y);
+        frame.turn = ++acting[i].turn;
         frame.vanished = false;
         const bulletml::SMotion before = acting[i].motion;
         acting[i].runner.run(acting[i].motion, frame);

@@ -8,7 +8,7 @@
 // (straight up, clockwise) is vexal's 90 (counter-clockwise), so a vexal
 // angle is 90 minus the BulletML direction; a vertical acceleration points
 // down. An emitter starts pointing down (direction 180) at speed 0: a point
-// emitter moves only when its pattern changes its speed.
+// emitter moves only when its pattern gives it a speed or an acceleration.
 //
 // Each pass: emitters in the order they were made, then the bullets that
 // were there before the pass, in the order they were fired; bullets fired in
@@ -79,6 +79,9 @@ class CPatternManager {
     // Whether some runner met a repeat of fewer than one time (which the
     // reference library would play once).
     bool met_empty_repeat() const { return empty_repeat; }
+    // Plays such repeats once, as the reference library does: only for
+    // comparing with it.
+    void set_library_repeats(bool once) { library_repeats = once; }
 
   private:
     struct SEmitter {
@@ -96,6 +99,9 @@ class CPatternManager {
         const bulletml::CPattern* pattern;
         bulletml::SMotion motion;
         bulletml::CActionRunner runner;
+        // Its own count of frames played: a delayed bullet's waits and
+        // changes stand still with it.
+        long long turn = 0;
     };
 
     unsigned start(int pattern, unsigned proto, float x, float y, bool attached, SHandle sprite);
@@ -114,4 +120,5 @@ class CPatternManager {
     double rank = 0;
     long long turn = 0;
     bool empty_repeat = false;
+    bool library_repeats = false;
 };

@@ -305,7 +305,7 @@ TEST_F(Patterns, PatternBulletsHitGrazeAndClearLikeOthers) {
 
 TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
     const char* files[] = {
-        // A billion empty actions a frame: bounded by the commands a runner
+        // A billion empty actions a frame: bounded by the commands runners
         // may take in a frame.
         "<action label=\"top\"><repeat><times>1000000000</times><action/></repeat></action>",
         // An action that calls itself without end.
@@ -316,13 +316,10 @@ TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
         "<bullet label=\"b\"><action><repeat><times>999999</times><action><fire><direction "
         "type=\"sequence\">7</direction><bulletRef label=\"b\"/></fire><fire><bulletRef "
         "label=\"b\"/></fire><wait>1</wait></action></repeat></action></bullet>",
-        // Numbers no frame count holds, and a direction of 1e300.
-        "<action label=\"top\"><wait>99999999999999999999</wait><fire><direction "
-        "type=\"absolute\">1000000000000000000000000000000000000000000000000000000000000000000"
-        "</direction><speed>0/0</speed><bullet/></fire><changeSpeed><speed>1/0</speed><term>"
-        "-99999999999</term></changeSpeed><actionRef label=\"p\"><param>1</param></actionRef>"
-        "</action><action label=\"p\"><fire><direction>$99999999999999999999999</direction>"
-        "<bullet/></fire></action>",
+        // Thousands of bullets that each call themselves without end.
+        "<action label=\"top\"><repeat><times>5000</times><action><fire><speed>0</speed>"
+        "<bullet><action><actionRef label=\"r\"/></action></bullet></fire></action></repeat>"
+        "</action><action label=\"r\"><actionRef label=\"r\"/></action>",
     };
     int k = 0;
     for (const char* body : files) {
@@ -333,9 +330,62 @@ TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
     }
     world.step(30);
     EXPECT_LE(the::bullets().count(), CPatternManager::MAX_BULLETS);
-    EXPECT_GT(the::bullets().count(), 1000u);
-    EXPECT_EQ(world.text("bulletml_finished(2)"), "true");  // the endless call stopped
+    EXPECT_GT(the::bullets().count(), 5000u);
+    EXPECT_EQ(world.text("bulletml_finished(2)"), "true");  // the endless call ended
     EXPECT_EQ(world.text("bulletml_finished(1)"), "false"); // the billion goes on, bounded
+    // The 5,000 bullets that called themselves ended their actions and
+    // stand still; those that fire two each still act.
+    EXPECT_EQ(the::patterns().acting_bullet_count() + 5000, the::bullets().count());
+}
+
+// A bullet held by a delay holds its actions too: when it moves again, its
+// waits go on from where they stood, with no burst of what they held back.
+TEST_F(Patterns, ADelayedBulletsWaitsStandStill) {
+    world.write_data(
+        "dropper.xml",
+        document("<action label=\"top\"><fire><speed>0</speed><bullet><action>"
+                 "<repeat><times>100</times><action><fire><direction "
+                 "type=\"absolute\">180</direction><speed>2</speed><bullet/></fire>"
+                 "<wait>10</wait></action></repeat></action></bullet></fire></action>"));
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('dropper.xml'), p, 192, 300)"), "");
+    world.step(2); // the dropper is made, drops once and waits
+    EXPECT_EQ(the::bullets().count(), 2u);
+    ASSERT_EQ(world.run("enbullet_set_delay(1, 60)"), "");
+    world.step(60);
+    EXPECT_EQ(the::bullets().count(), 2u); // held: nothing dropped
+    world.step(12);
+    EXPECT_EQ(the::bullets().count(), 3u); // the rest of its wait, then one drop
+}
+
+// Numbers no float holds: a direction of 1e70 still gives a direction, a
+// speed of 0/0 a bullet that leaves at once, $n past every parameter 1, and
+// a change toward infinity with a negative term an emitter gone to
+// infinity, whose next bullet leaves at once.
+TEST_F(Patterns, NumbersNoFloatHoldsLeaveFiniteBulletsOrNone) {
+    world.write_data(
+        "numbers.xml",
+        document("<action label=\"top\"><fire><direction type=\"absolute\">1"
+                 "0000000000000000000000000000000000000000000000000000000000000000000000"
+                 "</direction><speed>1</speed><bullet/></fire>"
+                 "<fire><speed>0/0</speed><bullet/></fire>"
+                 "<actionRef label=\"p\"><param>1</param></actionRef>"
+                 "<changeSpeed><speed>1/0</speed><term>-99999999999</term></changeSpeed>"
+                 "<wait>2</wait><fire><bullet/></fire><wait>99999999999999999999</wait></action>"
+                 "<action label=\"p\"><fire><direction>$99999999999999999999999</direction>"
+                 "<bullet/></fire></action>"));
+    ASSERT_EQ(world.run("r = bulletml_run(bulletml_load('numbers.xml'), p, 192, 300)"), "");
+    world.step(5);
+    ASSERT_EQ(the::bullets().count(), 2u);
+    // The $n bullet: 1 degree right of the aim, at the default speed.
+    const double radians = 181 * 3.14159265358979323846 / 180;
+    EXPECT_NEAR(world.number("select(1, enbullet_get_position(3))"), 192 + 5 * std::sin(radians),
+                1e-3);
+    EXPECT_NEAR(world.number("select(2, enbullet_get_position(3))"), 300 + 5 * std::cos(radians),
+                1e-3);
+    const double x = world.number("select(1, enbullet_get_position(1))");
+    const double y = world.number("select(2, enbullet_get_position(1))");
+    EXPECT_NEAR(std::hypot(x - 192, y - 300), 5, 1e-3);
+    EXPECT_EQ(world.text("bulletml_finished(r)"), "false");
 }
 
 } // namespace

@@ -7,9 +7,10 @@
 // which they were fired.
 //
 // Files either side refuses are listed with the reason. A file that differs
-// is listed with the frame, the bullet and the reason when it is a known
-// fault of the library (a repeat of 0 times, which the library plays once);
-// any other difference fails the test.
+// where the engine met a repeat of 0 times (which the library plays once,
+// against the BulletML reference) is played again with the engine's
+// library-compatible repeats, and must then play the same; it is listed with
+// the frame, the bullet and the reason. Any other difference fails.
 #include "support/world_fixture.h"
 
 #include "base/geometry.h"
@@ -239,17 +240,18 @@ void CReference::run() {
 
 struct SOutcome {
     std::string file;
-    std::string what; // empty when the file plays the same
-    bool explained = true;
-    long long compared = 0; // bullet positions compared, over all frames
+    std::string what;          // empty when the file plays the same
+    bool empty_repeat = false; // the engine met a repeat of 0 times
+    long long compared = 0;    // bullet positions compared, over all frames
 };
 
 // Plays one file both ways; what differs, or nothing.
-SOutcome compare(const std::string& path, unsigned proto, float margin) {
-    SOutcome outcome{path, "", true};
+SOutcome compare(const std::string& path, unsigned proto, float margin, bool library_repeats) {
+    SOutcome outcome{path, "", false};
     const std::string text = read_file(path);
     CPatternManager patterns(the::sprites(), the::bullets());
     patterns.set_rank(RANK);
+    patterns.set_library_repeats(library_repeats);
     std::string error;
     const int pattern = patterns.load(path, text, error);
     if (pattern < 0) {
@@ -320,11 +322,7 @@ SOutcome compare(const std::string& path, unsigned proto, float margin) {
             }
         }
     }
-    if (!outcome.what.empty()) {
-        outcome.explained = patterns.met_empty_repeat();
-        if (outcome.explained)
-            outcome.what += " (a repeat of 0 times, which the library plays once)";
-    }
+    outcome.empty_repeat = patterns.met_empty_repeat();
     // The next file starts on an empty field.
     for (unsigned id = 1; id < the::bullets().id_end(); ++id)
         the::bullets().destroy_bullet(id);
@@ -356,19 +354,28 @@ TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
     long long compared = 0;
     std::vector<std::string> unexplained;
     for (const std::string& file : files) {
-        const SOutcome outcome = compare(file, proto, margin);
+        const SOutcome outcome = compare(file, proto, margin, false);
         compared += outcome.compared;
         if (outcome.what.empty()) {
             ++same;
             continue;
         }
-        std::printf("%s: %s\n", file.c_str(), outcome.what.c_str());
-        if (outcome.what.rfind("refused", 0) == 0)
+        if (outcome.what.rfind("refused", 0) == 0) {
+            std::printf("%s: %s\n", file.c_str(), outcome.what.c_str());
             ++refused;
-        else if (outcome.explained)
+            continue;
+        }
+        const SOutcome as_library =
+            outcome.empty_repeat ? compare(file, proto, margin, true) : outcome;
+        if (outcome.empty_repeat && as_library.what.empty()) {
+            std::printf("%s: %s (a repeat of 0 times, which the library plays once; with it "
+                        "played once the file plays the same)\n",
+                        file.c_str(), outcome.what.c_str());
             ++explained;
-        else
-            unexplained.push_back(file + ": " + outcome.what);
+        } else {
+            std::printf("%s: %s\n", file.c_str(), as_library.what.c_str());
+            unexplained.push_back(file + ": " + as_library.what);
+        }
     }
     std::printf("%zu files: %d play the same, %d refused, %d differ by a known fault of the "
                 "library, %zu differ otherwise; %lld bullet positions compared\n",

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame.draw = draw;
     frame.shots = &shots;
     frame.rank = 0.5;
-    frame.step_budget = 5000;
+    frame.steps_left = 5000;
     auto take = [&](bool ended_before) {
         for (const bulletml::SShot& shot : shots) {
             if (ended_before)
@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (long long turn = 1; turn <= 120; ++turn) {
         frame.turn = turn;
+        frame.steps_left = 5000;
         frame.target_x = static_cast<double>(turn % 360) - 180;
         frame.target_y = static_cast<double>(turn % 7) - 3;
         for (bulletml::CActionRunner& runner : tops) {
