@@ -2,6 +2,7 @@
 // that each play actions of their own, beside the same step with 2,000
 // plain bullets (BM_WorldStep/2000 in world_bench.cpp); and loading every
 // BulletML file of the installed shooters' data packages.
+#include "support/bulletml_corpus.h"
 #include "support/world_fixture.h"
 
 #include "base/random.h"
@@ -12,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,30 +80,12 @@ void BM_WorldStepPatterns(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldStepPatterns)->Unit(benchmark::kMicrosecond);
 
-void find_xml(const std::string& folder, std::vector<std::string>& found) {
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return;
-    while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-            found.push_back(path);
-        else
-            find_xml(path, found);
-    }
-    closedir(directory);
-}
-
 // Parses every installed BulletML file (read into memory first: the disk is
 // not timed); reports the slowest file's time.
 void BM_LoadCorpus(benchmark::State& state) {
     std::vector<std::string> files;
-    for (const char* folder :
-         {"/usr/share/games/rrootage", "/usr/share/games/noiz2sa", "/usr/share/games/parsec47"})
-        find_xml(folder, files);
+    for (const char* folder : testing_support::BULLETML_FOLDERS)
+        testing_support::find_bulletml_files(folder, files);
     if (files.empty()) {
         state.SkipWithError("no BulletML files installed: run tools/setup.sh");
         return;

@@ -11,6 +11,7 @@
 // against the BulletML reference) is played again with the engine's
 // library-compatible repeats, and must then play the same; it is listed with
 // the frame, the bullet and the reason. Any other difference fails.
+#include "support/bulletml_corpus.h"
 #include "support/world_fixture.h"
 
 #include "base/geometry.h"
@@ -33,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -49,27 +49,6 @@ constexpr float EMITTER_X = 192, EMITTER_Y = 360;
 constexpr double RANK = 0.5;
 constexpr std::uint64_t SEED = 20261216;
 constexpr double TOLERANCE = 0.01;
-// The packages' folders; each must be there and hold BulletML files.
-const char* const FOLDERS[] = {"/usr/share/games/rrootage", "/usr/share/games/noiz2sa",
-                               "/usr/share/games/parsec47"};
-
-void find_xml(const std::string& folder, std::vector<std::string>& found) {
-    DIR* directory = opendir(folder.c_str());
-    if (!directory)
-        return;
-    while (dirent* entry = readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-            found.push_back(path);
-        else
-            find_xml(path, found);
-    }
-    closedir(directory);
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -333,9 +312,10 @@ SOutcome compare(const std::string& path, unsigned proto, float margin, bool lib
 
 TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
     std::vector<std::string> files;
-    for (const char* folder : FOLDERS) {
+    // Each package's folder must be there and hold BulletML files.
+    for (const char* folder : testing_support::BULLETML_FOLDERS) {
         std::vector<std::string> found;
-        find_xml(folder, found);
+        testing_support::find_bulletml_files(folder, found);
         EXPECT_FALSE(found.empty()) << folder << " holds no BulletML files: run tools/setup.sh";
         files.insert(files.end(), found.begin(), found.end());
     }
