@@ -1,16 +1,18 @@
-// Every BulletML file of the installed shooters' data packages, played for
-// 600 frames by the engine (the pattern pass, the sprites and the bullet
-// pass of a headless world) and by a small reference runner built on
-// Debian's libbulletml, from the same emitter toward the same hero with the
-// same rank and the same stream of $rand. Every frame, the positions of all
-// live bullets must agree within 0.01 pixels, matched by the order in
-// which they were fired.
+// Every BulletML file of the installed shooters' data packages (and the
+// reference library's samples where its documentation is installed),
+// played for 600 frames by the engine (the pattern pass, the sprites and
+// the bullet pass of a headless world) and by a small reference runner
+// built on Debian's libbulletml, from the same emitter toward the same hero
+// with the same rank and the same stream of $rand. Every frame, the
+// positions of all live bullets must agree within 0.01 pixels, matched by
+// the order in which they were fired.
 //
-// Files either side refuses are listed with the reason. A file that differs
-// where the engine met a repeat of 0 times (which the library plays once,
-// against the BulletML reference) is played again with the engine's
-// library-compatible repeats, and must then play the same; it is listed with
-// the frame, the bullet and the reason. Any other difference fails.
+// Files either side refuses are listed with the reason; only a file without
+// a top action may be refused. A file that differs where the engine met a
+// repeat of 0 times (which the library plays once, against the BulletML
+// reference) is played again with the engine's library-compatible repeats,
+// and must then play the same; it is listed with the frame, the bullet and
+// the reason. Any other difference fails.
 #include "support/bulletml_corpus.h"
 #include "support/world_fixture.h"
 
@@ -319,6 +321,11 @@ TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
         EXPECT_FALSE(found.empty()) << folder << " holds no BulletML files: run tools/setup.sh";
         files.insert(files.end(), found.begin(), found.end());
     }
+    const size_t before_samples = files.size();
+    testing_support::find_bulletml_files(testing_support::BULLETML_SAMPLE_FOLDER, files);
+    if (files.size() == before_samples)
+        std::printf("%s: not installed (no documentation on this system)\n",
+                    testing_support::BULLETML_SAMPLE_FOLDER);
     std::sort(files.begin(), files.end());
 
     testing_support::CTestWorld world;
@@ -343,6 +350,11 @@ TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
         if (outcome.what.rfind("refused", 0) == 0) {
             std::printf("%s: %s\n", file.c_str(), outcome.what.c_str());
             ++refused;
+            // A file without a top action plays nothing in the library and
+            // is refused as a mistake here (the library's template); any
+            // other refusal is a feature the engine lacks.
+            if (outcome.what.find("no top action") == std::string::npos)
+                unexplained.push_back(file + ": " + outcome.what);
             continue;
         }
         const SOutcome as_library =
@@ -363,7 +375,6 @@ TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
     EXPECT_TRUE(unexplained.empty())
         << unexplained.size()
         << " files differ, the first: " << (unexplained.empty() ? "" : unexplained.front());
-    EXPECT_EQ(refused, 0);
     // Most files fire for most of their 600 frames: a comparison of a few
     // bullets would prove nothing.
     EXPECT_GT(same, 200);

@@ -1,6 +1,7 @@
 // The BulletML files of the shooters' data packages that tools/setup.sh
-// installs (rrootage-data, noiz2sa-data, parsec47-data): the corpus the
-// corpus test plays and the loading benchmark parses.
+// installs (rrootage-data, noiz2sa-data, parsec47-data), and the samples of
+// libbulletml-dev: the corpus the corpus test plays and the loading
+// benchmark parses.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,10 @@ namespace testing_support {
 
 inline const char* const BULLETML_FOLDERS[] = {
     "/usr/share/games/rrootage", "/usr/share/games/noiz2sa", "/usr/share/games/parsec47"};
+
+// The reference library's own samples, in its documentation: a system that
+// installs no documentation lacks them.
+inline const char* const BULLETML_SAMPLE_FOLDER = "/usr/share/doc/libbulletml-dev/doc/sample";
 
 // Every .xml below folder, depth first, appended to found.
 inline void find_bulletml_files(const std::string& folder, std::vector<std::string>& found) {
