@@ -30,7 +30,7 @@ constexpr std::size_t PATTERN_LIMIT = 1 << 20;
 // raise the Lua error (which does not unwind C++ frames).
 int load_file(CPatternManager& patterns, const char* file, char* message, std::size_t size) {
     try {
-        const int known = patterns.find(file);
+        const int known = patterns.find_pattern(file);
         if (known >= 0)
             return known;
         std::string bytes;

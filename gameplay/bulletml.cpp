@@ -1,5 +1,8 @@
 #include "gameplay/bulletml.h"
 
+#include "base/geometry.h"
+#include "base/numbers.h"
+
 #include <tinyxml2.h>
 
 #include <climits>
@@ -71,18 +74,6 @@ bool holds_number(ENode kind) {
     default:
         return false;
     }
-}
-
-// A whole number of frames from a value: cut toward zero, NaN as 0, and
-// clamped to int, where the reference library's cast would be undefined.
-long long frames_of(double value) {
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<long long>(value);
 }
 
 // Parses the formulas of BulletML: numbers, $rand, $rank, $n, + - * /,
@@ -215,7 +206,8 @@ class CFormulaParser {
 } // namespace
 
 double aim_between(double x, double y, double target_x, double target_y) {
-    return std::atan2(target_x - x, target_y - y) * 180.0 / 3.14159265358979323846;
+    // BulletML's 0 is up and its angles grow clockwise: x and y change places.
+    return direction_degrees(target_y - y, target_x - x);
 }
 
 double normalise_direction(double degrees) {
@@ -719,7 +711,7 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
         break;
     case NODE_REPEAT: {
         const long long times =
-            frames_of(evaluate(pattern->node(node.times).expression, parameters, frame));
+            clamp_to_int(evaluate(pattern->node(node.times).expression, parameters, frame));
         if (times < 1) {
             empty_repeat = true;
             if (!frame.repeat_zero_once)
@@ -737,7 +729,7 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
         fire(node.target, parameters_of(index, parameters, frame), motion, frame);
         break;
     case NODE_WAIT: {
-        const long long frames = frames_of(evaluate(node.expression, parameters, frame));
+        const long long frames = clamp_to_int(evaluate(node.expression, parameters, frame));
         if (frames > 0)
             act_turn += frames;
         break;
@@ -747,7 +739,7 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
         break;
     case NODE_CHANGE_DIRECTION: {
         const long long term =
-            frames_of(evaluate(pattern->node(node.term).expression, parameters, frame));
+            clamp_to_int(evaluate(pattern->node(node.term).expression, parameters, frame));
         const SNode& target = pattern->node(node.direction);
         const double now = motion.direction;
         if (target.type == TYPE_SEQUENCE) {
@@ -765,7 +757,7 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
     }
     case NODE_CHANGE_SPEED: {
         const long long term =
-            frames_of(evaluate(pattern->node(node.term).expression, parameters, frame));
+            clamp_to_int(evaluate(pattern->node(node.term).expression, parameters, frame));
         const SNode& target = pattern->node(node.speed);
         double speed;
         if (target.type == TYPE_SEQUENCE)
@@ -778,7 +770,7 @@ void CActionRunner::execute(int index, const Parameters& parameters, SMotion& mo
     }
     case NODE_ACCEL: {
         const long long term =
-            frames_of(evaluate(pattern->node(node.term).expression, parameters, frame));
+            clamp_to_int(evaluate(pattern->node(node.term).expression, parameters, frame));
         auto accelerate = [&](SLinear& change, double now, int part, double sign) {
             const SNode& value = pattern->node(part);
             const double amount = sign * evaluate(value.expression, parameters, frame);

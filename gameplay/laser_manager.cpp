@@ -148,7 +148,7 @@ int CLaserManager::clear(float x, float y, float radius) {
     return cleared;
 }
 
-bool CLaserManager::move(CLaser& laser) {
+bool CLaserManager::advance(CLaser& laser) {
     if (laser.follow.id != 0) {
         if (const CSprite* leader = sprites.get_sprite(laser.follow)) {
             laser.x = leader->get_xpos();
@@ -207,7 +207,7 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
         if (!laser || laser->made_in_pass == passes)
             continue;
         const bool warning = laser->warning > 0;
-        if (!move(*laser)) {
+        if (!advance(*laser)) {
             destroy_laser(id);
             continue;
         }

@@ -122,7 +122,7 @@ class CLaserManager {
   private:
     unsigned file(std::unique_ptr<CLaser> laser, const SEnBulletProto& proto);
     // Moves one laser by a frame; false when it has left.
-    bool move(CLaser& laser);
+    bool advance(CLaser& laser);
     // The nearest distance from the point to the laser's shape.
     double distance(const CLaser& laser, double px, double py) const;
     void draw_laser(const CLaser& laser, CQuadBatch& batch, float alpha) const;

@@ -1,25 +1,21 @@
 #include "gameplay/pattern_manager.h"
 
 #include "base/geometry.h"
+#include "base/numbers.h"
 #include "base/random.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace {
 
-// A double as a float; past the float range, the infinity of its sign (the
-// plain conversion would be undefined). NaN stays NaN: the sprite leaves.
+// A double as a float, clamped as script numbers are, except that NaN stays
+// NaN: a bullet whose speed is not a number leaves the field.
 float to_float(double value) {
-    if (value > static_cast<double>(FLT_MAX))
-        return HUGE_VALF;
-    if (value < -static_cast<double>(FLT_MAX))
-        return -HUGE_VALF;
-    return static_cast<float>(value);
+    return std::isnan(value) ? static_cast<float>(value) : clamp_to_float(value);
 }
 
 double draw_uniform(void* source) {
@@ -35,17 +31,17 @@ SPatternVelocity pattern_velocity(const bulletml::SMotion& motion) {
     // A picture faces where the bullet goes; standing still, where it points.
     const double direction = (motion.accel_x == 0 && motion.accel_y == 0) || (x == 0 && y == 0)
                                  ? 90 - motion.direction
-                                 : std::atan2(y, x) * 180.0 / PI;
+                                 : direction_degrees(x, y);
     return SPatternVelocity{to_float(x), to_float(y), to_float(direction)};
 }
 
-int CPatternManager::find(const std::string& name) const {
+int CPatternManager::find_pattern(const std::string& name) const {
     auto found = std::find(names.begin(), names.end(), name);
     return found == names.end() ? -1 : static_cast<int>(found - names.begin());
 }
 
 int CPatternManager::load(const std::string& name, const std::string& text, std::string& error) {
-    const int known = find(name);
+    const int known = find_pattern(name);
     if (known >= 0)
         return known;
     std::shared_ptr<const bulletml::CPattern> pattern = bulletml::CPattern::parse(text, error);
@@ -175,46 +171,48 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
     }
     live_emitters.resize(kept);
 
-    std::vector<bool> gone(acting_before, false);
-    for (size_t i = 0; i < acting_before; ++i) {
-        // Fired shots may grow the list: the bullet is reached by index.
-        CSprite* shown = bullets.sprite_of(acting[i].bullet);
-        if (!shown || shown->is_delayed()) {
-            gone[i] = !shown;
-            continue;
-        }
-        const float x = shown->get_xpos(), y = shown->get_ypos();
-        frame.place(x, y);
-        frame.turn = ++acting[i].turn;
-        frame.vanished = false;
-        const bulletml::SMotion before = acting[i].motion;
-        acting[i].runner.run(acting[i].motion, frame);
-        empty_repeat = empty_repeat || acting[i].runner.met_empty_repeat();
-        if (!shots.empty())
-            fire(acting[i].pattern, acting[i].proto, x, y);
-        if (frame.vanished) {
-            bullets.destroy_bullet(acting[i].bullet.id);
-            gone[i] = true;
-            continue;
-        }
-        const bulletml::SMotion& after = acting[i].motion;
-        if (after.direction != before.direction || after.speed != before.speed ||
-            after.accel_x != before.accel_x || after.accel_y != before.accel_y) {
-            // Sprites stay where they are when others are made: the pointer
-            // from before the shots still holds.
-            const SPatternVelocity velocity = pattern_velocity(after);
-            shown->set_motion(velocity.x, velocity.y, velocity.direction);
-        }
-        if (acting[i].runner.ended())
-            gone[i] = true; // it flies on as a plain bullet
-    }
+    // Bullets that keep acting move down over those that went; the bullets
+    // fired in this pass, behind them, follow.
     kept = 0;
-    for (size_t i = 0; i < acting.size(); ++i) {
-        if (i < acting_before && gone[i])
+    for (size_t i = 0; i < acting_before; ++i) {
+        if (!play_bullet(i, frame))
             continue;
         if (kept != i)
             acting[kept] = std::move(acting[i]);
         ++kept;
     }
-    acting.erase(acting.begin() + static_cast<std::ptrdiff_t>(kept), acting.end());
+    acting.erase(acting.begin() + static_cast<std::ptrdiff_t>(kept),
+                 acting.begin() + static_cast<std::ptrdiff_t>(acting_before));
+}
+
+bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {
+    // Shots grow the list, so the bullet is reached by its index each time.
+    CSprite* shown = bullets.sprite_of(acting[i].bullet);
+    if (!shown)
+        return false;
+    if (shown->is_delayed())
+        return true;
+    const float x = shown->get_xpos(), y = shown->get_ypos();
+    frame.place(x, y);
+    frame.turn = ++acting[i].turn;
+    frame.vanished = false;
+    const bulletml::SMotion before = acting[i].motion;
+    acting[i].runner.run(acting[i].motion, frame);
+    empty_repeat = empty_repeat || acting[i].runner.met_empty_repeat();
+    if (!shots.empty())
+        fire(acting[i].pattern, acting[i].proto, x, y);
+    if (frame.vanished) {
+        bullets.destroy_bullet(acting[i].bullet.id);
+        return false;
+    }
+    const bulletml::SMotion& after = acting[i].motion;
+    if (after.direction != before.direction || after.speed != before.speed ||
+        after.accel_x != before.accel_x || after.accel_y != before.accel_y) {
+        // Sprites stay where they are when others are made: the pointer
+        // from before the shots still holds.
+        const SPatternVelocity velocity = pattern_velocity(after);
+        shown->set_motion(velocity.x, velocity.y, velocity.direction);
+    }
+    // A bullet whose actions are over flies on as a plain bullet.
+    return !acting[i].runner.ended();
 }

@@ -50,7 +50,7 @@ class CPatternManager {
     // loaded before gives its number again without parsing.
     int load(const std::string& name, const std::string& text, std::string& error);
     // The number of a pattern loaded under the name, or -1.
-    int find(const std::string& name) const;
+    int find_pattern(const std::string& name) const;
     size_t pattern_count() const { return patterns.size(); }
 
     // Starts the pattern from a point, or from a sprite (a handle: a newer
@@ -67,7 +67,6 @@ class CPatternManager {
 
     // The rank of $rank, held within 0 to 1.
     void set_rank(double value);
-    double get_rank() const { return rank; }
 
     // The pattern pass; aim is the point bullets aim at (the hero), random
     // the stream of $rand.
@@ -107,6 +106,9 @@ class CPatternManager {
     unsigned start(int pattern, unsigned proto, float x, float y, bool attached, SHandle sprite);
     // Makes the bullets of the shots at the point.
     void fire(const bulletml::CPattern* pattern, unsigned proto, float x, float y);
+    // Plays one frame of the acting bullet at index i; false once it is gone
+    // or its actions are over.
+    bool play_bullet(size_t i, bulletml::SFrame& frame);
 
     CSpriteManager& sprites;
     CEnemyBulletManager& bullets;
