@@ -176,20 +176,24 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
 TEST(RepeatableRuns, ARunawayAllocationIsStoppedUnderAnAddressSpaceLimit) {
     CTempDir dir;
     CDataSet data;
+    // AddressSanitizer reserves far more address space than any limit
+    // allows; there the cap alone is tried, lowered, with strings small
+    // enough that building one stays far inside a frame's time limit even
+    // in that slow build on a busy machine.
+    const std::string size = SANITIZED ? "2 ^ 20" : "2 ^ 26";
     data.set_script("level1", R"(
 thread_start(function()
     local hoard = {}
-    while true do hoard[#hoard + 1] = string.rep("x", 2 ^ 26) .. #hoard wait_time(1) end
+    while true do hoard[#hoard + 1] = string.rep("x", )" +
+                                  size + R"() .. #hoard wait_time(1) end
 end, "")
 thread_start(function() while true do counted = (counted or 0) + 1 wait_time(1) end end, "")
 wait_time(100)
 local f = io.open("counted.txt", "w") f:write(counted) f:close()
 )");
     data.write_directory(dir.path());
-    // AddressSanitizer reserves far more address space than any limit
-    // allows; there the cap alone is tried, lowered to keep the run short.
     const std::string prefix = SANITIZED ? "" : "ulimit -v 6291456 &&";
-    const std::string cap = SANITIZED ? " --lua-memory 256" : "";
+    const std::string cap = SANITIZED ? " --lua-memory 16" : "";
     std::string command = "cd '" + dir.path() + "' && " + prefix + " env -u DISPLAY '" +
                           VEXAL_BINARY + "' --headless --frames 120 --debug --report r.json" + cap +
                           " 2> err.txt; echo $?";
