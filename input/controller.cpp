@@ -38,49 +38,38 @@ bool CController::handle_event(const SDL_Event& event) {
 
 namespace {
 
-// The keyboard's buttons; 0 for a key the controller leaves alone.
-int key_button(SDLKey key) {
-    switch (key) {
-    case SDLK_UP:
-        return BUTTON_UP;
-    case SDLK_DOWN:
-        return BUTTON_DOWN;
-    case SDLK_LEFT:
-        return BUTTON_LEFT;
-    case SDLK_RIGHT:
-        return BUTTON_RIGHT;
-    case SDLK_z:
-        return BUTTON_FIRE;
-    case SDLK_x:
-        return BUTTON_CANCEL;
-    case SDLK_LSHIFT:
-        return BUTTON_FOCUS;
-    case SDLK_LCTRL:
-        return BUTTON_EXTRA;
-    default:
-        return 0;
-    }
-}
+const EButton ACTION_BUTTONS[ACTION_COUNT] = {BUTTON_UP,    BUTTON_DOWN, BUTTON_LEFT,
+                                              BUTTON_RIGHT, BUTTON_FIRE, BUTTON_CANCEL,
+                                              BUTTON_FOCUS, BUTTON_EXTRA};
+const EButton JOY_BUTTONS[JOY_PAUSE] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS, BUTTON_EXTRA};
 
 } // namespace
 
-bool CController::maps_key(SDLKey key) {
-    return key_button(key) != 0;
+bool CController::maps_key(SDLKey key) const {
+    return map.action_of_key(key) >= 0;
 }
 
 bool CController::button(SDLKey key, bool is_pressed) {
-    int mapped = key_button(key);
-    if (mapped == 0)
+    int action = map.action_of_key(key);
+    if (action < 0)
         return false;
-    button(static_cast<EButton>(mapped), is_pressed);
+    button(ACTION_BUTTONS[action], is_pressed);
     return true;
 }
 
+void CController::set_key_map(const SKeyMap& new_map) {
+    map = new_map;
+    // A key let go after its binding changed never sends its release to
+    // the button it worked: nothing stays held across a change.
+    pressed.clear();
+    analog_sync();
+}
+
 bool CController::jbutton(Uint8 number, bool is_pressed) {
-    static const EButton mapping[] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS, BUTTON_EXTRA};
-    if (number > 3)
+    int action = map.action_of_button(number);
+    if (action < 0 || action == JOY_PAUSE)
         return false;
-    button(mapping[number], is_pressed);
+    button(JOY_BUTTONS[action], is_pressed);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <set>
 
+#include "input/key_map.h"
+
 enum EButton {
     BUTTON_UP = 1,
     BUTTON_DOWN = 2,
@@ -50,7 +52,10 @@ class CController {
     bool handle_event(const SDL_Event& event);
     bool button(SDLKey key, bool pressed);
     // Whether the key is one of the controller's own (mapped to a button).
-    static bool maps_key(SDLKey key);
+    bool maps_key(SDLKey key) const;
+    // The keys and joystick buttons from now on; every button is let go.
+    void set_key_map(const SKeyMap& new_map);
+    const SKeyMap& key_map() const { return map; }
     bool jbutton(Uint8 number, bool pressed);
     void button(EButton button, bool pressed);
     // Recomputes the vector from the open joystick's axes 0 and 1.
@@ -66,6 +71,7 @@ class CController {
 
   private:
     SDL_Joystick* joystick = nullptr;
+    SKeyMap map;
     std::set<EButton> pressed;
     float angle = 0;
     float speed = 0;

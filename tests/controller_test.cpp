@@ -244,3 +244,36 @@ TEST(Controller, KeyAndJoystickShareOneFireButton) {
     EXPECT_EQ(controller.get_state().fire, -1);
     EXPECT_FALSE(controller.held(BUTTON_FIRE));
 }
+
+// Bindings from the settings: the new key works its action and the old one
+// goes to the engine; a held button is let go when the map changes; the
+// joystick's pause button is left to the engine; names round-trip.
+TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
+    CController controller;
+    controller.button(SDLK_UP, true);
+    SKeyMap map;
+    map.bind_key(ACTION_FIRE, SDLK_SPACE);
+    map.bind_key(ACTION_UP, SDLK_w);
+    map.bind_button(JOY_FIRE, 5);
+    controller.set_key_map(map);
+    EXPECT_FALSE(controller.held(BUTTON_UP));
+    EXPECT_EQ(controller.get_state().speed, 0);
+    EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_SPACE)));
+    EXPECT_TRUE(controller.held(BUTTON_FIRE));
+    EXPECT_FALSE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_z)));
+    EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_w)));
+    EXPECT_TRUE(controller.held(BUTTON_UP));
+    EXPECT_FALSE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_UP)));
+    EXPECT_TRUE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 5)));
+    EXPECT_FALSE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 0)));
+    EXPECT_FALSE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 7))); // pause
+
+    for (int key = SDLK_FIRST; key < SDLK_LAST; ++key) {
+        const std::string name = key_name(static_cast<SDLKey>(key));
+        if (!name.empty())
+            EXPECT_EQ(key_of_name(name), key) << name;
+    }
+    EXPECT_EQ(key_name(SDLK_ESCAPE), "");
+    EXPECT_EQ(key_name(SDLK_F5), "");
+    EXPECT_EQ(key_name(SDLK_LSHIFT), "left shift");
+}

@@ -1,0 +1,54 @@
+// The high scores, kept between runs in "scores" under the data folder
+// (resources/kept_file.h): the ten best of each stage and difficulty, each
+// with its date, and the highest stage the player has reached (the title
+// screen offers the stages up to it). Plain text, one entry a line:
+//
+//   reached 2
+//   score 1 2 123450 2026-12-16
+//
+// (stage, difficulty, points, date). A line of any other form makes the
+// file damaged.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SScore {
+    long long points = 0;
+    std::string date; // YYYY-MM-DD
+};
+
+class CScoreTable {
+  public:
+    static constexpr int KEPT = 10; // scores kept for each stage and difficulty
+
+    // Enters a score; returns its place (1 for the best) or 0 when it did
+    // not make the table. An equal score ranks below the older one.
+    int submit(int stage, int difficulty, long long points, const std::string& date);
+    // The table of a stage and difficulty, best first.
+    const std::vector<SScore>& get(int stage, int difficulty) const;
+
+    int reached() const { return highest_reached; }
+    // Notes that the player reached stage.
+    void reach(int stage);
+
+    std::string to_text() const;
+    // false with error naming the first bad line (the table is then empty).
+    bool from_text(const std::string& text, std::string& error);
+
+  private:
+    std::map<std::pair<int, int>, std::vector<SScore>> tables;
+    int highest_reached = 1;
+};
+
+// Today's date in local time, YYYY-MM-DD.
+std::string today();
+
+// Loads the kept table from folder, as load_settings does settings: empty
+// when there is no file; a damaged or unreadable one warns, is moved aside
+// and gives an empty table.
+CScoreTable load_scores(const std::string& folder);
+// Saves it atomically; false with error set when it could not be.
+bool save_scores(const std::string& folder, const CScoreTable& scores, std::string& error);

@@ -1,0 +1,56 @@
+// The player's settings, kept between runs in "settings" under the config
+// folder (resources/kept_file.h): key and joystick bindings, the volumes of
+// sound and music, the window's scale and full screen, and the difficulty
+// last chosen. The file is plain text, one "name = value" a line, '#'
+// starting a comment:
+//
+//   key_fire = z
+//   joy_pause = 7
+//   sound_volume = 80
+//
+// Names the game does not know are kept as they are (a newer version may
+// have written them); a line that is not "name = value", or a known name
+// with a value out of its range, makes the file damaged.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input/key_map.h"
+
+struct SSettings {
+    SKeyMap keys;
+    int sound_volume = 100; // percent
+    int music_volume = 100; // percent
+    int scale = 1;          // 1 to 4
+    bool full_screen = false;
+    int difficulty = 2; // 1 easy, 2 normal, 3 hard
+    // Lines of names this version does not know, written back unchanged.
+    std::map<std::string, std::string> unknown;
+
+    // The value of a setting as the file and the scripts show it; false for
+    // an unknown name.
+    bool get(const std::string& name, std::string& value) const;
+    // Sets a setting from its text; false with error set (and nothing
+    // changed) for an unknown name or a value out of range. A key or
+    // button bound to one action that worked another swaps with it.
+    bool set(const std::string& name, const std::string& value, std::string& error);
+
+    // The whole file.
+    std::string to_text() const;
+    // Reads a file's text into these settings; false with error naming the
+    // first bad line when it is damaged (the settings are then the
+    // defaults).
+    bool from_text(const std::string& text, std::string& error);
+};
+
+// Every setting's name, in the order the file lists them.
+const std::vector<std::string>& setting_names();
+
+// Loads the kept settings from folder: defaults when there is no file; a
+// file that cannot be read or is damaged gives a warning on the error
+// stream and defaults, and is moved aside so that the next save keeps it.
+SSettings load_settings(const std::string& folder);
+// Saves them atomically; false with error set when they could not be.
+bool save_settings(const std::string& folder, const SSettings& settings, std::string& error);

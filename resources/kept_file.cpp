@@ -1,0 +1,167 @@
+#include "resources/kept_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kept {
+
+namespace {
+
+WriteFunction write_function = nullptr;
+
+std::string xdg_dir(const char* variable, const char* fallback) {
+    const char* base = std::getenv(variable);
+    if (base && base[0] == '/')
+        return std::string(base) + "/vexal";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/" + fallback + "/vexal";
+    return "";
+}
+
+std::string reason(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, const std::string& contents) {
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (left > 0) {
+        ssize_t written = write_function ? write_function(fd, data, left) : ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string config_dir() {
+    return xdg_dir("XDG_CONFIG_HOME", ".config");
+}
+
+std::string data_dir() {
+    return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
+
+bool make_dirs(const std::string& path, std::string& error) {
+    if (path.empty()) {
+        error = "no folder for the game's files (neither HOME nor the XDG folders are set)";
+        return false;
+    }
+    for (std::size_t end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const std::string part = path.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = reason("Could not create", part);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool write_atomically(const std::string& path, const std::string& contents, std::string& error) {
+    // Beside the file, so that the rename stays on one file system; the
+    // process number keeps two running games from sharing a temporary file.
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = reason("Could not create", temporary);
+        return false;
+    }
+    bool written = write_all(fd, contents);
+    if (!written)
+        error = reason("Could not write", temporary);
+    else if (::fsync(fd) != 0)
+        error = reason("Could not flush", temporary), written = false;
+    if (::close(fd) != 0 && written)
+        error = reason("Could not close", temporary), written = false;
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = reason("Could not replace", path), written = false;
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself is on the disk once the folder is.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+EReadResult read_file(const std::string& path, std::string& contents, std::string& error,
+                      std::size_t limit) {
+    contents.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return READ_MISSING;
+        error = reason("Could not open", path);
+        return READ_FAILED;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + " is not a regular file";
+        return READ_FAILED;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = reason("Could not read", path);
+            ::close(fd);
+            return READ_FAILED;
+        }
+        if (got == 0)
+            break;
+        if (contents.size() + static_cast<std::size_t>(got) > limit) {
+            error = path + " is larger than " + std::to_string(limit) + " bytes";
+            ::close(fd);
+            return READ_FAILED;
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return READ_OK;
+}
+
+std::string move_aside(const std::string& path) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        struct stat info {};
+        if (::lstat(aside.c_str(), &info) == 0)
+            continue;
+        return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+    }
+    return "";
+}
+
+void set_write_function(WriteFunction function) {
+    write_function = function;
+}
+
+} // namespace kept

@@ -1,0 +1,53 @@
+// Files the game keeps between runs (settings, high scores, saved replays):
+// where they live and how they are written. The folders follow the XDG base
+// directories: settings under $XDG_CONFIG_HOME/vexal (else ~/.config/vexal),
+// scores and replays under $XDG_DATA_HOME/vexal (else ~/.local/share/vexal).
+//
+// A kept file is never rewritten in place: the new contents go into a
+// temporary file beside it, which is written whole, flushed to the disk and
+// then renamed over the old one, so a full disk, a killed process or a
+// power cut leaves either the old file or the new one, whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace kept {
+
+// "$XDG_CONFIG_HOME/vexal", or "$HOME/.config/vexal"; "" when neither
+// variable gives an absolute path (the XDG rules ignore relative ones).
+std::string config_dir();
+// "$XDG_DATA_HOME/vexal", or "$HOME/.local/share/vexal"; "" likewise.
+std::string data_dir();
+
+// Creates the folder and any missing parents (mode 0700); false with error
+// set when it cannot.
+bool make_dirs(const std::string& path, std::string& error);
+
+// Replaces the file at path by contents as described above; false with
+// error set (and the old file untouched, no temporary file left) when any
+// step fails.
+bool write_atomically(const std::string& path, const std::string& contents, std::string& error);
+
+enum EReadResult {
+    READ_OK,      // contents holds the whole file
+    READ_MISSING, // there is no such file
+    READ_FAILED,  // it exists but cannot be read (error says why) or is too large
+};
+
+// Reads a whole kept file of at most limit bytes.
+EReadResult read_file(const std::string& path, std::string& contents, std::string& error,
+                      std::size_t limit);
+
+// Moves a damaged file out of the way so that the next write does not
+// destroy it: to path + ".damaged", or ".damaged-2", "-3" ... when that is
+// taken. Returns the new name, or "" when it could not be moved.
+std::string move_aside(const std::string& path);
+
+// For fault-injection tests: write_atomically writes through this function
+// instead of write(2) (nullptr restores write(2)).
+using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+void set_write_function(WriteFunction function);
+
+} // namespace kept

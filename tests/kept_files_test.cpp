@@ -1,0 +1,287 @@
+// Kept files: the XDG folders, atomic replacement under injected faults (a
+// full disk half-way through, a process killed half-way through), and the
+// settings and high scores read back, refused when damaged and kept aside.
+#include "engine/scores.h"
+#include "engine/settings.h"
+#include "resources/kept_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or, for nullopt, unsets) an environment variable for one scope.
+class CEnvironment {
+  public:
+    CEnvironment(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* was = std::getenv(name))
+            saved = was;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvironment() {
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+  private:
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+// Writes the first half of what it is given, then fails as a full disk does.
+ssize_t half_then_full(int fd, const void* data, std::size_t size) {
+    static bool wrote_half = false;
+    if (!wrote_half && size > 1) {
+        wrote_half = true;
+        return ::write(fd, data, size / 2);
+    }
+    wrote_half = false;
+    errno = ENOSPC;
+    return -1;
+}
+
+// Writes the first half, then the process dies as a killed one does.
+ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
+    (void)::write(fd, data, size / 2);
+    _exit(9);
+}
+
+std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct SFaultCase {
+    const char* what;
+    kept::WriteFunction fault;
+    bool in_child;
+};
+
+class KeptFaults : public testing::TestWithParam<SFaultCase> {};
+
+} // namespace
+
+TEST(KeptFiles, FoldersFollowTheXdgVariablesAndFallBackToHome) {
+    struct {
+        std::optional<std::string> config, data, home;
+        std::string want_config, want_data;
+    } cases[] = {
+        {"/x/conf", "/x/share", "/home/p", "/x/conf/vexal", "/x/share/vexal"},
+        {std::nullopt, std::nullopt, "/home/p", "/home/p/.config/vexal",
+         "/home/p/.local/share/vexal"},
+        // Relative values are ignored, as the XDG rules say.
+        {"conf", "", "/home/p", "/home/p/.config/vexal", "/home/p/.local/share/vexal"},
+        {std::nullopt, std::nullopt, std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        CEnvironment config("XDG_CONFIG_HOME", c.config), data("XDG_DATA_HOME", c.data),
+            home("HOME", c.home);
+        EXPECT_EQ(kept::config_dir(), c.want_config);
+        EXPECT_EQ(kept::data_dir(), c.want_data);
+    }
+}
+
+TEST(KeptFiles, AWriteReplacesTheFileWholeAndCreatesItsFolders) {
+    CTempDir dir;
+    const std::string folder = dir.file("a/b/vexal");
+    std::string error;
+    ASSERT_TRUE(kept::make_dirs(folder, error)) << error;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_TRUE(kept::write_atomically(folder + "/f", "old", error)) << error;
+    ASSERT_TRUE(kept::write_atomically(folder + "/f", "new and longer", error)) << error;
+    EXPECT_EQ(read_text(folder + "/f"), "new and longer");
+    EXPECT_EQ(files_in(folder), std::vector<std::string>{"f"});
+    // A folder that cannot be made is an error, not a crash or a success.
+    ASSERT_TRUE(kept::write_atomically(dir.file("plain"), "x", error));
+    EXPECT_FALSE(kept::make_dirs(dir.file("plain/sub"), error));
+    EXPECT_NE(error.find("plain/sub"), std::string::npos) << error;
+}
+
+// A write that fails half-way leaves the old settings and scores whole: the
+// failure is reported, and the files read back as they were.
+TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
+    CTempDir dir;
+    SSettings settings;
+    settings.sound_volume = 40;
+    CScoreTable scores;
+    scores.submit(1, 2, 5000, "2026-01-02");
+    std::string error;
+    ASSERT_TRUE(save_settings(dir.path(), settings, error)) << error;
+    ASSERT_TRUE(save_scores(dir.path(), scores, error)) << error;
+    const std::string old_settings = read_text(dir.file("settings"));
+    const std::string old_scores = read_text(dir.file("scores"));
+
+    SSettings changed = settings;
+    changed.sound_volume = 90;
+    CScoreTable better = scores;
+    better.submit(1, 2, 9000, "2026-01-03");
+    if (GetParam().in_child) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kept::set_write_function(GetParam().fault);
+            std::string ignored;
+            save_settings(dir.path(), changed, ignored);
+            save_scores(dir.path(), better, ignored);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 9) << "the fault never struck";
+    } else {
+        kept::set_write_function(GetParam().fault);
+        EXPECT_FALSE(save_settings(dir.path(), changed, error));
+        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+        EXPECT_FALSE(save_scores(dir.path(), better, error));
+        kept::set_write_function(nullptr);
+        // Nothing but the two files is left behind.
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"scores", "settings"}));
+    }
+    EXPECT_EQ(read_text(dir.file("settings")), old_settings);
+    EXPECT_EQ(read_text(dir.file("scores")), old_scores);
+    EXPECT_EQ(load_settings(dir.path()).sound_volume, 40);
+    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
+    // The next write succeeds over whatever the failed one left.
+    ASSERT_TRUE(save_settings(dir.path(), changed, error)) << error;
+    EXPECT_EQ(load_settings(dir.path()).sound_volume, 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KeptFaults,
+                         testing::Values(SFaultCase{"FullDisk", half_then_full, false},
+                                         SFaultCase{"Killed", half_then_killed, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(KeptSettings, ReadBackAsWrittenWithUnknownNamesKept) {
+    CTempDir dir;
+    SSettings settings;
+    std::string error;
+    ASSERT_TRUE(settings.set("key_fire", "space", error)) << error;
+    ASSERT_TRUE(settings.set("joy_pause", "9", error)) << error;
+    ASSERT_TRUE(settings.set("music_volume", "35", error)) << error;
+    ASSERT_TRUE(settings.set("scale", "3", error)) << error;
+    ASSERT_TRUE(settings.set("full_screen", "1", error)) << error;
+    ASSERT_TRUE(settings.set("difficulty", "3", error)) << error;
+    settings.unknown["from_a_newer_version"] = "yes";
+    ASSERT_TRUE(save_settings(dir.path(), settings, error)) << error;
+    SSettings read = load_settings(dir.path());
+    EXPECT_EQ(read.keys.keys[ACTION_FIRE], SDLK_SPACE);
+    EXPECT_EQ(read.keys.joystick[JOY_PAUSE], 9);
+    EXPECT_EQ(read.music_volume, 35);
+    EXPECT_EQ(read.sound_volume, 100);
+    EXPECT_EQ(read.scale, 3);
+    EXPECT_TRUE(read.full_screen);
+    EXPECT_EQ(read.difficulty, 3);
+    EXPECT_EQ(read.to_text(), settings.to_text());
+    EXPECT_NE(read.to_text().find("from_a_newer_version = yes\n"), std::string::npos);
+}
+
+TEST(KeptSettings, ABindingSwapsWithTheActionThatHadTheKeyAndReservedKeysAreRefused) {
+    SSettings settings;
+    std::string error, value;
+    ASSERT_TRUE(settings.set("key_fire", "x", error)) << error;
+    settings.get("key_cancel", value);
+    EXPECT_EQ(value, "z"); // cancel takes fire's old key
+    ASSERT_TRUE(settings.set("key_focus", "left shift", error));
+    struct {
+        const char* name;
+        const char* value;
+        const char* message;
+    } refused[] = {
+        {"key_fire", "escape", "key_fire takes the name of a key that is free to bind"},
+        {"key_fire", "f5", "key_fire takes the name of a key that is free to bind"},
+        {"key_up", "no such key", "key_up takes the name of a key"},
+        {"sound_volume", "101", "sound_volume takes a whole number from 0 to 100"},
+        {"music_volume", "-1", "music_volume takes a whole number from 0 to 100"},
+        {"scale", "5", "scale takes 1, 2, 3 or 4"},
+        {"joy_fire", "32", "joy_fire takes a joystick button from 0 to 31"},
+        {"difficulty", "0", "difficulty takes 1, 2 or 3"},
+        {"volume", "3", "there is no setting \"volume\""},
+    };
+    const std::string before = settings.to_text();
+    for (const auto& c : refused) {
+        EXPECT_FALSE(settings.set(c.name, c.value, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_EQ(settings.to_text(), before);
+}
+
+TEST(KeptSettings, ADamagedFileGivesDefaultsAndIsKeptAside) {
+    CTempDir dir;
+    const std::string damaged[] = {"sound_volume = 50\nthis line has no equals sign\n",
+                                   "sound_volume = 500\n", std::string("key_up = a\0b\n", 13)};
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        std::string error;
+        ASSERT_TRUE(kept::write_atomically(dir.file("settings"), damaged[i], error));
+        testing::internal::CaptureStderr();
+        SSettings read = load_settings(dir.path());
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read.to_text(), SSettings{}.to_text());
+        const std::string aside =
+            i == 0 ? "settings.damaged" : "settings.damaged-" + std::to_string(i + 1);
+        EXPECT_NE(warning.find("is damaged"), std::string::npos) << warning;
+        EXPECT_NE(warning.find("kept as " + dir.file(aside)), std::string::npos) << warning;
+        EXPECT_EQ(read_text(dir.file(aside)), damaged[i]);
+        EXPECT_FALSE(fs::exists(dir.file("settings")));
+    }
+    // A folder where the file should be cannot be read: defaults, a warning.
+    fs::create_directory(dir.file("settings"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load_settings(dir.path()).sound_volume, 100);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+}
+
+TEST(KeptScores, TheTenBestOfEachStageAndDifficultyWithTheirDates) {
+    CScoreTable scores;
+    EXPECT_EQ(scores.submit(1, 2, 100, "2026-01-01"), 1);
+    EXPECT_EQ(scores.submit(1, 2, 300, "2026-01-02"), 1);
+    EXPECT_EQ(scores.submit(1, 2, 100, "2026-01-03"), 3); // below the older equal score
+    EXPECT_EQ(scores.submit(1, 3, 50, "2026-01-04"), 1);  // another difficulty, its own table
+    for (int i = 0; i < 7; ++i)
+        scores.submit(1, 2, 200, "2026-02-01");
+    EXPECT_EQ(scores.get(1, 2).size(), 10u);
+    EXPECT_EQ(scores.submit(1, 2, 100, "2026-03-01"), 0); // no better than the tenth
+    EXPECT_EQ(scores.submit(1, 2, 150, "2026-03-02"), 9);
+    ASSERT_EQ(scores.get(1, 2).size(), 10u);
+    EXPECT_EQ(scores.get(1, 2).front().points, 300);
+    EXPECT_EQ(scores.get(1, 2).back().date, "2026-01-01");
+    EXPECT_TRUE(scores.get(2, 2).empty());
+    scores.reach(2);
+    scores.reach(1);
+    EXPECT_EQ(scores.reached(), 2);
+
+    CTempDir dir;
+    std::string error;
+    ASSERT_TRUE(save_scores(dir.path(), scores, error)) << error;
+    CScoreTable read = load_scores(dir.path());
+    EXPECT_EQ(read.to_text(), scores.to_text());
+    EXPECT_EQ(read.reached(), 2);
+
+    for (const char* damaged : {"score 1 2 x 2026-01-01\n", "score 1 4 5 2026-01-01\n",
+                                "score 1 2 5 yesterday\n", "reached 2 3\n", "points 5\n"}) {
+        ASSERT_TRUE(kept::write_atomically(dir.file("scores"), damaged, error));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load_scores(dir.path()).get(1, 2).empty()) << damaged;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the high scores start empty"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(dir.file("scores")));
+    }
+}
