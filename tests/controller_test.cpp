@@ -270,8 +270,9 @@ TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
 
     for (int key = SDLK_FIRST; key < SDLK_LAST; ++key) {
         const std::string name = key_name(static_cast<SDLKey>(key));
-        if (!name.empty())
+        if (!name.empty()) {
             EXPECT_EQ(key_of_name(name), key) << name;
+        }
     }
     EXPECT_EQ(key_name(SDLK_ESCAPE), "");
     EXPECT_EQ(key_name(SDLK_F5), "");
