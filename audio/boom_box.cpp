@@ -1,5 +1,7 @@
 #include "audio/boom_box.h"
 
+#include <algorithm>
+
 #include "base/log.h"
 
 #include <cstdio>
@@ -155,4 +157,13 @@ int CBoomBox::play_music(SDL_RWops* stream) {
     if (silent)
         return loaded ? 0 : -1;
     return music->play();
+}
+
+void CBoomBox::set_volumes(int sound_percent, int music_percent) {
+    sound_volume = std::clamp(sound_percent, 0, 100);
+    music_volume = std::clamp(music_percent, 0, 100);
+    if (disabled)
+        return;
+    Mix_Volume(-1, sound_volume * MIX_MAX_VOLUME / 100);
+    Mix_VolumeMusic(music_volume * MIX_MAX_VOLUME / 100);
 }

@@ -63,6 +63,12 @@ class CBoomBox {
     // loads them anew); identifiers start again at 0.
     void clear();
 
+    // Volumes in percent (0 to 100) of the sounds and of the music, from now
+    // on; music started later keeps the music's.
+    void set_volumes(int sound_percent, int music_percent);
+    int get_sound_volume() const { return sound_volume; }
+    int get_music_volume() const { return music_volume; }
+
     bool is_disabled() const { return disabled; }
     size_t sound_slots() const { return sounds.size(); }
     size_t channel_count() const { return channels.size(); }
@@ -71,6 +77,8 @@ class CBoomBox {
 
   private:
     unsigned store(std::shared_ptr<CSound> sound);
+    int sound_volume = 100;
+    int music_volume = 100;
 
     std::vector<std::shared_ptr<CSound>> sounds;
     std::vector<std::shared_ptr<CSound>> channels;

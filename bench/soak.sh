@@ -32,10 +32,13 @@ end, "")
 LUA
     cat "$build/data/vexal/level1.luc"
 } > vexal/level1.luc
-python3 - "$frames" <<'PY'
+# A recording holds the version of the game that plays it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+python3 - "$frames" "$version" <<'PY'
 import math, struct, sys
 frames = int(sys.argv[1])
-out = bytearray(b"VEXALREC" + struct.pack("<II", 1, 12345))
+# seed, stage 1, normal, then the game's version in 16 bytes
+out = bytearray(b"VEXALREC" + struct.pack("<IIII16s", 2, 12345, 1, 2, sys.argv[2].encode()))
 held = {"fire": False, "focus": False}
 for step in range(frames):
     fire = (step % 600) >= 12           # let go for 12 frames every 10 s

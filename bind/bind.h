@@ -20,6 +20,7 @@ class CBack;
 class CBoomBox;
 class CEnemyBulletManager;
 class CHero;
+class IGameServices;
 class CLaserManager;
 class CParticleManager;
 class CPatternManager;
@@ -42,13 +43,14 @@ struct SBindings {
     CBoomBox* sound = nullptr;
     SPlayState* play = nullptr;
     CScriptThreads* threads = nullptr;
-    CHero* hero = nullptr; // set when the game starts
+    CHero* hero = nullptr;         // set when the game starts
+    IGameServices* game = nullptr; // the engine's stages, settings and scores
     bool started = false;
 };
 
 namespace bind {
 
-// Registers the script API (82 functions, the constants) as globals of the
+// Registers the script API (99 functions, the constants) as globals of the
 // state, every function bound to the bindings, which must outlive the state.
 void register_all(lua_State* state, SBindings* bindings);
 
@@ -72,6 +74,7 @@ void register_sprites(lua_State* state, SBindings* bindings);    // sprite_ (21)
 void register_particles(lua_State* state, SBindings* bindings);  // particle_ (4)
 void register_background(lua_State* state, SBindings* bindings); // background_ (5)
 void register_sound(lua_State* state, SBindings* bindings);      // sound_, music_ (4)
+void register_game(lua_State* state, SBindings* bindings); // game_, settings_, score_, replay_ (17)
 
 // A function that needs the game calls this first: before the game has
 // started, the call is reported on the error stream (with --debug, after

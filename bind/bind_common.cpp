@@ -62,6 +62,7 @@ void register_all(lua_State* state, SBindings* bindings) {
     register_particles(state, bindings);
     register_background(state, bindings);
     register_sound(state, bindings);
+    register_game(state, bindings);
 }
 
 SBindings& bindings(lua_State* state) {

@@ -6,11 +6,16 @@
 #include "engine/report.h"
 #include "engine/world.h"
 #include "graphics/texture.h"
+#include "input/key_map.h"
 #include "resources/data_stream.h"
+#include "resources/kept_file.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
 
 namespace {
 
@@ -33,13 +38,59 @@ void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, 
     }
 }
 
+// Whether the data set holds the file.
+bool data_exists(const std::string& name) {
+    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
+    if (!stream)
+        return false;
+    SDL_RWclose(stream);
+    return true;
+}
+
+// The BulletML rank each difficulty starts its stages with; a script may
+// set another.
+double rank_of(int difficulty) {
+    return difficulty <= 1 ? 0.2 : difficulty == 2 ? 0.5 : 0.85;
+}
+
+// The seed of the nth stage started from the menus of the run seeded with
+// seed: a mix of the two, so that every start differs and a seeded run
+// repeats.
+std::uint32_t mixed_seed(std::uint32_t seed, std::uint32_t n) {
+    std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32 | n) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
+const char* const DIFFICULTY_NAMES[] = {"", "easy", "normal", "hard"};
+
+// Saved replays are named by the game; a name from a script never leaves
+// the replay folder.
+bool plain_file_name(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
+           name.size() < 200;
+}
+
 } // namespace
 
 CEngine::CEngine(CWorld& world) : world(world) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
+    level_seed = totals.seed;
+    world.level->bindings.game = this;
     controller = std::make_unique<CController>();
+    controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
+
+    const SOptions& options = world.options;
+    while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
+        ++stages;
+    title_screen = !options.headless && options.record.empty() && options.replay.empty() &&
+                   options.stage == 0 && data_exists("title.luc");
+    current_stage = title_screen ? 0 : std::max(1, world.input.get_stage());
+    current_difficulty =
+        title_screen ? world.kept.settings.difficulty : world.input.get_difficulty();
 
     // Everything that reads and decodes data comes before the window opens,
     // so that the window shows the game soon after it appears; the textures
@@ -55,6 +106,8 @@ CEngine::CEngine(CWorld& world) : world(world) {
     defer_texture_uploads(false);
     world.level->sheets.upload_textures();
     world.window.set_panel(panel);
+    if (!headless && world.kept.settings.full_screen && !world.window.toggle_full_screen())
+        game::log_line("Warning: full screen is not available here");
 }
 
 CEngine::~CEngine() = default;
@@ -80,8 +133,33 @@ void CEngine::new_game() {
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     world.background.init(data_path("grnd03.jpg").c_str(), 0.01f);
+    level.patterns.set_rank(rank_of(current_difficulty));
+    menu_keys.reset();
+    if (current_stage == 0) {
+        // The title screen has no ship: it stays out of the world, where no
+        // bullet of the screen's can touch it.
+        level.hero->set_position(-10000.0f, -10000.0f);
+        level.threads.init_script("title");
+        return;
+    }
     level.hero->set_position(192.0f, 100.0f);
-    level.threads.init_level(1);
+    if (!watching_replay && !world.input.is_replaying()) {
+        if (world.kept.enabled) {
+            SRecordingInfo info;
+            info.seed = level_seed;
+            info.stage = static_cast<std::uint32_t>(current_stage);
+            info.difficulty = static_cast<std::uint32_t>(current_difficulty);
+            world.input.begin_stage(info);
+        }
+        if (current_stage > world.kept.scores.reached()) {
+            world.kept.scores.reach(current_stage);
+            std::string error;
+            if (world.kept.enabled &&
+                !save_scores(world.kept.data_folder, world.kept.scores, error))
+                game::log_line("Warning: " + error);
+        }
+    }
+    level.threads.init_level(current_stage);
 }
 
 int CEngine::loop() {
@@ -96,6 +174,7 @@ int CEngine::loop() {
             game_state = STATE_QUIT;
         }
     }
+    end_stage_run();
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     if (!world.options.report.empty() && !write_report(world.options.report, report()))
@@ -105,7 +184,20 @@ int CEngine::loop() {
 
 void CEngine::run_pass() {
     handle_events();
-    if (game_state == STATE_PLAYING && active && !paused) {
+    pass_menu_key = menu_keys.update(*controller);
+    if (paused && current_stage > 0)
+        pause_menu(pass_menu_key);
+    // A replay watched in a window runs four steps a pass while fire is
+    // held.
+    const bool fast =
+        !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
+    for (int step = 0; step < (fast ? 4 : 1); ++step) {
+        if (game_state != STATE_PLAYING || !active || paused)
+            break;
+        // The steps a fast pass adds stop where the run or the replay ends.
+        if (step > 0 && (world.input.replay_finished() ||
+                         (world.options.frames >= 0 && totals.frames >= world.options.frames)))
+            break;
         // After 2^31 - 1 steps of one game (a year of play, half a day of
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
@@ -116,8 +208,10 @@ void CEngine::run_pass() {
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
             totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
-        if (world.play.restart_requested)
-            restart();
+        if (request != REQUEST_NONE || world.play.restart_requested) {
+            act_on_requests();
+            break;
+        }
     }
     // The frame is drawn, then the pacer waits, then the frame is shown:
     // drawing takes more or less time from frame to frame, and showing it
@@ -136,7 +230,12 @@ void CEngine::check_run_end() {
         return;
     }
     if (world.input.replay_finished()) {
-        game_state = STATE_QUIT;
+        // A replay watched from the title goes back to it; --replay's ends
+        // the run.
+        if (watching_replay)
+            go_to_title(), act_on_requests();
+        else
+            game_state = STATE_QUIT;
         return;
     }
     const CScriptThreads& threads = world.level->threads;
@@ -151,6 +250,7 @@ void CEngine::push_event(const SDL_Event& event) {
 
 void CEngine::handle_events() {
     controller->save_old();
+    pass_key.clear();
     SDL_Event event;
     while (!pending_events.empty()) {
         event = pending_events.front();
@@ -164,18 +264,18 @@ void CEngine::handle_events() {
 }
 
 void CEngine::handle_event(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && !key_name(event.key.keysym.sym).empty())
+        pass_key = key_name(event.key.keysym.sym);
     // While replaying, the recording stands in for the keyboard and the
-    // joystick; the hot keys still work.
-    if (world.input.is_replaying()) {
-        if (event.type == SDL_JOYAXISMOTION || event.type == SDL_JOYBUTTONDOWN ||
-            event.type == SDL_JOYBUTTONUP)
-            return;
-        if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
-            controller->maps_key(event.key.keysym.sym))
-            return;
-    } else if (controller->handle_event(event)) {
+    // joystick in the world step; the controller still takes their keys for
+    // the menus and fast-forward, and the hot keys still work.
+    if (event.type == SDL_JOYBUTTONDOWN &&
+        event.jbutton.button == world.kept.settings.keys.joystick[JOY_PAUSE]) {
+        toggle_pause();
         return;
     }
+    if (controller->handle_event(event))
+        return;
     switch (event.type) {
     case SDL_KEYDOWN:
         switch (event.key.keysym.sym) {
@@ -184,7 +284,7 @@ void CEngine::handle_event(const SDL_Event& event) {
                 game::log_line("Failure!");
             break;
         case SDLK_PAUSE:
-            paused = !paused;
+            toggle_pause();
             break;
         case SDLK_ESCAPE:
             game_state = STATE_QUIT;
@@ -229,11 +329,16 @@ void CEngine::think(CLevel& level) {
     SControllerState s = step_input();
     // Focus slows the hero also in the step in which it is released.
     float factor = s.focus != EDGE_NONE ? 0.5f : 1.0f;
-    run_button_callbacks(level.script, s.focus, "hero_focus_begin", "hero_focus", "hero_focus_end");
-    if (!play.weapon_lockdown)
-        run_button_callbacks(level.script, s.fire, "hero_fire_begin", "hero_fire", "hero_fire_end");
-    level.hero->set_speed_angle(s.speed * factor, s.angle);
-    level.hero->think();
+    // The title screen has no ship to steer: its script reads menu_input.
+    if (current_stage > 0) {
+        run_button_callbacks(level.script, s.focus, "hero_focus_begin", "hero_focus",
+                             "hero_focus_end");
+        if (!play.weapon_lockdown)
+            run_button_callbacks(level.script, s.fire, "hero_fire_begin", "hero_fire",
+                                 "hero_fire_end");
+        level.hero->set_speed_angle(s.speed * factor, s.angle);
+        level.hero->think();
+    }
     level.threads.think();
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream());
     text->think();
@@ -257,16 +362,273 @@ void CEngine::collect_totals() {
 
 void CEngine::restart() {
     world.play.restart_requested = false;
-    collect_totals();
     ++totals.restarts;
+    end_stage_run();
+    build_level(current_stage, current_difficulty, level_seed);
+}
+
+void CEngine::build_level(int stage, int difficulty, std::uint32_t seed) {
+    collect_totals();
     // The labels draw with the old level's font sheet.
     frame_manager.reset();
     text = std::make_unique<CText>();
     world.sound.clear();
-    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, totals.seed),
-                                           world.background, world.sound, world.play);
+    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed), world.background,
+                                           world.sound, world.play);
+    world.level->bindings.game = this;
+    current_stage = stage;
+    current_difficulty = difficulty;
+    level_seed = seed;
     load_start_up();
     new_game();
+}
+
+void CEngine::act_on_requests() {
+    const ERequest asked = request;
+    request = REQUEST_NONE;
+    switch (asked) {
+    case REQUEST_QUIT:
+        game_state = STATE_QUIT;
+        return;
+    case REQUEST_STAGE:
+        end_stage_run();
+        if (watching_replay)
+            world.input.stop_replay();
+        watching_replay = false;
+        world.play.restart_requested = false;
+        build_level(requested_stage, requested_difficulty, mixed_seed(totals.seed, ++stage_starts));
+        return;
+    case REQUEST_WATCH: {
+        std::string error;
+        if (!world.input.watch(requested_replay, error)) {
+            game::log_line("Could not watch the replay: " + error);
+            return;
+        }
+        end_stage_run();
+        watching_replay = true;
+        world.play.restart_requested = false;
+        const SRecordingInfo& info = world.input.replay_info();
+        build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed);
+        return;
+    }
+    case REQUEST_TITLE:
+        end_stage_run();
+        if (watching_replay)
+            world.input.stop_replay();
+        watching_replay = false;
+        world.play.restart_requested = false;
+        if (title_screen)
+            build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts));
+        else
+            game_state = STATE_QUIT;
+        return;
+    case REQUEST_NONE:
+        break;
+    }
+    if (world.play.restart_requested)
+        restart();
+}
+
+void CEngine::end_stage_run() {
+    if (current_stage == 0)
+        return;
+    SStageRun run;
+    run.stage = current_stage;
+    run.difficulty = current_difficulty;
+    run.watched = watching_replay;
+    run.frames = world.play.frame;
+    run.state_hash = state_hash(*world.level);
+    totals.stage_runs.push_back(run);
+}
+
+void CEngine::toggle_pause() {
+    // The title screen is a menu of its own.
+    if (current_stage == 0)
+        return;
+    paused = !paused;
+    pause_selection = 0;
+    menu_keys.reset();
+}
+
+std::vector<std::string> CEngine::pause_entries() const {
+    if (watching_replay)
+        return {"RESUME", "STOP WATCHING"};
+    return {"RESUME", "RESTART STAGE", title_screen ? "QUIT TO TITLE" : "QUIT GAME"};
+}
+
+void CEngine::pause_menu(int key) {
+    const int count = static_cast<int>(pause_entries().size());
+    switch (key) {
+    case MENU_UP:
+        pause_selection = (pause_selection + count - 1) % count;
+        return;
+    case MENU_DOWN:
+        pause_selection = (pause_selection + 1) % count;
+        return;
+    case MENU_CANCEL:
+        paused = false;
+        return;
+    case MENU_CONFIRM:
+        break;
+    default:
+        return;
+    }
+    paused = false;
+    menu_keys.reset();
+    std::string ignored;
+    if (pause_selection == 0)
+        return;
+    if (watching_replay || pause_selection == 2)
+        go_to_title();
+    else
+        start_stage(current_stage, current_difficulty, ignored);
+    act_on_requests();
+}
+
+int CEngine::stage_reached() const {
+    return std::min(world.kept.scores.reached(), stages);
+}
+
+bool CEngine::start_stage(int stage, int difficulty, std::string& error) {
+    if (stage < 1 || stage > stages) {
+        error = "there is no stage " + std::to_string(stage) + " (the stages are 1 to " +
+                std::to_string(stages) + ")";
+        return false;
+    }
+    if (difficulty < 1 || difficulty > 3) {
+        error = "the difficulty is 1, 2 or 3, not " + std::to_string(difficulty);
+        return false;
+    }
+    request = REQUEST_STAGE;
+    requested_stage = stage;
+    requested_difficulty = difficulty;
+    return true;
+}
+
+void CEngine::go_to_title() {
+    request = REQUEST_TITLE;
+}
+
+bool CEngine::get_setting(const std::string& name, std::string& value) const {
+    return world.kept.settings.get(name, value);
+}
+
+bool CEngine::keep_settings(std::string& error) {
+    if (!world.kept.enabled) {
+        error = "headless runs keep no settings";
+        return false;
+    }
+    return save_settings(world.kept.config_folder, world.kept.settings, error);
+}
+
+bool CEngine::set_setting(const std::string& name, const std::string& value, bool& saved,
+                          std::string& error) {
+    SSettings& settings = world.kept.settings;
+    const bool was_full_screen = settings.full_screen;
+    if (!settings.set(name, value, error))
+        return false;
+    if (name.compare(0, 4, "key_") == 0 || name.compare(0, 4, "joy_") == 0)
+        controller->set_key_map(settings.keys);
+    world.sound.set_volumes(settings.sound_volume, settings.music_volume);
+    if (settings.full_screen != was_full_screen && world.window.is_open() &&
+        !world.window.toggle_full_screen())
+        game::log_line("Warning: full screen is not available here");
+    saved = keep_settings(error);
+    return true;
+}
+
+int CEngine::submit_score(long long points, bool& saved, std::string& error) {
+    // A replay shows a score that was made already.
+    if (watching_replay || world.input.is_replaying()) {
+        saved = true;
+        return 0;
+    }
+    const int place = world.kept.scores.submit(current_stage, current_difficulty, points, today());
+    saved = world.kept.enabled && save_scores(world.kept.data_folder, world.kept.scores, error);
+    if (!world.kept.enabled)
+        error = "headless runs keep no scores";
+    return place;
+}
+
+std::vector<std::pair<long long, std::string>> CEngine::scores(int stage, int difficulty) const {
+    std::vector<std::pair<long long, std::string>> list;
+    for (const SScore& score : world.kept.scores.get(stage, difficulty))
+        list.emplace_back(score.points, score.date);
+    return list;
+}
+
+std::string CEngine::replay_folder() const {
+    return world.kept.data_folder + "/replays";
+}
+
+std::string CEngine::save_replay(std::string& error) {
+    const std::vector<unsigned char>& bytes = world.input.stage_recording();
+    if (!world.kept.enabled) {
+        error = "headless runs keep no replays";
+        return "";
+    }
+    if (current_stage == 0 || bytes.empty()) {
+        error = "no stage is being played";
+        return "";
+    }
+    if (!kept::make_dirs(replay_folder(), error))
+        return "";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    const std::string base = std::string(stamp) + "_stage" + std::to_string(current_stage) + "_" +
+                             DIFFICULTY_NAMES[current_difficulty];
+    std::string name = base + ".vxr";
+    for (int n = 2; std::ifstream(replay_folder() + "/" + name).good(); ++n)
+        name = base + "-" + std::to_string(n) + ".vxr";
+    if (!kept::write_atomically(replay_folder() + "/" + name,
+                                std::string(bytes.begin(), bytes.end()), error))
+        return "";
+    return name;
+}
+
+std::vector<std::string> CEngine::replays() const {
+    std::vector<std::string> names;
+    if (!world.kept.enabled)
+        return names;
+    DIR* folder = opendir(replay_folder().c_str());
+    if (!folder)
+        return names;
+    while (dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (plain_file_name(name) && name.size() > 4 && name.substr(name.size() - 4) == ".vxr")
+            names.push_back(name);
+    }
+    closedir(folder);
+    // The names begin with the date and time: newest first.
+    std::sort(names.rbegin(), names.rend());
+    return names;
+}
+
+bool CEngine::watch_replay(const std::string& name, std::string& error) {
+    if (!world.kept.enabled) {
+        error = "headless runs keep no replays";
+        return false;
+    }
+    if (!plain_file_name(name)) {
+        error = "\"" + name + "\" is not the name of a saved replay";
+        return false;
+    }
+    const std::string path = replay_folder() + "/" + name;
+    CInputReplay check;
+    if (!check.open(path, error))
+        return false;
+    if (static_cast<int>(check.get_info().stage) > stages) {
+        error = name + " plays stage " + std::to_string(check.get_info().stage) +
+                ", which this data set does not have";
+        return false;
+    }
+    error.clear();
+    request = REQUEST_WATCH;
+    requested_replay = path;
+    return true;
 }
 
 std::string CEngine::report() const {
@@ -286,8 +648,11 @@ void CEngine::render() {
     // an opaque panel leaves nothing of the clear to see.
     if (game_state != STATE_PLAYING || !world.window.panel_is_opaque())
         glClear(GL_COLOR_BUFFER_BIT);
-    if (game_state == STATE_PLAYING)
+    if (game_state == STATE_PLAYING) {
         draw_game();
+        if (paused && current_stage > 0)
+            draw_pause_menu();
+    }
     // The driver may start on the frame while the pacer waits.
     glFlush();
 }
@@ -328,6 +693,38 @@ void CEngine::draw_game() {
     for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
     text->draw();
+    end_2d();
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void CEngine::draw_pause_menu() {
+    CSpriteSheet* font = world.level->sheets.find_sheet("fontg.png");
+    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+    glEnable(GL_SCISSOR_TEST);
+    begin_2d();
+    // The frozen playfield, dimmed behind the menu.
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.05f, 0.6f);
+    glRectf(0.0f, 0.0f, static_cast<float>(FIELD_WIDTH), static_cast<float>(FIELD_HEIGHT));
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    if (font) {
+        const int width = static_cast<int>(font->get_width()) - 1;
+        auto centred = [&](const std::string& line, int y) {
+            return CLabel(FIELD_WIDTH / 2 - static_cast<int>(line.size()) * width / 2, y, line,
+                          font, 0);
+        };
+        centred(watching_replay ? "REPLAY PAUSED" : "PAUSED", 290)
+            .draw(pause_batch, RGBAcolour{0.7f, 0.9f, 1.0f, 1.0f});
+        const std::vector<std::string> entries = pause_entries();
+        for (size_t k = 0; k < entries.size(); ++k) {
+            const bool chosen = static_cast<int>(k) == pause_selection;
+            centred(chosen ? "> " + entries[k] + " <" : entries[k], 240 - 28 * static_cast<int>(k))
+                .draw(pause_batch, chosen ? RGBAcolour{1.0f, 0.9f, 0.4f, 1.0f}
+                                          : RGBAcolour{0.75f, 0.75f, 0.8f, 1.0f});
+        }
+        pause_batch.flush();
+    }
     end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

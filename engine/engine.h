@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "engine/frame_manager.h"
+#include "gameplay/game_services.h"
 #include "graphics/text.h"
 #include "input/controller.h"
+#include "input/menu_keys.h"
 
 class CLevel;
 class CWorld;
@@ -29,6 +31,16 @@ class CWorld;
 enum EGameState {
     STATE_PLAYING = 1,
     STATE_QUIT = 2,
+};
+
+// A stage played (or a saved replay of one watched) from its start to where
+// it ended: a stage start, the title, the end of the replay or of the run.
+struct SStageRun {
+    int stage = 0;
+    int difficulty = 0;
+    bool watched = false;
+    int frames = 0; // frames of play of the game it ended in
+    std::string state_hash;
 };
 
 // What a run did, for the report written at exit.
@@ -45,20 +57,24 @@ struct SRunTotals {
     std::vector<std::pair<long long, std::string>> hash_trail;
     // The signal that ended the run (SIGINT, SIGTERM), or 0.
     int interrupted_by = 0;
+    int stage = 0; // at the end of the run
+    int difficulty = 0;
+    std::vector<SStageRun> stage_runs;
 };
 
-class CEngine {
+class CEngine : public IGameServices {
   public:
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
     // uploaded; the window opened; the textures uploaded.
     explicit CEngine(CWorld& world);
-    ~CEngine();
+    ~CEngine() override;
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
     // Starts a game: the hero, the globals "graze" and "lives", the ground,
-    // the state of play, level 1.
+    // the state of play, the stage (level<stage>, or "title" for stage 0)
+    // at the difficulty.
     void new_game();
     // Starts a game and runs passes until the quit state, then writes the
     // recording and the report; returns the process's exit status: 0, or
@@ -87,6 +103,33 @@ class CEngine {
     void restart();
 
     const SRunTotals& get_totals() const { return totals; }
+
+    // The game around the stages, for the script functions.
+    int stage() const override { return current_stage; }
+    int stage_count() const override { return stages; }
+    int stage_reached() const override;
+    int difficulty() const override { return current_difficulty; }
+    bool watching() const override { return watching_replay; }
+    bool start_stage(int stage, int difficulty, std::string& error) override;
+    void go_to_title() override;
+    void quit() override { request = REQUEST_QUIT; }
+    int menu_key() const override { return pass_menu_key; }
+    std::string pressed_key() const override { return pass_key; }
+    bool get_setting(const std::string& name, std::string& value) const override;
+    bool set_setting(const std::string& name, const std::string& value, bool& saved,
+                     std::string& error) override;
+    int submit_score(long long points, bool& saved, std::string& error) override;
+    std::vector<std::pair<long long, std::string>> scores(int stage, int difficulty) const override;
+    std::string save_replay(std::string& error) override;
+    std::vector<std::string> replays() const override;
+    bool watch_replay(const std::string& name, std::string& error) override;
+
+    // Whether the title screen comes first: a window, neither --stage nor a
+    // recording to make or play, and a data set with a "title" script.
+    bool has_title() const { return title_screen; }
+    // The pause menu's entries while it shows, and the one chosen.
+    std::vector<std::string> pause_entries() const;
+    int pause_choice() const { return pause_selection; }
     // The report of the run so far, as one JSON object.
     std::string report() const;
 
@@ -103,6 +146,30 @@ class CEngine {
     bool paused = false;
 
   private:
+    enum ERequest {
+        REQUEST_NONE,
+        REQUEST_STAGE,
+        REQUEST_TITLE,
+        REQUEST_WATCH,
+        REQUEST_QUIT,
+    };
+
+    // Builds the level anew for stage (0: the title) at difficulty from
+    // seed, and starts its game; what a restart, a stage start, the title
+    // and watching a replay all do.
+    void build_level(int stage, int difficulty, std::uint32_t seed);
+    // Acts on what the step asked for: a restart, a stage, the title, a
+    // replay, quitting.
+    void act_on_requests();
+    // Notes the stage being played or watched as ended, for the report.
+    void end_stage_run();
+    // The pause menu's keys, while it shows.
+    void pause_menu(int key);
+    void toggle_pause();
+    void draw_pause_menu();
+    // The folder saved replays go to.
+    std::string replay_folder() const;
+    bool keep_settings(std::string& error);
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();
@@ -123,7 +190,26 @@ class CEngine {
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;
     CQuadBatch laser_glow_batch;
+    CQuadBatch pause_batch;
     std::deque<SDL_Event> pending_events;
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;
+
+    bool title_screen = false;
+    int stages = 1;
+    int current_stage = 1;
+    int current_difficulty = 2;
+    bool watching_replay = false;
+    // The seed the level was built from: a restart builds it from the same.
+    std::uint32_t level_seed = 0;
+    // Stages started from the menus get seeds drawn from the run's.
+    std::uint32_t stage_starts = 0;
+    ERequest request = REQUEST_NONE;
+    int requested_stage = 1;
+    int requested_difficulty = 2;
+    std::string requested_replay;
+    CMenuKeys menu_keys;
+    int pass_menu_key = MENU_NONE;
+    std::string pass_key;
+    int pause_selection = 0;
 };

@@ -35,7 +35,9 @@ std::string usage_text() {
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
            "  --debug         report script errors and log() on standard error; F5\n"
            "                  restarts the level\n"
-           "  --scale N       window N times 640 x 480 (1 to 4)\n"
+           "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
+           "  --stage N       play stage N at once instead of showing the title screen\n"
+           "  --difficulty N  play at difficulty N: 1 easy, 2 normal (default), 3 hard\n"
            "  --help          print this text\n";
 }
 
@@ -55,7 +57,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         }
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
                            option == "--replay" || option == "--report" || option == "--scale" ||
-                           option == "--hash-every" || option == "--lua-memory";
+                           option == "--hash-every" || option == "--lua-memory" ||
+                           option == "--stage" || option == "--difficulty";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -99,6 +102,19 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                 return OPTIONS_BAD;
             }
             options.scale = static_cast<int>(number);
+            options.scale_given = true;
+        } else if (option == "--stage") {
+            if (!parse_number(value, 1, 99, number)) {
+                error = "--stage takes a stage number from 1 to 99, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.stage = static_cast<int>(number);
+        } else if (option == "--difficulty") {
+            if (!parse_number(value, 1, 3, number)) {
+                error = "--difficulty takes 1, 2 or 3, not " + value;
+                return OPTIONS_BAD;
+            }
+            options.difficulty = static_cast<int>(number);
         } else if (value.empty()) {
             error = option + " needs a file name";
             return OPTIONS_BAD;

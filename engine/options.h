@@ -15,8 +15,11 @@ struct SOptions {
     std::string report;          // JSON report written at exit
     bool debug = false;          // script diagnostics on stderr, F5 restarts
     int scale = 1;               // window size factor, 1 to 4
+    bool scale_given = false;    // --scale given: it wins over the settings
     long long hash_every = 0;    // report state_hash every N steps; 0 for never
     long long lua_memory = 1024; // MiB that Lua may hold for the scripts
+    int stage = 0;               // the stage to play at once; 0 for the title (where there is one)
+    int difficulty = 0;          // 1 to 3; 0 when not given
 };
 
 enum EOptionsResult {

@@ -106,7 +106,17 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
         }
         json += "]";
     }
-    return json + "}";
+    json += ", \"stage\": " + std::to_string(totals.stage) +
+            ", \"difficulty\": " + std::to_string(totals.difficulty) + ", \"stage_runs\": [";
+    for (size_t k = 0; k < totals.stage_runs.size(); ++k) {
+        const SStageRun& run = totals.stage_runs[k];
+        json += std::string(k == 0 ? "" : ", ") + "{\"stage\": " + std::to_string(run.stage) +
+                ", \"difficulty\": " + std::to_string(run.difficulty) +
+                ", \"watched\": " + (run.watched ? "true" : "false") +
+                ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
+                run.state_hash + "\"}";
+    }
+    return json + "]}";
 }
 
 bool write_report(const std::string& path, const std::string& text) {

@@ -15,9 +15,11 @@ struct SRunTotals;
 std::string state_hash(const CLevel& level);
 
 // The report: frames, grazes, hits, peak_bullets, script_errors, level_done,
-// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted
-// and, when it was asked for, hash_trail, for a run that has taken seconds
-// of wall time.
+// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
+// when it was asked for hash_trail, then the stage and difficulty being
+// played at the end (stage 0: the title) and stage_runs: every stage played
+// or watched to its end, with its frames and final state_hash, for a run
+// that has taken seconds of wall time.
 std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds);
 
 // Writes text and a line end to path; false when it cannot be written.

@@ -39,12 +39,22 @@ CRunInput::CRunInput(const SOptions& options) {
             seeded = true;
             seed = replay->get_seed();
         }
+        stage = static_cast<int>(replay->get_info().stage);
+        difficulty = static_cast<int>(replay->get_info().difficulty);
     }
+    if (options.stage > 0)
+        stage = options.stage;
+    if (options.difficulty > 0)
+        difficulty = options.difficulty;
     if (!seeded)
         seed = clock_seed();
     if (!options.record.empty()) {
         recorder = std::make_unique<CInputRecorder>();
-        if (!recorder->open(options.record, seed, error))
+        SRecordingInfo info;
+        info.seed = seed;
+        info.stage = static_cast<std::uint32_t>(stage > 0 ? stage : 1);
+        info.difficulty = static_cast<std::uint32_t>(difficulty);
+        if (!recorder->open(options.record, info, error))
             refuse("Could not record: " + error);
     }
 }
@@ -63,7 +73,22 @@ SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
     }
     if (recorder)
         recorder->write(state, restart);
+    if (!stage_steps.empty())
+        append_step(stage_steps, state, restart);
     return state;
+}
+
+void CRunInput::begin_stage(const SRecordingInfo& info) {
+    stage_steps = recording_header(info);
+}
+
+bool CRunInput::watch(const std::string& path, std::string& error) {
+    auto opened = std::make_unique<CInputReplay>();
+    if (!opened->open(path, error))
+        return false;
+    replay = std::move(opened);
+    stage_steps.clear();
+    return true;
 }
 
 bool CRunInput::close() {

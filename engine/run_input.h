@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "input/controller.h"
 #include "input/recording.h"
@@ -24,7 +26,15 @@ class CRunInput {
     CRunInput& operator=(const CRunInput&) = delete;
 
     std::uint32_t get_seed() const { return seed; }
+    // The stage and difficulty the run starts with: as the options say,
+    // else as the replayed recording says, else stage 1 at normal; stage 0
+    // when neither option nor recording names one (the title may come
+    // first).
+    int get_stage() const { return stage; }
+    int get_difficulty() const { return difficulty; }
     bool is_replaying() const { return replay != nullptr; }
+    // The header of the recording being replayed (only while replaying).
+    const SRecordingInfo& replay_info() const { return replay->get_info(); }
     // Whether a replay has played its last step.
     bool replay_finished() const { return replay && replay->finished(); }
 
@@ -37,8 +47,23 @@ class CRunInput {
     // Closes the recording; false when something could not be written.
     bool close();
 
+    // Keeps the steps of the stage that starts now in memory, for a saved
+    // replay; every build of a level starts them afresh.
+    void begin_stage(const SRecordingInfo& info);
+    // The stage's recording so far: header and steps, as a file holds them;
+    // empty when no stage is being kept.
+    const std::vector<unsigned char>& stage_recording() const { return stage_steps; }
+    // Plays a saved replay from now on in place of the devices; false with
+    // error set when it cannot be read or comes from another version.
+    bool watch(const std::string& path, std::string& error);
+    // Ends a replay that watch started (or --replay's) early.
+    void stop_replay() { replay.reset(); }
+
   private:
     std::uint32_t seed = 0;
+    int stage = 0;
+    int difficulty = 2;
+    std::vector<unsigned char> stage_steps;
     std::unique_ptr<CInputRecorder> recorder;
     std::unique_ptr<CInputReplay> replay;
 };

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include "resources/data_root.h"
+#include "resources/kept_file.h"
 
 namespace {
 
@@ -12,9 +13,20 @@ const SOptions& with_data_root(const SOptions& options) {
 
 } // namespace
 
+SKept::SKept(const SOptions& options) : enabled(!options.headless) {
+    if (!enabled)
+        return;
+    config_folder = kept::config_dir();
+    data_folder = kept::data_dir();
+    settings = load_settings(config_folder);
+    scores = load_scores(data_folder);
+}
+
 CWorld::CWorld(const SOptions& given)
-    : options(with_data_root(given)), input(options), platform(options.headless),
-      window(options.scale),
+    : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
+      window(options.scale_given ? options.scale : kept.settings.scale),
       level(std::make_unique<CLevel>(SLevelSetup::of(options, input.get_seed()), background, sound,
                                      play)),
-      engine(*this), sound(options.headless) {}
+      engine(*this), sound(options.headless) {
+    sound.set_volumes(kept.settings.sound_volume, kept.settings.music_volume);
+}

@@ -4,7 +4,8 @@
 // reverse. It is the one owner of the world; nothing else holds the
 // subsystems, and each receives what it uses as a parameter.
 //
-// Built in this order: the options; the run's input (seed, recording or
+// Built in this order: the options; the kept settings and scores; the run's
+// input (seed, recording or
 // replay: a bad file ends the process before anything starts); SDL and the
 // signal handlers; the window (opened later); the state of play; the ground;
 // the level (sheets, sprites, particles, bullets, script host); the engine,
@@ -20,9 +21,24 @@
 #include "engine/options.h"
 #include "engine/platform.h"
 #include "engine/run_input.h"
+#include "engine/scores.h"
+#include "engine/settings.h"
 #include "engine/window.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
+
+// The player's kept files: the settings, read before the window opens, and
+// the high scores. Headless runs keep nothing: they start from the defaults
+// and write no file, so authors' and CI's runs never depend on, or change,
+// what a player kept.
+struct SKept {
+    explicit SKept(const SOptions& options);
+    bool enabled = false;
+    std::string config_folder;
+    std::string data_folder;
+    SSettings settings;
+    CScoreTable scores;
+};
 
 class CWorld {
   public:
@@ -34,6 +50,7 @@ class CWorld {
     int run() { return engine.loop(); }
 
     const SOptions options;
+    SKept kept;
     CRunInput input;
     CPlatform platform;
     CWindow window;

@@ -8,8 +8,9 @@
 namespace {
 
 const char MAGIC[8] = {'V', 'E', 'X', 'A', 'L', 'R', 'E', 'C'};
-const std::uint32_t VERSION = 1;
-const size_t HEADER_SIZE = 16;
+const std::uint32_t VERSION = 2;
+const size_t HEADER_SIZE = 40;
+const size_t GAME_VERSION_SIZE = 16;
 const size_t RECORD_SIZE = 11;
 const size_t SIZE_LIMIT = 64u << 20;
 const unsigned char FLAG_EXTRA = 1;
@@ -45,19 +46,38 @@ bool is_edge_state(int value) {
 
 } // namespace
 
+std::vector<unsigned char> recording_header(const SRecordingInfo& info) {
+    std::vector<unsigned char> header(MAGIC, MAGIC + sizeof MAGIC);
+    put_u32(header, VERSION);
+    put_u32(header, info.seed);
+    put_u32(header, info.stage);
+    put_u32(header, info.difficulty);
+    std::string version = info.version.substr(0, GAME_VERSION_SIZE);
+    version.resize(GAME_VERSION_SIZE, '\0');
+    header.insert(header.end(), version.begin(), version.end());
+    return header;
+}
+
+void append_step(std::vector<unsigned char>& out, const SControllerState& state, bool restart) {
+    put_u32(out, float_bits(state.angle));
+    put_u32(out, float_bits(state.speed));
+    out.push_back(static_cast<unsigned char>(static_cast<signed char>(state.focus)));
+    out.push_back(static_cast<unsigned char>(static_cast<signed char>(state.fire)));
+    out.push_back(
+        static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) | (restart ? FLAG_RESTART : 0)));
+}
+
 CInputRecorder::~CInputRecorder() {
     close();
 }
 
-bool CInputRecorder::open(const std::string& path, unsigned seed, std::string& error) {
+bool CInputRecorder::open(const std::string& path, const SRecordingInfo& info, std::string& error) {
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<unsigned char> header(MAGIC, MAGIC + sizeof MAGIC);
-    put_u32(header, VERSION);
-    put_u32(header, seed);
+    const std::vector<unsigned char> header = recording_header(info);
     failed = std::fwrite(header.data(), 1, header.size(), file) != header.size();
     return true;
 }
@@ -67,12 +87,7 @@ void CInputRecorder::write(const SControllerState& state, bool restart) {
         return;
     std::vector<unsigned char> record;
     record.reserve(RECORD_SIZE);
-    put_u32(record, float_bits(state.angle));
-    put_u32(record, float_bits(state.speed));
-    record.push_back(static_cast<unsigned char>(static_cast<signed char>(state.focus)));
-    record.push_back(static_cast<unsigned char>(static_cast<signed char>(state.fire)));
-    record.push_back(
-        static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) | (restart ? FLAG_RESTART : 0)));
+    append_step(record, state, restart);
     // Each step goes to the file as it is taken: a run that hangs, is
     // killed or crashes leaves every whole step it took on disk.
     if (std::fwrite(record.data(), 1, record.size(), file) != record.size() ||
@@ -109,14 +124,39 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         error = path + " is larger than a vexal recording can be (64 MiB)";
         return false;
     }
-    if (bytes.size() < HEADER_SIZE || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
         error = path + " is not a vexal recording";
         return false;
     }
     std::uint32_t version = get_u32(bytes.data() + 8);
-    if (version != VERSION) {
+    if (version < VERSION) {
+        error = path + " was recorded by an earlier version of vexal; this is vexal " +
+                std::string(VEXAL_VERSION) + ", whose runs play differently";
+        return false;
+    }
+    if (version > VERSION) {
         error = path + " is a vexal recording of format version " + std::to_string(version) +
                 "; this game reads version " + std::to_string(VERSION);
+        return false;
+    }
+    if (bytes.size() < HEADER_SIZE) {
+        error = path + " is not a vexal recording";
+        return false;
+    }
+    info.seed = get_u32(bytes.data() + 12);
+    info.stage = get_u32(bytes.data() + 16);
+    info.difficulty = get_u32(bytes.data() + 20);
+    info.version.assign(reinterpret_cast<const char*>(bytes.data() + 24), GAME_VERSION_SIZE);
+    info.version.resize(info.version.find('\0') == std::string::npos ? GAME_VERSION_SIZE
+                                                                     : info.version.find('\0'));
+    if (info.version != VEXAL_VERSION) {
+        error = path + " was recorded by vexal " + info.version + "; this is vexal " +
+                std::string(VEXAL_VERSION) + ", whose runs play differently";
+        return false;
+    }
+    if (info.stage < 1 || info.stage > 99 || info.difficulty < 1 || info.difficulty > 3) {
+        error = path + " is damaged: it names stage " + std::to_string(info.stage) +
+                " at difficulty " + std::to_string(info.difficulty);
         return false;
     }
     // A run that died while writing a step leaves it torn: the steps before
@@ -128,7 +168,6 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         error = path + " ends in the middle of a step (" + std::to_string(torn) +
                 " bytes); the steps before it are played";
     }
-    seed = get_u32(bytes.data() + 12);
     steps_read.clear();
     for (size_t at = HEADER_SIZE; at < bytes.size(); at += RECORD_SIZE) {
         const unsigned char* record = bytes.data() + at;

@@ -3,8 +3,13 @@
 //
 // File format (all numbers little-endian):
 //   bytes 0..7   "VEXALREC"
-//   bytes 8..11  format version, unsigned 32-bit: 1
+//   bytes 8..11  format version, unsigned 32-bit: 2
 //   bytes 12..15 the seed of the random generator, unsigned 32-bit
+//   bytes 16..19 the stage played, unsigned 32-bit
+//   bytes 20..23 the difficulty, unsigned 32-bit (1 to 3)
+//   bytes 24..39 the version of the game that recorded it ("0.2.0"), padded
+//                with zero bytes: a run plays the same only in the same
+//                version, so a recording from another one is refused
 //   then one record of 11 bytes per world step, in order:
 //     angle  32-bit IEEE float, radians (as the controller reports it)
 //     speed  32-bit IEEE float, 0 to about 1
@@ -26,6 +31,18 @@
 
 #include "input/controller.h"
 
+// What a recording's header holds besides its format.
+struct SRecordingInfo {
+    std::uint32_t seed = 0;
+    std::uint32_t stage = 1;
+    std::uint32_t difficulty = 2;
+    std::string version = VEXAL_VERSION;
+};
+
+// The header of a recording, and one step's record, as the file holds them.
+std::vector<unsigned char> recording_header(const SRecordingInfo& info);
+void append_step(std::vector<unsigned char>& out, const SControllerState& state, bool restart);
+
 class CInputRecorder {
   public:
     CInputRecorder() = default;
@@ -35,7 +52,7 @@ class CInputRecorder {
 
     // Creates the file and writes the header; false with error set when the
     // file cannot be written.
-    bool open(const std::string& path, unsigned seed, std::string& error);
+    bool open(const std::string& path, const SRecordingInfo& info, std::string& error);
     // One step's state; restart tells that the level restarts after it.
     void write(const SControllerState& state, bool restart = false);
     // Flushes and closes; false when something could not be written.
@@ -49,10 +66,12 @@ class CInputRecorder {
 class CInputReplay {
   public:
     // Reads and checks the whole recording; false with error set when it is
-    // not one. A recording whose last step is torn (the run died while
-    // writing it) opens without that step, with a warning in error.
+    // not one or comes from another version of the game. A recording whose
+    // last step is torn (the run died while writing it) opens without that
+    // step, with a warning in error.
     bool open(const std::string& path, std::string& error);
-    unsigned get_seed() const { return seed; }
+    const SRecordingInfo& get_info() const { return info; }
+    unsigned get_seed() const { return info.seed; }
     size_t steps() const { return steps_read.size(); }
     // The next step's state and whether the level restarts after it; false
     // once the recording has ended.
@@ -60,7 +79,7 @@ class CInputReplay {
     bool finished() const { return position >= steps_read.size(); }
 
   private:
-    unsigned seed = 0;
+    SRecordingInfo info;
     struct SStep {
         SControllerState state;
         bool restart;

@@ -143,6 +143,10 @@ int CScriptThreads::start_thread(lua_State* caller) {
 }
 
 int CScriptThreads::init_level(int number) {
+    return init_script("level" + std::to_string(number));
+}
+
+int CScriptThreads::init_script(const std::string& name) {
     lua_State* state = host.get_state();
     // A level loaded but not started yet is replaced, so the stack holds
     // one chunk at most.
@@ -156,7 +160,7 @@ int CScriptThreads::init_level(int number) {
         if (lua_checkstack(state, 1))
             lua_pushliteral(state, "stack overflow");
     } else {
-        status = host.load_chunk(state, "level" + std::to_string(number));
+        status = host.load_chunk(state, name);
     }
     level_pending = true;
     level_started = false;

@@ -60,6 +60,8 @@ class CScriptThreads {
     // Loads "level<number>" onto the host state for the next think to
     // start as the level body; a level loaded but not started is replaced.
     int init_level(int number);
+    // The same for the script of any name (the title screen's "title").
+    int init_script(const std::string& name);
     // The pass: the threads whose waits are over, then the start or the
     // wait of the level body.
     void think();

@@ -21,11 +21,31 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// The byte layout the guide documents, pinned against a recording written
-// by hand from it (tests/data/three_steps.rec): a round trip alone would
-// not see the writer and the reader swap the same two fields.
+// A recording of three steps written byte by byte from the layout the guide
+// documents: a round trip alone would not see the writer and the reader
+// swap the same two fields.
+std::vector<uint8_t> three_steps_by_hand() {
+    std::vector<uint8_t> bytes = {'V',  'E',  'X',  'A',  'L', 'R',
+                                  'E',  'C',  2,    0,    0,   0, // format version
+                                  0x78, 0x56, 0x34, 0x12,         // seed
+                                  2,    0,    0,    0,            // stage
+                                  3,    0,    0,    0};           // difficulty
+    std::string version = VEXAL_VERSION;
+    version.resize(16, '\0');
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    const std::vector<uint8_t> steps = {
+        0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3f, 0x02, 0x00, 0x00, // 0.5, 1, pressed
+        0x00, 0x00, 0x49, 0x40, 0x00, 0x00, 0x80, 0x3e, 0x01, 0x02, 0x01, // extra held
+        0x00, 0x00, 0xc0, 0xbf, 0x00, 0x00, 0x00, 0x00, 0xff, 0x01, 0x02, // restart after
+    };
+    bytes.insert(bytes.end(), steps.begin(), steps.end());
+    return bytes;
+}
+
 TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
-    const std::string pinned = std::string(VEXAL_SOURCE_DIR) + "/tests/data/three_steps.rec";
+    CTempDir pinned_dir;
+    const std::string pinned = pinned_dir.file("three_steps.rec");
+    ASSERT_TRUE(assets::write_file(pinned, three_steps_by_hand()));
     struct SStep {
         SControllerState state;
         bool restart;
@@ -39,6 +59,9 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
     CInputReplay replay;
     ASSERT_TRUE(replay.open(pinned, error)) << error;
     EXPECT_EQ(replay.get_seed(), 0x12345678u);
+    EXPECT_EQ(replay.get_info().stage, 2u);
+    EXPECT_EQ(replay.get_info().difficulty, 3u);
+    EXPECT_EQ(replay.get_info().version, VEXAL_VERSION);
     ASSERT_EQ(replay.steps(), 3u);
     for (const SStep& expected : steps) {
         SControllerState state{};
@@ -54,7 +77,11 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
     CTempDir dir;
     {
         CInputRecorder recorder;
-        ASSERT_TRUE(recorder.open(dir.file("again.rec"), 0x12345678u, error));
+        SRecordingInfo info;
+        info.seed = 0x12345678u;
+        info.stage = 2;
+        info.difficulty = 3;
+        ASSERT_TRUE(recorder.open(dir.file("again.rec"), info, error));
         for (const SStep& step : steps)
             recorder.write(step.state, step.restart);
     }
@@ -73,15 +100,17 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     std::string error;
     {
         CInputRecorder recorder;
-        ASSERT_TRUE(recorder.open(path, 123456789u, error)) << error;
+        SRecordingInfo info;
+        info.seed = 123456789u;
+        ASSERT_TRUE(recorder.open(path, info, error)) << error;
         for (size_t k = 0; k < states.size(); ++k)
             recorder.write(states[k], k == 2); // a restart after the third step
         EXPECT_TRUE(recorder.close());
     }
     std::vector<uint8_t> bytes = read_bytes(path);
-    ASSERT_EQ(bytes.size(), 16u + 11u * states.size());
+    ASSERT_EQ(bytes.size(), 40u + 11u * states.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VEXALREC");
-    EXPECT_EQ(bytes[8], 1); // version 1, little-endian
+    EXPECT_EQ(bytes[8], 2); // version 2, little-endian
     EXPECT_EQ(bytes[12], 123456789u & 0xFF);
 
     CInputReplay replay;
@@ -112,7 +141,9 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     std::string error;
     {
         CInputRecorder recorder;
-        ASSERT_TRUE(recorder.open(good, 7, error));
+        SRecordingInfo info;
+        info.seed = 7;
+        ASSERT_TRUE(recorder.open(good, info, error));
         recorder.write(SControllerState{1, 1, EDGE_PRESSED, EDGE_NONE, false});
         recorder.write(SControllerState{1, 1, EDGE_HELD, EDGE_NONE, false});
     }
@@ -120,6 +151,12 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     auto changed = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> copy = bytes;
         copy[at] = value;
+        return copy;
+    };
+    auto with_version = [&](const char* version) {
+        std::vector<uint8_t> copy = bytes;
+        std::fill(copy.begin() + 24, copy.begin() + 40, 0);
+        std::copy(version, version + std::strlen(version), copy.begin() + 24);
         return copy;
     };
     auto with_float = [&](size_t at, float value) {
@@ -134,16 +171,24 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     } cases[] = {
         {"empty", {}, "is not a vexal recording"},
         {"an image", assets::encode_png(assets::SImage(2, 2)), "is not a vexal recording"},
-        {"another version", changed(8, 2),
-         "is a vexal recording of format version 2; this game reads version 1"},
-        {"an unknown fire state", changed(16 + 11 + 9, 7),
+        {"a later format", changed(8, 3),
+         "is a vexal recording of format version 3; this game reads version 2"},
+        {"the first format", changed(8, 1),
+         std::string("was recorded by an earlier version of vexal; this is vexal ") +
+             VEXAL_VERSION + ", whose runs play differently"},
+        {"another version of the game", with_version("0.1.9"),
+         std::string("was recorded by vexal 0.1.9; this is vexal ") + VEXAL_VERSION +
+             ", whose runs play differently"},
+        {"no such stage", changed(16, 0), "is damaged: it names stage 0 at difficulty 2"},
+        {"no such difficulty", changed(20, 4), "is damaged: it names stage 1 at difficulty 4"},
+        {"an unknown fire state", changed(40 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an unknown flag", changed(16 + 10, 4), "is damaged: step 1 holds no controller state"},
-        {"an angle that is no number", with_float(16, std::nanf("")),
+        {"an unknown flag", changed(40 + 10, 4), "is damaged: step 1 holds no controller state"},
+        {"an angle that is no number", with_float(40, std::nanf("")),
          "is damaged: step 1 holds no controller state"},
-        {"a speed past the controller's", with_float(16 + 11 + 4, 3e38f),
+        {"a speed past the controller's", with_float(40 + 11 + 4, 3e38f),
          "is damaged: step 2 holds no controller state"},
-        {"a negative speed", with_float(16 + 4, -1),
+        {"a negative speed", with_float(40 + 4, -1),
          "is damaged: step 1 holds no controller state"},
     };
     for (const auto& c : cases) {
@@ -162,7 +207,7 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         ASSERT_TRUE(torn.open(path, error));
         EXPECT_EQ(error, path + " ends in the middle of a step (8 bytes); the steps before it are "
                                 "played");
-        EXPECT_EQ(torn.steps(), (bytes.size() - 16) / 11 - 1);
+        EXPECT_EQ(torn.steps(), (bytes.size() - 40) / 11 - 1);
     }
     // An endless source is refused once it has run past what a recording
     // can hold.

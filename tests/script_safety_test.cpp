@@ -303,8 +303,8 @@ TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
         EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
     }
     // The 56 of the first edition, three, the 17 of the bullet vocabulary,
-    // then the 6 of BulletML.
-    EXPECT_EQ(count, 82);
+    // the 6 of BulletML, then the 17 of the menus and stages.
+    EXPECT_EQ(count, 99);
 }
 
 // Numbers a script may pass that no int or float holds: NaN, infinities,
@@ -359,9 +359,14 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                 }
                 call += ")";
                 std::string error = world.run(call);
-                EXPECT_TRUE(error.empty() || error.find("incorrect proto") != std::string::npos ||
-                            error.find("incorrect pattern") != std::string::npos)
-                    << call << ": " << error;
+                // The errors a script can cause with a well-formed call: a
+                // proto, pattern, stage or setting that does not exist.
+                bool expected = error.empty();
+                for (const char* refusal :
+                     {"incorrect proto", "incorrect pattern", "there is no stage",
+                      "the difficulty is 1, 2 or 3", "there is no setting"})
+                    expected = expected || error.find(refusal) != std::string::npos;
+                EXPECT_TRUE(expected) << call << ": " << error;
             }
         }
         world.step(2);

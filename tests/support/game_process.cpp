@@ -85,10 +85,9 @@ CGameProcess::CGameProcess(const std::string& directory,
     const std::string program = binary.empty() ? VEXAL_BINARY : binary;
     // Settings, scores and saved replays go into the test's folder, never
     // into the home of whoever runs the tests.
-    std::map<std::string, std::string> variables = {
-        {"SDL_AUDIODRIVER", "dummy"},
-        {"XDG_CONFIG_HOME", directory + "/config"},
-        {"XDG_DATA_HOME", directory + "/share"}};
+    std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"},
+                                                    {"XDG_CONFIG_HOME", directory + "/config"},
+                                                    {"XDG_DATA_HOME", directory + "/share"}};
     // The sanitizer build's runs preload libraries into the game alone (not
     // into the X server or xdotool): see .ci/run.
     if (const char* preload = std::getenv("VEXAL_TEST_GAME_PRELOAD"))

@@ -96,6 +96,23 @@ inline const SScriptFunction SCRIPT_FUNCTIONS[] = {
     {"sound_destroy", "i", false},
     {"sound_play", "i", false},
     {"music_play", "s", false},
+    {"game_stage", "", false},
+    {"game_stages", "", false},
+    {"game_reached", "", false},
+    {"game_difficulty", "", false},
+    {"game_watching", "", false},
+    {"game_start", "ii", false}, // the difficulty may be left out
+    {"game_title", "", false},
+    {"game_quit", "", false},
+    {"menu_input", "", false},
+    {"key_pressed", "", false},
+    {"settings_get", "s", false},
+    {"settings_set", "ss", false},
+    {"score_submit", "i", false},
+    {"scores_get", "ii", false},
+    {"replay_save", "", false},
+    {"replay_list", "", false},
+    {"replay_watch", "s", false},
 };
 
 } // namespace testing_support

@@ -1,0 +1,56 @@
+// What the script functions of menus and stage ends reach besides the
+// world: the stages and the difficulty, the kept settings and high scores,
+// saved replays and the menu keys. The engine provides it; the level's
+// bindings hold it (null where no engine runs, as in most tests, and the
+// functions then report the call and do nothing).
+//
+// Starting a stage, going to the title and watching a replay take effect
+// at the end of the world step that asked for them, as engine_restart does.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class IGameServices {
+  public:
+    virtual ~IGameServices() = default;
+
+    virtual int stage() const = 0;       // 0 on the title screen
+    virtual int stage_count() const = 0; // the data set's stages: level1, level2 ...
+    virtual int stage_reached() const = 0;
+    virtual int difficulty() const = 0; // 1 easy, 2 normal, 3 hard
+    virtual bool watching() const = 0;  // a saved replay plays
+    // false with error set for a stage or difficulty out of range.
+    virtual bool start_stage(int stage, int difficulty, std::string& error) = 0;
+    virtual void go_to_title() = 0;
+    virtual void quit() = 0;
+
+    // The menu key pressed in this step: an EMenuKey (input/menu_keys.h).
+    virtual int menu_key() const = 0;
+    // The name of a key that can be bound, pressed in this step, or "".
+    virtual std::string pressed_key() const = 0;
+
+    virtual bool get_setting(const std::string& name, std::string& value) const = 0;
+    // Applies the setting at once and keeps it; false with error set for an
+    // unknown name or a bad value (nothing changes) or, with saved false,
+    // when the file could not be written (the setting still applies).
+    virtual bool set_setting(const std::string& name, const std::string& value, bool& saved,
+                             std::string& error) = 0;
+
+    // Enters the score of the stage being played; its place (1 the best),
+    // or 0 when it did not make the table. false with error set when it
+    // could not be kept.
+    virtual int submit_score(long long points, bool& saved, std::string& error) = 0;
+    // Best first: (points, date).
+    virtual std::vector<std::pair<long long, std::string>> scores(int stage,
+                                                                  int difficulty) const = 0;
+
+    // Saves the stage played so far as a replay; its name, or "" with error.
+    virtual std::string save_replay(std::string& error) = 0;
+    // Names of the saved replays, newest first.
+    virtual std::vector<std::string> replays() const = 0;
+    // false with error set when the replay cannot be played (missing,
+    // damaged, from another version of the game).
+    virtual bool watch_replay(const std::string& name, std::string& error) = 0;
+};

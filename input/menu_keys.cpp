@@ -1,0 +1,49 @@
+#include "input/menu_keys.h"
+
+#include "input/controller.h"
+
+namespace {
+
+unsigned bit(EMenuKey key) {
+    return 1u << key;
+}
+
+} // namespace
+
+EMenuKey CMenuKeys::update(const CController& controller) {
+    static const struct {
+        EMenuKey key;
+        EButton button;
+    } keys[] = {{MENU_CONFIRM, BUTTON_FIRE}, {MENU_CANCEL, BUTTON_CANCEL},
+                {MENU_UP, BUTTON_UP},        {MENU_DOWN, BUTTON_DOWN},
+                {MENU_LEFT, BUTTON_LEFT},    {MENU_RIGHT, BUTTON_RIGHT}};
+    unsigned held_now = 0;
+    for (const auto& entry : keys)
+        if (controller.held(entry.button))
+            held_now |= bit(entry.key);
+    const unsigned before = fresh ? held_now : held_before;
+    fresh = false;
+    held_before = held_now;
+    for (const auto& entry : keys)
+        if ((held_now & bit(entry.key)) && !(before & bit(entry.key))) {
+            held_passes = 0;
+            return entry.key;
+        }
+    // Only the directions repeat: confirming or going back twice by holding
+    // a button would skip a screen.
+    for (const auto& entry : keys) {
+        if (entry.key < MENU_UP || entry.key > MENU_RIGHT || !(held_now & bit(entry.key)))
+            continue;
+        ++held_passes;
+        if (held_passes >= REPEAT_DELAY && (held_passes - REPEAT_DELAY) % REPEAT_EVERY == 0)
+            return entry.key;
+        return MENU_NONE;
+    }
+    held_passes = 0;
+    return MENU_NONE;
+}
+
+void CMenuKeys::reset() {
+    fresh = true;
+    held_passes = 0;
+}

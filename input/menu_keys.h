@@ -1,0 +1,34 @@
+// Menu navigation from the controller's buttons: one key a pass, pressed
+// now and not at the last look, or repeated while a direction is held (after
+// a short delay, then a few times a second), as menus of the genre do.
+#pragma once
+
+class CController;
+
+enum EMenuKey {
+    MENU_NONE,
+    MENU_UP,
+    MENU_DOWN,
+    MENU_LEFT,
+    MENU_RIGHT,
+    MENU_CONFIRM, // fire
+    MENU_CANCEL,  // cancel
+};
+
+class CMenuKeys {
+  public:
+    // Passes a held direction waits before it repeats, and between repeats.
+    static constexpr int REPEAT_DELAY = 18;
+    static constexpr int REPEAT_EVERY = 5;
+
+    // Looks at the buttons once a pass; returns this pass's menu key.
+    EMenuKey update(const CController& controller);
+    // Forgets what was held, so that a button held now counts only once it
+    // is pressed again (after a menu opens, say).
+    void reset();
+
+  private:
+    unsigned held_before = 0; // bit per EMenuKey
+    bool fresh = true;        // nothing seen yet: what is held is old
+    int held_passes = 0;
+};
