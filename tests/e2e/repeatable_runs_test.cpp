@@ -147,14 +147,14 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
         if (!c.headless) {
             ASSERT_TRUE(game.find_window());
         }
-        // Until some steps are on disk (a header of 16 bytes and 11 a step).
+        // Until some steps are on disk (a header of 40 bytes and 11 a step).
         ASSERT_TRUE(wait_until([&] {
             return fs::exists(dir.file("run.rec")) &&
-                   fs::file_size(dir.file("run.rec")) > 16 + 11 * 100;
+                   fs::file_size(dir.file("run.rec")) > 40 + 11 * 100;
         }));
         ::kill(game.pid(), c.signal);
         EXPECT_EQ(game.wait_exit(), c.status);
-        const auto steps = (fs::file_size(dir.file("run.rec")) - 16) / 11;
+        const auto steps = (fs::file_size(dir.file("run.rec")) - 40) / 11;
         SRun replay = run_headless(dir, "", "--headless --replay run.rec");
         ASSERT_EQ(replay.status, 0) << replay.errors;
         EXPECT_EQ(report_field(replay.report, "frames"), std::to_string(steps));
