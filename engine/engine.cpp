@@ -208,6 +208,10 @@ void CEngine::run_pass() {
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
             totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
+        if (replay_saved) {
+            replay_saved = false;
+            end_stage_run("saved");
+        }
         if (request != REQUEST_NONE || world.play.restart_requested) {
             act_on_requests();
             break;
@@ -317,7 +321,10 @@ SControllerState CEngine::step_input() {
     // A restart asked for before the step comes from F5 (scripts ask during
     // the step); it is part of the input, so that replays restart too.
     bool restart = world.play.restart_requested;
-    SControllerState state = world.input.step(controller->get_state(), restart);
+    SControllerState live = controller->get_state();
+    live.menu = static_cast<unsigned char>(pass_menu_key);
+    SControllerState state = world.input.step(live, restart);
+    step_menu_key = state.menu;
     if (restart)
         world.play.restart_requested = true;
     return state;
@@ -429,13 +436,13 @@ void CEngine::act_on_requests() {
         restart();
 }
 
-void CEngine::end_stage_run() {
+void CEngine::end_stage_run(const char* how) {
     if (current_stage == 0)
         return;
     SStageRun run;
     run.stage = current_stage;
     run.difficulty = current_difficulty;
-    run.watched = watching_replay;
+    run.how = how ? how : watching_replay ? "watched" : "played";
     run.frames = world.play.frame;
     run.state_hash = state_hash(*world.level);
     totals.stage_runs.push_back(run);
@@ -483,6 +490,14 @@ void CEngine::pause_menu(int key) {
     else
         start_stage(current_stage, current_difficulty, ignored);
     act_on_requests();
+}
+
+int CEngine::menu_key() const {
+    return step_menu_key;
+}
+
+std::string CEngine::pressed_key() const {
+    return world.input.is_replaying() ? "" : pass_key;
 }
 
 int CEngine::stage_reached() const {
@@ -567,6 +582,10 @@ std::string CEngine::save_replay(std::string& error) {
         error = "headless runs keep no replays";
         return "";
     }
+    // A replay being watched is saved already: its menu, asked again where
+    // the player saved it, answers with its name and the run stays the same.
+    if (watching_replay)
+        return requested_replay.substr(requested_replay.rfind('/') + 1);
     if (current_stage == 0 || bytes.empty()) {
         error = "no stage is being played";
         return "";
@@ -586,6 +605,7 @@ std::string CEngine::save_replay(std::string& error) {
     if (!kept::write_atomically(replay_folder() + "/" + name,
                                 std::string(bytes.begin(), bytes.end()), error))
         return "";
+    replay_saved = true;
     return name;
 }
 
@@ -636,6 +656,8 @@ std::string CEngine::report() const {
     now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
     now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     now.script_errors += world.level->script.get_error_count();
+    now.stage = current_stage;
+    now.difficulty = current_difficulty;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report_json(now, *world.level, seconds);
@@ -703,11 +725,18 @@ void CEngine::draw_pause_menu() {
     glEnable(GL_SCISSOR_TEST);
     begin_2d();
     // The frozen playfield, dimmed behind the menu.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
     glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.0f, 0.0f, 0.05f, 0.6f);
-    glRectf(0.0f, 0.0f, static_cast<float>(FIELD_WIDTH), static_cast<float>(FIELD_HEIGHT));
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(static_cast<float>(FIELD_WIDTH), 0.0f);
+    glVertex2f(static_cast<float>(FIELD_WIDTH), static_cast<float>(FIELD_HEIGHT));
+    glVertex2f(0.0f, static_cast<float>(FIELD_HEIGHT));
+    glEnd();
+    glPopAttrib();
     if (font) {
         const int width = static_cast<int>(font->get_width()) - 1;
         auto centred = [&](const std::string& line, int y) {

@@ -33,12 +33,14 @@ enum EGameState {
     STATE_QUIT = 2,
 };
 
-// A stage played (or a saved replay of one watched) from its start to where
-// it ended: a stage start, the title, the end of the replay or of the run.
+// A stage played from its start to where it ended (a stage start, the
+// title, a restart, the end of the run): "played"; to where a replay of it
+// was saved, the state at the end of that step: "saved"; a saved replay
+// watched to its end: "watched".
 struct SStageRun {
     int stage = 0;
     int difficulty = 0;
-    bool watched = false;
+    std::string how;
     int frames = 0; // frames of play of the game it ended in
     std::string state_hash;
 };
@@ -113,8 +115,11 @@ class CEngine : public IGameServices {
     bool start_stage(int stage, int difficulty, std::string& error) override;
     void go_to_title() override;
     void quit() override { request = REQUEST_QUIT; }
-    int menu_key() const override { return pass_menu_key; }
-    std::string pressed_key() const override { return pass_key; }
+    // The menu key is in the step's record, so a replay's menus see what
+    // the recorded run's did; pressed keys are not, and while a recording
+    // plays there are none.
+    int menu_key() const override;
+    std::string pressed_key() const override;
     bool get_setting(const std::string& name, std::string& value) const override;
     bool set_setting(const std::string& name, const std::string& value, bool& saved,
                      std::string& error) override;
@@ -161,8 +166,9 @@ class CEngine : public IGameServices {
     // Acts on what the step asked for: a restart, a stage, the title, a
     // replay, quitting.
     void act_on_requests();
-    // Notes the stage being played or watched as ended, for the report.
-    void end_stage_run();
+    // Notes the stage being played or watched as ended (or, with how
+    // "saved", saved), for the report.
+    void end_stage_run(const char* how = nullptr);
     // The pause menu's keys, while it shows.
     void pause_menu(int key);
     void toggle_pause();
@@ -208,8 +214,12 @@ class CEngine : public IGameServices {
     int requested_stage = 1;
     int requested_difficulty = 2;
     std::string requested_replay;
+    // A replay was saved in this step: its state is noted once the step is
+    // done.
+    bool replay_saved = false;
     CMenuKeys menu_keys;
     int pass_menu_key = MENU_NONE;
+    int step_menu_key = MENU_NONE; // as recorded, or replayed
     std::string pass_key;
     int pause_selection = 0;
 };

@@ -111,9 +111,8 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
     for (size_t k = 0; k < totals.stage_runs.size(); ++k) {
         const SStageRun& run = totals.stage_runs[k];
         json += std::string(k == 0 ? "" : ", ") + "{\"stage\": " + std::to_string(run.stage) +
-                ", \"difficulty\": " + std::to_string(run.difficulty) +
-                ", \"watched\": " + (run.watched ? "true" : "false") +
-                ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
+                ", \"difficulty\": " + std::to_string(run.difficulty) + ", \"how\": \"" + run.how +
+                "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
     return json + "]}";

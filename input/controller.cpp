@@ -14,6 +14,7 @@ CController::~CController() {
 }
 
 void CController::save_old() {
+    taps.clear();
     old_focus = held(BUTTON_FOCUS);
     old_fire = held(BUTTON_FIRE);
 }
@@ -74,6 +75,8 @@ bool CController::jbutton(Uint8 number, bool is_pressed) {
 }
 
 void CController::button(EButton which, bool is_pressed) {
+    if (is_pressed && !held(which))
+        taps.insert(which);
     if (is_pressed)
         pressed.insert(which);
     else

@@ -37,6 +37,9 @@ struct SControllerState {
     EButtonEdge focus;
     EButtonEdge fire;
     bool extra;
+    // The menu key of the step (an EMenuKey of input/menu_keys.h), so that
+    // menus scripts show during play replay as they were used.
+    unsigned char menu = 0;
 };
 
 class CController {
@@ -68,11 +71,15 @@ class CController {
     SControllerState get_state() const;
 
     bool held(EButton button) const { return pressed.count(button) != 0; }
+    // Whether the button went down during this pass, even if it was let go
+    // again before the pass looked (a quick tap that menus must not miss).
+    bool tapped(EButton button) const { return taps.count(button) != 0; }
 
   private:
     SDL_Joystick* joystick = nullptr;
     SKeyMap map;
     std::set<EButton> pressed;
+    std::set<EButton> taps;
     float angle = 0;
     float speed = 0;
     bool old_fire = false;

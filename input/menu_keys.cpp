@@ -25,7 +25,8 @@ EMenuKey CMenuKeys::update(const CController& controller) {
     fresh = false;
     held_before = held_now;
     for (const auto& entry : keys)
-        if ((held_now & bit(entry.key)) && !(before & bit(entry.key))) {
+        if (controller.tapped(entry.button) ||
+            ((held_now & bit(entry.key)) && !(before & bit(entry.key)))) {
             held_passes = 0;
             return entry.key;
         }

@@ -1,6 +1,7 @@
 // Menu navigation from the controller's buttons: one key a pass, pressed
-// now and not at the last look, or repeated while a direction is held (after
-// a short delay, then a few times a second), as menus of the genre do.
+// during the pass (a tap shorter than a pass counts) or held now and not at
+// the last look, or repeated while a direction is held (after a short
+// delay, then a few times a second), as menus of the genre do.
 #pragma once
 
 class CController;

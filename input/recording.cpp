@@ -15,6 +15,9 @@ const size_t RECORD_SIZE = 11;
 const size_t SIZE_LIMIT = 64u << 20;
 const unsigned char FLAG_EXTRA = 1;
 const unsigned char FLAG_RESTART = 2;
+const int MENU_SHIFT = 2;
+const unsigned char MENU_MASK = 7 << MENU_SHIFT;
+const int MENU_LAST = 6;
 // The controller's speed runs from 0 to 1; a little room for rounding.
 const float SPEED_LIMIT = 2;
 
@@ -63,8 +66,9 @@ void append_step(std::vector<unsigned char>& out, const SControllerState& state,
     put_u32(out, float_bits(state.speed));
     out.push_back(static_cast<unsigned char>(static_cast<signed char>(state.focus)));
     out.push_back(static_cast<unsigned char>(static_cast<signed char>(state.fire)));
-    out.push_back(
-        static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) | (restart ? FLAG_RESTART : 0)));
+    const unsigned menu = state.menu <= MENU_LAST ? state.menu : 0;
+    out.push_back(static_cast<unsigned char>((state.extra ? FLAG_EXTRA : 0) |
+                                             (restart ? FLAG_RESTART : 0) | menu << MENU_SHIFT));
 }
 
 CInputRecorder::~CInputRecorder() {
@@ -180,12 +184,14 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         step.state.fire = static_cast<EButtonEdge>(fire);
         step.state.extra = (record[10] & FLAG_EXTRA) != 0;
         step.restart = (record[10] & FLAG_RESTART) != 0;
+        step.state.menu = static_cast<unsigned char>((record[10] & MENU_MASK) >> MENU_SHIFT);
         // The angle only goes through sin and cos; the speed scales the
         // hero's step, and out of its range would throw the hero past
         // anything a float holds.
         if (!std::isfinite(step.state.angle) || !(step.state.speed >= 0) ||
             !(step.state.speed <= SPEED_LIMIT) || !is_edge_state(focus) || !is_edge_state(fire) ||
-            (record[10] & ~(FLAG_EXTRA | FLAG_RESTART)) != 0) {
+            (record[10] & ~(FLAG_EXTRA | FLAG_RESTART | MENU_MASK)) != 0 ||
+            step.state.menu > MENU_LAST) {
             error = path + " is damaged: step " + std::to_string(steps_read.size() + 1) +
                     " holds no controller state";
             steps_read.clear();

@@ -17,7 +17,9 @@
 //     fire   signed byte, the same for fire
 //     flags  byte: bit 0 set while the extra button is held; bit 1 set when
 //            the level restarts after this step (F5, with --debug), so
-//            that a replay restarts where the recorded run did
+//            that a replay restarts where the recorded run did; bits 2 to
+//            4 the menu key of the step (0 none, 1 up, 2 down, 3 left,
+//            4 right, 5 confirm, 6 cancel); bits 5 to 7 zero
 // Every step is on disk as soon as it is taken. A file whose header or
 // records do not fit this is refused, and so is one past 64 MiB (about 28
 // hours of play): a replay reads it whole. A file that ends in the middle of

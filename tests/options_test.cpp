@@ -23,7 +23,8 @@ TEST(Options, EveryOptionTakesItsValue) {
     SOptions options;
     std::string error;
     ASSERT_EQ(parse_options({"--headless", "--frames", "7200", "--seed", "4294967295", "--record",
-                             "a.rec", "--report", "r.json", "--debug", "--scale", "3"},
+                             "a.rec", "--report", "r.json", "--debug", "--scale", "3", "--stage",
+                             "2", "--difficulty", "3"},
                             options, error),
               OPTIONS_RUN)
         << error;
@@ -35,6 +36,9 @@ TEST(Options, EveryOptionTakesItsValue) {
     EXPECT_EQ(options.report, "r.json");
     EXPECT_TRUE(options.debug);
     EXPECT_EQ(options.scale, 3);
+    EXPECT_TRUE(options.scale_given);
+    EXPECT_EQ(options.stage, 2);
+    EXPECT_EQ(options.difficulty, 3);
     SOptions replaying;
     ASSERT_EQ(parse_options({"--replay", "b.rec", "--frames", "0"}, replaying, error), OPTIONS_RUN);
     EXPECT_EQ(replaying.replay, "b.rec");
@@ -58,6 +62,8 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
          "--seed takes a whole number from 0 to 4294967295, not 4294967296"},
         {{"--scale", "5"}, "--scale takes 1, 2, 3 or 4, not 5"},
         {{"--scale", "0"}, "--scale takes 1, 2, 3 or 4, not 0"},
+        {{"--stage", "0"}, "--stage takes a stage number from 1 to 99, not 0"},
+        {{"--difficulty", "4"}, "--difficulty takes 1, 2 or 3, not 4"},
         {{"--report", ""}, "--report needs a file name"},
         {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
     };

@@ -36,7 +36,7 @@ std::vector<uint8_t> three_steps_by_hand() {
     const std::vector<uint8_t> steps = {
         0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3f, 0x02, 0x00, 0x00, // 0.5, 1, pressed
         0x00, 0x00, 0x49, 0x40, 0x00, 0x00, 0x80, 0x3e, 0x01, 0x02, 0x01, // extra held
-        0x00, 0x00, 0xc0, 0xbf, 0x00, 0x00, 0x00, 0x00, 0xff, 0x01, 0x02, // restart after
+        0x00, 0x00, 0xc0, 0xbf, 0x00, 0x00, 0x00, 0x00, 0xff, 0x01, 0x16, // restart, confirm
     };
     bytes.insert(bytes.end(), steps.begin(), steps.end());
     return bytes;
@@ -53,7 +53,7 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
     const SStep steps[] = {
         {{0.5f, 1.0f, EDGE_PRESSED, EDGE_NONE, false}, false},
         {{3.140625f, 0.25f, EDGE_HELD, EDGE_PRESSED, true}, false},
-        {{-1.5f, 0.0f, EDGE_RELEASED, EDGE_HELD, false}, true},
+        {{-1.5f, 0.0f, EDGE_RELEASED, EDGE_HELD, false, 5}, true},
     };
     std::string error;
     CInputReplay replay;
@@ -72,6 +72,7 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         EXPECT_EQ(state.focus, expected.state.focus);
         EXPECT_EQ(state.fire, expected.state.fire);
         EXPECT_EQ(state.extra, expected.state.extra);
+        EXPECT_EQ(state.menu, expected.state.menu);
         EXPECT_EQ(restart, expected.restart);
     }
     CTempDir dir;
@@ -93,9 +94,9 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     std::string path = dir.file("run.rec");
     std::vector<SControllerState> states = {
         {0, 0, EDGE_NONE, EDGE_NONE, false},
-        {3.14159274f, 1, EDGE_PRESSED, EDGE_RELEASED, true},
-        {-1.5707964f, 0.7071068f, EDGE_HELD, EDGE_PRESSED, false},
-        {5.4977875f, 1e-7f, EDGE_RELEASED, EDGE_HELD, true},
+        {3.14159274f, 1, EDGE_PRESSED, EDGE_RELEASED, true, 6},
+        {-1.5707964f, 0.7071068f, EDGE_HELD, EDGE_PRESSED, false, 1},
+        {5.4977875f, 1e-7f, EDGE_RELEASED, EDGE_HELD, true, 5},
     };
     std::string error;
     {
@@ -128,6 +129,7 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
         EXPECT_EQ(state.focus, expected.focus);
         EXPECT_EQ(state.fire, expected.fire);
         EXPECT_EQ(state.extra, expected.extra);
+        EXPECT_EQ(state.menu, expected.menu);
     }
     SControllerState after{};
     bool restart = false;
@@ -183,7 +185,9 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         {"no such difficulty", changed(20, 4), "is damaged: it names stage 1 at difficulty 4"},
         {"an unknown fire state", changed(40 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an unknown flag", changed(40 + 10, 4), "is damaged: step 1 holds no controller state"},
+        {"an unknown flag", changed(40 + 10, 0x20), "is damaged: step 1 holds no controller state"},
+        {"an unknown menu key", changed(40 + 10, 7 << 2),
+         "is damaged: step 1 holds no controller state"},
         {"an angle that is no number", with_float(40, std::nanf("")),
          "is damaged: step 1 holds no controller state"},
         {"a speed past the controller's", with_float(40 + 11 + 4, 3e38f),

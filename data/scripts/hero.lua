@@ -19,6 +19,14 @@ STRIP_Y = 440 -- centre line of the status strip
 game_over = false
 stage_clear = false
 
+-- The score: enemies destroyed (ten points for each point of their life),
+-- grazes (ten points each, times the difficulty), bullets cleared (two
+-- each) and, when the stage is cleared, 10,000 for every life left.
+score = 0
+function score_add(points)
+    score = score + points
+end
+
 ---------------------------------------------------------------------------
 -- Sounds. SDL_mixer mixes 8 channels and reports an error when a sound
 -- finds none free, so a sound is started only while at most 5 others may
@@ -89,7 +97,9 @@ end
 
 -- Every bullet and laser on the field turns into sparks; returns how many.
 function clear_bullets()
-    return enbullet_clear(0, 0, -1)
+    local cleared = enbullet_clear(0, 0, -1)
+    score_add(cleared * 2)
+    return cleared
 end
 
 ---------------------------------------------------------------------------
@@ -117,6 +127,18 @@ function text_tint(glyphs, r, g, b)
     for i = 1, #glyphs do
         sprite_set_tint(glyphs[i], r, g, b)
     end
+end
+
+function text_remove(glyphs)
+    for i = 1, #glyphs do
+        sprite_destroy(glyphs[i])
+        sprite_destroyed(glyphs[i])
+    end
+end
+
+-- Text centred on the field's middle line.
+function text_centred(text, y, layer)
+    return text_create(text, 192 - math.floor(#text * 9 / 2), y, layer)
 end
 
 ---------------------------------------------------------------------------
@@ -207,6 +229,7 @@ end
 
 -- The usual death: explosion, sound, sprite removed.
 function enemy_kill(e, size)
+    score_add(e.max * 10)
     if enemy_present(e) then
         explosion(e.x, e.y, size or 1)
     end
@@ -227,6 +250,8 @@ local strip = {}
 local life_icons = {}
 local graze_digits = nil
 local shown_graze = -1
+local score_digits = nil
+local shown_score = -1
 
 local function status_create()
     strip.band = sprite_create("bar.png", LAYER_EMBLEM)
@@ -249,6 +274,9 @@ local function status_create()
     strip.graze = text_create("GRAZE", 262, STRIP_Y)
     text_tint(strip.graze, 1, 0.8, 0.8)
     graze_digits = text_create("00000", 314, STRIP_Y)
+    strip.score = text_create("SCORE", 6, STRIP_Y - 17)
+    text_tint(strip.score, 1, 0.95, 0.6)
+    score_digits = text_create("00000000", 58, STRIP_Y - 17)
 end
 
 local function status_update()
@@ -258,6 +286,10 @@ local function status_update()
     if graze ~= shown_graze then
         shown_graze = graze
         text_change(graze_digits, string.format("%05d", math.min(graze, 99999)))
+    end
+    if score ~= shown_score then
+        shown_score = score
+        text_change(score_digits, string.format("%08d", math.min(score, 99999999)))
     end
 end
 
@@ -341,37 +373,72 @@ local function shots_step()
 end
 
 ---------------------------------------------------------------------------
--- Playing again. After a game over or a cleared stage the weapon stays
--- locked for a moment, so a player still holding fire does not start over
--- by accident; then the lock lifts, a line says how to play again, and the
--- next press of fire restarts the level with fresh lives, graze and panel.
+-- The end of a stage. After a game over or a cleared stage the score goes
+-- into the high scores and the weapon stays locked for a moment, so a
+-- player still holding fire chooses nothing by accident; then a menu offers
+-- the next stage (when cleared), playing again, saving the replay and the
+-- title screen. A replay being watched plays the menu as it was used, up
+-- to the step in which it was saved.
 play_again = false
 
-function offer_play_again(delay)
-    thread_start(function()
-        wait_time(delay)
-        local line = text_create("PRESS Z TO PLAY AGAIN", 98, 186)
-        text_tint(line, 1, 0.9, 0.6)
-        play_again = true
-        engine_weapon_lockdown(0)
-        while true do
-            local shown = math.floor(engine_get_frame() / 30) % 2 == 0 and 1 or 0.35
-            for _, s in ipairs(line) do
-                sprite_set_alpha(s, shown)
-            end
-            wait_time(1)
+-- The kept high scores differ from run to run, so nothing shown on the
+-- field depends on them: a replay of the stage shows what the run showed.
+-- The title screen shows the table.
+local function end_menu(cleared, delay)
+    score_submit(score)
+    wait_time(delay)
+    local entries = {}
+    if cleared and game_stage() < game_stages() then
+        entries[#entries + 1] = {"NEXT STAGE", function() game_start(game_stage() + 1) end}
+    end
+    entries[#entries + 1] = {"PLAY AGAIN", function() engine_restart() end}
+    entries[#entries + 1] = {"SAVE REPLAY", function(entry)
+        local name, why = replay_save()
+        entry[1] = name and "REPLAY SAVED" or "NOT SAVED"
+        if not name then
+            log("replay_save: " .. tostring(why))
         end
-    end, "")
+    end}
+    entries[#entries + 1] = {"TITLE", function() game_title() end}
+    local chosen, lines = 1, {}
+    local function draw()
+        for _, line in ipairs(lines) do
+            text_remove(line)
+        end
+        for k, entry in ipairs(entries) do
+            local text = k == chosen and "> " .. entry[1] .. " <" or entry[1]
+            lines[k] = text_centred(text, 132 - 20 * k)
+            if k == chosen then
+                text_tint(lines[k], 1, 0.9, 0.6)
+            else
+                text_tint(lines[k], 0.6, 0.6, 0.7)
+            end
+        end
+    end
+    draw()
+    play_again = true
+    engine_weapon_lockdown(0)
+    while true do
+        local key = menu_input()
+        if key == "up" or key == "down" then
+            chosen = (chosen + (key == "up" and -2 or 0)) % #entries + 1
+            sfx("graze.wav")
+            draw()
+        elseif key == "confirm" then
+            sfx("shot.wav")
+            entries[chosen][2](entries[chosen])
+            draw()
+        end
+        wait_time(1)
+    end
+end
+
+function offer_play_again(delay, cleared)
+    thread_start(end_menu, "", cleared, delay)
 end
 
 ---------------------------------------------------------------------------
 -- The engine's callbacks.
-function hero_fire_begin()
-    if play_again then
-        engine_restart()
-    end
-end
-
 function hero_fire()
     if game_over or stage_clear then
         return
@@ -429,6 +496,7 @@ end
 
 function hero_graze()
     graze = graze + 1
+    score_add(10 * game_difficulty())
     sfx("graze.wav")
 end
 
@@ -469,7 +537,7 @@ function hero_die()
     sprite_set_scale(caption, 0.2)
     sprite_set_scale_speed(caption, 0.08)
     sprite_set_scale_limit(caption, 0.2, 1.1)
-    offer_play_again(90)
+    offer_play_again(90, false)
 end
 
 ---------------------------------------------------------------------------
@@ -499,6 +567,11 @@ local function hero_step()
     end
     shots_step()
     status_update()
+end
+
+-- The title screen has no ship.
+if game_stage() == 0 then
+    return
 end
 
 thread_start(function()

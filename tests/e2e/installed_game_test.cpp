@@ -46,7 +46,7 @@ TEST(InstalledGame, PlaysFromAnEmptyDirectoryOnItsInstalledData) {
     ASSERT_TRUE(fs::exists(INSTALLED_GAME)) << INSTALLED_GAME << " is missing: install the package";
     ASSERT_TRUE(fs::exists(INSTALLED_DATA)) << INSTALLED_DATA << " is missing";
     CTempDir dir;
-    CGameProcess game(dir.path(), {}, {}, INSTALLED_GAME);
+    CGameProcess game(dir.path(), {}, {"--stage", "1"}, INSTALLED_GAME);
     ASSERT_TRUE(game.find_window()) << game.error_output();
     // Let a few dozen frames of the level play before the picture is taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));

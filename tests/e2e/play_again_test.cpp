@@ -57,7 +57,7 @@ TEST(PlayAgain, ZAfterGameOverStartsTheLevelAfresh) {
     fs::copy(shipped, dir.file("vexal"), fs::copy_options::recursive);
     std::ofstream(dir.file("vexal/level1.luc")) << DEADLY_LEVEL;
 
-    CGameProcess game(dir.path());
+    CGameProcess game(dir.path(), {}, {"--stage", "1"});
     ASSERT_TRUE(game.find_window());
     // Fire is held through the death: that press must not restart.
     game.key_down("z");

@@ -136,7 +136,7 @@ void last_counts(const std::string& record, int& lives, int& grazes) {
 }
 
 std::string play_probe(const std::string& directory) {
-    CGameProcess game(directory);
+    CGameProcess game(directory, {}, {"--stage", "1"});
     EXPECT_TRUE(game.find_window());
     bool finished = wait_until(
         [&] {
@@ -159,9 +159,11 @@ TEST(ShippedGame, PlaysAMinuteQuietlyWithABusyLitPlayfieldAndSound) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
     fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
-    CGameProcess game(dir.path(), {{"SDL_AUDIODRIVER", "disk"},
-                                   {"SDL_DISKAUDIOFILE", dir.file("audio.raw")},
-                                   {"SDL_DISKAUDIODELAY", "20"}});
+    CGameProcess game(dir.path(),
+                      {{"SDL_AUDIODRIVER", "disk"},
+                       {"SDL_DISKAUDIOFILE", dir.file("audio.raw")},
+                       {"SDL_DISKAUDIODELAY", "20"}},
+                      {"--stage", "1"});
     ASSERT_TRUE(game.find_window());
 
     // A minute of play: fire held throughout, weaving left and right,

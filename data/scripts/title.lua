@@ -1,0 +1,277 @@
+-- title: the title screen, with its menus. The engine shows it first in a
+-- window (not with --stage, --record or --replay, and never headless) and
+-- comes back to it when a stage ends with game_title(). There is no ship:
+-- the screen reads the menu keys (menu_input) and reaches the game through
+-- game_start, settings_get and settings_set, scores_get, replay_list and
+-- replay_watch. The text helpers come from the hero script.
+--
+-- With --debug, every screen logs the lines it shows (scores, settings), so
+-- that a run can be checked from its error stream.
+
+local DIFFICULTY = {"EASY", "NORMAL", "HARD"}
+local ACTIONS = {"up", "down", "left", "right", "fire", "cancel", "focus", "extra"}
+
+local beeps = {}
+local function beep(name)
+    if beeps[name] then
+        sound_play(beeps[name])
+    end
+end
+
+---------------------------------------------------------------------------
+-- Lines of text on the current screen, removed when it is drawn again.
+local shown = {}
+
+local function clear_screen()
+    for _, glyphs in ipairs(shown) do
+        text_remove(glyphs)
+    end
+    shown = {}
+end
+
+local function line(text, y, r, g, b)
+    local glyphs = text_centred(text, y)
+    text_tint(glyphs, r or 1, g or 1, b or 1)
+    shown[#shown + 1] = glyphs
+    return glyphs
+end
+
+-- A menu: entries {text = function or string, left/right/confirm = function}
+-- drawn from y downwards; extra(y) draws what goes under them. Returns when
+-- an entry's action returns true (or cancel is pressed, when back is set).
+local function menu(title, entries, extra, back)
+    local chosen = 1
+    local function draw()
+        clear_screen()
+        line(title, 300, 0.7, 0.9, 1)
+        for k, entry in ipairs(entries) do
+            local text = type(entry.text) == "function" and entry.text() or entry.text
+            local y = 268 - 19 * k
+            if k == chosen then
+                line("> " .. text .. " <", y, 1, 0.9, 0.4)
+            else
+                line(text, y, 0.7, 0.7, 0.8)
+            end
+        end
+        if extra then
+            extra(256 - 19 * #entries - 16)
+        end
+    end
+    draw()
+    while true do
+        local entry = entries[chosen]
+        if entry.waiting then
+            -- An entry that waits for a key takes the next one pressed.
+            local name = key_pressed()
+            if name then
+                entry.waiting = false
+                entry.bind(name)
+                beep("shot.wav")
+                draw()
+            end
+        else
+            local key = menu_input()
+            if key == "up" or key == "down" then
+                chosen = (chosen + (key == "up" and -2 or 0)) % #entries + 1
+                beep("graze.wav")
+                draw()
+            elseif (key == "left" or key == "right" or key == "confirm") and entry[key] then
+                beep(key == "confirm" and "shot.wav" or "graze.wav")
+                if entry[key](entry) then
+                    return
+                end
+                draw()
+            elseif key == "cancel" and back then
+                beep("hit.wav")
+                return
+            end
+        end
+        wait_time(1)
+    end
+end
+
+---------------------------------------------------------------------------
+-- The settings screen: volumes, window, keys.
+local function setting(name)
+    return settings_get(name)
+end
+
+local function keep(name, value)
+    local kept, why = settings_set(name, value)
+    if not kept then
+        log("settings_set: " .. tostring(why))
+    end
+end
+
+local function volume(name, label)
+    local function change(delta)
+        local v = math.max(0, math.min(100, tonumber(setting(name)) + delta))
+        keep(name, v)
+    end
+    return {
+        text = function() return string.format("%s  < %3d >", label, tonumber(setting(name))) end,
+        left = function() change(-10) end,
+        right = function() change(10) end,
+    }
+end
+
+local function key_entry(action)
+    local entry = {}
+    entry.text = function()
+        if entry.waiting then
+            return string.format("%-7s PRESS A KEY", string.upper(action))
+        end
+        return string.format("%-7s %s", string.upper(action), string.upper(setting("key_" .. action)))
+    end
+    entry.confirm = function(self)
+        self.waiting = true
+    end
+    entry.bind = function(name)
+        keep("key_" .. action, name)
+    end
+    return entry
+end
+
+local function settings_screen()
+    local entries = {
+        volume("sound_volume", "SOUND"),
+        volume("music_volume", "MUSIC"),
+        {
+            text = function() return "SCALE  < " .. setting("scale") .. " >  (NEXT START)" end,
+            left = function() keep("scale", math.max(1, tonumber(setting("scale")) - 1)) end,
+            right = function() keep("scale", math.min(4, tonumber(setting("scale")) + 1)) end,
+        },
+        {
+            text = function() return "FULL SCREEN  " .. (setting("full_screen") == "1" and "ON" or "OFF") end,
+            confirm = function() keep("full_screen", setting("full_screen") == "1" and 0 or 1) end,
+        },
+    }
+    for _, action in ipairs(ACTIONS) do
+        entries[#entries + 1] = key_entry(action)
+    end
+    entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
+    local function extra()
+        for _, name in ipairs({"sound_volume", "music_volume", "key_fire"}) do
+            log("settings: " .. name .. " = " .. setting(name))
+        end
+    end
+    menu("SETTINGS", entries, extra, true)
+end
+
+---------------------------------------------------------------------------
+-- The replays screen: the newest saved replays.
+local function replays_screen()
+    local names = replay_list()
+    local entries = {}
+    local message = nil
+    for k = 1, math.min(#names, 8) do
+        local name = names[k]
+        entries[#entries + 1] = {
+            text = string.sub(name, 1, 36),
+            confirm = function()
+                local started, why = replay_watch(name)
+                if started then
+                    return true
+                end
+                message = why
+                log("replay_watch: " .. tostring(why))
+            end,
+        }
+    end
+    entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
+    menu(#names > 0 and "SAVED REPLAYS" or "NO SAVED REPLAYS", entries, function(y)
+        if message then
+            line(string.sub(message, -40), y, 1, 0.5, 0.5)
+        end
+    end, true)
+end
+
+---------------------------------------------------------------------------
+-- The main menu, with the high scores of the chosen stage and difficulty.
+local stage = game_reached()
+local difficulty = tonumber(settings_get("difficulty"))
+
+local function scores_lines(y)
+    line(string.format("BEST OF STAGE %d, %s", stage, DIFFICULTY[difficulty]), y, 0.7, 0.9, 1)
+    local list = scores_get(stage, difficulty)
+    if #list == 0 then
+        line("NO SCORES YET", y - 19, 0.6, 0.6, 0.7)
+    end
+    for k = 1, math.min(#list, 5) do
+        local text = string.format("%d. %08d  %s", k, list[k].points, list[k].date)
+        line(text, y - 19 * k, 0.9, 0.9, 0.9)
+        log("title: " .. text)
+    end
+end
+
+local function main_menu()
+    local entries = {
+        {text = "START", confirm = function() game_start(stage, difficulty) return true end},
+        {
+            text = function() return string.format("STAGE  < %d >", stage) end,
+            left = function() stage = math.max(1, stage - 1) end,
+            right = function() stage = math.min(game_reached(), stage + 1) end,
+        },
+        {
+            text = function() return "DIFFICULTY  < " .. DIFFICULTY[difficulty] .. " >" end,
+            left = function()
+                difficulty = math.max(1, difficulty - 1)
+                keep("difficulty", difficulty)
+            end,
+            right = function()
+                difficulty = math.min(3, difficulty + 1)
+                keep("difficulty", difficulty)
+            end,
+        },
+        {text = "REPLAYS", confirm = function() replays_screen() end},
+        {text = "SETTINGS", confirm = function() settings_screen() end},
+        {text = "QUIT", confirm = function() game_quit() return true end},
+    }
+    menu("", entries, scores_lines, false)
+end
+
+---------------------------------------------------------------------------
+-- The look: the ground drifting under blue fog, the name in large glowing
+-- letters, slow glowing bullets falling behind the menu.
+background_set_fog_colour(0.05, 0.08, 0.2, 1)
+background_set_fog_density(0.05, 0)
+background_set_speed(0.003, 0)
+music_play("music.wav")
+for _, name in ipairs({"graze.wav", "shot.wav", "hit.wav"}) do
+    beeps[name] = sound_create(name)
+end
+
+local logo = {}
+for i = 1, 5 do
+    local s = sprite_create("fontg.png", LAYER_EMBLEM)
+    sprite_set_frame(s, string.byte("VEXAL", i) - 32)
+    sprite_set_scale(s, 3.5)
+    sprite_set_position(s, 192 + (i - 3) * 34, 380, 0)
+    sprite_set_tint(s, 0.6, 0.85, 1)
+    logo[i] = s
+end
+thread_start(function()
+    while true do
+        local t = engine_get_frame()
+        for i, s in ipairs(logo) do
+            sprite_set_position(s, 192 + (i - 3) * 34, 380 + 4 * math.sin(t / 20 + i * 0.7), 0)
+        end
+        wait_time(1)
+    end
+end, "logo")
+
+local drift = enbullet_create_proto("bullets.png", 5, 0, 0.5)
+enbullet_proto_set_blend(drift, 1)
+enbullet_proto_set_facing(drift, 0, 0)
+thread_start(function()
+    while true do
+        enbullet_create(drift, math.random(0, 384), 460, 0.6 + math.random() * 0.8,
+                        -90 + math.random(-10, 10))
+        wait_time(12)
+    end
+end, "drift")
+
+while true do
+    main_menu()
+    wait_time(1)
+end
