@@ -578,14 +578,17 @@ std::string CEngine::replay_folder() const {
 
 std::string CEngine::save_replay(std::string& error) {
     const std::vector<unsigned char>& bytes = world.input.stage_recording();
+    // A replay being played is saved already: its menu, asked again where
+    // the player saved it, answers with its name, so the run goes on as it
+    // did.
+    if (world.input.is_replaying()) {
+        const std::string& path = watching_replay ? requested_replay : world.options.replay;
+        return path.substr(path.rfind('/') + 1);
+    }
     if (!world.kept.enabled) {
         error = "headless runs keep no replays";
         return "";
     }
-    // A replay being watched is saved already: its menu, asked again where
-    // the player saved it, answers with its name and the run stays the same.
-    if (watching_replay)
-        return requested_replay.substr(requested_replay.rfind('/') + 1);
     if (current_stage == 0 || bytes.empty()) {
         error = "no stage is being played";
         return "";

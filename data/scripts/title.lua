@@ -5,8 +5,9 @@
 -- game_start, settings_get and settings_set, scores_get, replay_list and
 -- replay_watch. The text helpers come from the hero script.
 --
--- With --debug, every screen logs the lines it shows (scores, settings), so
--- that a run can be checked from its error stream.
+-- With --debug, every screen logs its name and the lines it shows (scores,
+-- settings) each time it is drawn, so that a run can be followed from its
+-- error stream.
 
 local DIFFICULTY = {"EASY", "NORMAL", "HARD"}
 local ACTIONS = {"up", "down", "left", "right", "fire", "cancel", "focus", "extra"}
@@ -43,12 +44,14 @@ local function menu(title, entries, extra, back)
     local chosen = 1
     local function draw()
         clear_screen()
+        log("screen: " .. (title ~= "" and title or "MAIN"))
         line(title, 300, 0.7, 0.9, 1)
         for k, entry in ipairs(entries) do
             local text = type(entry.text) == "function" and entry.text() or entry.text
             local y = 268 - 19 * k
             if k == chosen then
                 line("> " .. text .. " <", y, 1, 0.9, 0.4)
+                log("chosen: " .. text)
             else
                 line(text, y, 0.7, 0.7, 0.8)
             end
