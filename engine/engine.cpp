@@ -132,7 +132,10 @@ void CEngine::new_game() {
     world.play = SPlayState{};
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
-    world.background.init(data_path("grnd03.jpg").c_str(), 0.01f);
+    // A stage may have a ground of its own, "ground<stage>.jpg"; every
+    // other screen has the first.
+    const std::string ground = "ground" + std::to_string(current_stage) + ".jpg";
+    world.background.init(data_path(current_stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
     level.patterns.set_rank(rank_of(current_difficulty));
     menu_keys.reset();
     if (current_stage == 0) {

@@ -438,6 +438,32 @@ bool make_ground() {
     return write_jpeg(out_dir + "/grnd03.jpg", c.image(), 88);
 }
 
+// The second stage's ground: dark basalt plates over a glowing magma seam
+// network, 256 x 256 and seamless like the first.
+bool make_ground2() {
+    const int size = 256;
+    CCanvas c(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float n = periodic_fbm(x / 32.0f, y / 32.0f, 8, 5, 37);
+            float m = periodic_fbm(x / 64.0f, y / 64.0f, 4, 4, 41);
+            SColour rock = mix(rgb(0.09f, 0.06f, 0.1f), rgb(0.32f, 0.24f, 0.3f), n);
+            // Veins where the broad noise crosses its middle: hot at the
+            // core, cooling to red at the rim.
+            float vein = std::fabs(m - 0.5f);
+            if (vein < 0.035f)
+                rock = mix(rgb(1.0f, 0.75f, 0.3f), rgb(0.8f, 0.2f, 0.1f), vein / 0.035f);
+            else if (vein < 0.06f)
+                rock = mix(rock, rgb(0.5f, 0.1f, 0.08f), 1 - (vein - 0.035f) / 0.025f);
+            // Plates every 64 pixels, offset in alternate rows.
+            int shifted = x + ((y / 64) % 2) * 32;
+            if ((shifted % 64) < 2 || (y % 64) < 2)
+                rock = mix(rock, rgb(0.03f, 0.02f, 0.04f), 0.7f);
+            c.put(x, y, rock);
+        }
+    return write_jpeg(out_dir + "/ground2.jpg", c.image(), 88);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -454,7 +480,7 @@ int main(int argc, char** argv) {
     font_dir = argv[2];
     bool ok = make_font() && make_hero() && make_bullets() && make_hero_fx() && make_enemies() &&
               make_boss() && make_fx() && make_banners() && make_bar() && make_ui() &&
-              make_ground();
+              make_ground() && make_ground2();
     if (!ok)
         std::fprintf(stderr, "image generation failed\n");
     return ok ? 0 : 1;

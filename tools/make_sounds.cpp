@@ -129,15 +129,13 @@ void note(Buffer& b, size_t start, double seconds, int pitch, int voice, double 
     }
 }
 
-// An eight-bar loop at 140 beats per minute in A minor: pad chords, a
-// driving bass, an arpeggiated lead and noise drums. Every note ends inside
-// the loop, so it repeats without a click.
-bool make_music() {
-    const double beat = 60.0 / 140;
+// An eight-bar loop: pad chords, a driving bass, an arpeggiated lead and
+// noise drums. Every note ends inside the loop, so it repeats without a
+// click.
+bool make_track(const char* name, double bpm, const int (&roots)[8], const bool (&minor)[8]) {
+    const double beat = 60.0 / bpm;
     const int bars = 8;
     Buffer b = silence(bars * 4 * beat);
-    const int roots[bars] = {57, 53, 48, 55, 57, 53, 50, 52}; // A F C G A F D E
-    const bool minor[bars] = {true, false, false, false, true, false, true, false};
     SNoise noise;
     for (int bar = 0; bar < bars; ++bar) {
         size_t bar_start = size_t(bar * 4 * beat * RATE);
@@ -177,7 +175,21 @@ bool make_music() {
             }
         }
     }
-    return save("music.wav", b, 0.8);
+    return save(name, b, 0.8);
+}
+
+// The first stage's: 140 beats per minute in A minor.
+bool make_music() {
+    const int roots[8] = {57, 53, 48, 55, 57, 53, 50, 52}; // A F C G A F D E
+    const bool minor[8] = {true, false, false, false, true, false, true, false};
+    return make_track("music.wav", 140, roots, minor);
+}
+
+// The second stage's: faster and darker, 160 in D minor.
+bool make_music2() {
+    const int roots[8] = {50, 46, 53, 48, 50, 46, 55, 57}; // D Bb F C D Bb G A
+    const bool minor[8] = {true, false, false, false, true, false, true, false};
+    return make_track("music2.wav", 160, roots, minor);
 }
 
 } // namespace
@@ -188,7 +200,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     out_dir = argv[1];
-    bool ok = make_effects() && make_music();
+    bool ok = make_effects() && make_music() && make_music2();
     if (!ok)
         std::fprintf(stderr, "sound generation failed\n");
     return ok ? 0 : 1;

@@ -274,9 +274,10 @@ local function status_create()
     strip.graze = text_create("GRAZE", 262, STRIP_Y)
     text_tint(strip.graze, 1, 0.8, 0.8)
     graze_digits = text_create("00000", 314, STRIP_Y)
-    strip.score = text_create("SCORE", 6, STRIP_Y - 17)
+    -- The score at the foot of the field, right (the frame rate is left).
+    strip.score = text_create("SCORE", 240, 12)
     text_tint(strip.score, 1, 0.95, 0.6)
-    score_digits = text_create("00000000", 58, STRIP_Y - 17)
+    score_digits = text_create("00000000", 294, 12)
 end
 
 local function status_update()

@@ -67,16 +67,20 @@ local function make_prototypes()
     P.trail = glowing(enbullet_create_proto("bullets.png", 6, 0, 1))
 end
 
+-- The difficulty scales every bullet's speed and the size of rings.
+local SPEED = ({0.8, 1, 1.2})[game_difficulty()]
+local DENSITY = ({0.6, 1, 1.4})[game_difficulty()]
+
 local function shoot(p, x, y, speed, angle)
-    return note_bullet(enbullet_create(p, x, y, speed, angle))
+    return note_bullet(enbullet_create(p, x, y, speed * SPEED, angle))
 end
 
 local function shoot_hero(p, x, y, speed, offset)
-    return note_bullet(enbullet_create_hero(p, x, y, speed, offset))
+    return note_bullet(enbullet_create_hero(p, x, y, speed * SPEED, offset))
 end
 
 local function shoot_at(p, x, y, speed, tx, ty, offset)
-    return note_bullet(enbullet_create_target(p, x, y, speed, tx, ty, offset))
+    return note_bullet(enbullet_create_target(p, x, y, speed * SPEED, tx, ty, offset))
 end
 
 -- A group of watched bullets that a pattern steers later.
@@ -111,6 +115,7 @@ end
 
 -- A ring of n plain bullets, turned by rot degrees.
 local function ring(p, x, y, n, speed, rot)
+    n = math.max(3, math.floor(n * DENSITY + 0.5))
     local ids = {}
     for i = 1, n do
         ids[i] = shoot(p, x, y, speed, rot + i * 360 / n)
@@ -365,8 +370,8 @@ end
 
 -- Rings of seeds that stop, aim and dart, with aimed fans between: a
 -- BulletML pattern, played by the engine from the boss's sprite.
+-- Its $rank comes from the difficulty (the engine sets it).
 local BOSS_SEEDS = bulletml_load("boss_seeds.xml")
-bulletml_set_rank(0.5)
 
 -- Two beams from the core: a warning line for 50 frames, then 70 frames of
 -- laser sweeping inwards; the beams move with the boss.
