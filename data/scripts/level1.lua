@@ -67,9 +67,14 @@ local function make_prototypes()
     P.trail = glowing(enbullet_create_proto("bullets.png", 6, 0, 1))
 end
 
--- The difficulty scales every bullet's speed and the size of rings.
-local SPEED = ({0.8, 1, 1.2})[game_difficulty()]
+-- The difficulty scales every bullet's speed a little and how many
+-- bullets each ring, fan and spiral has a lot.
+local SPEED = ({0.85, 1, 1.15})[game_difficulty()]
 local DENSITY = ({0.6, 1, 1.4})[game_difficulty()]
+
+local function count(n)
+    return math.max(1, math.floor(n * DENSITY + 0.5))
+end
 
 local function shoot(p, x, y, speed, angle)
     return note_bullet(enbullet_create(p, x, y, speed * SPEED, angle))
@@ -108,6 +113,7 @@ end
 
 -- A fan of n bullets aimed at the hero, spread degrees apart.
 local function fan_aimed(p, x, y, n, spread, speed)
+    n = count(n)
     for i = 1, n do
         shoot_hero(p, x, y, speed, (i - (n + 1) / 2) * spread)
     end
@@ -115,7 +121,7 @@ end
 
 -- A ring of n plain bullets, turned by rot degrees.
 local function ring(p, x, y, n, speed, rot)
-    n = math.max(3, math.floor(n * DENSITY + 0.5))
+    n = math.max(3, count(n))
     local ids = {}
     for i = 1, n do
         ids[i] = shoot(p, x, y, speed, rot + i * 360 / n)
@@ -345,8 +351,9 @@ local function boss_spiral(x, y)
     local rot = 0
     while true do
         local volley = {}
-        for arm = 0, 4 do
-            local id = shoot(P.star_yellow, x(), y(), 1.2, rot + arm * 72)
+        local arms = count(5)
+        for arm = 0, arms - 1 do
+            local id = shoot(P.star_yellow, x(), y(), 1.2, rot + arm * 360 / arms)
             if id then
                 watch_bullet(id)
                 enbullet_set_turn(id, 0.6)
@@ -405,9 +412,11 @@ local function boss_flower(x, y)
     local n = 0
     while true do
         n = n + 1
-        for arm = 0, 2 do
-            shoot(P.orb[colours[arm + 1]], x(), y(), 2.1, rot + arm * 120)
-            shoot(P.orb[colours[arm + 1]], x(), y(), 2.1, -rot + arm * 120 + 60)
+        local arms = count(3)
+        for arm = 0, arms - 1 do
+            local colour = colours[arm % 3 + 1]
+            shoot(P.orb[colour], x(), y(), 2.1, rot + arm * 360 / arms)
+            shoot(P.orb[colour], x(), y(), 2.1, -rot + arm * 360 / arms + 180 / arms)
         end
         rot = rot + turn
         if n % 60 == 0 then

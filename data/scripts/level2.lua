@@ -13,7 +13,7 @@ local function spawn(body, ...)
 end
 
 local DIFFICULTY = game_difficulty()
-local SPEED = ({0.8, 1, 1.2})[DIFFICULTY]
+local SPEED = ({0.85, 1, 1.15})[DIFFICULTY]
 local DENSITY = ({0.6, 1, 1.4})[DIFFICULTY]
 
 local function count(n)

@@ -255,3 +255,30 @@ TEST(Menus, AFinishedStageScoresAndItsSavedReplayWatchedReachesTheSameState) {
     EXPECT_TRUE(run.wait_for("title: 1. 00012345  " + today()));
     EXPECT_EQ(run.quit(), 0);
 }
+
+// The stage select offers the stages reached before (kept with the scores):
+// stage 2 is chosen on the title and played, with its own ground.
+TEST(Menus, TheStageSelectOffersTheStagesReachedBefore) {
+    CTempDir dir;
+    const std::string shipped = std::string(VEXAL_BUILD_DIR) + "/data/vexal";
+    ASSERT_TRUE(fs::exists(shipped + "/level2.luc")) << "the shipped data set is not built";
+    fs::copy(shipped, dir.file("vexal"), fs::copy_options::recursive);
+    fs::create_directories(dir.file("share/vexal"));
+    std::ofstream(dir.file("share/vexal/scores")) << "reached 2\n";
+    CMenuGame run(dir, {"--report", "report.json"});
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "Right", "Right"}); // no stage 3 reached: stays at 2
+    ASSERT_TRUE(run.wait_for("chosen: STAGE  < 2 >", 2));
+    EXPECT_EQ(run.count("chosen: STAGE  < 3 >"), 0);
+    run.keys({"Up", "z"});
+    // The first lancers are on the field some seconds in.
+    run.game.key_down("z");
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    run.screenshot("stage2");
+    run.game.key_up("z");
+    EXPECT_EQ(run.quit(), 0);
+    const std::string report = read_text(dir.file("report.json"));
+    EXPECT_EQ(report_field(report, "stage"), "2") << report;
+    EXPECT_EQ(report_field(report, "script_errors"), "0") << run.game.error_output();
+}

@@ -5,6 +5,7 @@
 // With VEXAL_SCREENSHOT_DIR set, the minute-long run also copies its
 // screenshots there (that is how the README's pictures are made).
 #include "support/game_process.h"
+#include "support/report_field.h"
 #include "support/temp_dir.h"
 
 #include <SDL/SDL.h>
@@ -254,4 +255,30 @@ TEST(ShippedGame, PackedArchiveAndDirectoryPlayTheSame) {
     EXPECT_EQ(lives, 1);
     EXPECT_GE(grazes, 1);
     EXPECT_EQ(from_directory.find("nil"), std::string::npos);
+}
+
+// Both stages play headless to the end of their boss at every difficulty
+// without a script error, and a harder difficulty puts more bullets on the
+// field at once.
+TEST(ShippedGame, EveryStagePlaysAtEveryDifficulty) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir dir;
+    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    for (int stage = 1; stage <= 2; ++stage) {
+        long peak[4] = {0, 0, 0, 0};
+        for (int difficulty = 1; difficulty <= 3; ++difficulty) {
+            const std::string report = dir.file("r.json");
+            const std::string errors = run_command(
+                "cd '" + dir.path() + "' && '" + VEXAL_BINARY +
+                "' --headless --debug --seed 5 --frames 9000 --stage " + std::to_string(stage) +
+                " --difficulty " + std::to_string(difficulty) + " --report r.json 2>&1");
+            const std::string text = read_text(report);
+            EXPECT_EQ(report_field(text, "script_errors"), "0") << errors;
+            EXPECT_EQ(report_field(text, "stage"), std::to_string(stage));
+            EXPECT_EQ(report_field(text, "difficulty"), std::to_string(difficulty));
+            peak[difficulty] = std::stol(report_field(text, "peak_bullets"));
+        }
+        EXPECT_LT(peak[1], peak[2]) << "stage " << stage;
+        EXPECT_LT(peak[2], peak[3]) << "stage " << stage;
+    }
 }
