@@ -43,9 +43,15 @@
 #                          is an empty level
 #   --input                hold Z (fire) and sweep left and right with
 #                          xdotool, so that the shipped level really plays
+#   --stage N              play stage N at once (--stage N); without it a
+#                          data set with a title screen shows the title
 #
 #   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE] [--input]
 #       [--seconds N] [--bullets N | --round-bullets N [--lasers N]] [--sprites N]
+#       [--stage N]
+#
+# The game's settings, scores and replays go into the run's temporary
+# folder, never the user's.
 #
 # The stamp library is looked up beside the binary. Needs xvfb-run, python3,
 # /usr/bin/time, ImageMagick's convert (generated scenes) and xdotool
@@ -65,6 +71,7 @@ round=0
 lasers=0
 sprites=
 input=0
+stage=
 while [ $# -gt 0 ]; do
     case $1 in
     --binary) binary=${2:?}; shift 2 ;;
@@ -75,6 +82,7 @@ while [ $# -gt 0 ]; do
     --lasers) lasers=${2:?}; shift 2 ;;
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
+    --stage) stage=${2:?}; shift 2 ;;
     *) usage ;;
     esac
 done
@@ -195,7 +203,7 @@ fi
 cat > "$dir/run.py" <<'PY'
 import os, subprocess, sys, threading, time
 
-binary, library, directory, seconds, use_input, scene = sys.argv[1:7]
+binary, library, directory, seconds, use_input, scene, stage = sys.argv[1:8]
 seconds, use_input = float(seconds), use_input == "1"
 stamps_path = os.path.join(directory, "..", "stamps.txt")
 time_path = os.path.join(directory, "..", "time.txt")
@@ -244,7 +252,10 @@ def drive(done):
 
 command = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", time_path,
            "timeout", "-s", "TERM", str(seconds),
-           "env", f"LD_PRELOAD={library}", f"VEXAL_FRAME_STAMPS={stamps_path}", binary]
+           "env", f"LD_PRELOAD={library}", f"VEXAL_FRAME_STAMPS={stamps_path}",
+           f"XDG_CONFIG_HOME={directory}/config", f"XDG_DATA_HOME={directory}/share", binary]
+if stage:
+    command += ["--stage", stage]
 x_before = x_server_cpu()
 start = time.monotonic_ns()
 with open(errors_path, "w") as errors:
@@ -310,4 +321,5 @@ if error_lines:
 PY
 
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -noreset -ardelay 100000" \
-    python3 "$dir/run.py" "$binary" "$stamp_library" "$game" "$seconds" "$input" "$scene"
+    python3 "$dir/run.py" "$binary" "$stamp_library" "$game" "$seconds" "$input" "$scene" \
+    "${stage:-}"

@@ -485,14 +485,16 @@ void CEngine::pause_menu(int key) {
     }
     paused = false;
     menu_keys.reset();
-    std::string ignored;
     if (pause_selection == 0)
         return;
-    if (watching_replay || pause_selection == 2)
+    if (watching_replay || pause_selection == 2) {
         go_to_title();
-    else
-        start_stage(current_stage, current_difficulty, ignored);
-    act_on_requests();
+        act_on_requests();
+        return;
+    }
+    // As F5 does: the next step carries the restart into a recording, and
+    // the stage starts again at its end.
+    world.play.restart_requested = true;
 }
 
 int CEngine::menu_key() const {

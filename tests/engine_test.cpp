@@ -220,14 +220,18 @@ TEST_F(EngineTest, LockdownSwallowsTheReleaseAndResumesWithHoldCallback) {
     EXPECT_EQ(take_calls(), "fire");
 }
 
+// While paused, the pause menu takes the direction keys (fire would choose
+// its entry): their presses and releases reach no callback, and focus
+// pressed while paused continues as held.
 TEST_F(EngineTest, ButtonEdgesWhilePausedProduceNoCallbacks) {
     push_key(SDLK_PAUSE);
     engine->run_pass();
     push_key(SDLK_LSHIFT);
     engine->run_pass();
-    push_key(SDLK_z);
-    push_key(SDLK_z, false); // pressed and released within one pass
+    push_key(SDLK_DOWN);
+    push_key(SDLK_DOWN, false); // pressed and released within one pass
     engine->run_pass();
+    EXPECT_EQ(engine->pause_choice(), 1);
     push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_EQ(take_calls(), "focus");
@@ -325,3 +329,36 @@ wait_time(100)
 }
 
 } // namespace
+
+// The pause menu: cancel resumes; RESTART STAGE starts the stage again after
+// one more step, as F5 does (so a recording restarts there too); without a
+// title screen the last entry quits the game.
+TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
+    auto tap = [&](SDLKey key) {
+        push_key(key);
+        push_key(key, false);
+        engine->run_pass();
+    };
+    engine->run_pass();
+    tap(SDLK_PAUSE);
+    ASSERT_TRUE(engine->paused);
+    EXPECT_EQ(engine->pause_entries(),
+              (std::vector<std::string>{"RESUME", "RESTART STAGE", "QUIT GAME"}));
+    const int frame = the::play().frame;
+    tap(SDLK_x); // cancel
+    EXPECT_FALSE(engine->paused);
+    EXPECT_EQ(the::play().frame, frame + 1);
+
+    tap(SDLK_PAUSE);
+    tap(SDLK_DOWN);
+    tap(SDLK_z);
+    EXPECT_FALSE(engine->paused);
+    EXPECT_EQ(engine->get_totals().restarts, 1);
+    EXPECT_EQ(the::play().frame, 0);
+
+    tap(SDLK_PAUSE);
+    tap(SDLK_UP); // wraps to the last entry
+    EXPECT_EQ(engine->pause_choice(), 2);
+    tap(SDLK_z);
+    EXPECT_EQ(engine->game_state, STATE_QUIT);
+}

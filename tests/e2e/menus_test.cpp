@@ -194,7 +194,6 @@ TEST(Menus, AFinishedStageScoresAndItsSavedReplayWatchedReachesTheSameState) {
         CMenuGame run(dir, {"--report", "first.json"});
         ASSERT_TRUE(run.game.find_window());
         ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
-        run.screenshot("title");
         run.keys({"z"});
         // A little play to replay: moving, firing, pausing on the way.
         run.game.key_down("z");
@@ -253,6 +252,7 @@ TEST(Menus, AFinishedStageScoresAndItsSavedReplayWatchedReachesTheSameState) {
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
     EXPECT_TRUE(run.wait_for("title: 1. 00012345  " + today()));
+    run.screenshot("title");
     EXPECT_EQ(run.quit(), 0);
 }
 
