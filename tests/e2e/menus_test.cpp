@@ -252,6 +252,8 @@ TEST(Menus, AFinishedStageScoresAndItsSavedReplayWatchedReachesTheSameState) {
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
     EXPECT_TRUE(run.wait_for("title: 1. 00012345  " + today()));
+    // Some bullets drift behind the menu by now.
+    std::this_thread::sleep_for(milliseconds(1500));
     run.screenshot("title");
     EXPECT_EQ(run.quit(), 0);
 }
