@@ -2,6 +2,8 @@
 
 #include "input/controller.h"
 
+#include <cmath>
+
 namespace {
 
 unsigned bit(EMenuKey key) {
@@ -21,6 +23,17 @@ EMenuKey CMenuKeys::update(const CController& controller) {
     for (const auto& entry : keys)
         if (controller.held(entry.button))
             held_now |= bit(entry.key);
+    // A joystick's stick moves the vector, not the direction buttons: pushed
+    // more than half way, it holds the direction it points to most.
+    const SControllerState state = controller.get_state();
+    if (!(held_now & (bit(MENU_UP) | bit(MENU_DOWN) | bit(MENU_LEFT) | bit(MENU_RIGHT))) &&
+        state.speed >= 0.5f) {
+        const float x = std::cos(state.angle), y = std::sin(state.angle);
+        if (std::fabs(x) > std::fabs(y))
+            held_now |= bit(x > 0 ? MENU_RIGHT : MENU_LEFT);
+        else
+            held_now |= bit(y > 0 ? MENU_UP : MENU_DOWN);
+    }
     const unsigned before = fresh ? held_now : held_before;
     fresh = false;
     held_before = held_now;

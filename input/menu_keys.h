@@ -1,7 +1,8 @@
 // Menu navigation from the controller's buttons: one key a pass, pressed
 // during the pass (a tap shorter than a pass counts) or held now and not at
 // the last look, or repeated while a direction is held (after a short
-// delay, then a few times a second), as menus of the genre do.
+// delay, then a few times a second), as menus of the genre do. A joystick's
+// stick pushed more than half way holds a direction too.
 #pragma once
 
 class CController;

@@ -1,6 +1,7 @@
 // Keyboard and joystick mapped to logical buttons, edge states and the
 // movement vector.
 #include "input/controller.h"
+#include "input/menu_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,24 @@ TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
     EXPECT_EQ(key_name(SDLK_ESCAPE), "");
     EXPECT_EQ(key_name(SDLK_F5), "");
     EXPECT_EQ(key_name(SDLK_LSHIFT), "left shift");
+}
+
+// Menu keys from a joystick's stick: pushed more than half way it holds the
+// direction it points to most; a smaller push holds nothing.
+TEST(Controller, TheStickWorksTheMenus) {
+    CController controller;
+    CMenuKeys menu;
+    const struct {
+        int x, y;
+        EMenuKey key;
+    } pushes[] = {
+        {0, 0, MENU_NONE},           {0, -30000, MENU_UP},  {0, -30000, MENU_NONE},
+        {30000, -10000, MENU_RIGHT}, {-9000, 0, MENU_NONE}, {-30000, 5000, MENU_LEFT},
+        {2000, 31000, MENU_DOWN},
+    };
+    for (const auto& push : pushes) {
+        controller.save_old();
+        controller.stick(push.x, push.y);
+        EXPECT_EQ(menu.update(controller), push.key) << push.x << ", " << push.y;
+    }
 }

@@ -42,13 +42,15 @@ end
 -- an entry's action returns true (or cancel is pressed, when back is set).
 local function menu(title, entries, extra, back)
     local chosen = 1
+    -- Long menus close up so that they fit above the foot of the field.
+    local spacing = math.min(19, math.floor(250 / #entries))
     local function draw()
         clear_screen()
         log("screen: " .. (title ~= "" and title or "MAIN"))
         line(title, 300, 0.7, 0.9, 1)
         for k, entry in ipairs(entries) do
             local text = type(entry.text) == "function" and entry.text() or entry.text
-            local y = 268 - 19 * k
+            local y = 268 - spacing * k
             if k == chosen then
                 line("> " .. text .. " <", y, 1, 0.9, 0.4)
                 log("chosen: " .. text)
@@ -57,7 +59,7 @@ local function menu(title, entries, extra, back)
             end
         end
         if extra then
-            extra(256 - 19 * #entries - 16)
+            extra(256 - spacing * #entries - 16)
         end
     end
     draw()
@@ -135,6 +137,26 @@ local function key_entry(action)
     return entry
 end
 
+-- The joystick's buttons, 0 to 31, chosen with left and right.
+local function joystick_screen()
+    local entries = {}
+    for _, action in ipairs({"fire", "cancel", "focus", "extra", "pause"}) do
+        local name = "joy_" .. action
+        local function change(delta)
+            keep(name, (tonumber(setting(name)) + delta) % 32)
+        end
+        entries[#entries + 1] = {
+            text = function()
+                return string.format("%-7s < %2d >", string.upper(action), tonumber(setting(name)))
+            end,
+            left = function() change(-1) end,
+            right = function() change(1) end,
+        }
+    end
+    entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
+    menu("JOYSTICK BUTTONS", entries, nil, true)
+end
+
 local function settings_screen()
     local entries = {
         volume("sound_volume", "SOUND"),
@@ -152,6 +174,7 @@ local function settings_screen()
     for _, action in ipairs(ACTIONS) do
         entries[#entries + 1] = key_entry(action)
     end
+    entries[#entries + 1] = {text = "JOYSTICK BUTTONS", confirm = function() joystick_screen() end}
     entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
     local function extra()
         for _, name in ipairs({"sound_volume", "music_volume", "key_fire"}) do
