@@ -135,7 +135,8 @@ void CEngine::new_game() {
     // A stage may have a ground of its own, "ground<stage>.jpg"; every
     // other screen has the first.
     const std::string ground = "ground" + std::to_string(current_stage) + ".jpg";
-    world.background.init(data_path(current_stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
+    world.background.init(
+        data_path(current_stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
     level.patterns.set_rank(rank_of(current_difficulty));
     menu_keys.reset();
     if (current_stage == 0) {
@@ -239,10 +240,12 @@ void CEngine::check_run_end() {
     if (world.input.replay_finished()) {
         // A replay watched from the title goes back to it; --replay's ends
         // the run.
-        if (watching_replay)
-            go_to_title(), act_on_requests();
-        else
+        if (watching_replay) {
+            go_to_title();
+            act_on_requests();
+        } else {
             game_state = STATE_QUIT;
+        }
         return;
     }
     const CScriptThreads& threads = world.level->threads;
