@@ -189,8 +189,12 @@ int CEngine::loop() {
 void CEngine::run_pass() {
     handle_events();
     pass_menu_key = menu_keys.update(*controller);
-    if (paused && current_stage > 0)
+    if (paused && current_stage > 0) {
+        // The pause menu takes the key: the step that may follow (after
+        // RESUME) must not hand it to a menu of the stage's as well.
         pause_menu(pass_menu_key);
+        pass_menu_key = MENU_NONE;
+    }
     // A replay watched in a window runs four steps a pass while fire is
     // held.
     const bool fast =
@@ -581,7 +585,9 @@ std::vector<std::pair<long long, std::string>> CEngine::scores(int stage, int di
 }
 
 std::string CEngine::replay_folder() const {
-    return world.kept.data_folder + "/replays";
+    // Without HOME or the XDG folders there is no folder to keep replays in
+    // (and make_dirs refuses "").
+    return world.kept.data_folder.empty() ? "" : world.kept.data_folder + "/replays";
 }
 
 std::string CEngine::save_replay(std::string& error) {
@@ -645,6 +651,10 @@ bool CEngine::watch_replay(const std::string& name, std::string& error) {
     }
     if (!plain_file_name(name)) {
         error = "\"" + name + "\" is not the name of a saved replay";
+        return false;
+    }
+    if (replay_folder().empty()) {
+        error = "there is no folder for saved replays (neither HOME nor XDG_DATA_HOME is set)";
         return false;
     }
     const std::string path = replay_folder() + "/" + name;

@@ -348,6 +348,8 @@ TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
     tap(SDLK_x); // cancel
     EXPECT_FALSE(engine->paused);
     EXPECT_EQ(the::play().frame, frame + 1);
+    // The step after it does not get the key the menu took.
+    EXPECT_EQ(engine->menu_key(), MENU_NONE);
 
     tap(SDLK_PAUSE);
     tap(SDLK_DOWN);
