@@ -168,7 +168,9 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     const size_t torn = (bytes.size() - HEADER_SIZE) % RECORD_SIZE;
     error.clear();
     if (torn != 0) {
-        bytes.resize(bytes.size() - torn);
+        // Erased rather than resized: the optimiser cannot prove a resize
+        // only shrinks here, and warns of a vast memset.
+        bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(torn), bytes.end());
         error = path + " ends in the middle of a step (" + std::to_string(torn) +
                 " bytes); the steps before it are played";
     }
