@@ -228,21 +228,42 @@ int score_submit(lua_State* state) {
     return 2;
 }
 
+// A score copied out of the engine's list, so that the Lua calls that build
+// the result (which may raise "not enough memory") cross no C++ object.
+struct SScoreItem {
+    double points;
+    char date[16];
+};
+const int SCORES_SHOWN = 10;
+
+int copy_scores(IGameServices& game, int stage, int difficulty, SScoreItem (&items)[SCORES_SHOWN]) {
+    int count = 0;
+    for (const auto& score : game.scores(stage, difficulty)) {
+        if (count == SCORES_SHOWN)
+            break;
+        items[count].points = static_cast<double>(score.first);
+        std::snprintf(items[count].date, sizeof items[count].date, "%s", score.second.c_str());
+        ++count;
+    }
+    return count;
+}
+
 int scores_get(lua_State* state) {
     int stage = 0, difficulty = 0;
     script::parameters_parse(state, "ii", &stage, &difficulty);
     IGameServices* game = game_of(state, "scores_get");
     if (!game)
         return 0;
-    lua_newtable(state);
-    int index = 0;
-    for (const auto& score : game->scores(stage, difficulty)) {
+    SScoreItem items[SCORES_SHOWN];
+    const int count = copy_scores(*game, stage, difficulty, items);
+    lua_createtable(state, count, 0);
+    for (int k = 0; k < count; ++k) {
         lua_createtable(state, 0, 2);
-        lua_pushnumber(state, static_cast<lua_Number>(score.first));
+        lua_pushnumber(state, items[k].points);
         lua_setfield(state, -2, "points");
-        lua_pushlstring(state, score.second.data(), score.second.size());
+        lua_pushstring(state, items[k].date);
         lua_setfield(state, -2, "date");
-        lua_rawseti(state, -2, ++index);
+        lua_rawseti(state, -2, k + 1);
     }
     return 1;
 }
@@ -253,18 +274,37 @@ int replay_save(lua_State* state) {
     if (!game)
         return 0;
     SMessage message;
+    bool saved = false;
     {
         std::string error;
         const std::string name = game->save_replay(error);
-        message.set(name.empty() ? error : name);
-        if (!name.empty()) {
-            lua_pushstring(state, message.text);
-            return 1;
-        }
+        saved = !name.empty();
+        message.set(saved ? name : error);
+    }
+    if (saved) {
+        lua_pushstring(state, message.text);
+        return 1;
     }
     lua_pushnil(state);
     lua_pushstring(state, message.text);
     return 2;
+}
+
+// The newest saved replays, copied out as the scores are.
+const int REPLAYS_LISTED = 100;
+struct SReplayNames {
+    char names[REPLAYS_LISTED][200];
+};
+
+int copy_replay_names(IGameServices& game, SReplayNames& list) {
+    int count = 0;
+    for (const std::string& name : game.replays()) {
+        if (count == REPLAYS_LISTED)
+            break;
+        std::snprintf(list.names[count], sizeof list.names[count], "%s", name.c_str());
+        ++count;
+    }
+    return count;
 }
 
 int replay_list(lua_State* state) {
@@ -272,11 +312,12 @@ int replay_list(lua_State* state) {
     IGameServices* game = game_of(state, "replay_list");
     if (!game)
         return 0;
-    lua_newtable(state);
-    int index = 0;
-    for (const std::string& name : game->replays()) {
-        lua_pushlstring(state, name.data(), name.size());
-        lua_rawseti(state, -2, ++index);
+    static SReplayNames list; // 20 KB: kept off the stack; scripts run on one thread
+    const int count = copy_replay_names(*game, list);
+    lua_createtable(state, count, 0);
+    for (int k = 0; k < count; ++k) {
+        lua_pushstring(state, list.names[k]);
+        lua_rawseti(state, -2, k + 1);
     }
     return 1;
 }
