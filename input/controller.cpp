@@ -14,7 +14,7 @@ CController::~CController() {
 }
 
 void CController::save_old() {
-    taps.clear();
+    pass_taps.clear();
     old_focus = held(BUTTON_FOCUS);
     old_fire = held(BUTTON_FIRE);
 }
@@ -76,7 +76,7 @@ bool CController::jbutton(Uint8 number, bool is_pressed) {
 
 void CController::button(EButton which, bool is_pressed) {
     if (is_pressed && !held(which))
-        taps.insert(which);
+        pass_taps.push_back(which);
     if (is_pressed)
         pressed.insert(which);
     else

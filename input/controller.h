@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <set>
+#include <vector>
 
 #include "input/key_map.h"
 
@@ -71,15 +72,15 @@ class CController {
     SControllerState get_state() const;
 
     bool held(EButton button) const { return pressed.count(button) != 0; }
-    // Whether the button went down during this pass, even if it was let go
-    // again before the pass looked (a quick tap that menus must not miss).
-    bool tapped(EButton button) const { return taps.count(button) != 0; }
+    // The buttons that went down during this pass, in order, even those let
+    // go again before the pass looked (quick taps that menus must not miss).
+    const std::vector<EButton>& taps() const { return pass_taps; }
 
   private:
     SDL_Joystick* joystick = nullptr;
     SKeyMap map;
     std::set<EButton> pressed;
-    std::set<EButton> taps;
+    std::vector<EButton> pass_taps;
     float angle = 0;
     float speed = 0;
     bool old_fire = false;

@@ -37,12 +37,27 @@ EMenuKey CMenuKeys::update(const CController& controller) {
     const unsigned before = fresh ? held_now : held_before;
     fresh = false;
     held_before = held_now;
+    // Every press of this pass, in the order it came, waits its turn: two
+    // taps within one slow pass are two menu keys, one a pass.
+    unsigned queued_now = 0;
+    for (EButton tap : controller.taps()) {
+        for (const auto& entry : keys)
+            if (entry.button == tap && queue.size() < QUEUE_LIMIT) {
+                queue.push_back(entry.key);
+                queued_now |= bit(entry.key);
+            }
+    }
+    // A direction the stick pushed into holds without a tap.
     for (const auto& entry : keys)
-        if (controller.tapped(entry.button) ||
-            ((held_now & bit(entry.key)) && !(before & bit(entry.key)))) {
-            held_passes = 0;
-            return entry.key;
-        }
+        if ((held_now & bit(entry.key)) && !(before & bit(entry.key)) &&
+            !(queued_now & bit(entry.key)) && queue.size() < QUEUE_LIMIT)
+            queue.push_back(entry.key);
+    if (!queue.empty()) {
+        const EMenuKey next = queue.front();
+        queue.pop_front();
+        held_passes = 0;
+        return next;
+    }
     // Only the directions repeat: confirming or going back twice by holding
     // a button would skip a screen.
     for (const auto& entry : keys) {
@@ -60,4 +75,5 @@ EMenuKey CMenuKeys::update(const CController& controller) {
 void CMenuKeys::reset() {
     fresh = true;
     held_passes = 0;
+    queue.clear();
 }

@@ -1,9 +1,13 @@
-// Menu navigation from the controller's buttons: one key a pass, pressed
-// during the pass (a tap shorter than a pass counts) or held now and not at
-// the last look, or repeated while a direction is held (after a short
-// delay, then a few times a second), as menus of the genre do. A joystick's
-// stick pushed more than half way holds a direction too.
+// Menu navigation from the controller's buttons: one key a pass, each press
+// counted (a tap shorter than a pass, and several presses within one slow
+// pass, which wait their turn in order), or repeated while a direction is
+// held (after a short delay, then a few times a second), as menus of the
+// genre do. A joystick's stick pushed more than half way holds a direction
+// too.
 #pragma once
+
+#include <cstddef>
+#include <deque>
 
 class CController;
 
@@ -30,6 +34,9 @@ class CMenuKeys {
     void reset();
 
   private:
+    // Presses waiting their turn; a backlog past this is dropped.
+    static constexpr std::size_t QUEUE_LIMIT = 8;
+    std::deque<EMenuKey> queue;
     unsigned held_before = 0; // bit per EMenuKey
     bool fresh = true;        // nothing seen yet: what is held is old
     int held_passes = 0;

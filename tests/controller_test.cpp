@@ -299,3 +299,20 @@ TEST(Controller, TheStickWorksTheMenus) {
         EXPECT_EQ(menu.update(controller), push.key) << push.x << ", " << push.y;
     }
 }
+
+// Presses within one slow pass are not lost: each becomes a menu key of its
+// own, in order, one a pass.
+TEST(Controller, MenuPressesOfOnePassWaitTheirTurn) {
+    CController controller;
+    CMenuKeys menu;
+    controller.save_old();
+    for (SDLKey key : {SDLK_DOWN, SDLK_DOWN, SDLK_z})
+        for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP})
+            controller.handle_event(key_event(type, key));
+    std::vector<EMenuKey> seen;
+    for (int pass = 0; pass < 4; ++pass) {
+        seen.push_back(menu.update(controller));
+        controller.save_old();
+    }
+    EXPECT_EQ(seen, (std::vector<EMenuKey>{MENU_DOWN, MENU_DOWN, MENU_CONFIRM, MENU_NONE}));
+}
