@@ -408,11 +408,7 @@ void CEngine::act_on_requests() {
         game_state = STATE_QUIT;
         return;
     case REQUEST_STAGE:
-        end_stage_run();
-        if (watching_replay)
-            world.input.stop_replay();
-        watching_replay = false;
-        world.play.restart_requested = false;
+        leave_stage();
         build_level(requested_stage, requested_difficulty, mixed_seed(totals.seed, ++stage_starts));
         return;
     case REQUEST_WATCH: {
@@ -429,11 +425,7 @@ void CEngine::act_on_requests() {
         return;
     }
     case REQUEST_TITLE:
-        end_stage_run();
-        if (watching_replay)
-            world.input.stop_replay();
-        watching_replay = false;
-        world.play.restart_requested = false;
+        leave_stage();
         if (title_screen)
             build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts));
         else
@@ -444,6 +436,14 @@ void CEngine::act_on_requests() {
     }
     if (world.play.restart_requested)
         restart();
+}
+
+void CEngine::leave_stage() {
+    end_stage_run();
+    if (watching_replay)
+        world.input.stop_replay();
+    watching_replay = false;
+    world.play.restart_requested = false;
 }
 
 void CEngine::end_stage_run(const char* how) {

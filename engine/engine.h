@@ -169,6 +169,9 @@ class CEngine : public IGameServices {
     // Notes the stage being played or watched as ended (or, with how
     // "saved", saved), for the report.
     void end_stage_run(const char* how = nullptr);
+    // Notes the stage as ended and stops a replay being watched, before
+    // another stage or the title is built; a pending restart is dropped.
+    void leave_stage();
     // The pause menu's keys, while it shows.
     void pause_menu(int key);
     void toggle_pause();

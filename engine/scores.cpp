@@ -1,6 +1,5 @@
 #include "engine/scores.h"
 
-#include "base/log.h"
 #include "resources/kept_file.h"
 
 #include <algorithm>
@@ -104,24 +103,13 @@ std::string today() {
 
 CScoreTable load_scores(const std::string& folder) {
     CScoreTable scores;
-    if (folder.empty())
-        return scores;
-    const std::string path = folder + "/" + FILE_NAME;
-    std::string text, error;
-    switch (kept::read_file(path, text, error, SIZE_LIMIT)) {
-    case kept::READ_MISSING:
-        return scores;
-    case kept::READ_OK:
-        if (scores.from_text(text, error))
-            return scores;
-        error = path + " is damaged: " + error;
-        break;
-    case kept::READ_FAILED:
-        break;
-    }
-    const std::string aside = kept::move_aside(path);
-    game::log_line("Warning: " + error + "; the high scores start empty" +
-                   (aside.empty() ? "" : " and the file is kept as " + aside));
+    if (!folder.empty())
+        kept::load(
+            folder + "/" + FILE_NAME, SIZE_LIMIT,
+            [&](const std::string& text, std::string& error) {
+                return scores.from_text(text, error);
+            },
+            "the high scores start empty");
     return scores;
 }
 

@@ -1,9 +1,7 @@
 #include "engine/settings.h"
 
-#include "base/log.h"
 #include "resources/kept_file.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -182,24 +180,13 @@ bool SSettings::from_text(const std::string& text, std::string& error) {
 
 SSettings load_settings(const std::string& folder) {
     SSettings settings;
-    if (folder.empty())
-        return settings;
-    const std::string path = folder + "/" + FILE_NAME;
-    std::string text, error;
-    switch (kept::read_file(path, text, error, SIZE_LIMIT)) {
-    case kept::READ_MISSING:
-        return settings;
-    case kept::READ_OK:
-        if (settings.from_text(text, error))
-            return settings;
-        error = path + " is damaged: " + error;
-        break;
-    case kept::READ_FAILED:
-        break;
-    }
-    const std::string aside = kept::move_aside(path);
-    game::log_line("Warning: " + error + "; the default settings are used" +
-                   (aside.empty() ? "" : " and the file is kept as " + aside));
+    if (!folder.empty())
+        kept::load(
+            folder + "/" + FILE_NAME, SIZE_LIMIT,
+            [&](const std::string& text, std::string& error) {
+                return settings.from_text(text, error);
+            },
+            "the default settings are used");
     return settings;
 }
 

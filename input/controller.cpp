@@ -46,10 +46,6 @@ const EButton JOY_BUTTONS[JOY_PAUSE] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS
 
 } // namespace
 
-bool CController::maps_key(SDLKey key) const {
-    return map.action_of_key(key) >= 0;
-}
-
 bool CController::button(SDLKey key, bool is_pressed) {
     int action = map.action_of_key(key);
     if (action < 0)

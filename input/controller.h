@@ -55,11 +55,8 @@ class CController {
     // Whether the event was one of the controller's own (and taken).
     bool handle_event(const SDL_Event& event);
     bool button(SDLKey key, bool pressed);
-    // Whether the key is one of the controller's own (mapped to a button).
-    bool maps_key(SDLKey key) const;
     // The keys and joystick buttons from now on; every button is let go.
     void set_key_map(const SKeyMap& new_map);
-    const SKeyMap& key_map() const { return map; }
     bool jbutton(Uint8 number, bool pressed);
     void button(EButton button, bool pressed);
     // Recomputes the vector from the open joystick's axes 0 and 1.

@@ -1,5 +1,7 @@
 #include "resources/kept_file.h"
 
+#include "base/log.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +149,27 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
     }
     ::close(fd);
     return READ_OK;
+}
+
+bool load(const std::string& path, std::size_t limit,
+          const std::function<bool(const std::string& text, std::string& error)>& parse,
+          const std::string& instead) {
+    std::string text, error;
+    switch (read_file(path, text, error, limit)) {
+    case READ_MISSING:
+        return false;
+    case READ_OK:
+        if (parse(text, error))
+            return true;
+        error = path + " is damaged: " + error;
+        break;
+    case READ_FAILED:
+        break;
+    }
+    const std::string aside = move_aside(path);
+    game::log_line("Warning: " + error + "; " + instead +
+                   (aside.empty() ? "" : " and the file is kept as " + aside));
+    return false;
 }
 
 std::string move_aside(const std::string& path) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -39,6 +40,14 @@ enum EReadResult {
 // Reads a whole kept file of at most limit bytes.
 EReadResult read_file(const std::string& path, std::string& contents, std::string& error,
                       std::size_t limit);
+
+// Reads the kept file at path and hands its text to parse (which says
+// whether it holds what it should, and why not in error). A missing file is
+// no fault: false, quietly. A file that cannot be read or does not parse
+// gives a warning ending in "; " + instead, is moved aside, and false.
+bool load(const std::string& path, std::size_t limit,
+          const std::function<bool(const std::string& text, std::string& error)>& parse,
+          const std::string& instead);
 
 // Moves a damaged file out of the way so that the next write does not
 // destroy it: to path + ".damaged", or ".damaged-2", "-3" ... when that is

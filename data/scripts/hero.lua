@@ -438,6 +438,22 @@ function offer_play_again(delay, cleared)
     thread_start(end_menu, "", cleared, delay)
 end
 
+-- A cleared stage's end: the "STAGE CLEAR" caption fades in, the bonus for
+-- the lives left is added, a summary stays on the field and the menu comes.
+function stage_clear_summary()
+    local caption = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(caption, 3)
+    sprite_set_position(caption, 192, 270, 0)
+    sprite_set_blur(caption, 1)
+    sprite_set_alpha(caption, 0)
+    sprite_set_alpha_speed(caption, 0.03)
+    score_add(lives * 10000)
+    text_create(string.format("GRAZE %8d", graze), 120, 224)
+    text_create(string.format("LIFE  %8d", lives), 120, 204)
+    text_create(string.format("SCORE %8d", score), 120, 184)
+    offer_play_again(120, true)
+end
+
 ---------------------------------------------------------------------------
 -- The engine's callbacks.
 function hero_fire()

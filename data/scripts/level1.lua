@@ -694,17 +694,7 @@ sway = 0.03
 background_set_speed(0.006, 0)
 wait_time(60)
 if not game_over then
-    local caption = sprite_create("banner.png", LAYER_EMBLEM)
-    sprite_set_frame(caption, 3)
-    sprite_set_position(caption, 192, 270, 0)
-    sprite_set_blur(caption, 1)
-    sprite_set_alpha(caption, 0)
-    sprite_set_alpha_speed(caption, 0.03)
-    score_add(lives * 10000)
-    text_create(string.format("GRAZE %8d", graze), 120, 224)
-    text_create(string.format("LIFE  %8d", lives), 120, 204)
-    text_create(string.format("SCORE %8d", score), 120, 184)
-    offer_play_again(120, true)
+    stage_clear_summary()
 end
 wait_time(600)
 background_set_fog_density(0.03, 0)

@@ -10,6 +10,7 @@
 // where it is. With
 // VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied there
 // (the README's pictures of the menus).
+#include "engine/scores.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -134,15 +134,6 @@ int read_number(const std::string& path) {
     int value = -1;
     in >> value;
     return value;
-}
-
-std::string today() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 } // namespace
