@@ -31,13 +31,14 @@ using std::chrono::milliseconds;
 namespace {
 
 // Two seconds of stage: the ship's fire is counted (into fired.txt every
-// frame), then the stage is cleared with a score of 12345 and its menu
-// offered.
+// frame, written aside and renamed over so that no read finds it empty),
+// then the stage is cleared with a score of 12345 and its menu offered.
 const char* const QUICK_LEVEL = R"(
 local fire = hero_fire
 function hero_fire() fired = (fired or 0) + 1 fire() end
 for frame = 1, 120 do
-    local f = io.open("fired.txt", "w") f:write(fired or 0) f:close()
+    local f = io.open("fired.tmp", "w") f:write(fired or 0) f:close()
+    os.rename("fired.tmp", "fired.txt")
     wait_time(1)
 end
 score = 12345

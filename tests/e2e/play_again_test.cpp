@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Fires fast bullets at the ship and writes "frame lives graze game_over"
-// into state.txt after every frame.
+// Fires fast bullets at the ship and writes "frame lives graze game_over
+// play_again" into state.txt after every frame: written aside and renamed
+// over, so that the test never reads a file the game has just emptied.
 const char* const DEADLY_LEVEL = R"(
 enbullet_create_proto("bullets.png", 4, 0, 0.65)
 while true do
@@ -27,10 +28,11 @@ while true do
         enbullet_create_hero(0, 192, 440, 9, 0)
         enbullet_create_hero(0, 60, 440, 9, 0)
     end
-    local f = io.open("state.txt", "w")
+    local f = io.open("state.tmp", "w")
     f:write(engine_get_frame(), " ", lives, " ", graze, " ", tostring(game_over), " ",
             tostring(play_again))
     f:close()
+    os.rename("state.tmp", "state.txt")
     wait_time(1)
 end
 )";
@@ -71,11 +73,11 @@ TEST(PlayAgain, ZAfterGameOverStartsTheLevelAfresh) {
     EXPECT_EQ(state_of(dir).game_over, "true") << "restarted while fire was held";
     game.key_up("z");
     game.key_down("z");
+    SState fresh;
     EXPECT_TRUE(wait_until([&] {
-        SState now = state_of(dir);
-        return now.game_over == "false" && now.frame >= 0 && now.frame < 30;
+        fresh = state_of(dir);
+        return fresh.game_over == "false" && fresh.frame >= 0 && fresh.frame < 30;
     }));
-    SState fresh = state_of(dir);
     EXPECT_EQ(fresh.lives, 3);
     EXPECT_EQ(fresh.graze, 0);
     game.key_up("z");
