@@ -243,6 +243,28 @@ local function enemy_tint(e, r, g, b)
 end
 enemy_set_tint = enemy_tint
 
+-- An enemy drawn with the given animation of enemies.png at (x, y),
+-- registered with hp and a hit radius, tinted when tint ({r, g, b}) is
+-- given.
+function enemy_spawn(kind, x, y, hp, radius, tint)
+    local s = sprite_create("enemies.png", LAYER_ENEMY)
+    sprite_start_animation(s, kind, 0)
+    sprite_set_position(s, x, y, 0)
+    local e = enemy_add(s, hp, radius)
+    if tint then
+        enemy_tint(e, tint[1], tint[2], tint[3])
+    end
+    return e
+end
+
+-- The end of an enemy's thread: one that the hero's shots killed explodes;
+-- one that left the field is gone already.
+function enemy_end(e)
+    if e.dead then
+        enemy_kill(e)
+    end
+end
+
 ---------------------------------------------------------------------------
 -- Status strip: a dark band along the top of the playfield with the lives
 -- (ship icons) and the graze count.
@@ -436,6 +458,60 @@ end
 
 function offer_play_again(delay, cleared)
     thread_start(end_menu, "", cleared, delay)
+end
+
+-- Stages. The difficulty (1 easy, 2 normal, 3 hard) scales every bullet's
+-- speed a little (speed_scale, which shoot and shoot_hero apply) and how
+-- many bullets a ring, fan or spiral has a lot (count).
+speed_scale = ({0.85, 1, 1.15})[game_difficulty()]
+local density = ({0.6, 1, 1.4})[game_difficulty()]
+
+function count(n)
+    return math.max(1, math.floor(n * density + 0.5))
+end
+
+function shoot(p, x, y, speed, angle)
+    return note_bullet(enbullet_create(p, x, y, speed * speed_scale, angle))
+end
+
+function shoot_hero(p, x, y, speed, offset)
+    return note_bullet(enbullet_create_hero(p, x, y, speed * speed_scale, offset))
+end
+
+-- Runs body(...) in a script thread of its own.
+function spawn(body, ...)
+    return thread_start(body, "", ...)
+end
+
+-- The "WARNING" banner before a boss, flashed the given number of times;
+-- dress, when given, styles the banner's sprite first.
+function warning_banner(times, dress)
+    local s = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(s, 1)
+    sprite_set_position(s, 192, 260, 0)
+    if dress then
+        dress(s)
+    end
+    for i = 1, times do
+        sprite_set_alpha(s, 0.2)
+        sprite_set_alpha_speed(s, 0.05)
+        wait_time(30)
+        sprite_set_alpha_speed(s, -0.05)
+        wait_time(16)
+    end
+    sprite_destroy(s)
+end
+
+-- Between a boss's phases: the boss (sprite s at x, y) glides back to
+-- (192, 340) over 90 frames. Returns where it ends.
+function boss_glide_home(s, x, y)
+    for k = 1, 90 do
+        x = x + (192 - x) * 0.05
+        y = y + (340 - y) * 0.05
+        sprite_set_position(s, x, y, 0)
+        wait_time(1)
+    end
+    return x, y
 end
 
 -- A cleared stage's end: the "STAGE CLEAR" caption fades in, the bonus for

@@ -9,13 +9,9 @@
 -- enbullet_set_accel); round ones stand upright and some glow; the boss
 -- adds lasers and, in its second phase, a BulletML pattern
 -- ("boss_seeds.xml"); each of its phases ends with a clear.
--- Shared helpers (sfx, enemy_add, enemy_alive, enemy_kill, watch_bullet,
--- note_bullet, clear_bullets, explosion, burst, text_create ...) come from
--- the hero script.
-
-local function spawn(body, ...)
-    return thread_start(body, "", ...)
-end
+-- Shared helpers (sfx, spawn, shoot, count, enemy_spawn, enemy_alive,
+-- enemy_end, watch_bullet, clear_bullets, explosion, burst, text_create ...)
+-- come from the hero script.
 
 -- Waits until the frame counter reaches frame.
 local function wait_until_frame(frame)
@@ -67,25 +63,10 @@ local function make_prototypes()
     P.trail = glowing(enbullet_create_proto("bullets.png", 6, 0, 1))
 end
 
--- The difficulty scales every bullet's speed a little and how many
--- bullets each ring, fan and spiral has a lot.
-local SPEED = ({0.85, 1, 1.15})[game_difficulty()]
-local DENSITY = ({0.6, 1, 1.4})[game_difficulty()]
-
-local function count(n)
-    return math.max(1, math.floor(n * DENSITY + 0.5))
-end
-
-local function shoot(p, x, y, speed, angle)
-    return note_bullet(enbullet_create(p, x, y, speed * SPEED, angle))
-end
-
-local function shoot_hero(p, x, y, speed, offset)
-    return note_bullet(enbullet_create_hero(p, x, y, speed * SPEED, offset))
-end
-
+-- The difficulty scales the bullets' speed (speed_scale) and number (count)
+-- through the hero script's helpers.
 local function shoot_at(p, x, y, speed, tx, ty, offset)
-    return note_bullet(enbullet_create_target(p, x, y, speed * SPEED, tx, ty, offset))
+    return note_bullet(enbullet_create_target(p, x, y, speed * speed_scale, tx, ty, offset))
 end
 
 -- A group of watched bullets that a pattern steers later.
@@ -193,35 +174,11 @@ local function banner(cell, frames, y)
 end
 
 local function warning()
-    local s = sprite_create("banner.png", LAYER_EMBLEM)
-    sprite_set_frame(s, 1)
-    sprite_set_position(s, 192, 260, 0)
-    sprite_set_blur(s, 1)
-    for i = 1, 4 do
-        sprite_set_alpha(s, 0.2)
-        sprite_set_alpha_speed(s, 0.05)
-        wait_time(30)
-        sprite_set_alpha_speed(s, -0.05)
-        wait_time(16)
-    end
-    sprite_destroy(s)
+    warning_banner(4, function(s) sprite_set_blur(s, 1) end)
 end
 
 ---------------------------------------------------------------------------
 -- Enemies. Each runs in its own thread until it dies or leaves.
-local function enemy_spawn(kind, x, y, hp, radius)
-    local s = sprite_create("enemies.png", LAYER_ENEMY)
-    sprite_start_animation(s, kind, 0)
-    sprite_set_position(s, x, y, 0)
-    return enemy_add(s, hp, radius)
-end
-
-local function enemy_end(e)
-    if e.dead then
-        enemy_kill(e)
-    end
-end
-
 -- Drone: dives in, hovers firing aimed fans of rice, leaves sideways.
 local function drone(x, colour)
     local e = enemy_spawn(1, x, 470, 10, 22)
@@ -565,12 +522,7 @@ local function boss_fight()
         end
         if phase < 3 then
             -- Back to the centre for the next phase.
-            for k = 1, 90 do
-                bx = bx + (192 - bx) * 0.05
-                by = by + (340 - by) * 0.05
-                sprite_set_position(s, bx, by, 0)
-                wait_time(1)
-            end
+            bx, by = boss_glide_home(s, bx, by)
         end
     end
 

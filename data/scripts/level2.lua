@@ -6,19 +6,9 @@
 -- scales the bullets' speed and how many there are; BulletML patterns get
 -- it as $rank from the engine.
 --
--- Shared helpers come from the hero script, as in level1.
-
-local function spawn(body, ...)
-    return thread_start(body, "", ...)
-end
-
-local DIFFICULTY = game_difficulty()
-local SPEED = ({0.85, 1, 1.15})[DIFFICULTY]
-local DENSITY = ({0.6, 1, 1.4})[DIFFICULTY]
-
-local function count(n)
-    return math.max(1, math.floor(n * DENSITY + 0.5))
-end
+-- Shared helpers (spawn, shoot, shoot_hero, count, speed_scale,
+-- enemy_spawn, enemy_end, warning_banner ...) come from the hero script, as
+-- in level1.
 
 ---------------------------------------------------------------------------
 -- Bullet prototypes (cells of bullets.png: 0 red, 1 orange, 2 yellow, 3
@@ -45,14 +35,6 @@ P.lance = proto(10, 0, 0.8, true, false)
 P.beam = enbullet_create_proto("bullets.png", 9, 0, 1)
 P.whip = proto(0, 0, 1, true, false)
 
-local function shoot(p, x, y, speed, angle)
-    return note_bullet(enbullet_create(p, x, y, speed * SPEED, angle))
-end
-
-local function shoot_hero(p, x, y, speed, offset)
-    return note_bullet(enbullet_create_hero(p, x, y, speed * SPEED, offset))
-end
-
 ---------------------------------------------------------------------------
 -- Captions: the stage's name in large letters, fading.
 local function title_card()
@@ -70,37 +52,11 @@ local function title_card()
 end
 
 local function warning()
-    local s = sprite_create("banner.png", LAYER_EMBLEM)
-    sprite_set_frame(s, 1)
-    sprite_set_position(s, 192, 260, 0)
-    sprite_set_tint(s, 1, 0.6, 0.3)
-    for i = 1, 3 do
-        sprite_set_alpha(s, 0.2)
-        sprite_set_alpha_speed(s, 0.05)
-        wait_time(30)
-        sprite_set_alpha_speed(s, -0.05)
-        wait_time(16)
-    end
-    sprite_destroy(s)
+    warning_banner(3, function(s) sprite_set_tint(s, 1, 0.6, 0.3) end)
 end
 
 ---------------------------------------------------------------------------
 -- Enemies.
-local function enemy_spawn(kind, x, y, hp, radius, tint)
-    local s = sprite_create("enemies.png", LAYER_ENEMY)
-    sprite_start_animation(s, kind, 0)
-    sprite_set_position(s, x, y, 0)
-    local e = enemy_add(s, hp, radius)
-    enemy_set_tint(e, tint[1], tint[2], tint[3])
-    return e
-end
-
-local function enemy_end(e)
-    if e.dead then
-        enemy_kill(e)
-    end
-end
-
 -- Lancer: drops in and throws aimed lances that start slow and speed up,
 -- and a ring of embers that curls as it spreads.
 local function lancer(x, curl)
@@ -116,7 +72,7 @@ local function lancer(x, curl)
             for k = -1, 1 do
                 local id = shoot_hero(P.lance, e.x, e.y - 10, 0.6, k * 12)
                 if id then
-                    enbullet_set_accel(id, 0.08 * SPEED, 4.2 * SPEED)
+                    enbullet_set_accel(id, 0.08 * speed_scale, 4.2 * speed_scale)
                 end
             end
             sfx("enemy_shot.wav")
@@ -155,7 +111,7 @@ local function beamer(x, post)
                 enlaser_set_follow(l, e.id)
                 sfx("enemy_shot.wav")
             elseif k % 130 == 90 then
-                enlaser_create_moving(P.beam, e.x, e.y - 14, 3.4 * SPEED, 270, 90, 8)
+                enlaser_create_moving(P.beam, e.x, e.y - 14, 3.4 * speed_scale, 270, 90, 8)
                 shoot_hero(P.big, e.x, e.y - 16, 2, 0)
             end
         elseif t == arrive + 400 then
@@ -183,7 +139,7 @@ local function warden_spiral(x, y)
             if id then
                 enbullet_set_delay(id, 8)
                 enbullet_set_turn(id, -0.5)
-                enbullet_set_accel(id, 0.02, 2.8 * SPEED)
+                enbullet_set_accel(id, 0.02, 2.8 * speed_scale)
             end
         end
         rot = rot + 11
@@ -197,10 +153,10 @@ local function warden_whips(x, y)
     while true do
         wait_time(120)
         for k = 0, 2 do
-            local l = enlaser_create_curving(P.whip, x() + side * 40, y(), 1.4 * SPEED,
+            local l = enlaser_create_curving(P.whip, x() + side * 40, y(), 1.4 * speed_scale,
                                              270 + side * (50 - k * 20), 36, 10)
             enlaser_set_turn(l, -side * 0.9)
-            enlaser_set_accel(l, 0.03, 3 * SPEED)
+            enlaser_set_accel(l, 0.03, 3 * speed_scale)
         end
         sfx("enemy_shot.wav")
         side = -side
@@ -277,12 +233,7 @@ local function boss_fight()
         sfx("explode.wav")
         background_set_fog_colour(0.6, 0.15, 0.05, 1)
         if phase == 1 then
-            for k = 1, 90 do
-                bx = bx + (192 - bx) * 0.05
-                by = by + (340 - by) * 0.05
-                sprite_set_position(s, bx, by, 0)
-                wait_time(1)
-            end
+            bx, by = boss_glide_home(s, bx, by)
         end
     end
 
