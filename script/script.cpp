@@ -1,5 +1,6 @@
 #include "script/script.h"
 
+#include "base/cpu_ticks.h"
 #include "base/log.h"
 #include "base/numbers.h"
 #include "resources/data_stream.h"
@@ -52,24 +53,6 @@ const char* whole_chunk(lua_State*, void* data, size_t* size) {
     return load->bytes->data();
 }
 
-// The coarse monotonic clock: a few nanoseconds to read, a few milliseconds
-// fine, which is plenty for a limit of seconds.
-double now_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Between two calls of the count hook 1,000 instructions take microseconds;
-// when a tick of the coarse clock or more passes, library calls take the
-// time, and the hook then comes after every instruction until they stop.
-const double SLOW_INTERVAL = 0.001;
-
-// Allocations this large are rare and slow enough to look at the clock:
-// a loop around a call that builds large strings is stopped soon after the
-// time limit, not only at its next count hook.
-const std::size_t LARGE_ALLOCATION = 256 * 1024;
-
 // The calls on the stack of `on` from level `level` upwards, as Lua's own
 // debug.traceback writes them.
 std::string traceback(lua_State* on, int level) {
@@ -101,22 +84,18 @@ std::string traceback(lua_State* on, int level) {
 
 } // namespace
 
-const char CScript::HOST_KEY = 0;
-const char CScript::ANCHORS_KEY = 0;
-const char CScript::SERVICE_KEY = 0;
-const char CScript::CALLS_KEY = 0;
-const char CScript::BODY_CALLER_KEY = 0;
-const char CScript::HANDLER_KEY = 0;
-const char CScript::CONDITIONS_KEY = 0;
-
 CScript* CScript::host_of(lua_State* on) {
     if (!on)
         return nullptr;
-    lua_pushlightuserdata(on, const_cast<char*>(&HOST_KEY));
-    lua_rawget(on, LUA_REGISTRYINDEX);
-    auto* host = static_cast<CScript*>(lua_touserdata(on, -1));
-    lua_pop(on, 1);
-    return host;
+    // The allocator's own data is the host: no table to look in.
+    void* host = nullptr;
+    if (lua_getallocf(on, &host) != allocate)
+        return nullptr;
+    return static_cast<CScript*>(host);
+}
+
+void CScript::push_reference(lua_State* on, int reference) const {
+    lua_rawgeti(on, LUA_REGISTRYINDEX, reference);
 }
 
 // math.random and math.randomseed as the library has them, on the scripts'
@@ -173,14 +152,7 @@ void* CScript::allocate(void* owner, void* block, std::size_t old_size, std::siz
     if (!moved)
         return nullptr;
     host->memory_used = used;
-    if (new_size >= LARGE_ALLOCATION)
-        host->check_time();
     return moved;
-}
-
-void CScript::check_time() {
-    if (depth > 0 && running && now_seconds() - slice_started > time_limit)
-        lua_sethook(running, count_hook, LUA_MASKCOUNT, 1);
 }
 
 int CScript::panic(lua_State* on) {
@@ -200,31 +172,26 @@ CScript::CScript() {
     lua_atpanic(state, panic);
     luaL_openlibs(state);
     script::limit_libraries(state);
+    guard_library();
     lua_newtable(state);
     set_global_raw(state, "AI_table");
+    set_time_limit(SLICE_TIME_LIMIT);
 
-    lua_pushlightuserdata(state, const_cast<char*>(&HOST_KEY));
-    lua_pushlightuserdata(state, this);
-    lua_rawset(state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(state, const_cast<char*>(&ANCHORS_KEY));
     lua_newtable(state);
-    lua_rawset(state, LUA_REGISTRYINDEX);
-    lua_pushlightuserdata(state, const_cast<char*>(&SERVICE_KEY));
+    anchors_reference = luaL_ref(state, LUA_REGISTRYINDEX);
     service = lua_newthread(state);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    luaL_ref(state, LUA_REGISTRYINDEX);
     // Made once, so that a protected call never has to allocate its
     // message handler.
-    lua_pushlightuserdata(state, const_cast<char*>(&HANDLER_KEY));
     lua_pushcfunction(state, message_handler);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    handler_reference = luaL_ref(state, LUA_REGISTRYINDEX);
     // Compiled conditions by their text, held weakly.
-    lua_pushlightuserdata(state, const_cast<char*>(&CONDITIONS_KEY));
     lua_newtable(state);
     lua_newtable(state);
     lua_pushliteral(state, "v");
     lua_setfield(state, -2, "__mode");
     lua_setmetatable(state, -2);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    conditions_reference = luaL_ref(state, LUA_REGISTRYINDEX);
 
     // math.random draws from the scripts' stream.
     lua_getglobal(state, "math");
@@ -238,21 +205,21 @@ CScript::CScript() {
 
     // Threads made later inherit the hook from the state that makes them.
     lua_sethook(state, count_hook, LUA_MASKCOUNT, HOOK_INTERVAL);
-    lua_pushlightuserdata(state, const_cast<char*>(&CALLS_KEY));
     calls = lua_newthread(state);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    luaL_ref(state, LUA_REGISTRYINDEX);
     // A thread whose body is a C function runs it through this Lua
     // function: Lua 5.1 cannot resume a coroutine whose main function is a
     // C function that yielded (thread_start(wait_time, "", 60) would crash
     // at its second slice), while a yield under a Lua caller resumes fine.
-    lua_pushlightuserdata(state, const_cast<char*>(&BODY_CALLER_KEY));
     luaL_loadstring(state, "local body = ... return body(select(2, ...))");
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    body_caller_reference = luaL_ref(state, LUA_REGISTRYINDEX);
 }
 
 CScript::~CScript() {
     tell_repeats();
     lua_close(state);
+    if (holding_clock || in_step)
+        cpu_ticks::release();
 }
 
 int CScript::load_chunk(lua_State* on, const std::string& name) {
@@ -330,7 +297,20 @@ double CScript::memory_kib() const {
 
 void CScript::begin_step() {
     callback_budget = instruction_budget;
-    step_started = now_seconds();
+    if (!in_step && !holding_clock)
+        cpu_ticks::hold();
+    in_step = true;
+}
+
+void CScript::end_step() {
+    if (in_step && !holding_clock)
+        cpu_ticks::release();
+    in_step = false;
+}
+
+void CScript::set_time_limit(double seconds) {
+    time_limit = seconds;
+    limit_ticks = cpu_ticks::of_seconds(seconds);
 }
 
 std::string CScript::caller_place(lua_State* on) const {
@@ -402,23 +382,39 @@ void CScript::tell_repeats() {
 }
 
 void CScript::enter(lua_State* on, std::int64_t budget) {
-    if (depth++ == 0) {
-        memory_allowed = memory_limit;
-        instructions_left = budget;
-        // Within a world step the step's start stands for the slice's, so
-        // that a slice costs no reading of the clock.
-        slice_started = last_hook = step_started > 0 ? step_started : now_seconds();
-        running = on;
-        // What a call caught with pcall left behind belongs to no later
-        // error.
-        argument_context.clear();
+    if (depth++ > 0)
+        return;
+    memory_allowed = memory_limit;
+    instructions_left = budget;
+    if (!in_step && !holding_clock) {
+        cpu_ticks::hold();
+        holding_clock = true;
     }
+    slice = time_guard->next_slice();
+    slice_ticks = cpu_ticks::now();
+    calls_since_hook = 0;
+    stopping = STOP_NONE;
+    const SGuardStop* recorded = time_guard->replayed_stop(slice);
+    has_replayed_stop = recorded != nullptr;
+    if (recorded)
+        replayed_stop = *recorded;
+    // The count starts afresh with the slice, and the hook never comes
+    // later than the budget's end: the budget stops a slice at the same
+    // instruction in every run.
+    lua_sethook(on, count_hook, LUA_MASKCOUNT,
+                static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, std::max<std::int64_t>(budget, 1))));
+    // What a call caught with pcall left behind belongs to no later
+    // error.
+    argument_context.clear();
 }
 
 void CScript::leave() {
     if (--depth > 0)
         return;
-    running = nullptr;
+    if (holding_clock) {
+        holding_clock = false;
+        cpu_ticks::release();
+    }
     memory_allowed = memory_limit + HOST_RESERVE;
     if (memory_refused) {
         // A script ran into the memory limit. What it held may be garbage
@@ -440,8 +436,7 @@ int CScript::protected_call(lua_State* on, int arguments, int results, std::int6
     int handler = 0;
     if (debug && lua_checkstack(on, 1)) {
         handler = lua_gettop(on) - arguments;
-        lua_pushlightuserdata(on, const_cast<char*>(&HANDLER_KEY));
-        lua_rawget(on, LUA_REGISTRYINDEX);
+        push_reference(on, handler_reference);
         lua_insert(on, handler);
     }
     protected_states.push_back(on);
@@ -481,17 +476,20 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
     CScript* host = host_of(on);
     if (!host || host->depth == 0)
         return;
-    int interval = lua_gethookcount(on);
+    // The interval is what this state ran since its count was last set:
+    // only hooks change it, and only at a hook, so no instruction goes
+    // uncounted.
+    const int interval = lua_gethookcount(on);
     host->instructions_left -= interval;
-    const double now = now_seconds();
-    const bool slow = now - host->last_hook > SLOW_INTERVAL;
-    host->last_hook = now;
-    const bool over_time = now - host->slice_started > host->time_limit;
-    if (host->instructions_left > 0 && !over_time) {
-        // While library calls take the time, the hook comes after every
-        // instruction, so the clock is read soon after each such call;
-        // once they stop, the interval grows back.
-        int wanted = slow ? 1 : std::min(interval * 4, HOOK_INTERVAL);
+    host->calls_since_hook = 0;
+    if (host->stopping == STOP_NONE) {
+        if (host->instructions_left <= 0)
+            host->stopping = STOP_BUDGET;
+        else if (host->time_is_up())
+            host->stopping = STOP_TIME;
+    }
+    if (host->stopping == STOP_NONE) {
+        const int wanted = static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, host->instructions_left));
         if (wanted != interval)
             lua_sethook(on, count_hook, LUA_MASKCOUNT, wanted);
         return;
@@ -500,16 +498,114 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
     // that catches the error with pcall is stopped at its next instruction
     // outside the pcall.
     lua_sethook(on, count_hook, LUA_MASKCOUNT, 1);
-    // Level 0 is the running function itself: a hook has no frame of its own.
-    luaL_where(on, 0);
-    if (over_time)
+    host->raise_stop(on);
+}
+
+bool CScript::time_is_up() {
+    const auto counted = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(instruction_budget - instructions_left, UINT32_MAX));
+    if (has_replayed_stop)
+        return counted == replayed_stop.instructions && calls_since_hook == replayed_stop.calls;
+    const std::uint64_t limit = time_guard->is_replaying()
+                                    ? std::uint64_t(limit_ticks) * REPLAY_TIME_FACTOR
+                                    : limit_ticks;
+    if (std::uint32_t(cpu_ticks::now() - slice_ticks) <= limit)
+        return false;
+    time_guard->note(SGuardStop{slice, counted, calls_since_hook});
+    if (time_guard->is_replaying())
+        report("a slice ran " + std::to_string(REPLAY_TIME_FACTOR) +
+                   " times the time limit in a replay whose run did not stop it there; stopped",
+               false);
+    return true;
+}
+
+void CScript::raise_stop(lua_State* on) {
+    // Level 0 is the running function itself: a hook has no frame of its
+    // own, and a guarded library call is the running function.
+    luaL_where(on, stopping == STOP_TIME && calls_since_hook > 0 ? 1 : 0);
+    if (stopping == STOP_TIME)
         lua_pushfstring(on, "ran for more than %f seconds without waiting or returning; stopped",
-                        static_cast<lua_Number>(host->time_limit));
+                        static_cast<lua_Number>(time_limit));
     else
         lua_pushfstring(on, "ran %d instructions without waiting or returning; stopped",
-                        static_cast<int>(host->instruction_budget));
+                        static_cast<int>(instruction_budget));
     lua_concat(on, 2);
     lua_error(on);
+    std::abort(); // lua_error does not return
+}
+
+int CScript::guarded_call(lua_State* on) {
+    CScript* host = host_of(on);
+    if (host && host->depth > 0) {
+        if (host->calls_since_hook < UINT16_MAX)
+            ++host->calls_since_hook;
+        if (host->stopping == STOP_NONE && host->time_is_up())
+            host->stopping = STOP_TIME;
+        if (host->stopping != STOP_NONE)
+            host->raise_stop(on);
+    }
+    // The library's own function runs in this call's place, so its errors
+    // name it as they always have.
+    auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(on, lua_upvalueindex(1)));
+    return function(on);
+}
+
+void CScript::guard_library() {
+    // The library functions whose cost grows with their arguments: the
+    // string and table libraries (searching, replacing, repeating,
+    // formatting, sorting, joining, shifting), and those of the base
+    // library that unpack, compile or collect.
+    static const char* const TABLES[] = {"string", "table"};
+    static const char* const GLOBALS[] = {"unpack", "select", "collectgarbage", "loadstring",
+                                          "load", "tostring"};
+    auto wrap = [&](int table) {
+        // Replaces the C function on top (its key below it) in the table
+        // at index table by its guarded form; pops both. A function with
+        // upvalues of its own is left as it is.
+        lua_CFunction original = lua_tocfunction(state, -1);
+        const bool own_upvalues = original && lua_getupvalue(state, -1, 1) != nullptr;
+        if (own_upvalues)
+            lua_pop(state, 1);
+        lua_pop(state, 1); // the value; the key stays for rawset
+        if (!original || own_upvalues) {
+            lua_pop(state, 1);
+            return;
+        }
+        lua_pushlightuserdata(state, reinterpret_cast<void*>(original));
+        lua_pushcclosure(state, guarded_call, 1);
+        lua_rawset(state, table);
+    };
+    for (const char* name : TABLES) {
+        lua_getglobal(state, name);
+        if (!lua_istable(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        const int table = lua_gettop(state);
+        // Keys are collected first: a table may not gain or lose keys while
+        // next walks it, and replacing values is allowed but simplest apart.
+        std::vector<std::string> keys;
+        lua_pushnil(state);
+        while (lua_next(state, table) != 0) {
+            if (lua_type(state, -2) == LUA_TSTRING && lua_iscfunction(state, -1))
+                keys.emplace_back(lua_tostring(state, -2));
+            lua_pop(state, 1);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const std::string& key : keys) {
+            lua_pushstring(state, key.c_str());
+            lua_pushvalue(state, -1);
+            lua_rawget(state, table);
+            wrap(table);
+        }
+        lua_pop(state, 1);
+    }
+    for (const char* name : GLOBALS) {
+        lua_pushstring(state, name);
+        lua_pushvalue(state, -1);
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        wrap(LUA_GLOBALSINDEX);
+    }
 }
 
 // The setters store raw, on the service thread: its stack is the host's own
@@ -521,23 +617,38 @@ void CScript::set_integer(const char* name, int value) {
 
 namespace {
 
-// Formats the anchor key of a thread: "0x" and its address, the key AI_table
-// has always shown.
-size_t anchor_key(lua_State* thread, char (&text)[32]) {
-    int length =
-        std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(thread));
+// The key of a thread in AI_table: "0x" and its start number in
+// hexadecimal. Made from the number, not the thread's address, so that the
+// table's layout is the same in every run.
+size_t anchor_key(std::uint64_t number, char (&text)[32]) {
+    int length = std::snprintf(text, sizeof text, "0x%" PRIx64, number);
     return static_cast<size_t>(length);
 }
 
-// Sets key to the value on top of `on` (popping it) in the anchor table and,
-// while it is a table, in AI_table. A nil value removes the key; the key is
-// only removed from AI_table where it is, since a script's own table would
-// have to grow for a new key.
-void store_anchor(lua_State* on, const void* anchors_key, const char* key, size_t length) {
+} // namespace
+
+void CScript::anchor(lua_State* holder, std::uint64_t number) {
+    lua_pushvalue(holder, -1);
+    lua_xmove(holder, service, 1);
+    store_anchor(number);
+}
+
+void CScript::release(std::uint64_t number) {
+    lua_pushnil(service);
+    store_anchor(number);
+}
+
+// Sets the anchor of the number to the value on top of the service thread
+// (popping it) and, while AI_table is a table, the thread's key there. A nil
+// value removes it; the key is only removed from AI_table where it is,
+// since a script's own table would have to grow for a new key.
+void CScript::store_anchor(std::uint64_t number) {
+    lua_State* on = service;
+    char key[32];
+    const size_t length = anchor_key(number, key);
     const bool removing = lua_isnil(on, -1);
-    lua_pushlightuserdata(on, const_cast<void*>(anchors_key));
-    lua_rawget(on, LUA_REGISTRYINDEX);
-    lua_pushlstring(on, key, length);
+    push_reference(on, anchors_reference);
+    lua_pushnumber(on, static_cast<lua_Number>(number));
     lua_pushvalue(on, -3);
     lua_rawset(on, -3);
     lua_pop(on, 1);
@@ -562,27 +673,8 @@ void store_anchor(lua_State* on, const void* anchors_key, const char* key, size_
     lua_pop(on, 2);
 }
 
-} // namespace
-
-void CScript::anchor(lua_State* holder) {
-    lua_State* thread = lua_tothread(holder, -1);
-    char key[32];
-    size_t length = anchor_key(thread, key);
-    lua_pushvalue(holder, -1);
-    lua_xmove(holder, service, 1);
-    store_anchor(service, &ANCHORS_KEY, key, length);
-}
-
-void CScript::release(lua_State* thread) {
-    char key[32];
-    size_t length = anchor_key(thread, key);
-    lua_pushnil(service);
-    store_anchor(service, &ANCHORS_KEY, key, length);
-}
-
 void CScript::push_body_caller(lua_State* on) const {
-    lua_pushlightuserdata(on, const_cast<char*>(&BODY_CALLER_KEY));
-    lua_rawget(on, LUA_REGISTRYINDEX);
+    push_reference(on, body_caller_reference);
 }
 
 bool CScript::check_cond(const std::string& text) {
@@ -592,8 +684,7 @@ bool CScript::check_cond(const std::string& text) {
         return true;
     // Compiled once and kept while it is in use: the cache holds its chunks
     // weakly, so conditions made up on the fly do not pile up.
-    lua_pushlightuserdata(on, const_cast<char*>(&CONDITIONS_KEY));
-    lua_rawget(on, LUA_REGISTRYINDEX);
+    push_reference(on, conditions_reference);
     lua_pushlstring(on, text.data(), text.size());
     lua_rawget(on, -2);
     if (!lua_isfunction(on, -1)) {

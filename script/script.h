@@ -17,9 +17,15 @@
 //    since Lua 5.1 would let it through a host-made protected call and
 //    corrupt the suspended coroutine;
 //  - every value count that a script controls is checked against the stack;
-//  - a slice that runs past the instruction budget, or a world step whose
-//    scripts run past the time limit, is stopped with a Lua error; the
-//    callbacks of one step share one budget;
+//  - a slice that runs past the instruction budget is stopped with a Lua
+//    error at exactly that count, the same in every run; the callbacks of
+//    one step share one budget;
+//  - a slice (a thread's, the level body's, one callback, one condition)
+//    that spends more than the time limit of the main thread's processor
+//    time is stopped too. Each slice pays only for its own time, and a
+//    stopped or descheduled process spends none. Where such a stop lands
+//    depends on the machine, so it is kept (script/time_guard.h): a replay
+//    stops the same slice at the same count;
 //  - Lua's memory has a cap: past it an allocation fails as Lua expects,
 //    with "not enough memory" for the script that asked, while the host's
 //    own work outside any script draws on a reserve above the cap and so
@@ -41,20 +47,24 @@
 #include <string>
 #include <vector>
 
+#include "base/guard_stop.h"
 #include "base/random.h"
+#include "script/time_guard.h"
 
 struct lua_State;
+class CScriptThreads;
 
 class CScript {
   public:
     // Lua VM instructions one slice may run without returning or waiting;
     // the callbacks of one world step share one such budget.
     static constexpr std::int64_t DEFAULT_INSTRUCTION_BUDGET = 100000000;
-    // Seconds the scripts of one world step (or one call outside a step)
-    // may run, whatever they run: a loop around slow library calls runs few
-    // instructions but would freeze the game. The slice that runs when the
-    // limit passes is stopped.
+    // Processor seconds one slice may run, whatever it runs: a loop around
+    // slow library calls runs few instructions but would freeze the game.
     static constexpr double SLICE_TIME_LIMIT = 3.0;
+    // While a recording plays, its stops stand in for the clock's; the
+    // clock then stops only a slice that runs this many times the limit.
+    static constexpr int REPLAY_TIME_FACTOR = 10;
     // Bytes Lua may hold for the scripts (--lua-memory changes it).
     static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t(1) << 30;
     // Room above the limit for the host's own bookkeeping outside any
@@ -74,10 +84,10 @@ class CScript {
     // Calls the global function name, if it is one, in protected mode, on
     // the budget that the callbacks of this step share.
     int run_function(const std::string& name);
-    // A world step starts: the callbacks' shared budget is full again, and
-    // the time limit counts from now for everything the step runs.
+    // A world step starts: the callbacks' shared budget is full again; the
+    // processor clock counts until the step ends.
     void begin_step();
-    void end_step() { step_started = 0; }
+    void end_step();
 
     // Sets a global, raw.
     void set_integer(const char* name, int value);
@@ -103,12 +113,13 @@ class CScript {
     // where the host did not resume the code, as the waits do.
     void set_yield(int (*yield)(lua_State* state));
 
-    // Keeps a thread (the value on top of the service thread's stack,
-    // popped) from the collector, under a key no script can reach, and
-    // mirrors it in AI_table; release lets it go again. Anchoring may raise
-    // a Lua error for want of memory.
-    void anchor(lua_State* thread);
-    void release(lua_State* thread);
+    // Keeps a thread (the value on top of holder's stack, left there) from
+    // the collector under its start number, where no script can reach it,
+    // and mirrors it in AI_table under "0x" and the number in hexadecimal;
+    // release lets it go again. Anchoring may raise a Lua error for want of
+    // memory.
+    void anchor(lua_State* holder, std::uint64_t number);
+    void release(std::uint64_t number);
     // Pushes onto `on` the Lua function that runs a thread's body when the
     // body is a C function (Lua 5.1 cannot resume a coroutine whose main
     // function is a C function that yielded).
@@ -145,8 +156,13 @@ class CScript {
     // The budget applies from the next slice on; tests lower it.
     void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
     std::int64_t get_instruction_budget() const { return instruction_budget; }
-    // Seconds a step's scripts may run; tests lower it.
-    void set_time_limit(double seconds) { time_limit = seconds; }
+    // Processor seconds a slice may run (--time-limit; tests lower it).
+    void set_time_limit(double seconds);
+    double get_time_limit() const { return time_limit; }
+    // The guard that numbers the slices and keeps the clock's stops: the
+    // engine's, which outlives the level, or the host's own.
+    void set_time_guard(CTimeGuard& guard) { time_guard = &guard; }
+    CTimeGuard& get_time_guard() { return *time_guard; }
     // Bytes Lua may hold for the scripts; takes effect at once.
     void set_memory_limit(std::size_t bytes) {
         memory_limit = bytes;
@@ -163,6 +179,9 @@ class CScript {
     CRandom& random_stream() { return random; }
 
     lua_State* get_state() const { return state; }
+    // The threads of this host (script_threads.h), which register here.
+    void set_threads(CScriptThreads* owner) { threads = owner; }
+    CScriptThreads* get_threads() const { return threads; }
     // The thread that runs the start-up scripts, callbacks and conditions.
     lua_State* get_call_state() const { return calls; }
 
@@ -172,25 +191,38 @@ class CScript {
     void enter(lua_State* on, std::int64_t budget);
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
+    // Whether the running slice is to stop for its time here: at the
+    // recorded place while replaying, else when its processor time is up
+    // (which is then noted as a stop).
+    bool time_is_up();
+    // Raises the error of the stop under way on `on`.
+    [[noreturn]] void raise_stop(lua_State* on);
+    // The standard library functions that may take long without running
+    // an instruction (pattern matching, sorting, building large strings)
+    // check the time guard before they run.
+    void guard_library();
+    static int guarded_call(lua_State* state);
     static int script_random(lua_State* state);
     static int script_randomseed(lua_State* state);
     static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
-    // After a large allocation: a slice past the time limit is made to
-    // stop at its next instruction.
-    void check_time();
     static int panic(lua_State* state);
     // Says how often the last reported error came again, if it did.
     void tell_repeats();
     static int message_handler(lua_State* state);
 
-    // Registry keys: addresses, which no script can forge.
-    static const char HOST_KEY;
-    static const char ANCHORS_KEY;
-    static const char SERVICE_KEY;
-    static const char CALLS_KEY;
-    static const char BODY_CALLER_KEY;
-    static const char HANDLER_KEY;
-    static const char CONDITIONS_KEY;
+    // Sets or clears the anchor of a thread (script.cpp).
+    void store_anchor(std::uint64_t number);
+    // Pushes the registry entry of a reference.
+    void push_reference(lua_State* on, int reference) const;
+
+    // What the host keeps in the registry, under integer references: keys
+    // that are addresses would make the registry's layout, and so Lua's
+    // count of its memory and the collector's timing, differ from run to
+    // run with the address space's layout.
+    int anchors_reference = 0;
+    int handler_reference = 0;
+    int conditions_reference = 0;
+    int body_caller_reference = 0;
 
     // Lua's memory, counted by the allocator; refused marks an allocation
     // refused at the limit, after which the host collects garbage once no
@@ -222,10 +254,23 @@ class CScript {
     std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;
     std::int64_t callback_budget = DEFAULT_INSTRUCTION_BUDGET;
     double time_limit = SLICE_TIME_LIMIT;
-    double step_started = 0; // 0 outside a world step
-    double slice_started = 0;
-    double last_hook = 0;
-    // The state the outermost enter ran, for the allocator's time check.
-    lua_State* running = nullptr;
+    std::uint32_t limit_ticks = 0;
+    // The processor clock counts while a step runs, and while a call
+    // outside a step does.
+    bool in_step = false;
+    bool holding_clock = false;
+    // The slice under way: its number, its start on the processor clock,
+    // the guarded library calls since the last count, the stop the
+    // recording holds for it, and the stop under way.
+    enum EStop { STOP_NONE, STOP_BUDGET, STOP_TIME };
+    std::uint32_t slice = 0;
+    std::uint32_t slice_ticks = 0;
+    std::uint16_t calls_since_hook = 0;
+    bool has_replayed_stop = false;
+    SGuardStop replayed_stop{};
+    EStop stopping = STOP_NONE;
+    CScriptThreads* threads = nullptr;
+    CTimeGuard own_time_guard;
+    CTimeGuard* time_guard = &own_time_guard;
     CRandom random;
 };

@@ -9,22 +9,18 @@ extern "C" {
 
 #include <string>
 
-const char CScriptThreads::THREADS_KEY = 0;
-
 CScriptThreads::CScriptThreads(CScript& host) : host(host) {
-    lua_State* state = host.get_state();
-    lua_pushlightuserdata(state, const_cast<char*>(&THREADS_KEY));
-    lua_pushlightuserdata(state, this);
-    lua_rawset(state, LUA_REGISTRYINDEX);
+    host.set_threads(this);
     host.set_yield(guarded_yield);
 }
 
+CScriptThreads::~CScriptThreads() {
+    host.set_threads(nullptr);
+}
+
 CScriptThreads* CScriptThreads::of(lua_State* on) {
-    lua_pushlightuserdata(on, const_cast<char*>(&THREADS_KEY));
-    lua_rawget(on, LUA_REGISTRYINDEX);
-    auto* threads = static_cast<CScriptThreads*>(lua_touserdata(on, -1));
-    lua_pop(on, 1);
-    return threads;
+    CScript* host = CScript::host_of(on);
+    return host ? host->get_threads() : nullptr;
 }
 
 // The standard library's yield, refused where the host did not resume the
@@ -45,8 +41,7 @@ int CScriptThreads::guarded_yield(lua_State* on) {
     return lua_yield(on, lua_gettop(on));
 }
 
-SScriptThread& CScriptThreads::file_thread(lua_State* thread) {
-    const std::uint64_t number = next_thread++;
+SScriptThread& CScriptThreads::file_thread(lua_State* thread, std::uint64_t number) {
     SScriptThread& entry = threads[number];
     entry.state = thread;
     entry.number = number;
@@ -61,10 +56,11 @@ SThreadWait& CScriptThreads::thread_wait(lua_State* on) {
     // A coroutine that thread_start did not create (for example from the
     // standard coroutine library) joins the script threads here. It runs a
     // C function of ours, so it has room for one more value.
+    const std::uint64_t number = next_thread++;
     lua_pushthread(on);
-    host.anchor(on);
+    host.anchor(on, number);
     lua_pop(on, 1);
-    return file_thread(on).wait;
+    return file_thread(on, number).wait;
 }
 
 void CScriptThreads::set_timer(lua_State* on, unsigned frames) {
@@ -85,10 +81,10 @@ void CScriptThreads::set_cond(lua_State* on, const std::string& text) {
 }
 
 void CScriptThreads::end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry) {
-    lua_State* thread = entry->second.state;
-    thread_of.erase(thread);
+    const std::uint64_t number = entry->first;
+    thread_of.erase(entry->second.state);
     threads.erase(entry);
-    host.release(thread);
+    host.release(number);
 }
 
 int CScriptThreads::start_thread(lua_State* caller) {
@@ -120,13 +116,14 @@ int CScriptThreads::start_thread(lua_State* caller) {
     }
     // Anchoring may fail for want of memory, which is a Lua error: it is
     // done before any object with a destructor exists.
-    host.anchor(caller);
+    const std::uint64_t number = next_thread++;
+    host.anchor(caller, number);
     if (length > 0 && host.check_cond(std::string(kill_text, length))) {
-        host.release(thread);
+        host.release(number);
         lua_pop(caller, 1); // the thread is left to the collector
         return 0;
     }
-    file_thread(thread).wait.kill_cond.assign(kill_text, length);
+    file_thread(thread, number).wait.kill_cond.assign(kill_text, length);
 
     // The first slice runs now, inside thread_start.
     int status = host.resume(thread, native ? extra + 1 : extra);

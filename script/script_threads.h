@@ -44,6 +44,7 @@ class CScriptThreads {
     // The threads of the host's state; installs the guarded
     // coroutine.yield there.
     explicit CScriptThreads(CScript& host);
+    ~CScriptThreads();
     CScriptThreads(const CScriptThreads&) = delete;
     CScriptThreads& operator=(const CScriptThreads&) = delete;
 
@@ -84,14 +85,12 @@ class CScriptThreads {
     // The wait of a thread, filed on its first wait when the thread was not
     // started by thread_start.
     SThreadWait& thread_wait(lua_State* on);
-    // Files an anchored thread under the next start number.
-    SScriptThread& file_thread(lua_State* thread);
+    // Files an anchored thread under its start number.
+    SScriptThread& file_thread(lua_State* thread, std::uint64_t number);
     void end_thread(std::map<std::uint64_t, SScriptThread>::iterator entry);
     // Resumes the level body and handles how it came back.
     void resume_body();
     static int guarded_yield(lua_State* state);
-    // Registry key: an address, which no script can forge.
-    static const char THREADS_KEY;
 
     CScript& host;
     std::map<std::uint64_t, SScriptThread> threads;

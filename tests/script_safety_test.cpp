@@ -188,7 +188,7 @@ TEST(ScriptSafety, AReplacedAiTableFreesNoThread) {
     // While it is a table it holds every live thread under its key.
     CTestWorld world;
     world.play_level("AI_table = {} t = thread_start(function() wait_time(100) end, '')\n"
-                     "mirrored = AI_table[tostring(t):match('0x%x+')] == t",
+                     "mirrored = AI_table['0x1'] == t",
                      2);
     EXPECT_EQ(world.text("mirrored"), "true");
 }

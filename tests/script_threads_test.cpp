@@ -191,19 +191,18 @@ TEST(ScriptThreads, ThreadStartPassesItsExtraArgumentsAndReturnsTheThread) {
     EXPECT_TRUE(the::level().threads.get_threads().empty());
 }
 
-TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirAddress) {
+// The key is made from the thread's start number, not its address, so that
+// AI_table is laid out the same in every run.
+TEST(ScriptThreads, LiveThreadsAreAnchoredUnderTheirStartNumber) {
     CTestWorld world;
-    world.play_level("local t = thread_start(function() wait_time(5) done = true end, '')\n"
-                     "key = tostring(t):match('0x%x+') same = AI_table[key] == t\n"
+    world.play_level("for k = 1, 16 do thread_start(function() end, '') end\n"
+                     "local t = thread_start(function() wait_time(5) done = true end, '')\n"
+                     "for k, v in pairs(AI_table) do if v == t then key = k end end\n"
                      "t = nil collectgarbage('collect')",
                      1);
-    EXPECT_EQ(world.text("same"), "true");
     ASSERT_EQ(the::level().threads.get_threads().size(), 1u);
-    char expected[32];
-    std::snprintf(
-        expected, sizeof expected, "0x%lx",
-        reinterpret_cast<unsigned long>(the::level().threads.get_threads().begin()->second.state));
-    EXPECT_EQ(world.text("key"), expected);
+    EXPECT_EQ(the::level().threads.get_threads().begin()->first, 17u);
+    EXPECT_EQ(world.text("key"), "0x11");
     world.run("collectgarbage('collect')");
     world.step(5);
     EXPECT_EQ(world.text("done"), "true"); // the anchor kept it alive
@@ -215,7 +214,7 @@ TEST(ScriptThreads, AStandardCoroutineJoinsAtItsFirstWait) {
     world.play_level("co = coroutine.create(function(a) first = a wait_time(2) "
                      "resumed = engine_get_frame() end)\n"
                      "before = next(AI_table) == nil ok = coroutine.resume(co, 'x')\n"
-                     "joined = AI_table[tostring(co):match('0x%x+')] == co",
+                     "joined = AI_table['0x1'] == co",
                      1);
     EXPECT_EQ(world.text("before"), "true");
     EXPECT_EQ(world.text("first"), "x");
