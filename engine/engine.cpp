@@ -168,6 +168,7 @@ void CEngine::new_game() {
 
 int CEngine::loop() {
     new_game();
+    keep_guard_stops(GUARD_AFTER_STEP);
     if (world.options.frames == 0)
         game_state = STATE_QUIT;
     while (game_state != STATE_QUIT) {
@@ -334,6 +335,9 @@ SControllerState CEngine::step_input() {
     SControllerState live = controller->get_state();
     live.menu = static_cast<unsigned char>(pass_menu_key);
     SControllerState state = world.input.step(live, restart);
+    // The step is an interval of the time guard; a replay's record of the
+    // step comes with the stops its run made in it.
+    begin_guard_interval(world.input.step_stops());
     step_menu_key = state.menu;
     if (restart)
         world.play.restart_requested = true;
@@ -369,6 +373,18 @@ void CEngine::think(CLevel& level) {
     if (play.god_mode != 0 && play.god_mode != INT_MIN)
         --play.god_mode;
     level.script.end_step();
+    keep_guard_stops(GUARD_IN_STEP);
+}
+
+void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
+    world.time_guard.set_replaying(world.input.is_replaying());
+    world.time_guard.begin_interval(replayed);
+}
+
+void CEngine::keep_guard_stops(EGuardPhase phase) {
+    const std::vector<SGuardStop> stops = world.time_guard.take_stops();
+    if (!stops.empty())
+        world.input.keep_stops(stops, phase);
 }
 
 void CEngine::collect_totals() {
@@ -390,14 +406,17 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed) {
     frame_manager.reset();
     text = std::make_unique<CText>();
     world.sound.clear();
-    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed), world.background,
-                                           world.sound, world.play);
+    // The level's start-up is an interval of the time guard of its own.
+    begin_guard_interval(world.input.build_stops());
+    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
+                                           world.background, world.sound, world.play);
     world.level->bindings.game = this;
     current_stage = stage;
     current_difficulty = difficulty;
     level_seed = seed;
     load_start_up();
     new_game();
+    keep_guard_stops(GUARD_AFTER_STEP);
 }
 
 void CEngine::act_on_requests() {
@@ -677,6 +696,7 @@ std::string CEngine::report() const {
     now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
     now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     now.script_errors += world.level->script.get_error_count();
+    now.time_stops = world.time_guard.stop_count();
     now.stage = current_stage;
     now.difficulty = current_difficulty;
     double seconds =

@@ -24,6 +24,7 @@
 #include "graphics/text.h"
 #include "input/controller.h"
 #include "input/menu_keys.h"
+#include "input/recording.h"
 
 class CLevel;
 class CWorld;
@@ -52,6 +53,9 @@ struct SRunTotals {
     long long hits = 0;
     size_t peak_bullets = 0;
     long long script_errors = 0;
+    // Slices the time guard stopped (in a replay: where its recording
+    // says, and any of its own).
+    long long time_stops = 0;
     int restarts = 0;
     std::uint32_t seed = 0;
     // The state_hash after every Nth step (--hash-every N): where two runs
@@ -194,6 +198,11 @@ class CEngine : public IGameServices {
     // Adds the counts of the level's bullets and script host, which a
     // restart replaces, to the totals.
     void collect_totals();
+    // A step or a level's start-up begins an interval of the time guard,
+    // with the stops a replay holds for it; the stops made in it go into
+    // the recordings.
+    void begin_guard_interval(const std::vector<SGuardStop>& replayed);
+    void keep_guard_stops(EGuardPhase phase);
 
     CWorld& world;
     // Kept between frames so their storage is reused.

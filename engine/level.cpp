@@ -2,11 +2,13 @@
 
 #include "engine/options.h"
 
-SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed) {
+SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGuard* time_guard) {
     SLevelSetup setup;
     setup.seed = seed;
     setup.debug = options.debug;
     setup.memory_limit = static_cast<std::size_t>(options.lua_memory) << 20;
+    setup.time_limit = options.time_limit;
+    setup.time_guard = time_guard;
     return setup;
 }
 
@@ -24,6 +26,9 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.threads = &threads;
     script.set_debug(setup.debug);
     script.set_memory_limit(setup.memory_limit);
+    script.set_time_limit(setup.time_limit);
+    if (setup.time_guard)
+        script.set_time_guard(*setup.time_guard);
     script.seed_random(setup.seed);
     bind::register_all(script.get_state(), &bindings);
 }

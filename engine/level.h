@@ -29,14 +29,19 @@ class CBoomBox;
 struct SOptions;
 struct SPlayState;
 
-// How a level is set up: its seed, its host's diagnostics and memory.
+// How a level is set up: its seed, its host's diagnostics, memory and time
+// limit, and the guard that numbers its slices (the engine's, which
+// outlives levels; null for the host's own).
 struct SLevelSetup {
     std::uint32_t seed = 0;
     bool debug = false;
     std::size_t memory_limit = CScript::DEFAULT_MEMORY_LIMIT;
+    double time_limit = CScript::SLICE_TIME_LIMIT;
+    CTimeGuard* time_guard = nullptr;
 
-    // What the options say, with the run's seed.
-    static SLevelSetup of(const SOptions& options, std::uint32_t seed);
+    // What the options say, with the run's seed and guard.
+    static SLevelSetup of(const SOptions& options, std::uint32_t seed,
+                          CTimeGuard* time_guard = nullptr);
 };
 
 class CLevel {

@@ -18,12 +18,26 @@ bool parse_number(const std::string& text, long long minimum, long long maximum,
     return true;
 }
 
+// A decimal number of seconds within [minimum, maximum].
+bool parse_seconds(const std::string& text, double minimum, double maximum, double& value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(parsed >= minimum) || !(parsed <= maximum))
+        return false;
+    value = parsed;
+    return true;
+}
+
 } // namespace
 
 std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
-           "             [--report FILE] [--hash-every N] [--lua-memory MIB] [--debug]\n"
-           "             [--scale N] [--help]\n"
+           "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
+           "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
+           "             [--difficulty N] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -33,6 +47,8 @@ std::string usage_text() {
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
            "  --hash-every N  add the state_hash of every Nth step to the report\n"
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
+           "  --time-limit SECONDS  stop a slice of script code that computes for longer\n"
+           "                  (processor time; default 3, from 0.05 to 3600)\n"
            "  --debug         report script errors and log() on standard error; F5\n"
            "                  restarts the level\n"
            "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
@@ -58,7 +74,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
                            option == "--replay" || option == "--report" || option == "--scale" ||
                            option == "--hash-every" || option == "--lua-memory" ||
-                           option == "--stage" || option == "--difficulty";
+                           option == "--stage" || option == "--difficulty" ||
+                           option == "--time-limit";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -96,6 +113,11 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                 return OPTIONS_BAD;
             }
             options.lua_memory = number;
+        } else if (option == "--time-limit") {
+            if (!parse_seconds(value, 0.05, 3600, options.time_limit)) {
+                error = "--time-limit takes seconds from 0.05 to 3600, not " + value;
+                return OPTIONS_BAD;
+            }
         } else if (option == "--scale") {
             if (!parse_number(value, 1, 4, number)) {
                 error = "--scale takes 1, 2, 3 or 4, not " + value;

@@ -18,6 +18,7 @@ struct SOptions {
     bool scale_given = false;    // --scale given: it wins over the settings
     long long hash_every = 0;    // report state_hash every N steps; 0 for never
     long long lua_memory = 1024; // MiB that Lua may hold for the scripts
+    double time_limit = 3.0;     // processor seconds a slice of script code may run
     int stage = 0;               // the stage to play at once; 0 for the title (where there is one)
     int difficulty = 0;          // 1 to 3; 0 when not given
 };

@@ -1,5 +1,6 @@
 #include "engine/report.h"
 
+#include "base/plain_file.h"
 #include "engine/engine.h"
 #include "engine/level.h"
 
@@ -89,11 +90,13 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
     char text[1024];
     std::snprintf(text, sizeof text,
                   "{\"frames\": %lld, \"grazes\": %lld, \"hits\": %lld, \"peak_bullets\": %zu, "
-                  "\"script_errors\": %lld, \"level_done\": %s, \"threads\": %zu, "
+                  "\"script_errors\": %lld, \"time_stops\": %lld, \"level_done\": %s, "
+                  "\"threads\": %zu, "
                   "\"lua_kib\": %.1f, \"state_hash\": \"%s\", \"ms_per_frame\": %.4f, "
                   "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s",
                   totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
-                  totals.script_errors, level_done ? "true" : "false", threads, lua_kib,
+                  totals.script_errors, totals.time_stops, level_done ? "true" : "false", threads,
+                  lua_kib,
                   state_hash(level).c_str(), ms_per_frame, totals.restarts,
                   static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false");
     std::string json = text;
@@ -119,7 +122,8 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
 }
 
 bool write_report(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string error;
+    std::FILE* file = open_for_writing(path, error);
     if (!file)
         return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&

@@ -14,7 +14,7 @@ struct SRunTotals;
 // sound are not in it. Equal worlds give equal digests.
 std::string state_hash(const CLevel& level);
 
-// The report: frames, grazes, hits, peak_bullets, script_errors, level_done,
+// The report: frames, grazes, hits, peak_bullets, script_errors, time_stops, level_done,
 // threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played

@@ -91,6 +91,27 @@ bool CRunInput::watch(const std::string& path, std::string& error) {
     return true;
 }
 
+const std::vector<SGuardStop>& CRunInput::step_stops() const {
+    static const std::vector<SGuardStop> none;
+    return replay ? replay->step_stops() : none;
+}
+
+const std::vector<SGuardStop>& CRunInput::build_stops() const {
+    static const std::vector<SGuardStop> none;
+    if (!replay)
+        return none;
+    return replay->steps_taken() == 0 ? replay->start_stops() : replay->after_step_stops();
+}
+
+void CRunInput::keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase) {
+    for (const SGuardStop& stop : stops) {
+        if (recorder)
+            recorder->write_stop(stop, phase);
+        if (!stage_steps.empty())
+            append_stop(stage_steps, stop, phase);
+    }
+}
+
 bool CRunInput::close() {
     return !recorder || recorder->close();
 }

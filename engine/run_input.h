@@ -59,6 +59,14 @@ class CRunInput {
     // Ends a replay that watch started (or --replay's) early.
     void stop_replay() { replay.reset(); }
 
+    // While replaying, the recorded run's stops of the time guard: in the
+    // step last taken, and in the start-up of the level built after it (or,
+    // before any step, of the first level). Empty otherwise.
+    const std::vector<SGuardStop>& step_stops() const;
+    const std::vector<SGuardStop>& build_stops() const;
+    // Writes stops of the time guard into the recording and the stage's.
+    void keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase);
+
   private:
     std::uint32_t seed = 0;
     int stage = 0;

@@ -11,6 +11,14 @@ const SOptions& with_data_root(const SOptions& options) {
     return options;
 }
 
+// The first level's start-up is an interval of the time guard; a replay's
+// stops in it come first in the recording.
+CTimeGuard* start_up_interval(CTimeGuard& guard, const CRunInput& input) {
+    guard.set_replaying(input.is_replaying());
+    guard.begin_interval(input.build_stops());
+    return &guard;
+}
+
 } // namespace
 
 SKept::SKept(const SOptions& options) : enabled(!options.headless) {
@@ -25,8 +33,9 @@ SKept::SKept(const SOptions& options) : enabled(!options.headless) {
 CWorld::CWorld(const SOptions& given)
     : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
       window(options.scale_given ? options.scale : kept.settings.scale),
-      level(std::make_unique<CLevel>(SLevelSetup::of(options, input.get_seed()), background, sound,
-                                     play)),
+      level(std::make_unique<CLevel>(
+          SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
+          background, sound, play)),
       engine(*this), sound(options.headless) {
     sound.set_volumes(kept.settings.sound_volume, kept.settings.music_volume);
 }

@@ -26,6 +26,7 @@
 #include "engine/window.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
+#include "script/time_guard.h"
 
 // The player's kept files: the settings, read before the window opens, and
 // the high scores. Headless runs keep nothing: they start from the defaults
@@ -54,6 +55,9 @@ class CWorld {
     CRunInput input;
     CPlatform platform;
     CWindow window;
+    // Numbers the slices of script code and keeps the time guard's stops,
+    // across levels.
+    CTimeGuard time_guard;
     SPlayState play;
     CBack background;
     // Replaced whole by a restart.

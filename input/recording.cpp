@@ -1,14 +1,15 @@
 #include "input/recording.h"
 
+#include "base/plain_file.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
 const char MAGIC[8] = {'V', 'E', 'X', 'A', 'L', 'R', 'E', 'C'};
-const std::uint32_t VERSION = 2;
+const std::uint32_t VERSION = 3;
 const size_t HEADER_SIZE = 40;
 const size_t GAME_VERSION_SIZE = 16;
 const size_t RECORD_SIZE = 11;
@@ -18,6 +19,7 @@ const unsigned char FLAG_RESTART = 2;
 const int MENU_SHIFT = 2;
 const unsigned char MENU_MASK = 7 << MENU_SHIFT;
 const int MENU_LAST = 6;
+const int KIND_SHIFT = 5;
 // The controller's speed runs from 0 to 1; a little room for rounding.
 const float SPEED_LIMIT = 2;
 
@@ -29,6 +31,10 @@ void put_u32(std::vector<unsigned char>& out, std::uint32_t value) {
 std::uint32_t get_u32(const unsigned char* in) {
     return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
            static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+}
+
+std::uint16_t get_u16(const unsigned char* in) {
+    return static_cast<std::uint16_t>(in[0] | in[1] << 8);
 }
 
 std::uint32_t float_bits(float value) {
@@ -71,14 +77,23 @@ void append_step(std::vector<unsigned char>& out, const SControllerState& state,
                                              (restart ? FLAG_RESTART : 0) | menu << MENU_SHIFT));
 }
 
+void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuardPhase phase) {
+    put_u32(out, stop.slice);
+    put_u32(out, stop.instructions);
+    out.push_back(static_cast<unsigned char>(stop.calls));
+    out.push_back(static_cast<unsigned char>(stop.calls >> 8));
+    out.push_back(static_cast<unsigned char>(phase << KIND_SHIFT));
+}
+
 CInputRecorder::~CInputRecorder() {
     close();
 }
 
 bool CInputRecorder::open(const std::string& path, const SRecordingInfo& info, std::string& error) {
-    file = std::fopen(path.c_str(), "wb");
+    std::string why;
+    file = open_for_writing(path, why);
     if (!file) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        error = "cannot write the recording: " + why;
         return false;
     }
     const std::vector<unsigned char> header = recording_header(info);
@@ -92,7 +107,19 @@ void CInputRecorder::write(const SControllerState& state, bool restart) {
     std::vector<unsigned char> record;
     record.reserve(RECORD_SIZE);
     append_step(record, state, restart);
-    // Each step goes to the file as it is taken: a run that hangs, is
+    put(record);
+}
+
+void CInputRecorder::write_stop(const SGuardStop& stop, EGuardPhase phase) {
+    if (!file)
+        return;
+    std::vector<unsigned char> record;
+    append_stop(record, stop, phase);
+    put(record);
+}
+
+void CInputRecorder::put(const std::vector<unsigned char>& record) {
+    // Each record goes to the file as it is taken: a run that hangs, is
     // killed or crashes leaves every whole step it took on disk.
     if (std::fwrite(record.data(), 1, record.size(), file) != record.size() ||
         std::fflush(file) != 0)
@@ -109,25 +136,21 @@ bool CInputRecorder::close() {
 }
 
 bool CInputReplay::open(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the recording " + path;
+    // Only a regular file is read, opened without blocking: a FIFO or a
+    // device named as a recording is refused at once.
+    std::string text;
+    switch (read_plain_file(path, SIZE_LIMIT, text, error)) {
+    case PLAIN_READ:
+        break;
+    case PLAIN_MISSING:
+        error = "cannot read the recording " + path + ": there is no such file";
+        return false;
+    case PLAIN_FAILED:
+        if (error.find("is larger than") != std::string::npos)
+            error = path + " is larger than a vexal recording can be (64 MiB)";
         return false;
     }
-    // Reading stops once past the limit, so that an endless source (a
-    // device, a pipe) is refused instead of filling the memory.
-    std::vector<unsigned char> bytes;
-    char block[65536];
-    while (bytes.size() <= SIZE_LIMIT) {
-        in.read(block, sizeof block);
-        if (in.gcount() <= 0)
-            break;
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    }
-    if (bytes.size() > SIZE_LIMIT) {
-        error = path + " is larger than a vexal recording can be (64 MiB)";
-        return false;
-    }
+    std::vector<unsigned char> bytes(text.begin(), text.end());
     if (bytes.size() < 12 || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
         error = path + " is not a vexal recording";
         return false;
@@ -175,8 +198,28 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
                 " bytes); the steps before it are played";
     }
     steps_read.clear();
+    first_stops.clear();
     for (size_t at = HEADER_SIZE; at < bytes.size(); at += RECORD_SIZE) {
         const unsigned char* record = bytes.data() + at;
+        const unsigned kind = record[10] >> KIND_SHIFT;
+        if (kind == GUARD_IN_STEP || kind == GUARD_AFTER_STEP) {
+            SGuardStop stop{get_u32(record), get_u32(record + 4), get_u16(record + 8)};
+            if ((record[10] & ((1u << KIND_SHIFT) - 1)) != 0 || stop.slice == 0 ||
+                (kind == GUARD_IN_STEP && steps_read.empty())) {
+                error = path + " is damaged: record " +
+                        std::to_string((at - HEADER_SIZE) / RECORD_SIZE + 1) +
+                        " holds no stop of the time guard";
+                steps_read.clear();
+                return false;
+            }
+            if (steps_read.empty())
+                first_stops.push_back(stop);
+            else if (kind == GUARD_IN_STEP)
+                steps_read.back().in_step.push_back(stop);
+            else
+                steps_read.back().after_step.push_back(stop);
+            continue;
+        }
         SStep step{};
         step.state.angle = bits_float(get_u32(record));
         step.state.speed = bits_float(get_u32(record + 4));
@@ -203,6 +246,16 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     }
     position = 0;
     return true;
+}
+
+const std::vector<SGuardStop>& CInputReplay::step_stops() const {
+    static const std::vector<SGuardStop> none;
+    return position > 0 ? steps_read[position - 1].in_step : none;
+}
+
+const std::vector<SGuardStop>& CInputReplay::after_step_stops() const {
+    static const std::vector<SGuardStop> none;
+    return position > 0 ? steps_read[position - 1].after_step : none;
 }
 
 bool CInputReplay::next(SControllerState& state, bool& restart) {

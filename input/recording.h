@@ -3,14 +3,15 @@
 //
 // File format (all numbers little-endian):
 //   bytes 0..7   "VEXALREC"
-//   bytes 8..11  format version, unsigned 32-bit: 2
+//   bytes 8..11  format version, unsigned 32-bit: 3
 //   bytes 12..15 the seed of the random generator, unsigned 32-bit
 //   bytes 16..19 the stage played, unsigned 32-bit
 //   bytes 20..23 the difficulty, unsigned 32-bit (1 to 3)
 //   bytes 24..39 the version of the game that recorded it ("0.2.0"), padded
 //                with zero bytes: a run plays the same only in the same
 //                version, so a recording from another one is refused
-//   then one record of 11 bytes per world step, in order:
+//   then records of 11 bytes, whose last byte's bits 5 to 7 give the kind:
+//   0, a world step (one per step, in order):
 //     angle  32-bit IEEE float, radians (as the controller reports it)
 //     speed  32-bit IEEE float, 0 to about 1
 //     focus  signed byte: 2 just pressed, 1 held, -1 just released, 0 not held
@@ -19,7 +20,15 @@
 //            the level restarts after this step (F5, with --debug), so
 //            that a replay restarts where the recorded run did; bits 2 to
 //            4 the menu key of the step (0 none, 1 up, 2 down, 3 left,
-//            4 right, 5 confirm, 6 cancel); bits 5 to 7 zero
+//            4 right, 5 confirm, 6 cancel)
+//   1 or 2, a slice of script code that the time guard stopped (it hangs on
+//   the machine's speed, so the replay stops it at the same place): kind 1
+//   in the step above, kind 2 in the start-up of the level built after it
+//   (or, before the first step, of the first level):
+//     slice         unsigned 32-bit, its number in the step or start-up
+//     instructions  unsigned 32-bit, run when the count hook last came
+//     calls         unsigned 16-bit, guarded library calls after that
+//     kind          byte, bits 0 to 4 zero
 // Every step is on disk as soon as it is taken. A file whose header or
 // records do not fit this is refused, and so is one past 64 MiB (about 28
 // hours of play): a replay reads it whole. A file that ends in the middle of
@@ -31,7 +40,15 @@
 #include <string>
 #include <vector>
 
+#include "base/guard_stop.h"
 #include "input/controller.h"
+
+// Where a kept stop of the time guard happened: in the step whose record
+// comes before it, or in the start-up of the level built after that step.
+enum EGuardPhase : unsigned char {
+    GUARD_IN_STEP = 1,
+    GUARD_AFTER_STEP = 2,
+};
 
 // What a recording's header holds besides its format.
 struct SRecordingInfo {
@@ -44,6 +61,7 @@ struct SRecordingInfo {
 // The header of a recording, and one step's record, as the file holds them.
 std::vector<unsigned char> recording_header(const SRecordingInfo& info);
 void append_step(std::vector<unsigned char>& out, const SControllerState& state, bool restart);
+void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuardPhase phase);
 
 class CInputRecorder {
   public:
@@ -57,10 +75,15 @@ class CInputRecorder {
     bool open(const std::string& path, const SRecordingInfo& info, std::string& error);
     // One step's state; restart tells that the level restarts after it.
     void write(const SControllerState& state, bool restart = false);
+    // A stop of the time guard, after the step it happened in (or after
+    // which the level it happened in was built).
+    void write_stop(const SGuardStop& stop, EGuardPhase phase);
     // Flushes and closes; false when something could not be written.
     bool close();
 
   private:
+    void put(const std::vector<unsigned char>& record);
+
     std::FILE* file = nullptr;
     bool failed = false;
 };
@@ -79,13 +102,22 @@ class CInputReplay {
     // once the recording has ended.
     bool next(SControllerState& state, bool& restart);
     bool finished() const { return position >= steps_read.size(); }
+    size_t steps_taken() const { return position; }
+    // The time guard's stops in the start-up of the first level; in the
+    // step that next returned last, and in the start-up of the level built
+    // after it.
+    const std::vector<SGuardStop>& start_stops() const { return first_stops; }
+    const std::vector<SGuardStop>& step_stops() const;
+    const std::vector<SGuardStop>& after_step_stops() const;
 
   private:
     SRecordingInfo info;
     struct SStep {
         SControllerState state;
         bool restart;
+        std::vector<SGuardStop> in_step, after_step;
     };
+    std::vector<SGuardStop> first_stops;
     std::vector<SStep> steps_read;
     size_t position = 0;
 };

@@ -1,6 +1,7 @@
 #include "resources/kept_file.h"
 
 #include "base/log.h"
+#include "base/plain_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -114,41 +115,15 @@ bool write_atomically(const std::string& path, const std::string& contents, std:
 
 EReadResult read_file(const std::string& path, std::string& contents, std::string& error,
                       std::size_t limit) {
-    contents.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return READ_MISSING;
-        error = reason("Could not open", path);
-        return READ_FAILED;
+    switch (read_plain_file(path, limit, contents, error)) {
+    case PLAIN_READ:
+        return READ_OK;
+    case PLAIN_MISSING:
+        return READ_MISSING;
+    case PLAIN_FAILED:
+        break;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = path + " is not a regular file";
-        return READ_FAILED;
-    }
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = reason("Could not read", path);
-            ::close(fd);
-            return READ_FAILED;
-        }
-        if (got == 0)
-            break;
-        if (contents.size() + static_cast<std::size_t>(got) > limit) {
-            error = path + " is larger than " + std::to_string(limit) + " bytes";
-            ::close(fd);
-            return READ_FAILED;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return READ_OK;
+    return READ_FAILED;
 }
 
 bool load(const std::string& path, std::size_t limit,

@@ -504,8 +504,12 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
 bool CScript::time_is_up() {
     const auto counted = static_cast<std::uint32_t>(
         std::min<std::int64_t>(instruction_budget - instructions_left, UINT32_MAX));
-    if (has_replayed_stop)
-        return counted == replayed_stop.instructions && calls_since_hook == replayed_stop.calls;
+    if (has_replayed_stop) {
+        if (counted != replayed_stop.instructions || calls_since_hook != replayed_stop.calls)
+            return false;
+        time_guard->count_replayed();
+        return true;
+    }
     const std::uint64_t limit = time_guard->is_replaying()
                                     ? std::uint64_t(limit_ticks) * REPLAY_TIME_FACTOR
                                     : limit_ticks;

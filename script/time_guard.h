@@ -30,7 +30,10 @@ class CTimeGuard {
     void note(const SGuardStop& stop);
     // The stops made since the last call, for the recording.
     std::vector<SGuardStop> take_stops();
-    // Every stop the clock made in the run.
+    // A recorded stop was made again.
+    void count_replayed() { ++stops_made; }
+    // Every stop made in the run: the clock's, and the recorded ones a
+    // replay made again.
     long long stop_count() const { return stops_made; }
 
   private:

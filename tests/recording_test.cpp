@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -21,12 +22,14 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// A recording of three steps written byte by byte from the layout the guide
-// documents: a round trip alone would not see the writer and the reader
-// swap the same two fields.
+// A recording of three steps and three stops of the time guard (one in the
+// first level's start-up, one in the first step, one in the start-up of the
+// level built after the third) written byte by byte from the layout the
+// guide documents: a round trip alone would not see the writer and the
+// reader swap the same two fields.
 std::vector<uint8_t> three_steps_by_hand() {
     std::vector<uint8_t> bytes = {'V',  'E',  'X',  'A',  'L', 'R',
-                                  'E',  'C',  2,    0,    0,   0, // format version
+                                  'E',  'C',  3,    0,    0,   0, // format version
                                   0x78, 0x56, 0x34, 0x12,         // seed
                                   2,    0,    0,    0,            // stage
                                   3,    0,    0,    0};           // difficulty
@@ -34,9 +37,12 @@ std::vector<uint8_t> three_steps_by_hand() {
     version.resize(16, '\0');
     bytes.insert(bytes.end(), version.begin(), version.end());
     const std::vector<uint8_t> steps = {
+        0x02, 0x00, 0x00, 0x00, 0x10, 0x27, 0x00, 0x00, 0x00, 0x00, 0x40, // start-up stop
         0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3f, 0x02, 0x00, 0x00, // 0.5, 1, pressed
+        0x05, 0x00, 0x00, 0x00, 0xe8, 0x03, 0x00, 0x00, 0x03, 0x00, 0x20, // stop in the step
         0x00, 0x00, 0x49, 0x40, 0x00, 0x00, 0x80, 0x3e, 0x01, 0x02, 0x01, // extra held
         0x00, 0x00, 0xc0, 0xbf, 0x00, 0x00, 0x00, 0x00, 0xff, 0x01, 0x16, // restart, confirm
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x40, // stop after it
     };
     bytes.insert(bytes.end(), steps.begin(), steps.end());
     return bytes;
@@ -63,6 +69,9 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
     EXPECT_EQ(replay.get_info().difficulty, 3u);
     EXPECT_EQ(replay.get_info().version, VEXAL_VERSION);
     ASSERT_EQ(replay.steps(), 3u);
+    const std::vector<SGuardStop> start_up = {{2, 10000, 0}}, in_first = {{5, 1000, 3}},
+                                  after_third = {{1, 1, 256}};
+    EXPECT_EQ(replay.start_stops(), start_up);
     for (const SStep& expected : steps) {
         SControllerState state{};
         bool restart = false;
@@ -74,6 +83,9 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         EXPECT_EQ(state.extra, expected.state.extra);
         EXPECT_EQ(state.menu, expected.state.menu);
         EXPECT_EQ(restart, expected.restart);
+        const bool first = &expected == &steps[0], third = &expected == &steps[2];
+        EXPECT_EQ(replay.step_stops(), first ? in_first : std::vector<SGuardStop>{});
+        EXPECT_EQ(replay.after_step_stops(), third ? after_third : std::vector<SGuardStop>{});
     }
     CTempDir dir;
     {
@@ -83,8 +95,13 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         info.stage = 2;
         info.difficulty = 3;
         ASSERT_TRUE(recorder.open(dir.file("again.rec"), info, error));
-        for (const SStep& step : steps)
+        recorder.write_stop(start_up[0], GUARD_AFTER_STEP);
+        for (const SStep& step : steps) {
             recorder.write(step.state, step.restart);
+            if (&step == &steps[0])
+                recorder.write_stop(in_first[0], GUARD_IN_STEP);
+        }
+        recorder.write_stop(after_third[0], GUARD_AFTER_STEP);
     }
     EXPECT_EQ(read_bytes(dir.file("again.rec")), read_bytes(pinned));
 }
@@ -111,7 +128,7 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     std::vector<uint8_t> bytes = read_bytes(path);
     ASSERT_EQ(bytes.size(), 40u + 11u * states.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VEXALREC");
-    EXPECT_EQ(bytes[8], 2); // version 2, little-endian
+    EXPECT_EQ(bytes[8], 3); // version 3, little-endian
     EXPECT_EQ(bytes[12], 123456789u & 0xFF);
 
     CInputReplay replay;
@@ -173,9 +190,12 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     } cases[] = {
         {"empty", {}, "is not a vexal recording"},
         {"an image", assets::encode_png(assets::SImage(2, 2)), "is not a vexal recording"},
-        {"a later format", changed(8, 3),
-         "is a vexal recording of format version 3; this game reads version 2"},
+        {"a later format", changed(8, 4),
+         "is a vexal recording of format version 4; this game reads version 3"},
         {"the first format", changed(8, 1),
+         std::string("was recorded by an earlier version of vexal; this is vexal ") +
+             VEXAL_VERSION + ", whose runs play differently"},
+        {"the second format (no stops of the time guard)", changed(8, 2),
          std::string("was recorded by an earlier version of vexal; this is vexal ") +
              VEXAL_VERSION + ", whose runs play differently"},
         {"another version of the game", with_version("0.1.9"),
@@ -185,7 +205,10 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         {"no such difficulty", changed(20, 4), "is damaged: it names stage 1 at difficulty 4"},
         {"an unknown fire state", changed(40 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an unknown flag", changed(40 + 10, 0x20), "is damaged: step 1 holds no controller state"},
+        {"an unknown kind of record", changed(40 + 10, 0x60),
+         "is damaged: step 1 holds no controller state"},
+        {"a stop in a step before the first step", changed(40 + 10, 0x20),
+         "is damaged: record 1 holds no stop of the time guard"},
         {"an unknown menu key", changed(40 + 10, 7 << 2),
          "is damaged: step 1 holds no controller state"},
         {"an angle that is no number", with_float(40, std::nanf("")),
@@ -213,14 +236,23 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
                                 "played");
         EXPECT_EQ(torn.steps(), (bytes.size() - 40) / 11 - 1);
     }
-    // An endless source is refused once it has run past what a recording
-    // can hold.
+    // Only a regular file is read: a device or a FIFO is refused at once,
+    // without waiting for a writer or reading for ever.
     CInputReplay endless;
     EXPECT_FALSE(endless.open("/dev/zero", error));
-    EXPECT_EQ(error, "/dev/zero is larger than a vexal recording can be (64 MiB)");
+    EXPECT_EQ(error, "/dev/zero is not a regular file");
+    const std::string fifo = dir.file("x.vxr");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CInputReplay piped;
+    EXPECT_FALSE(piped.open(fifo, error));
+    EXPECT_EQ(error, fifo + " is not a regular file");
     CInputReplay missing;
     EXPECT_FALSE(missing.open(dir.file("none.rec"), error));
-    EXPECT_EQ(error, "cannot read the recording " + dir.file("none.rec"));
+    EXPECT_EQ(error, "cannot read the recording " + dir.file("none.rec") + ": there is no such file");
+    // Nor does writing wait for a FIFO's reader.
+    CInputRecorder recorder;
+    EXPECT_FALSE(recorder.open(fifo, SRecordingInfo{}, error));
+    EXPECT_EQ(error, "cannot write the recording: " + fifo + " is a FIFO that nobody reads");
 }
 
 } // namespace
