@@ -1,0 +1,135 @@
+// The guards that stop scripts keep their promise: each slice pays for its
+// own processor time, so a slice stopped for its time leaves every other
+// slice of the step alone; time spent waiting is not computing; the
+// instruction budget stops a slice at the same instruction in every run;
+// and nothing the scripts see is laid out by memory addresses.
+#include "engine/report.h"
+#include "script/script.h"
+#include "script/script_threads.h"
+#include "support/world_fixture.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::CTestWorld;
+
+// A thread that builds large strings for ever (few instructions, much
+// time), started first; a thread that computes a little and waits every
+// frame; the level body counting frames; and, in the frame the first
+// thread starts its loop, a bullet on the hero whose hit calls hero_die
+// after the thread pass. Only the looping thread is stopped.
+TEST(ScriptGuards, ASliceStoppedForItsTimeLeavesTheOtherSlicesOfTheStepAlone) {
+    CTestWorld world;
+    the::script().set_time_limit(0.2);
+    ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 0, 0, 1) "
+                        "function hero_die() died = engine_get_frame() end"),
+              "");
+    world.play_level(
+        "thread_start(function() wait_time(3) enbullet_create(p, hero_x(), hero_y(), 0, 0) "
+        "looping = engine_get_frame() while true do local s = string.rep('ab', 4e6) end end, '')\n"
+        "thread_start(function() while true do local x = 0 for i = 1, 5000 do x = x + i end "
+        "counted = (counted or 0) + 1 wait_time(1) end end, '')\n"
+        "while true do body = (body or 0) + 1 wait_time(1) end",
+        8);
+    EXPECT_EQ(world.number("looping"), 4);
+    EXPECT_EQ(world.number("died"), 4);
+    EXPECT_EQ(world.number("counted"), 8);
+    EXPECT_EQ(world.number("body"), 9); // its first wait ends in the frame it began
+    EXPECT_EQ(lua_status(world.host()), LUA_YIELD);
+    EXPECT_EQ(the::level().threads.get_threads().size(), 1u);
+    EXPECT_EQ(the::script().get_error_count(), 1);
+    EXPECT_EQ(the::script().get_time_guard().stop_count(), 1);
+}
+
+// Wall time that passes while the slice does not compute (a child process
+// that sleeps here; a stopped or descheduled game alike) counts nothing.
+TEST(ScriptGuards, TimeSpentWaitingIsNotComputing) {
+    CTestWorld world;
+    the::script().set_time_limit(0.1);
+    world.play_level("os.execute('sleep 0.4') slept = true wait_time(1) "
+                     "thread_start(function() os.execute('sleep 0.4') thread_slept = true end, '')",
+                     3);
+    EXPECT_EQ(world.text("slept"), "true");
+    EXPECT_EQ(world.text("thread_slept"), "true");
+    EXPECT_EQ(the::script().get_error_count(), 0);
+}
+
+// The count hook never comes later than the budget's end, and no hook
+// interval depends on the clock: a thread that draws numbers until the
+// budget stops it ends at the same iteration in every run.
+TEST(ScriptGuards, TheBudgetStopsASliceAtTheSameInstructionInEveryRun) {
+    std::set<std::string> counts, digests;
+    for (int run = 0; run < 4; ++run) {
+        SOptions options;
+        options.seeded = true;
+        options.seed = 7;
+        CTestWorld world(true, {}, options);
+        the::script().set_instruction_budget(3000003);
+        world.play_level("thread_start(function() wait_time(1) local n = 0 "
+                         "while true do n = n + 1 drawn = n math.random() end end, '')",
+                         3);
+        counts.insert(world.text("drawn"));
+        digests.insert(state_hash(the::level()));
+    }
+    EXPECT_EQ(counts.size(), 1u) << *counts.begin();
+    EXPECT_EQ(digests.size(), 1u);
+    // A slice that counts k times ran about four instructions a count
+    // (add, set, get, call...): it was stopped at its budget, not later.
+    const double drawn = std::stod(*counts.begin());
+    EXPECT_GT(drawn, 3000003 / 8.0);
+    EXPECT_LT(drawn, 3000003 / 4.0);
+}
+
+// The stop comes at the budget's end exactly, whatever the remainder of the
+// hook's interval of 1,000 instructions.
+TEST(ScriptGuards, TheHookComesExactlyAtTheBudgetsEnd) {
+    for (int budget : {999, 1000, 1001, 2500}) {
+        SCOPED_TRACE(budget);
+        CTestWorld world;
+        the::script().set_instruction_budget(budget);
+        world.play_level("thread_start(function() wait_time(1) local n = 0 "
+                         "while true do n = n + 1 reached = n end end, '')",
+                         2);
+        // Three instructions an iteration (add, set global, jump) after the
+        // few that start the slice.
+        const double reached = world.number("reached");
+        EXPECT_GE(reached, (budget - 10) / 3);
+        EXPECT_LE(reached, budget / 3 + 1);
+    }
+}
+
+// The host's registry entries and AI_table's keys are integers and start
+// numbers, not addresses, so Lua's memory count, and with it the
+// collector's timing, is the same in every run: here, whatever memory the
+// process holds before the world is built.
+TEST(ScriptGuards, LuasMemoryCountDoesNotDependOnAddresses) {
+    std::set<std::string> counts;
+    for (int padding : {0, 3, 50, 700}) {
+        std::vector<std::unique_ptr<char[]>> pad;
+        for (int k = 0; k < padding; ++k)
+            pad.emplace_back(new char[24 + static_cast<size_t>(k * 53 % 700)]);
+        SOptions options;
+        options.seeded = true;
+        options.seed = 11;
+        CTestWorld world(true, {}, options);
+        world.play_level("for k = 1, 60 do thread_start(function() while true do "
+                         "wait_time(k % 5 + 1) end end, '') end\n"
+                         "cache = setmetatable({}, {__mode = 'v'})\n"
+                         "while true do local key = 'k' .. math.random(1, 300) "
+                         "cache[key] = cache[key] or {} wait_time(1) end",
+                         200);
+        counts.insert(world.text("string.format('%.3f', collectgarbage('count'))"));
+    }
+    EXPECT_EQ(counts.size(), 1u) << *counts.begin();
+}
+
+} // namespace
