@@ -33,32 +33,6 @@ const bool SANITIZED = true;
 const bool SANITIZED = false;
 #endif
 
-struct SRun {
-    int status;
-    std::string report, errors;
-};
-
-// Runs the binary headless in dir, its environment and address layout
-// changed by prefix (a command such as "setarch x86_64 -R").
-SRun run_headless(const CTempDir& dir, const std::string& prefix, const std::string& arguments) {
-    std::string command = "cd '" + dir.path() + "' && rm -f run.json && env -u DISPLAY " +
-                          "SDL_AUDIODRIVER=nosuch " + prefix + " '" + VEXAL_BINARY + "' " +
-                          arguments + " --report run.json 2> err.txt; echo $?";
-    int status = std::stoi(run_command(command));
-    return SRun{status, read_text(dir.file("run.json")), read_text(dir.file("err.txt"))};
-}
-
-// Ways to lay the process out differently: as it comes (addresses
-// randomised anew each run), without randomisation, with malloc's
-// thresholds moved (so blocks come from elsewhere), and with a big
-// environment (the stack and what follows it move).
-const char* const LAYOUTS[] = {
-    "",
-    "setarch $(uname -m) -R",
-    "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=33554432",
-    "PADDING=$(head -c 100000 /dev/zero | tr '\\0' x)",
-};
-
 // Plays in a window with real keys for about eight seconds, recording, then
 // replays the recording headless under every layout: every report has the
 // window's digest, and so has every 60th step.
@@ -88,7 +62,7 @@ void expect_one_run(const CTempDir& dir) {
     ASSERT_NE(trail, "(missing)");
     for (const char* layout : LAYOUTS) {
         SCOPED_TRACE(layout);
-        SRun replay = run_headless(dir, layout, "--headless --replay run.rec --hash-every 60");
+        SHeadlessRun replay = run_headless(dir.path(), layout, "--headless --replay run.rec --hash-every 60");
         ASSERT_EQ(replay.status, 0) << replay.errors;
         EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(window, "state_hash"));
         EXPECT_EQ(report_array(replay.report, "hash_trail"), trail);
@@ -155,7 +129,7 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
         ::kill(game.pid(), c.signal);
         EXPECT_EQ(game.wait_exit(), c.status);
         const auto steps = (fs::file_size(dir.file("run.rec")) - 40) / 11;
-        SRun replay = run_headless(dir, "", "--headless --replay run.rec");
+        SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
         ASSERT_EQ(replay.status, 0) << replay.errors;
         EXPECT_EQ(report_field(replay.report, "frames"), std::to_string(steps));
         if (c.signal == SIGKILL) {

@@ -266,6 +266,23 @@ int CGameProcess::wait_exit(std::chrono::milliseconds timeout) {
     return status;
 }
 
+SHeadlessRun run_headless(const std::string& directory, const std::string& prefix,
+                          const std::string& arguments) {
+    std::string command = "cd '" + directory + "' && rm -f run.json && env -u DISPLAY " +
+                          "SDL_AUDIODRIVER=nosuch " + prefix + " '" + VEXAL_BINARY + "' " +
+                          arguments + " --report run.json 2> err.txt; echo $?";
+    int status = std::stoi(run_command(command));
+    return SHeadlessRun{status, read_text(directory + "/run.json"),
+                        read_text(directory + "/err.txt")};
+}
+
+const char* const LAYOUTS[4] = {
+    "",
+    "setarch $(uname -m) -R",
+    "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4096:glibc.malloc.top_pad=33554432",
+    "PADDING=$(head -c 100000 /dev/zero | tr '\\0' x)",
+};
+
 std::string CGameProcess::error_output() const {
     return read_text(directory + "/" + ERROR_FILE);
 }

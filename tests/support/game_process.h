@@ -87,4 +87,24 @@ SPicture picture_of(SDL_Surface* loaded);
 // Runs a shell command and returns its standard output.
 std::string run_command(const std::string& command);
 
+// A headless run of the real binary: its exit status, its report and what
+// it wrote to standard error.
+struct SHeadlessRun {
+    int status;
+    std::string report, errors;
+};
+
+// Runs the binary headless in directory with the arguments (and
+// "--report run.json"), without a display or an audio device, its
+// environment and address layout changed by prefix (a command such as
+// "setarch x86_64 -R").
+SHeadlessRun run_headless(const std::string& directory, const std::string& prefix,
+                          const std::string& arguments);
+
+// Ways to lay the process out differently: as it comes (addresses
+// randomised anew each run), without randomisation, with malloc's
+// thresholds moved (so blocks come from elsewhere), and with a big
+// environment (the stack and what follows it move).
+extern const char* const LAYOUTS[4];
+
 } // namespace testing_support

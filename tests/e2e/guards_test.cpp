@@ -1,0 +1,157 @@
+// The real binary's guards keep the promise of one run per seed and input:
+// a stopped process trips no time guard, a slice stopped by the budget ends
+// at the same instruction in every run, Lua's collector runs at the same
+// moments whatever the address layout, and a slice that the time guard
+// stopped (which depends on the machine) is stopped at the same place when
+// its recording is replayed.
+#include "support/data_set.h"
+#include "support/game_process.h"
+#include "support/report_field.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a data set of the bullet sheet and the level.
+void write_level(const CTempDir& dir, const std::string& level) {
+    CDataSet data;
+    data.set_sheet("bullet.png", make_solid_image(40, 40, 255, 200, 100), "10x10;\n0 5 1 5;\n");
+    data.set_script("level1", "spritesheet_load(\"bullet.png\")\n" + level);
+    data.write_directory(dir.path());
+}
+
+// Every layout gives the same digest (and the same count of the time
+// guard's stops) for the run.
+void expect_one_digest(const CTempDir& dir, const std::string& arguments) {
+    std::set<std::string> digests;
+    for (const char* layout : LAYOUTS)
+        for (int again = 0; again < 2; ++again) {
+            SHeadlessRun run = run_headless(dir.path(), layout, arguments);
+            ASSERT_EQ(run.status, 0) << run.errors;
+            digests.insert(report_field(run.report, "state_hash"));
+        }
+    EXPECT_EQ(digests.size(), 1u);
+}
+
+} // namespace
+
+// The time guard measures the processor time of the main thread: a game
+// stopped for four seconds (SIGSTOP, as Ctrl-Z or a debugger would) in the
+// middle of a level whose every frame computes for a while loses nothing.
+TEST(Guards, AStoppedGameTripsNoTimeGuard) {
+    CTempDir dir;
+    write_level(dir, "thread_start(function() while true do local x = 0 "
+                     "for i = 1, 200000 do x = x + i end wait_time(1) end end, '')\n"
+                     "while true do local x = 0 for i = 1, 200000 do x = x + i end "
+                     "frames = (frames or 0) + 1 wait_time(1) end");
+    CGameProcess game(dir.path(), {},
+                      {"--headless", "--frames", "100000000", "--report", "run.json", "--debug"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(game.running()) << game.error_output();
+    ::kill(game.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ::kill(game.pid(), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(), 128 + SIGTERM);
+    const std::string report = read_text(dir.file("run.json"));
+    EXPECT_EQ(report_field(report, "script_errors"), "0") << game.error_output();
+    EXPECT_EQ(report_field(report, "time_stops"), "0");
+    EXPECT_EQ(report_field(report, "threads"), "1");
+    EXPECT_EQ(game.error_output(), "");
+}
+
+// A thread that draws numbers until the instruction budget stops it: the
+// count hook never runs past the budget and no hook interval follows the
+// clock, so every run ends the thread at the same draw.
+TEST(Guards, ABudgetStoppedThreadGivesOneRunPerSeed) {
+    CTempDir dir;
+    write_level(dir, "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+                     "thread_start(function() wait_time(3) while true do math.random() end end, '')\n"
+                     "wait_time(5) for k = 1, 20 do enbullet_create(p, 192, 300, math.random(), "
+                     "math.random(0, 359)) wait_time(1) end");
+    expect_one_digest(dir, "--headless --frames 60 --seed 7");
+}
+
+// A weak-valued cache (the collector decides what it still holds) beside
+// sixty waiting threads: the collector must run at the same moments in
+// every run, whatever the addresses, and the recording of a run replays to
+// its digest.
+TEST(Guards, AWeakCacheAndSixtyThreadsGiveOneRunUnderAnyLayout) {
+    CTempDir dir;
+    write_level(dir, R"(
+local p = enbullet_create_proto("bullet.png", 0, 0, 1)
+local cache = setmetatable({}, {__mode = "v"})
+misses = 0
+for k = 1, 60 do
+    thread_start(function()
+        while true do
+            local key = "shape" .. math.random(1, 400)
+            if not cache[key] then cache[key] = {k, key} misses = misses + 1 end
+            wait_time(k % 4 + 1)
+        end
+    end, "")
+end
+while true do
+    wait_time(2)
+    enbullet_create(p, misses % 384, 440, 1, -90)
+    enbullet_create(p, math.floor(collectgarbage("count")) % 384, 440, 1, -90)
+end
+)");
+    expect_one_digest(dir, "--headless --frames 400 --seed 3");
+    SHeadlessRun recorded =
+        run_headless(dir.path(), "", "--headless --frames 400 --seed 3 --record run.rec");
+    ASSERT_EQ(recorded.status, 0) << recorded.errors;
+    SHeadlessRun replay = run_headless(dir.path(), LAYOUTS[3], "--headless --replay run.rec");
+    ASSERT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(recorded.report, "state_hash"));
+}
+
+// Where the time guard stops a slice depends on the machine; the recording
+// keeps the place, and the replay stops the slice there, so its digest is
+// the run's although the loop's count before the stop differs from run to
+// run.
+TEST(Guards, ARunWhoseThreadTheTimeGuardStoppedReplaysToItsDigest) {
+    CTempDir dir;
+    write_level(dir, R"(
+local p = enbullet_create_proto("bullet.png", 0, 0, 1)
+built = 0
+thread_start(function()
+    wait_time(2)
+    while true do local s = string.rep("ab", 1e5) built = built + 1 end
+end, "")
+wait_time(4)
+for k = 1, 30 do enbullet_create(p, built % 384, 400, 1, -90 - built % 60) wait_time(1) end
+)");
+    std::set<std::string> digests;
+    for (int run = 0; run < 3; ++run) {
+        const std::string name = "run" + std::to_string(run) + ".rec";
+        SHeadlessRun recorded = run_headless(
+            dir.path(), "", "--headless --frames 60 --seed 1 --time-limit 0.2 --record " + name);
+        ASSERT_EQ(recorded.status, 0) << recorded.errors;
+        EXPECT_EQ(report_field(recorded.report, "time_stops"), "1");
+        EXPECT_EQ(report_field(recorded.report, "script_errors"), "1");
+        digests.insert(report_field(recorded.report, "state_hash"));
+        for (const char* layout : {LAYOUTS[0], LAYOUTS[2]}) {
+            SHeadlessRun replay = run_headless(dir.path(), layout, "--headless --replay " + name);
+            ASSERT_EQ(replay.status, 0) << replay.errors;
+            EXPECT_EQ(report_field(replay.report, "state_hash"),
+                      report_field(recorded.report, "state_hash"));
+            EXPECT_EQ(report_field(replay.report, "time_stops"), "1");
+        }
+    }
+    // The runs themselves stopped the loop at different counts (otherwise
+    // this test would show nothing).
+    EXPECT_GT(digests.size(), 1u);
+}
