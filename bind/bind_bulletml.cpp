@@ -75,8 +75,12 @@ unsigned start_runner(CPatternManager& patterns, int pattern, unsigned proto, fl
     }
 }
 
-// Pushes the runner's number, or raises "out of memory".
-int push_runner(lua_State* state, unsigned runner) {
+// Pushes the runner's number, or raises the reason there is none.
+int push_runner(lua_State* state, const CPatternManager& patterns, unsigned runner,
+                const char* function) {
+    if (runner == 0 && patterns.runner_count() >= CPatternManager::MAX_RUNNERS)
+        return luaL_error(state, "%s: %d runners play already; stop one first", function,
+                          static_cast<int>(CPatternManager::MAX_RUNNERS));
     if (runner == 0)
         return luaL_error(state, "out of memory");
     lua_pushinteger(state, runner);
@@ -106,7 +110,9 @@ int bulletml_run(lua_State* state) {
     if (!patterns)
         return 0;
     return push_runner(
-        state, start_runner(*patterns, pattern, static_cast<unsigned>(proto), x, y, nullptr));
+        state, *patterns,
+        start_runner(*patterns, pattern, static_cast<unsigned>(proto), x, y, nullptr),
+        "bulletml_run");
 }
 
 int bulletml_run_sprite(lua_State* state) {
@@ -117,7 +123,9 @@ int bulletml_run_sprite(lua_State* state) {
         return 0;
     const SHandle emitter = bindings(state).sprites->handle_of(static_cast<unsigned>(sprite));
     return push_runner(
-        state, start_runner(*patterns, pattern, static_cast<unsigned>(proto), 0, 0, &emitter));
+        state, *patterns,
+        start_runner(*patterns, pattern, static_cast<unsigned>(proto), 0, 0, &emitter),
+        "bulletml_run_sprite");
 }
 
 int bulletml_stop(lua_State* state) {

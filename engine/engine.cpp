@@ -361,7 +361,8 @@ void CEngine::think(CLevel& level) {
         level.hero->think();
     }
     level.threads.think();
-    level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream());
+    level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
+                         &level.script.get_time_guard(), level.script.get_time_limit());
     text->think();
     world.background.think();
     level.sprites.think();

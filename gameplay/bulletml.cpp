@@ -1,5 +1,6 @@
 #include "gameplay/bulletml.h"
 
+#include "base/cpu_ticks.h"
 #include "base/geometry.h"
 #include "base/numbers.h"
 
@@ -264,6 +265,11 @@ class CPatternBuilder {
                 return false;
             }
             pattern.nodes[static_cast<size_t>(ref.node)].target = found->second;
+        }
+        if (pattern.tops.size() > CPattern::MAX_TOP_ACTIONS) {
+            error = "more than " + std::to_string(CPattern::MAX_TOP_ACTIONS) +
+                    " top actions (actions whose label starts with \"top\")";
+            return false;
         }
         if (pattern.tops.empty()) {
             error = "no top action (an <action> whose label starts with \"top\")";
@@ -589,7 +595,26 @@ CActionRunner::CActionRunner(const CPattern* pattern, const int* entries, size_t
     : pattern(pattern), entries(entries), entry_count(count),
       entry_parameters(std::move(parameters)) {}
 
+bool SFrame::time_up() {
+    if (stopped_for_time)
+        return true;
+    if (stop_at >= 0) {
+        if (steps_taken() < stop_at)
+            return false;
+    } else if (limit_ticks == 0 || std::uint32_t(cpu_ticks::now() - start_ticks) <= limit_ticks) {
+        return false;
+    }
+    stopped_for_time = true;
+    steps_left = 0;
+    return true;
+}
+
 double CActionRunner::evaluate(int expression, const Parameters& parameters, SFrame& frame) const {
+    // What a formula costs is paid before it is worked out: a command of
+    // huge formulas is the last its runner takes in the frame.
+    const long long cost = pattern->cost(expression);
+    frame.steps_left -= cost;
+    frame.runner_left -= cost;
     SEvaluation with;
     with.rank = frame.rank;
     with.parameters = parameters.get();
@@ -828,7 +853,7 @@ void CActionRunner::run(SMotion& motion, SFrame& frame) {
         entry_started = true;
         execute(entries[entry], entry_parameters, motion, frame);
     }
-    long long steps = 0;
+    frame.runner_left = frame.runner_steps;
     for (;;) {
         // Unwinds what is done at once, so that a wait at the end of an
         // entry ends the entry in the frame that waits.
@@ -843,8 +868,8 @@ void CActionRunner::run(SMotion& motion, SFrame& frame) {
             else
                 stack.pop_back();
         }
-        if (stack.empty() || act_turn > turn || frame.steps_left <= 0 ||
-            steps >= frame.runner_steps)
+        if (stack.empty() || act_turn > turn || frame.steps_left <= 0 || frame.runner_left <= 0 ||
+            frame.time_up())
             break;
         if (stack.size() > MAX_DEPTH) {
             // Actions that call each other without end: the runner ends, and
@@ -855,7 +880,7 @@ void CActionRunner::run(SMotion& motion, SFrame& frame) {
             return;
         }
         --frame.steps_left;
-        ++steps;
+        --frame.runner_left;
         SStackFrame& top = stack.back();
         const SNode& node = pattern->node(top.node);
         const int command = node.kind == NODE_REPEAT ? node.action : node.commands[top.next];

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,14 @@ class CPattern {
     const std::vector<int>& top_actions() const { return tops; }
     bool is_horizontal() const { return horizontal; }
     double evaluate(int expression, const SEvaluation& with) const;
+    // The operations of an expression: what working it out costs.
+    long long cost(int expression) const {
+        return static_cast<long long>(expressions[static_cast<size_t>(expression)].size());
+    }
+
+    // The most top actions a pattern may have (real files have one to
+    // four); a file with more is refused.
+    static constexpr size_t MAX_TOP_ACTIONS = 256;
 
     // The deepest a formula may need its evaluator's stack; deeper ones are
     // refused at loading.
@@ -177,12 +186,27 @@ struct SFrame {
     void* source = nullptr;
     std::vector<SShot>* shots = nullptr;
     bool vanished = false; // set when the runner met a vanish
-    // Commands one runner may take in a frame, and all runners together
-    // (what is left of it): a runner that reaches either stops where it is
-    // and goes on in the next frame, so a billion empty actions, or
-    // thousands of bullets looping, cannot hang the game.
-    long long runner_steps = 10000;
-    long long steps_left = 500000;
+    // Steps one runner may take in a frame, and all runners together (what
+    // is left of it): a command is one step, and each operation of every
+    // formula it works out one more. A runner that reaches either stops
+    // where it is and goes on in the next frame, so a billion empty
+    // actions, thousands of bullets looping or a formula of a million
+    // terms cannot hang the game.
+    long long runner_steps = 100000;
+    long long steps_left = 1000000;
+    long long runner_left = 0; // the running runner's steps
+
+    // The time guard of the pass: once the pass has run limit_ticks of
+    // processor time (0: no limit), or, replaying, once it has taken
+    // stop_at steps (-1: none), no runner takes another step this frame.
+    std::uint32_t start_ticks = 0;
+    std::uint32_t limit_ticks = 0;
+    long long stop_at = -1;
+    long long steps_at_start = 0;
+    bool stopped_for_time = false;
+    // Whether the time is up before the next step (and from then on).
+    bool time_up();
+    long long steps_taken() const { return steps_at_start - steps_left; }
     // Plays a repeat of fewer than one time once, as the reference library
     // does; only for comparing with it.
     bool repeat_zero_once = false;

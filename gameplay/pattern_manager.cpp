@@ -1,11 +1,13 @@
 #include "gameplay/pattern_manager.h"
 
+#include "base/cpu_ticks.h"
 #include "base/geometry.h"
 #include "base/numbers.h"
 #include "base/random.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"
+#include "script/time_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,8 @@ int CPatternManager::load(const std::string& name, const std::string& text, std:
 
 unsigned CPatternManager::start(int pattern, unsigned proto, float x, float y, bool attached,
                                 SHandle sprite) {
-    if (pattern < 0 || static_cast<size_t>(pattern) >= patterns.size())
+    if (pattern < 0 || static_cast<size_t>(pattern) >= patterns.size() ||
+        emitters.size() >= MAX_RUNNERS)
         return 0;
     auto emitter = std::make_unique<SEmitter>();
     emitter->pattern = patterns[static_cast<size_t>(pattern)].get();
@@ -65,9 +68,8 @@ unsigned CPatternManager::start(int pattern, unsigned proto, float x, float y, b
     emitter->sprite = sprite;
     for (const int& top : emitter->pattern->top_actions())
         emitter->runners.emplace_back(emitter->pattern, &top, 1, nullptr);
-    emitters.push_back(std::move(emitter));
-    const auto id = static_cast<unsigned>(emitters.size());
-    live_emitters.push_back(id);
+    const unsigned id = ++runners_started;
+    emitters.emplace(id, std::move(emitter));
     return id;
 }
 
@@ -83,12 +85,11 @@ unsigned CPatternManager::run_from(int pattern, unsigned proto, SHandle sprite) 
 }
 
 void CPatternManager::stop(unsigned runner) {
-    if (runner >= 1 && runner <= emitters.size())
-        emitters[runner - 1].reset();
+    emitters.erase(runner);
 }
 
 bool CPatternManager::finished(unsigned runner) const {
-    return runner < 1 || runner > emitters.size() || !emitters[runner - 1];
+    return emitters.find(runner) == emitters.end();
 }
 
 void CPatternManager::set_rank(double value) {
@@ -118,7 +119,8 @@ void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, fl
     shots.clear();
 }
 
-void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
+void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuard* guard,
+                            double limit) {
     ++turn;
     bulletml::SFrame frame;
     frame.turn = turn;
@@ -129,17 +131,27 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
     frame.target_x = aim_x;
     frame.target_y = aim_y;
     frame.repeat_zero_once = library_repeats;
+    frame.steps_at_start = frame.steps_left;
+    std::uint32_t slice = 0;
+    bool replayed = false;
+    if (guard) {
+        slice = guard->next_slice();
+        frame.start_ticks = cpu_ticks::now();
+        frame.limit_ticks = cpu_ticks::of_seconds(
+            guard->is_replaying() ? limit * CTimeGuard::REPLAY_FACTOR : limit);
+        if (const SGuardStop* stop = guard->replayed_stop(slice)) {
+            frame.stop_at = stop->instructions;
+            replayed = true;
+        }
+    }
     const size_t acting_before = acting.size();
 
-    size_t kept = 0;
-    for (unsigned id : live_emitters) {
-        SEmitter* emitter = emitters[id - 1].get();
-        if (!emitter)
-            continue;
+    for (auto it = emitters.begin(); it != emitters.end();) {
+        SEmitter* emitter = it->second.get();
         if (emitter->attached) {
             const CSprite* shown = sprites.get_sprite(emitter->sprite);
             if (!shown) {
-                emitters[id - 1].reset();
+                it = emitters.erase(it);
                 continue;
             }
             emitter->x = shown->get_xpos();
@@ -159,7 +171,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
             ended = ended && runner.ended();
         }
         if (vanished || ended) {
-            emitters[id - 1].reset();
+            it = emitters.erase(it);
             continue;
         }
         if (!emitter->attached) {
@@ -167,13 +179,12 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
             emitter->x += velocity.x;
             emitter->y += velocity.y;
         }
-        live_emitters[kept++] = id;
+        ++it;
     }
-    live_emitters.resize(kept);
 
     // Bullets that keep acting move down over those that went; the bullets
     // fired in this pass, behind them, follow.
-    kept = 0;
+    size_t kept = 0;
     for (size_t i = 0; i < acting_before; ++i) {
         if (!play_bullet(i, frame))
             continue;
@@ -183,6 +194,13 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random) {
     }
     acting.erase(acting.begin() + static_cast<std::ptrdiff_t>(kept),
                  acting.begin() + static_cast<std::ptrdiff_t>(acting_before));
+
+    if (guard && frame.stopped_for_time) {
+        if (replayed)
+            guard->count_replayed();
+        else
+            guard->note(SGuardStop{slice, static_cast<std::uint32_t>(frame.steps_taken()), 0});
+    }
 }
 
 bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {

@@ -14,8 +14,17 @@
 // were there before the pass, in the order they were fired; bullets fired in
 // a pass start their actions in the next. The pass comes before the sprites
 // move, so what it fires moves in the frame it was fired.
+//
+// What a pass may cost is bounded: steps (commands and the operations of
+// their formulas) per runner and per pass (bulletml::SFrame), and the
+// processor time of the pass, which is a slice of the time guard like a
+// script's (and so is kept in recordings where it stops the pass). At most
+// MAX_RUNNERS emitters play at once, each with at most
+// CPattern::MAX_TOP_ACTIONS top actions; an ended emitter's memory goes at
+// once.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +34,7 @@
 
 class CEnemyBulletManager;
 class CRandom;
+class CTimeGuard;
 class CSprite;
 class CSpriteManager;
 
@@ -40,6 +50,8 @@ class CPatternManager {
   public:
     // While the level holds this many enemy bullets, patterns fire no more.
     static constexpr size_t MAX_BULLETS = 20000;
+    // Emitters that may play at once; starting another one is refused.
+    static constexpr size_t MAX_RUNNERS = 1000;
 
     CPatternManager(CSpriteManager& sprites, CEnemyBulletManager& bullets)
         : sprites(sprites), bullets(bullets) {}
@@ -55,7 +67,8 @@ class CPatternManager {
 
     // Starts the pattern from a point, or from a sprite (a handle: a newer
     // sprite under the same number is not followed); the runner's number,
-    // from 1, never handed out again. 0 for a pattern that does not exist.
+    // from 1, never handed out again. 0 for a pattern that does not exist,
+    // or while MAX_RUNNERS play.
     unsigned run(int pattern, unsigned proto, float x, float y);
     unsigned run_from(int pattern, unsigned proto, SHandle sprite);
     // Stops the runner: its emitter fires no more (its bullets keep their
@@ -69,10 +82,13 @@ class CPatternManager {
     void set_rank(double value);
 
     // The pattern pass; aim is the point bullets aim at (the hero), random
-    // the stream of $rand.
-    void think(float aim_x, float aim_y, CRandom& random);
+    // the stream of $rand. With a time guard, the pass is one of its slices
+    // and stops taking steps once it has run limit seconds of processor
+    // time (or where a replay's recording says).
+    void think(float aim_x, float aim_y, CRandom& random, CTimeGuard* guard = nullptr,
+               double limit = 0);
 
-    size_t runner_count() const { return live_emitters.size(); }
+    size_t runner_count() const { return emitters.size(); }
     // Bullets whose own actions are still played.
     size_t acting_bullet_count() const { return acting.size(); }
     // Whether some runner met a repeat of fewer than one time (which the
@@ -114,9 +130,9 @@ class CPatternManager {
     CEnemyBulletManager& bullets;
     std::vector<std::shared_ptr<const bulletml::CPattern>> patterns;
     std::vector<std::string> names;
-    // Emitters by runner number less 1; null once ended.
-    std::vector<std::unique_ptr<SEmitter>> emitters;
-    std::vector<unsigned> live_emitters;
+    // The emitters that play, by runner number: the order they were made.
+    std::map<unsigned, std::unique_ptr<SEmitter>> emitters;
+    unsigned runners_started = 0;
     std::vector<SActingBullet> acting;
     std::vector<bulletml::SShot> shots;
     double rank = 0;

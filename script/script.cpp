@@ -511,13 +511,13 @@ bool CScript::time_is_up() {
         return true;
     }
     const std::uint64_t limit = time_guard->is_replaying()
-                                    ? std::uint64_t(limit_ticks) * REPLAY_TIME_FACTOR
+                                    ? std::uint64_t(limit_ticks) * CTimeGuard::REPLAY_FACTOR
                                     : limit_ticks;
     if (std::uint32_t(cpu_ticks::now() - slice_ticks) <= limit)
         return false;
     time_guard->note(SGuardStop{slice, counted, calls_since_hook});
     if (time_guard->is_replaying())
-        report("a slice ran " + std::to_string(REPLAY_TIME_FACTOR) +
+        report("a slice ran " + std::to_string(CTimeGuard::REPLAY_FACTOR) +
                    " times the time limit in a replay whose run did not stop it there; stopped",
                false);
     return true;

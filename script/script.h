@@ -62,9 +62,6 @@ class CScript {
     // Processor seconds one slice may run, whatever it runs: a loop around
     // slow library calls runs few instructions but would freeze the game.
     static constexpr double SLICE_TIME_LIMIT = 3.0;
-    // While a recording plays, its stops stand in for the clock's; the
-    // clock then stops only a slice that runs this many times the limit.
-    static constexpr int REPLAY_TIME_FACTOR = 10;
     // Bytes Lua may hold for the scripts (--lua-memory changes it).
     static constexpr std::size_t DEFAULT_MEMORY_LIMIT = std::size_t(1) << 30;
     // Room above the limit for the host's own bookkeeping outside any

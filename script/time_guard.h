@@ -14,6 +14,10 @@
 
 class CTimeGuard {
   public:
+    // While a recording plays, its stops stand in for the clock's; the
+    // clock then stops only what runs this many times the limit.
+    static constexpr int REPLAY_FACTOR = 10;
+
     // Slices are numbered from 1 again. While replaying, replayed holds
     // the recorded run's stops in this interval.
     void begin_interval(const std::vector<SGuardStop>& replayed = {});

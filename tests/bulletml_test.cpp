@@ -13,6 +13,7 @@
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/pattern_manager.h"
 #include "script/script.h"
+#include "script/time_guard.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -336,6 +337,86 @@ TEST_F(Patterns, HostileFilesNeitherCrashNorHang) {
     // The 5,000 bullets that called themselves ended their actions and
     // stand still; those that fire two each still act.
     EXPECT_EQ(the::patterns().acting_bullet_count() + 5000, the::bullets().count());
+}
+
+// A file just under the size limit whose every command works out a formula
+// of 250,000 terms: a runner pays for each operation, so twenty of them
+// fire a handful of bullets a frame between them, and each frame ends.
+TEST_F(Patterns, FormulasPayForTheirOperations) {
+    std::string terms = "0";
+    for (int k = 0; k < 250000; ++k)
+        terms += "+0";
+    world.write_data("heavy.xml",
+                     document("<action label=\"top\"><repeat><times>1000000000</times><action>"
+                              "<fire><direction>" +
+                              terms + "</direction><bullet/></fire></action></repeat></action>"));
+    ASSERT_EQ(world.run("heavy = bulletml_load('heavy.xml') "
+                        "for k = 1, 20 do bulletml_run(heavy, p, 192, 300) end"),
+              "");
+    size_t fired = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+        world.step();
+        const size_t now = the::bullets().count();
+        // A pass takes 1,000,000 steps: four shots of 250,003, and the
+        // fifth that the last one's formula paid for.
+        EXPECT_GE(now - fired, 1u);
+        EXPECT_LE(now - fired, 5u);
+        fired = now;
+    }
+    EXPECT_EQ(the::patterns().runner_count(), 20u);
+}
+
+// Runners are bounded in number and in top actions, and the memory of one
+// that ended goes with it while its number is never handed out again.
+TEST_F(Patterns, RunnersAndTopActionsAreCapped) {
+    std::string tops;
+    for (size_t k = 0; k <= bulletml::CPattern::MAX_TOP_ACTIONS; ++k)
+        tops += "<action label=\"top" + std::to_string(k) + "\"><wait>1</wait></action>";
+    world.write_data("tops.xml", document(tops));
+    EXPECT_EQ(world.run("bulletml_load('tops.xml')"),
+              "[string \"bulletml_load('tops.xml')\"]:1: bulletml_load: tops.xml: more than 256 "
+              "top actions (actions whose label starts with \"top\")");
+    world.write_data("still.xml", document("<action label=\"top\"><wait>100000</wait></action>"));
+    ASSERT_EQ(world.run("still = bulletml_load('still.xml') "
+                        "for k = 1, 100000 do bulletml_stop(bulletml_run(still, p, 192, 300)) end "
+                        "runners = {} for k = 1, 1000 do runners[k] = bulletml_run(still, p, 0, 0) "
+                        "end"),
+              "");
+    EXPECT_EQ(world.number("runners[1]"), 100001);
+    EXPECT_EQ(world.number("runners[1000]"), 101000);
+    EXPECT_EQ(world.run("bulletml_run(still, p, 0, 0)"),
+              "[string \"bulletml_run(still, p, 0, 0)\"]:1: bulletml_run: 1000 runners play "
+              "already; stop one first");
+    EXPECT_EQ(the::patterns().runner_count(), CPatternManager::MAX_RUNNERS);
+    ASSERT_EQ(world.run("bulletml_stop(runners[5]) again = bulletml_run(still, p, 0, 0)"), "");
+    EXPECT_EQ(world.number("again"), 101001);
+    EXPECT_EQ(world.text("bulletml_finished(runners[5])"), "true");
+    EXPECT_EQ(world.text("bulletml_finished(runners[6])"), "false");
+}
+
+// The pattern pass is a slice of the time guard: where a replay's recording
+// says the pass was stopped, it stops taking steps, so a replay fires what
+// the recorded run fired whatever the speed of the machine.
+TEST_F(Patterns, APassStopsWhereTheRecordingSays) {
+    world.write_data("ring.xml",
+                     document("<action label=\"top\"><repeat><times>100</times><action><fire>"
+                              "<direction type=\"sequence\">3</direction><bullet/></fire>"
+                              "</action></repeat></action>"));
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('ring.xml'), p, 192, 300)"), "");
+    CTimeGuard guard;
+    guard.set_replaying(true);
+    // The first slice of the interval is the pass. The first shot takes
+    // five steps (the repeat, its times, its action, the fire and the
+    // direction's one operation), each later one three.
+    guard.begin_interval({{1, 5 + 3 * 9, 0}});
+    CRandom random(1, RANDOM_SCRIPTS);
+    the::patterns().think(192, 100, random, &guard, 3.0);
+    EXPECT_EQ(the::bullets().count(), 10u);
+    EXPECT_EQ(guard.stop_count(), 1);
+    // The next pass goes on where it stopped, with no stop recorded.
+    guard.begin_interval();
+    the::patterns().think(192, 100, random, &guard, 3.0);
+    EXPECT_EQ(the::bullets().count(), 100u);
 }
 
 // A bullet held by a delay holds its actions too: when it moves again, its
