@@ -15,7 +15,6 @@
 #include <climits>
 #include <ctime>
 #include <dirent.h>
-#include <fstream>
 
 namespace {
 
@@ -156,10 +155,12 @@ void CEngine::new_game() {
             world.input.begin_stage(info);
         }
         if (current_stage > world.kept.scores.reached()) {
-            world.kept.scores.reach(current_stage);
+            const int stage = current_stage;
+            auto reach = [stage](CScoreTable& scores) { scores.reach(stage); };
             std::string error;
-            if (world.kept.enabled &&
-                !save_scores(world.kept.data_folder, world.kept.scores, error))
+            if (!world.kept.enabled)
+                reach(world.kept.scores);
+            else if (!update_scores(world.kept.data_folder, world.kept.scores, reach, error))
                 game::log_line("Warning: " + error);
         }
     }
@@ -560,27 +561,26 @@ bool CEngine::get_setting(const std::string& name, std::string& value) const {
     return world.kept.settings.get(name, value);
 }
 
-bool CEngine::keep_settings(std::string& error) {
-    if (!world.kept.enabled) {
-        error = "headless runs keep no settings";
-        return false;
-    }
-    return save_settings(world.kept.config_folder, world.kept.settings, error);
-}
-
 bool CEngine::set_setting(const std::string& name, const std::string& value, bool& saved,
                           std::string& error) {
     SSettings& settings = world.kept.settings;
     const bool was_full_screen = settings.full_screen;
-    if (!settings.set(name, value, error))
+    SSettings changed = settings;
+    if (!changed.set(name, value, error))
         return false;
-    if (name.compare(0, 4, "key_") == 0 || name.compare(0, 4, "joy_") == 0)
-        controller->set_key_map(settings.keys);
+    if (world.kept.enabled) {
+        // Merged with what another running game kept meanwhile.
+        saved = update_setting(world.kept.config_folder, settings, name, value, error);
+    } else {
+        settings = changed;
+        saved = false;
+        error = "headless runs keep no settings";
+    }
+    controller->set_key_map(settings.keys);
     world.sound.set_volumes(settings.sound_volume, settings.music_volume);
     if (settings.full_screen != was_full_screen && world.window.is_open() &&
         !world.window.toggle_full_screen())
         game::log_line("Warning: full screen is not available here");
-    saved = keep_settings(error);
     return true;
 }
 
@@ -590,10 +590,20 @@ int CEngine::submit_score(long long points, bool& saved, std::string& error) {
         saved = true;
         return 0;
     }
-    const int place = world.kept.scores.submit(current_stage, current_difficulty, points, today());
-    saved = world.kept.enabled && save_scores(world.kept.data_folder, world.kept.scores, error);
-    if (!world.kept.enabled)
+    int place = 0;
+    const int stage = current_stage, difficulty = current_difficulty;
+    auto enter = [&](CScoreTable& scores) {
+        place = scores.submit(stage, difficulty, points, today());
+    };
+    if (!world.kept.enabled) {
+        enter(world.kept.scores);
+        saved = false;
         error = "headless runs keep no scores";
+        return place;
+    }
+    // Entered into the table as the disk holds it now: another running
+    // game's scores stay, and the place is the one among them.
+    saved = update_scores(world.kept.data_folder, world.kept.scores, enter, error);
     return place;
 }
 
@@ -636,11 +646,10 @@ std::string CEngine::save_replay(std::string& error) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     const std::string base = std::string(stamp) + "_stage" + std::to_string(current_stage) + "_" +
                              DIFFICULTY_NAMES[current_difficulty];
-    std::string name = base + ".vxr";
-    for (int n = 2; std::ifstream(replay_folder() + "/" + name).good(); ++n)
-        name = base + "-" + std::to_string(n) + ".vxr";
-    if (!kept::write_atomically(replay_folder() + "/" + name,
-                                std::string(bytes.begin(), bytes.end()), error))
+    // Unique even against another running game saving in the same second.
+    const std::string name = kept::write_new(replay_folder(), base, ".vxr",
+                                             std::string(bytes.begin(), bytes.end()), error);
+    if (name.empty())
         return "";
     replay_saved = true;
     return name;

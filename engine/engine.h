@@ -182,7 +182,6 @@ class CEngine : public IGameServices {
     void draw_pause_menu();
     // The folder saved replays go to.
     std::string replay_folder() const;
-    bool keep_settings(std::string& error);
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();

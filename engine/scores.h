@@ -10,6 +10,7 @@
 // file damaged.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -50,5 +51,9 @@ std::string today();
 // when there is no file; a damaged or unreadable one warns, is moved aside
 // and gives an empty table.
 CScoreTable load_scores(const std::string& folder);
-// Saves it atomically; false with error set when it could not be.
-bool save_scores(const std::string& folder, const CScoreTable& scores, std::string& error);
+// Applies change to the kept table as it is on the disk now (another
+// running game may have added to it), saves the result atomically under the
+// file's lock and leaves it in scores; false with error set when it could
+// not be saved (scores then holds the change applied to what it held).
+bool update_scores(const std::string& folder, CScoreTable& scores,
+                   const std::function<void(CScoreTable&)>& change, std::string& error);

@@ -190,7 +190,34 @@ SSettings load_settings(const std::string& folder) {
     return settings;
 }
 
-bool save_settings(const std::string& folder, const SSettings& settings, std::string& error) {
-    return kept::make_dirs(folder, error) &&
-           kept::write_atomically(folder + "/" + FILE_NAME, settings.to_text(), error);
+bool update_setting(const std::string& folder, SSettings& settings, const std::string& name,
+                    const std::string& value, std::string& error) {
+    SSettings changed = settings;
+    if (!changed.set(name, value, error))
+        return false;
+    SSettings merged;
+    bool refused = false;
+    const bool saved =
+        !folder.empty() && kept::make_dirs(folder, error) &&
+        kept::update(
+            folder + "/" + FILE_NAME, SIZE_LIMIT,
+            [&](const std::string& current, std::string& next) {
+                std::string why;
+                merged = SSettings{};
+                if (!current.empty() && !merged.from_text(current, why))
+                    return false;
+                // What the other game made of its settings may refuse this
+                // value (a key it bound to leave an action without one).
+                if (!merged.set(name, value, why)) {
+                    refused = true;
+                    merged = changed;
+                }
+                next = merged.to_text();
+                return true;
+            },
+            "the default settings are used", error);
+    settings = saved && !refused ? merged : changed;
+    if (folder.empty())
+        error = "no folder for the game's files (neither HOME nor the XDG folders are set)";
+    return saved;
 }

@@ -52,5 +52,10 @@ const std::vector<std::string>& setting_names();
 // file that cannot be read or is damaged gives a warning on the error
 // stream and defaults, and is moved aside so that the next save keeps it.
 SSettings load_settings(const std::string& folder);
-// Saves them atomically; false with error set when they could not be.
-bool save_settings(const std::string& folder, const SSettings& settings, std::string& error);
+// Sets one setting in the kept file as it is on the disk now (another
+// running game may have changed others), saving the result atomically under
+// the file's lock, and leaves the result in settings; false with error set
+// when the value is refused (nothing changes) or the file could not be
+// saved (settings then hold the change alone).
+bool update_setting(const std::string& folder, SSettings& settings, const std::string& name,
+                    const std::string& value, std::string& error);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,14 +149,103 @@ bool load(const std::string& path, std::size_t limit,
 }
 
 std::string move_aside(const std::string& path) {
-    for (int n = 1; n < 1000; ++n) {
+    // link() refuses a name that exists, so another game moving its damaged
+    // file aside at the same moment cannot take the same name.
+    for (long n = 1; n <= 100000000; ++n) {
         const std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        struct stat info {};
-        if (::lstat(aside.c_str(), &info) == 0)
-            continue;
-        return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            return "";
     }
     return "";
+}
+
+namespace {
+
+// Holds an exclusive advisory lock on a file while it lives.
+class CLock {
+  public:
+    explicit CLock(const std::string& path) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0)
+            return;
+        // Another game holds it for the milliseconds of a write; one that
+        // holds it for seconds is stuck, and this change is then refused.
+        for (int tries = 0; tries < 500; ++tries) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                locked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            ::usleep(10000);
+        }
+    }
+    ~CLock() {
+        if (fd >= 0)
+            ::close(fd); // releases the lock
+    }
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+    bool held() const { return locked; }
+
+  private:
+    int fd = -1;
+    bool locked = false;
+};
+
+} // namespace
+
+bool update(const std::string& path, std::size_t limit,
+            const std::function<bool(const std::string& current, std::string& next)>& change,
+            const std::string& instead, std::string& error) {
+    CLock lock(path + ".lock");
+    if (!lock.held()) {
+        error = reason("Could not lock", path + ".lock");
+        return false;
+    }
+    std::string current, next, why;
+    const EReadResult read = read_file(path, current, why, limit);
+    bool parsed = read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
+    if (!parsed) {
+        if (read == READ_OK)
+            why = path + " is damaged";
+        const std::string aside = move_aside(path);
+        if (aside.empty()) {
+            error = why + "; it could not be kept aside, so it is not written over";
+            return false;
+        }
+        game::log_line("Warning: " + why + "; " + instead + " and the file is kept as " + aside);
+        if (!change("", next)) {
+            error = "the new contents of " + path + " do not parse";
+            return false;
+        }
+    }
+    return write_atomically(path, next, error);
+}
+
+std::string write_new(const std::string& folder, const std::string& stem,
+                      const std::string& extension, const std::string& contents,
+                      std::string& error) {
+    const std::string temporary =
+        folder + "/." + stem + extension + ".tmp-" + std::to_string(::getpid());
+    if (!write_atomically(temporary, contents, error))
+        return "";
+    std::string chosen;
+    for (int n = 1; n <= 100000 && chosen.empty(); ++n) {
+        const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+        if (::link(temporary.c_str(), (folder + "/" + name).c_str()) == 0)
+            chosen = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (chosen.empty())
+        error = reason("Could not create", folder + "/" + stem + extension);
+    ::unlink(temporary.c_str());
+    return chosen;
 }
 
 void set_write_function(WriteFunction function) {

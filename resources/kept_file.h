@@ -49,9 +49,30 @@ bool load(const std::string& path, std::size_t limit,
           const std::function<bool(const std::string& text, std::string& error)>& parse,
           const std::string& instead);
 
+// Changes the kept file at path as two running games may, losing neither's
+// change: under an advisory lock on path + ".lock" (held for the change
+// alone), the file is read again, change turns its current text (empty when
+// there is none) into the new one, and that is written atomically. change
+// returns false when the text does not parse: the damaged file is then
+// warned of and moved aside (its warning ending in "; " + instead), and
+// change gets "" instead. False with error set when the lock, the reading,
+// the moving aside or the write fails; the file is then as it was.
+bool update(const std::string& path, std::size_t limit,
+            const std::function<bool(const std::string& current, std::string& next)>& change,
+            const std::string& instead, std::string& error);
+
+// Writes contents to a new file in folder named stem + extension, or stem +
+// "-2" + extension, "-3" ... when the name is taken (also by a file another
+// running game is writing): the name is claimed only once the contents are
+// whole on the disk. The name chosen, or "" with error set.
+std::string write_new(const std::string& folder, const std::string& stem,
+                      const std::string& extension, const std::string& contents,
+                      std::string& error);
+
 // Moves a damaged file out of the way so that the next write does not
 // destroy it: to path + ".damaged", or ".damaged-2", "-3" ... when that is
-// taken. Returns the new name, or "" when it could not be moved.
+// taken, however many are; never over an existing file. Returns the new
+// name, or "" when it could not be moved.
 std::string move_aside(const std::string& path);
 
 // For fault-injection tests: write_atomically writes through this function

@@ -120,27 +120,26 @@ TEST(KeptFiles, AWriteReplacesTheFileWholeAndCreatesItsFolders) {
 TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
     CTempDir dir;
     SSettings settings;
-    settings.sound_volume = 40;
     CScoreTable scores;
-    scores.submit(1, 2, 5000, "2026-01-02");
     std::string error;
-    ASSERT_TRUE(save_settings(dir.path(), settings, error)) << error;
-    ASSERT_TRUE(save_scores(dir.path(), scores, error)) << error;
+    auto enter = [](long long points) {
+        return [points](CScoreTable& table) { table.submit(1, 2, points, "2026-01-02"); };
+    };
+    ASSERT_TRUE(update_setting(dir.path(), settings, "sound_volume", "40", error)) << error;
+    ASSERT_TRUE(update_scores(dir.path(), scores, enter(5000), error)) << error;
     const std::string old_settings = read_text(dir.file("settings"));
     const std::string old_scores = read_text(dir.file("scores"));
 
     SSettings changed = settings;
-    changed.sound_volume = 90;
     CScoreTable better = scores;
-    better.submit(1, 2, 9000, "2026-01-03");
     if (GetParam().in_child) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             kept::set_write_function(GetParam().fault);
             std::string ignored;
-            save_settings(dir.path(), changed, ignored);
-            save_scores(dir.path(), better, ignored);
+            update_setting(dir.path(), changed, "sound_volume", "90", ignored);
+            update_scores(dir.path(), better, enter(9000), ignored);
             _exit(0);
         }
         int status = 0;
@@ -149,19 +148,20 @@ TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
         EXPECT_EQ(WEXITSTATUS(status), 9) << "the fault never struck";
     } else {
         kept::set_write_function(GetParam().fault);
-        EXPECT_FALSE(save_settings(dir.path(), changed, error));
+        EXPECT_FALSE(update_setting(dir.path(), changed, "sound_volume", "90", error));
         EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-        EXPECT_FALSE(save_scores(dir.path(), better, error));
+        EXPECT_FALSE(update_scores(dir.path(), better, enter(9000), error));
         kept::set_write_function(nullptr);
-        // Nothing but the two files is left behind.
-        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"scores", "settings"}));
+        // Nothing but the two files and their locks is left behind.
+        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"scores", "scores.lock",
+                                                                  "settings", "settings.lock"}));
     }
     EXPECT_EQ(read_text(dir.file("settings")), old_settings);
     EXPECT_EQ(read_text(dir.file("scores")), old_scores);
     EXPECT_EQ(load_settings(dir.path()).sound_volume, 40);
     EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
     // The next write succeeds over whatever the failed one left.
-    ASSERT_TRUE(save_settings(dir.path(), changed, error)) << error;
+    ASSERT_TRUE(update_setting(dir.path(), changed, "sound_volume", "90", error)) << error;
     EXPECT_EQ(load_settings(dir.path()).sound_volume, 90);
 }
 
@@ -181,7 +181,7 @@ TEST(KeptSettings, ReadBackAsWrittenWithUnknownNamesKept) {
     ASSERT_TRUE(settings.set("full_screen", "1", error)) << error;
     ASSERT_TRUE(settings.set("difficulty", "3", error)) << error;
     settings.unknown["from_a_newer_version"] = "yes";
-    ASSERT_TRUE(save_settings(dir.path(), settings, error)) << error;
+    ASSERT_TRUE(kept::write_atomically(dir.file("settings"), settings.to_text(), error)) << error;
     SSettings read = load_settings(dir.path());
     EXPECT_EQ(read.keys.keys[ACTION_FIRE], SDLK_SPACE);
     EXPECT_EQ(read.keys.joystick[JOY_PAUSE], 9);
@@ -270,7 +270,7 @@ TEST(KeptScores, TheTenBestOfEachStageAndDifficultyWithTheirDates) {
 
     CTempDir dir;
     std::string error;
-    ASSERT_TRUE(save_scores(dir.path(), scores, error)) << error;
+    ASSERT_TRUE(kept::write_atomically(dir.file("scores"), scores.to_text(), error)) << error;
     CScoreTable read = load_scores(dir.path());
     EXPECT_EQ(read.to_text(), scores.to_text());
     EXPECT_EQ(read.reached(), 2);
@@ -284,4 +284,89 @@ TEST(KeptScores, TheTenBestOfEachStageAndDifficultyWithTheirDates) {
                   std::string::npos);
         EXPECT_FALSE(fs::exists(dir.file("scores")));
     }
+}
+
+// Two games running at once, each with the table it read at its start:
+// each score goes into the table as the disk holds it at that moment, so
+// neither game's score is lost, and a setting changed in one keeps what
+// the other changed.
+TEST(KeptScores, TwoGamesAtOnceLoseNeitherOnesScoresNorSettings) {
+    CTempDir dir;
+    CScoreTable first = load_scores(dir.path()), second = load_scores(dir.path());
+    std::string error;
+    int place = 0;
+    ASSERT_TRUE(update_scores(
+        dir.path(), first, [&](CScoreTable& t) { place = t.submit(1, 2, 1000, "2026-01-02"); },
+        error))
+        << error;
+    EXPECT_EQ(place, 1);
+    ASSERT_TRUE(update_scores(
+        dir.path(), second, [&](CScoreTable& t) { place = t.submit(1, 2, 500, "2026-01-03"); },
+        error))
+        << error;
+    EXPECT_EQ(place, 2); // below the first game's, which the second never read
+    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 2u);
+    EXPECT_EQ(second.get(1, 2).size(), 2u);
+
+    SSettings one = load_settings(dir.path()), other = load_settings(dir.path());
+    ASSERT_TRUE(update_setting(dir.path(), one, "sound_volume", "30", error)) << error;
+    ASSERT_TRUE(update_setting(dir.path(), other, "key_fire", "space", error)) << error;
+    const SSettings kept = load_settings(dir.path());
+    EXPECT_EQ(kept.sound_volume, 30);
+    EXPECT_EQ(kept.keys.keys[ACTION_FIRE], SDLK_SPACE);
+    EXPECT_EQ(other.sound_volume, 30);
+
+    // Four processes submitting at the same moment, under the lock.
+    const std::string folder = dir.file("race");
+    std::vector<pid_t> children;
+    for (int k = 0; k < 4; ++k) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CScoreTable mine;
+            std::string ignored;
+            bool ok = true;
+            for (int n = 0; n < 2; ++n)
+                ok = update_scores(
+                         folder, mine,
+                         [&](CScoreTable& t) { t.submit(1, 1, 100 * k + n, "2026-01-04"); },
+                         ignored) &&
+                     ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(load_scores(folder).get(1, 1).size(), 8u);
+}
+
+// However many damaged copies were kept before, a damaged file is moved
+// aside under a new name, never written over.
+TEST(KeptScores, ADamagedFileIsKeptAsideHoweverManyCopiesExist) {
+    CTempDir dir;
+    std::string error;
+    for (int n = 1; n <= 1000; ++n)
+        ASSERT_TRUE(kept::write_atomically(
+            dir.file(n == 1 ? "scores.damaged" : "scores.damaged-" + std::to_string(n)), "old",
+            error));
+    ASSERT_TRUE(kept::write_atomically(dir.file("scores"), "not a score\n", error));
+    testing::internal::CaptureStderr();
+    CScoreTable scores = load_scores(dir.path());
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("kept as " + dir.file("scores.damaged-1001")), std::string::npos)
+        << warning;
+    EXPECT_EQ(read_text(dir.file("scores.damaged-1001")), "not a score\n");
+    // Damaged again by the time a score is entered: kept aside again.
+    ASSERT_TRUE(kept::write_atomically(dir.file("scores"), "still not a score\n", error));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(update_scores(
+        dir.path(), scores, [](CScoreTable& t) { t.submit(1, 2, 10, "2026-01-05"); }, error))
+        << error;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_text(dir.file("scores.damaged-1002")), "still not a score\n");
+    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
 }
