@@ -7,7 +7,8 @@
 //    carry on with a neutral value (0, null, -1) or a do-nothing state;
 //  - fatal ones (an unknown sprite-sheet name, an unloadable sheet image, a
 //    glyph outside its font) print their line, shut SDL down and end the
-//    process with exit status 1 through fatal_exit().
+//    process with exit status 1 through fatal_exit(), which first lets the
+//    running game write its report and recording (set_fatal_handler).
 // The sound box's two consistency checks print a "Panic: " line and abort.
 // Script errors are the script host's to tell: with --debug, each with its
 // place and traceback; without it, never (script/script.h).
@@ -24,7 +25,13 @@ void log_line(const std::string& text);
 // same line).
 void log_text(const std::string& text);
 
-// Shuts SDL down and ends the process with exit status 1.
+// Calls the fatal handler once with the last line written, then shuts SDL
+// down and ends the process with exit status 1.
 [[noreturn]] void fatal_exit();
+
+// What a fatal exit does first (the engine writes its report and
+// recording); null for nothing. The handler is called at most once.
+using FatalHandler = void (*)(void* owner, const std::string& message);
+void set_fatal_handler(FatalHandler handler, void* owner);
 
 } // namespace game

@@ -74,6 +74,13 @@ bool plain_file_name(const std::string& name) {
 } // namespace
 
 CEngine::CEngine(CWorld& world) : world(world) {
+    // A fatal error (a sheet that does not exist, say) still leaves the
+    // author the run's report and recording.
+    game::set_fatal_handler(
+        [](void* engine, const std::string& message) {
+            static_cast<CEngine*>(engine)->end_fatally(message);
+        },
+        this);
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
@@ -109,7 +116,16 @@ CEngine::CEngine(CWorld& world) : world(world) {
         game::log_line("Warning: full screen is not available here");
 }
 
-CEngine::~CEngine() = default;
+CEngine::~CEngine() {
+    game::set_fatal_handler(nullptr, nullptr);
+}
+
+void CEngine::end_fatally(const std::string& message) {
+    totals.fatal = message;
+    world.input.close();
+    if (!world.options.report.empty() && !write_report(world.options.report, report()))
+        game::log_line("Could not write the report " + world.options.report);
+}
 
 void CEngine::load_start_up() {
     CLevel& level = *world.level;

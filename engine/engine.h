@@ -66,6 +66,8 @@ struct SRunTotals {
     int stage = 0; // at the end of the run
     int difficulty = 0;
     std::vector<SStageRun> stage_runs;
+    // The message of the fatal error that ended the run, or "".
+    std::string fatal;
 };
 
 class CEngine : public IGameServices {
@@ -197,6 +199,9 @@ class CEngine : public IGameServices {
     // Adds the counts of the level's bullets and script host, which a
     // restart replaces, to the totals.
     void collect_totals();
+    // What a fatal error does before the process ends: the recording
+    // closed, the report written with the message.
+    void end_fatally(const std::string& message);
     // A step or a level's start-up begins an interval of the time guard,
     // with the stops a replay holds for it; the stops made in it go into
     // the recordings.

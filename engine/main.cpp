@@ -1,6 +1,7 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
 #include "engine/options.h"
+#include "engine/platform.h"
 #include "engine/world.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    CPlatform::secure_standard_streams();
     SOptions options;
     std::string error;
     switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

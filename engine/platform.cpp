@@ -3,7 +3,10 @@
 #include "base/log.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -20,6 +23,18 @@ extern "C" void on_interrupt(int signal) {
 }
 
 } // namespace
+
+void CPlatform::secure_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open() returns the lowest free descriptor: this one.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 CPlatform::CPlatform(bool headless) {
     if (headless) {

@@ -7,6 +7,14 @@
 
 class CPlatform {
   public:
+    // Called first in main: descriptors 0 to 2 that the game was started
+    // without are opened onto /dev/null, so that no file the game opens
+    // takes their number (diagnostics written into a recording); and
+    // SIGPIPE is ignored, so that a write to a closed pipe (standard error
+    // read by a program that has gone) fails instead of ending the run
+    // before its report and recording are written.
+    static void secure_standard_streams();
+
     explicit CPlatform(bool headless);
     // Restores the signals' default handling, then shuts SDL down.
     ~CPlatform();

@@ -34,6 +34,23 @@ struct SDigest {
 
 } // namespace
 
+std::string json_string(const std::string& text) {
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
 std::string state_hash(const CLevel& level) {
     SDigest digest;
     {
@@ -118,7 +135,12 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                 "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
-    return json + "]}";
+    json += "], \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
+    return json + "}";
+}
+
+std::string fatal_report_json(const std::string& message) {
+    return "{\"frames\": 0, \"fatal\": " + json_string(message) + "}";
 }
 
 bool write_report(const std::string& path, const std::string& text) {

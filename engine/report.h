@@ -18,9 +18,14 @@ std::string state_hash(const CLevel& level);
 // threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played
-// or watched to its end, with its frames and final state_hash, for a run
+// or watched to its end, with its frames and final state_hash; last fatal,
+// the message of the fatal error that ended the run, or null. For a run
 // that has taken seconds of wall time.
 std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds);
+// The report of a run that a fatal error ended before its game was built.
+std::string fatal_report_json(const std::string& message);
+// A JSON string holding text.
+std::string json_string(const std::string& text);
 
 // Writes text and a line end to path; false when it cannot be written.
 bool write_report(const std::string& path, const std::string& text);

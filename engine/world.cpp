@@ -1,13 +1,25 @@
 #include "engine/world.h"
 
+#include "base/log.h"
+#include "engine/report.h"
 #include "resources/data_root.h"
 #include "resources/kept_file.h"
 
 namespace {
 
-// The data folder is chosen before anything reads data.
+// The data folder is chosen before anything reads data; a fatal error
+// before the engine is built (a recording that cannot be read) still writes
+// a report that says so.
 const SOptions& with_data_root(const SOptions& options) {
     resources::select_data_root();
+    static std::string report_path;
+    report_path = options.report;
+    game::set_fatal_handler(
+        [](void*, const std::string& message) {
+            if (!report_path.empty())
+                write_report(report_path, fatal_report_json(message));
+        },
+        nullptr);
     return options;
 }
 

@@ -14,7 +14,7 @@ CController::~CController() {
 }
 
 void CController::save_old() {
-    pass_taps.clear();
+    menu_pass_taps.clear();
     old_focus = held(BUTTON_FOCUS);
     old_fire = held(BUTTON_FIRE);
 }
@@ -48,10 +48,28 @@ const EButton JOY_BUTTONS[JOY_PAUSE] = {BUTTON_FIRE, BUTTON_CANCEL, BUTTON_FOCUS
 
 bool CController::button(SDLKey key, bool is_pressed) {
     int action = map.action_of_key(key);
-    if (action < 0)
-        return false;
-    button(ACTION_BUTTONS[action], is_pressed);
-    return true;
+    // A key bound to a menu action works it in menus; a default key of a
+    // menu action that no menu action is bound to works its default one.
+    int menu_action = action >= ACTION_UP && action <= ACTION_CANCEL ? action : -1;
+    if (menu_action < 0) {
+        const int by_default = SKeyMap{}.action_of_key(key);
+        if (by_default >= ACTION_UP && by_default <= ACTION_CANCEL)
+            menu_action = by_default;
+    }
+    if (menu_action >= 0)
+        menu_button(ACTION_BUTTONS[menu_action], is_pressed);
+    if (action >= 0)
+        play_button(ACTION_BUTTONS[action], is_pressed);
+    return action >= 0 || menu_action >= 0;
+}
+
+void CController::menu_button(EButton which, bool is_pressed) {
+    if (is_pressed && !menu_held(which))
+        menu_pass_taps.push_back(which);
+    if (is_pressed)
+        menu_pressed.insert(which);
+    else
+        menu_pressed.erase(which);
 }
 
 void CController::set_key_map(const SKeyMap& new_map) {
@@ -59,6 +77,7 @@ void CController::set_key_map(const SKeyMap& new_map) {
     // A key let go after its binding changed never sends its release to
     // the button it worked: nothing stays held across a change.
     pressed.clear();
+    menu_pressed.clear();
     analog_sync();
 }
 
@@ -66,13 +85,19 @@ bool CController::jbutton(Uint8 number, bool is_pressed) {
     int action = map.action_of_button(number);
     if (action < 0 || action == JOY_PAUSE)
         return false;
-    button(JOY_BUTTONS[action], is_pressed);
+    play_button(JOY_BUTTONS[action], is_pressed);
+    if (action == JOY_FIRE || action == JOY_CANCEL)
+        menu_button(JOY_BUTTONS[action], is_pressed);
     return true;
 }
 
 void CController::button(EButton which, bool is_pressed) {
-    if (is_pressed && !held(which))
-        pass_taps.push_back(which);
+    play_button(which, is_pressed);
+    if (which >= BUTTON_UP && which <= BUTTON_CANCEL)
+        menu_button(which, is_pressed);
+}
+
+void CController::play_button(EButton which, bool is_pressed) {
     if (is_pressed)
         pressed.insert(which);
     else

@@ -4,6 +4,12 @@
 // wins. Edge states compare the set with the flags that save_old() takes at
 // the start of every pass, so a press and release within one pass leave no
 // trace.
+//
+// Menus read buttons of their own: the bound keys of the six menu actions
+// (the directions, fire and cancel), and besides them the default keys of
+// those actions (the arrows, Z and X) wherever those are not bound to
+// another menu action, so that no binding can lock the player out of the
+// menus.
 #pragma once
 
 #include <SDL.h>
@@ -58,6 +64,7 @@ class CController {
     // The keys and joystick buttons from now on; every button is let go.
     void set_key_map(const SKeyMap& new_map);
     bool jbutton(Uint8 number, bool pressed);
+    // A button of play (and, for the six menu actions, of the menus).
     void button(EButton button, bool pressed);
     // Recomputes the vector from the open joystick's axes 0 and 1.
     void axismove();
@@ -69,15 +76,22 @@ class CController {
     SControllerState get_state() const;
 
     bool held(EButton button) const { return pressed.count(button) != 0; }
-    // The buttons that went down during this pass, in order, even those let
-    // go again before the pass looked (quick taps that menus must not miss).
-    const std::vector<EButton>& taps() const { return pass_taps; }
+    // The menus' buttons (see above): which are held, and which went down
+    // during this pass, in order, even those let go again before the pass
+    // looked (quick taps that menus must not miss).
+    bool menu_held(EButton button) const { return menu_pressed.count(button) != 0; }
+    const std::vector<EButton>& menu_taps() const { return menu_pass_taps; }
 
   private:
+    // One button of play, or of the menus, goes down or up.
+    void play_button(EButton button, bool pressed);
+    void menu_button(EButton button, bool pressed);
+
     SDL_Joystick* joystick = nullptr;
     SKeyMap map;
     std::set<EButton> pressed;
-    std::vector<EButton> pass_taps;
+    std::set<EButton> menu_pressed;
+    std::vector<EButton> menu_pass_taps;
     float angle = 0;
     float speed = 0;
     bool old_fire = false;

@@ -21,7 +21,7 @@ EMenuKey CMenuKeys::update(const CController& controller) {
                 {MENU_LEFT, BUTTON_LEFT},    {MENU_RIGHT, BUTTON_RIGHT}};
     unsigned held_now = 0;
     for (const auto& entry : keys)
-        if (controller.held(entry.button))
+        if (controller.menu_held(entry.button))
             held_now |= bit(entry.key);
     // A joystick's stick moves the vector, not the direction buttons: pushed
     // more than half way, it holds the direction it points to most.
@@ -40,7 +40,7 @@ EMenuKey CMenuKeys::update(const CController& controller) {
     // Every press of this pass, in the order it came, waits its turn: two
     // taps within one slow pass are two menu keys, one a pass.
     unsigned queued_now = 0;
-    for (EButton tap : controller.taps()) {
+    for (EButton tap : controller.menu_taps()) {
         for (const auto& entry : keys)
             if (entry.button == tap && queue.size() < QUEUE_LIMIT) {
                 queue.push_back(entry.key);

@@ -247,8 +247,9 @@ TEST(Controller, KeyAndJoystickShareOneFireButton) {
 }
 
 // Bindings from the settings: the new key works its action and the old one
-// goes to the engine; a held button is let go when the map changes; the
-// joystick's pause button is left to the engine; names round-trip.
+// no longer does (it still works the menus, below); a held button is let go
+// when the map changes; the joystick's pause button is left to the engine;
+// names round-trip.
 TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
     CController controller;
     controller.button(SDLK_UP, true);
@@ -259,12 +260,15 @@ TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
     controller.set_key_map(map);
     EXPECT_FALSE(controller.held(BUTTON_UP));
     EXPECT_EQ(controller.get_state().speed, 0);
+    EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_z)));
+    EXPECT_FALSE(controller.held(BUTTON_FIRE));
     EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_SPACE)));
     EXPECT_TRUE(controller.held(BUTTON_FIRE));
-    EXPECT_FALSE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_z)));
+    EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_UP)));
+    EXPECT_FALSE(controller.held(BUTTON_UP));
     EXPECT_TRUE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_w)));
     EXPECT_TRUE(controller.held(BUTTON_UP));
-    EXPECT_FALSE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_UP)));
+    EXPECT_FALSE(controller.handle_event(key_event(SDL_KEYDOWN, SDLK_q)));
     EXPECT_TRUE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 5)));
     EXPECT_FALSE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 0)));
     EXPECT_FALSE(controller.handle_event(joy_button_event(SDL_JOYBUTTONDOWN, 7))); // pause
@@ -278,6 +282,40 @@ TEST(Controller, ABoundKeyMapReplacesTheDefaults) {
     EXPECT_EQ(key_name(SDLK_ESCAPE), "");
     EXPECT_EQ(key_name(SDLK_F5), "");
     EXPECT_EQ(key_name(SDLK_LSHIFT), "left shift");
+}
+
+// Whatever the bindings, the menus answer to the arrows, Z and X, besides
+// the bound keys: a level that binds every action to odd keys cannot lock
+// the player out. A default key bound to another menu action works that one.
+TEST(Controller, TheMenusAlwaysAnswerToTheDefaultKeys) {
+    struct {
+        const char* name;
+        SDLKey up, fire, cancel; // bindings
+        SDLKey pressed;
+        EMenuKey key;
+    } cases[] = {
+        {"odd keys, arrow", SDLK_KP8, SDLK_KP5, SDLK_KP0, SDLK_UP, MENU_UP},
+        {"odd keys, Z", SDLK_KP8, SDLK_KP5, SDLK_KP0, SDLK_z, MENU_CONFIRM},
+        {"odd keys, X", SDLK_KP8, SDLK_KP5, SDLK_KP0, SDLK_x, MENU_CANCEL},
+        {"odd keys, the bound one", SDLK_KP8, SDLK_KP5, SDLK_KP0, SDLK_KP5, MENU_CONFIRM},
+        {"fire and cancel swapped, Z", SDLK_UP, SDLK_x, SDLK_z, SDLK_z, MENU_CANCEL},
+        {"fire and cancel swapped, X", SDLK_UP, SDLK_x, SDLK_z, SDLK_x, MENU_CONFIRM},
+        {"a key of play", SDLK_KP8, SDLK_KP5, SDLK_KP0, SDLK_LSHIFT, MENU_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CController controller;
+        SKeyMap map;
+        map.bind_key(ACTION_UP, c.up);
+        map.bind_key(ACTION_FIRE, c.fire);
+        map.bind_key(ACTION_CANCEL, c.cancel);
+        controller.set_key_map(map);
+        CMenuKeys menu;
+        menu.update(controller);
+        controller.save_old();
+        controller.handle_event(key_event(SDL_KEYDOWN, c.pressed));
+        EXPECT_EQ(menu.update(controller), c.key);
+    }
 }
 
 // Menu keys from a joystick's stick: pushed more than half way it holds the
