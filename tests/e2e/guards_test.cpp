@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace testing_support;
@@ -154,4 +155,68 @@ for k = 1, 30 do enbullet_create(p, built % 384, 400, 1, -90 - built % 60) wait_
     // The runs themselves stopped the loop at different counts (otherwise
     // this test would show nothing).
     EXPECT_GT(digests.size(), 1u);
+}
+
+// No open waits: a FIFO given as the recording to replay is refused at
+// once with its name, as is one to record into that nobody reads.
+TEST(Guards, AFifoIsRefusedAtOnce) {
+    CTempDir dir;
+    write_level(dir, "wait_time(10)");
+    ASSERT_EQ(mkfifo(dir.file("x.vxr").c_str(), 0600), 0);
+    SHeadlessRun replay = run_headless(dir.path(), "timeout 20", "--headless --replay x.vxr");
+    EXPECT_EQ(replay.status, 1);
+    EXPECT_NE(replay.errors.find("x.vxr is not a regular file"), std::string::npos)
+        << replay.errors;
+    EXPECT_NE(report_field(replay.report, "fatal"), "(missing)");
+    SHeadlessRun record = run_headless(dir.path(), "timeout 20", "--headless --record x.vxr");
+    EXPECT_EQ(record.status, 1);
+    EXPECT_NE(record.errors.find("x.vxr is a FIFO that nobody reads"), std::string::npos)
+        << record.errors;
+}
+
+// Started with standard error closed, the game's diagnostics cannot land in
+// the recording (which would otherwise take descriptor 2); with standard
+// error a pipe whose reader has gone, the game plays on instead of dying of
+// SIGPIPE, and writes its report and recording.
+TEST(Guards, TheStandardStreamsCannotSpoilARun) {
+    CTempDir dir;
+    write_level(dir, "os.execute('sleep 0.3')\n"
+                     "while true do log('frame ' .. engine_get_frame()) no_such_function() "
+                     "wait_time(1) end");
+    const std::string game = "cd '" + dir.path() + "' && env -u DISPLAY SDL_AUDIODRIVER=nosuch '" +
+                             VEXAL_BINARY + "' --headless --debug --frames 200 --seed 2 ";
+    EXPECT_EQ(run_command(game + "--record closed.rec --report closed.json 2>&-; echo $?"), "0\n");
+    EXPECT_EQ(run_command("(" + game + "--record piped.rec --report piped.json 2>&1 >/dev/null; "
+                                       "echo $? > status.txt) | head -c 0; cat '" +
+                          dir.file("status.txt") + "'"),
+              "0\n");
+    for (const char* name : {"closed", "piped"}) {
+        SCOPED_TRACE(name);
+        const std::string run = read_text(dir.file(std::string(name) + ".json"));
+        EXPECT_EQ(report_field(run, "frames"), "200");
+        SHeadlessRun replay =
+            run_headless(dir.path(), "", std::string("--headless --replay ") + name + ".rec");
+        ASSERT_EQ(replay.status, 0) << replay.errors;
+        EXPECT_EQ(report_field(replay.report, "frames"), "200");
+        EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(run, "state_hash"));
+    }
+}
+
+// A fatal error (a prototype on a sheet that was never loaded, fatal at the
+// first bullet) ends the run with status 1 but still writes the report,
+// with the message, and a recording that replays to the same end.
+TEST(Guards, AFatalErrorStillWritesTheReportAndTheRecording) {
+    CTempDir dir;
+    write_level(dir, "local p = enbullet_create_proto('bulet.png', 0, 0, 1)\n"
+                     "wait_time(30) enbullet_create(p, 192, 300, 1, -90)");
+    SHeadlessRun run = run_headless(dir.path(), "", "--headless --record run.rec");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(report_field(run.report, "fatal"),
+              "\"could not find bulet.png! Did you load it properly?\"");
+    // The step that failed, the 30th, never ended.
+    EXPECT_EQ(report_field(run.report, "frames"), "29");
+    SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
+    EXPECT_EQ(replay.status, 1);
+    EXPECT_EQ(report_field(replay.report, "frames"), "29");
+    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(run.report, "state_hash"));
 }
