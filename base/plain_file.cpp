@@ -58,8 +58,8 @@ EPlainRead read_plain_file(const std::string& path, std::size_t limit, std::stri
 std::FILE* open_for_writing(const std::string& path, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        error = errno == ENXIO ? path + " is a FIFO that nobody reads"
-                               : reason("Could not open", path);
+        error =
+            errno == ENXIO ? path + " is a FIFO that nobody reads" : reason("Could not open", path);
         return nullptr;
     }
     // Opened: from now on writes wait as they always do.

@@ -113,8 +113,7 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                   "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s",
                   totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
                   totals.script_errors, totals.time_stops, level_done ? "true" : "false", threads,
-                  lua_kib,
-                  state_hash(level).c_str(), ms_per_frame, totals.restarts,
+                  lua_kib, state_hash(level).c_str(), ms_per_frame, totals.restarts,
                   static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false");
     std::string json = text;
     if (!totals.hash_trail.empty()) {
@@ -135,7 +134,8 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                 "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
-    json += "], \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
+    json +=
+        "], \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
     return json + "}";
 }
 

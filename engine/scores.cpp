@@ -116,20 +116,19 @@ CScoreTable load_scores(const std::string& folder) {
 bool update_scores(const std::string& folder, CScoreTable& scores,
                    const std::function<void(CScoreTable&)>& change, std::string& error) {
     CScoreTable merged;
-    const bool saved =
-        kept::make_dirs(folder, error) &&
-        kept::update(
-            folder + "/" + FILE_NAME, SIZE_LIMIT,
-            [&](const std::string& current, std::string& next) {
-                std::string why;
-                merged = CScoreTable{};
-                if (!current.empty() && !merged.from_text(current, why))
-                    return false;
-                change(merged);
-                next = merged.to_text();
-                return true;
-            },
-            "the high scores start anew", error);
+    const bool saved = kept::make_dirs(folder, error) &&
+                       kept::update(
+                           folder + "/" + FILE_NAME, SIZE_LIMIT,
+                           [&](const std::string& current, std::string& next) {
+                               std::string why;
+                               merged = CScoreTable{};
+                               if (!current.empty() && !merged.from_text(current, why))
+                                   return false;
+                               change(merged);
+                               next = merged.to_text();
+                               return true;
+                           },
+                           "the high scores start anew", error);
     if (!saved) {
         change(scores);
         return false;

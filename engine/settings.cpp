@@ -197,25 +197,24 @@ bool update_setting(const std::string& folder, SSettings& settings, const std::s
         return false;
     SSettings merged;
     bool refused = false;
-    const bool saved =
-        !folder.empty() && kept::make_dirs(folder, error) &&
-        kept::update(
-            folder + "/" + FILE_NAME, SIZE_LIMIT,
-            [&](const std::string& current, std::string& next) {
-                std::string why;
-                merged = SSettings{};
-                if (!current.empty() && !merged.from_text(current, why))
-                    return false;
-                // What the other game made of its settings may refuse this
-                // value (a key it bound to leave an action without one).
-                if (!merged.set(name, value, why)) {
-                    refused = true;
-                    merged = changed;
-                }
-                next = merged.to_text();
-                return true;
-            },
-            "the default settings are used", error);
+    const bool saved = !folder.empty() && kept::make_dirs(folder, error) &&
+                       kept::update(
+                           folder + "/" + FILE_NAME, SIZE_LIMIT,
+                           [&](const std::string& current, std::string& next) {
+                               std::string why;
+                               merged = SSettings{};
+                               if (!current.empty() && !merged.from_text(current, why))
+                                   return false;
+                               // What the other game made of its settings may refuse this
+                               // value (a key it bound to leave an action without one).
+                               if (!merged.set(name, value, why)) {
+                                   refused = true;
+                                   merged = changed;
+                               }
+                               next = merged.to_text();
+                               return true;
+                           },
+                           "the default settings are used", error);
     settings = saved && !refused ? merged : changed;
     if (folder.empty())
         error = "no folder for the game's files (neither HOME nor the XDG folders are set)";

@@ -34,7 +34,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -209,7 +209,8 @@ bool update(const std::string& path, std::size_t limit,
     }
     std::string current, next, why;
     const EReadResult read = read_file(path, current, why, limit);
-    bool parsed = read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
+    bool parsed =
+        read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
     if (!parsed) {
         if (read == READ_OK)
             why = path + " is damaged";

@@ -401,8 +401,9 @@ void CScript::enter(lua_State* on, std::int64_t budget) {
     // The count starts afresh with the slice, and the hook never comes
     // later than the budget's end: the budget stops a slice at the same
     // instruction in every run.
-    lua_sethook(on, count_hook, LUA_MASKCOUNT,
-                static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, std::max<std::int64_t>(budget, 1))));
+    lua_sethook(
+        on, count_hook, LUA_MASKCOUNT,
+        static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, std::max<std::int64_t>(budget, 1))));
     // What a call caught with pcall left behind belongs to no later
     // error.
     argument_context.clear();
@@ -489,7 +490,8 @@ void CScript::count_hook(lua_State* on, lua_Debug*) {
             host->stopping = STOP_TIME;
     }
     if (host->stopping == STOP_NONE) {
-        const int wanted = static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, host->instructions_left));
+        const int wanted =
+            static_cast<int>(std::min<std::int64_t>(HOOK_INTERVAL, host->instructions_left));
         if (wanted != interval)
             lua_sethook(on, count_hook, LUA_MASKCOUNT, wanted);
         return;
@@ -560,8 +562,8 @@ void CScript::guard_library() {
     // formatting, sorting, joining, shifting), and those of the base
     // library that unpack, compile or collect.
     static const char* const TABLES[] = {"string", "table"};
-    static const char* const GLOBALS[] = {"unpack", "select", "collectgarbage", "loadstring",
-                                          "load", "tostring"};
+    static const char* const GLOBALS[] = {"unpack",     "select", "collectgarbage",
+                                          "loadstring", "load",   "tostring"};
     auto wrap = [&](int table) {
         // Replaces the C function on top (its key below it) in the table
         // at index table by its guarded form; pops both. A function with

@@ -153,8 +153,8 @@ TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
         EXPECT_FALSE(update_scores(dir.path(), better, enter(9000), error));
         kept::set_write_function(nullptr);
         // Nothing but the two files and their locks is left behind.
-        EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"scores", "scores.lock",
-                                                                  "settings", "settings.lock"}));
+        EXPECT_EQ(files_in(dir.path()),
+                  (std::vector<std::string>{"scores", "scores.lock", "settings", "settings.lock"}));
     }
     EXPECT_EQ(read_text(dir.file("settings")), old_settings);
     EXPECT_EQ(read_text(dir.file("scores")), old_scores);

@@ -248,7 +248,8 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     EXPECT_EQ(error, fifo + " is not a regular file");
     CInputReplay missing;
     EXPECT_FALSE(missing.open(dir.file("none.rec"), error));
-    EXPECT_EQ(error, "cannot read the recording " + dir.file("none.rec") + ": there is no such file");
+    EXPECT_EQ(error,
+              "cannot read the recording " + dir.file("none.rec") + ": there is no such file");
     // Nor does writing wait for a FIFO's reader.
     CInputRecorder recorder;
     EXPECT_FALSE(recorder.open(fifo, SRecordingInfo{}, error));

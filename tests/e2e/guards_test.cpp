@@ -78,10 +78,11 @@ TEST(Guards, AStoppedGameTripsNoTimeGuard) {
 // clock, so every run ends the thread at the same draw.
 TEST(Guards, ABudgetStoppedThreadGivesOneRunPerSeed) {
     CTempDir dir;
-    write_level(dir, "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
-                     "thread_start(function() wait_time(3) while true do math.random() end end, '')\n"
-                     "wait_time(5) for k = 1, 20 do enbullet_create(p, 192, 300, math.random(), "
-                     "math.random(0, 359)) wait_time(1) end");
+    write_level(dir,
+                "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+                "thread_start(function() wait_time(3) while true do math.random() end end, '')\n"
+                "wait_time(5) for k = 1, 20 do enbullet_create(p, 192, 300, math.random(), "
+                "math.random(0, 359)) wait_time(1) end");
     expect_one_digest(dir, "--headless --frames 60 --seed 7");
 }
 
@@ -116,7 +117,8 @@ end
     ASSERT_EQ(recorded.status, 0) << recorded.errors;
     SHeadlessRun replay = run_headless(dir.path(), LAYOUTS[3], "--headless --replay run.rec");
     ASSERT_EQ(replay.status, 0) << replay.errors;
-    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(recorded.report, "state_hash"));
+    EXPECT_EQ(report_field(replay.report, "state_hash"),
+              report_field(recorded.report, "state_hash"));
 }
 
 // Where the time guard stops a slice depends on the machine; the recording
@@ -186,8 +188,9 @@ TEST(Guards, TheStandardStreamsCannotSpoilARun) {
     const std::string game = "cd '" + dir.path() + "' && env -u DISPLAY SDL_AUDIODRIVER=nosuch '" +
                              VEXAL_BINARY + "' --headless --debug --frames 200 --seed 2 ";
     EXPECT_EQ(run_command(game + "--record closed.rec --report closed.json 2>&-; echo $?"), "0\n");
-    EXPECT_EQ(run_command("(" + game + "--record piped.rec --report piped.json 2>&1 >/dev/null; "
-                                       "echo $? > status.txt) | head -c 0; cat '" +
+    EXPECT_EQ(run_command("(" + game +
+                          "--record piped.rec --report piped.json 2>&1 >/dev/null; "
+                          "echo $? > status.txt) | head -c 0; cat '" +
                           dir.file("status.txt") + "'"),
               "0\n");
     for (const char* name : {"closed", "piped"}) {

@@ -62,7 +62,8 @@ void expect_one_run(const CTempDir& dir) {
     ASSERT_NE(trail, "(missing)");
     for (const char* layout : LAYOUTS) {
         SCOPED_TRACE(layout);
-        SHeadlessRun replay = run_headless(dir.path(), layout, "--headless --replay run.rec --hash-every 60");
+        SHeadlessRun replay =
+            run_headless(dir.path(), layout, "--headless --replay run.rec --hash-every 60");
         ASSERT_EQ(replay.status, 0) << replay.errors;
         EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(window, "state_hash"));
         EXPECT_EQ(report_array(replay.report, "hash_trail"), trail);
