@@ -1,20 +1,15 @@
-// The Lua glue: the script API's global functions and constants, one file
-// per table (bind_<area>.cpp), each function a thin adapter that checks its
-// arguments with script::parameters_parse, calls one operation of the world
-// and pushes the results. Every function is registered as a C closure whose
-// one upvalue is the level's SBindings: what the function may reach. The
-// glue sits above the script host, gameplay and graphics; none of them
-// knows it.
-//
-// Lua raises errors with longjmp: no C++ object with a destructor may be
-// alive in a frame that a Lua error can cross, so arguments are parsed into
-// plain values first and errors are raised only once such objects are gone.
+// The Lua glue: the script API's global functions and constants. Each
+// function is a row of the script API (bind/script_api.h) with a typed body
+// in the bind_<area>.cpp of its table; every row is registered as a C
+// closure over the level's SBindings, what the functions may reach. The glue
+// sits above the script host, gameplay and graphics; none of them knows it.
 #pragma once
 
 #include <string>
 
+#include "bind/script_api.h"
+
 struct lua_State;
-struct luaL_Reg;
 struct SPlayState;
 class CBack;
 class CBoomBox;
@@ -46,40 +41,23 @@ struct SBindings {
     CHero* hero = nullptr;         // set when the game starts
     IGameServices* game = nullptr; // the engine's stages, settings and scores
     bool started = false;
+    // Where the running function's body leaves its results (bind/script_api.h).
+    bind::CResults results;
 };
 
 namespace bind {
 
-// Registers the script API (99 functions, the constants) as globals of the
-// state, every function bound to the bindings, which must outlive the state.
+// Registers the script API (every row of script_api()) and the constants
+// as globals of the state, every function bound to the bindings, which must
+// outlive the state.
 void register_all(lua_State* state, SBindings* bindings);
 
-// The bindings of the running script function.
+// The bindings of the running script function (for a raw body).
 SBindings& bindings(lua_State* state);
 
-// Stores every function of a null-terminated list as a global closure over
-// the bindings.
-void register_functions(lua_State* state, SBindings* bindings, const luaL_Reg* functions);
-
-// The name a script function was registered under, or null; for reports
-// that must name the function however a script called it.
-const char* function_name(int (*function)(lua_State*));
-
-void register_threads(lua_State* state, SBindings* bindings); // wait_ ..., thread_start (5)
-void register_world(lua_State* state, SBindings* bindings); // engine_, spritesheet_load, hero_ (8)
-void register_bullets(lua_State* state, SBindings* bindings);    // enbullet_ (19)
-void register_lasers(lua_State* state, SBindings* bindings);     // enlaser_ (10)
-void register_bulletml(lua_State* state, SBindings* bindings);   // bulletml_ (6)
-void register_sprites(lua_State* state, SBindings* bindings);    // sprite_ (21)
-void register_particles(lua_State* state, SBindings* bindings);  // particle_ (4)
-void register_background(lua_State* state, SBindings* bindings); // background_ (5)
-void register_sound(lua_State* state, SBindings* bindings);      // sound_, music_ (4)
-void register_game(lua_State* state, SBindings* bindings); // game_, settings_, score_, replay_ (17)
-
-// A function that needs the game calls this first: before the game has
-// started, the call is reported on the error stream (with --debug, after
-// the script's place) and the function must return at once without
-// results.
+// Before the game has started, a call of a function that needs it is
+// reported on the error stream (with --debug, after the script's place)
+// and does nothing: true then.
 bool unavailable(lua_State* state, const char* function);
 
 // "chunk:line: " of the calling script with --debug, else "": what every

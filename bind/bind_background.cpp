@@ -1,74 +1,63 @@
 // The background_ functions, on the ground behind the playfield.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "graphics/background.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 namespace bind {
 
 namespace {
 
-int background_set_speed(lua_State* state) {
-    float along = 0, across = 0;
-    script::parameters_parse(state, "ff", &along, &across);
-    if (unavailable(state, "background_set_speed"))
-        return 0;
-    bindings(state).background->set_speed(along, across);
-    return 0;
+void background_set_speed(CCall& call) {
+    call.bound.background->set_speed(call.number(0), call.number(1));
 }
 
-int background_set_rotation(lua_State* state) {
-    float x = 0, y = 0, z = 0;
-    script::parameters_parse(state, "fff", &x, &y, &z);
-    if (unavailable(state, "background_set_rotation"))
-        return 0;
-    bindings(state).background->set_rotation(x, y, z);
-    return 0;
+void background_set_rotation(CCall& call) {
+    call.bound.background->set_rotation(call.number(0), call.number(1), call.number(2));
 }
 
-int background_set_rotation_speed(lua_State* state) {
-    float x = 0, y = 0, z = 0;
-    script::parameters_parse(state, "fff", &x, &y, &z);
-    if (unavailable(state, "background_set_rotation_speed"))
-        return 0;
-    bindings(state).background->set_rotation_speed(x, y, z);
-    return 0;
+void background_set_rotation_speed(CCall& call) {
+    call.bound.background->set_rotation_speed(call.number(0), call.number(1), call.number(2));
 }
 
-int background_set_fog_colour(lua_State* state) {
-    float red = 0, green = 0, blue = 0, alpha = 0;
-    script::parameters_parse(state, "ffff", &red, &green, &blue, &alpha);
-    if (unavailable(state, "background_set_fog_colour"))
-        return 0;
-    bindings(state).background->set_fog_colour(red, green, blue, alpha);
-    return 0;
+void background_set_fog_colour(CCall& call) {
+    call.bound.background->set_fog_colour(call.number(0), call.number(1), call.number(2),
+                                          call.number(3));
 }
 
-int background_set_fog_density(lua_State* state) {
-    float density = 0, change = 0;
-    script::parameters_parse(state, "ff", &density, &change);
-    if (unavailable(state, "background_set_fog_density"))
-        return 0;
-    bindings(state).background->set_fog_density(density, change);
-    return 0;
+void background_set_fog_density(CCall& call) {
+    call.bound.background->set_fog_density(call.number(0), call.number(1));
 }
+
+const SScriptFunction ROWS[] = {
+    {"background_set_speed", background_set_speed,
+     {{"along", ARGUMENT_NUMBER, "texture repeats per frame"},
+      {"across", ARGUMENT_NUMBER, "texture repeats per frame"}},
+     true, "", "How fast the ground scrolls."},
+    {"background_set_rotation", background_set_rotation,
+     {{"x", ARGUMENT_NUMBER, "degrees"},
+      {"y", ARGUMENT_NUMBER, "degrees"},
+      {"z", ARGUMENT_NUMBER, "degrees"}},
+     true, "", "How the ground's plane is turned about each axis."},
+    {"background_set_rotation_speed", background_set_rotation_speed,
+     {{"x", ARGUMENT_NUMBER, "degrees per frame"},
+      {"y", ARGUMENT_NUMBER, "degrees per frame"},
+      {"z", ARGUMENT_NUMBER, "degrees per frame"}},
+     true, "", "How fast the ground's plane turns about each axis."},
+    {"background_set_fog_colour", background_set_fog_colour,
+     {{"r", ARGUMENT_NUMBER, "0 to 1"},
+      {"g", ARGUMENT_NUMBER, "0 to 1"},
+      {"b", ARGUMENT_NUMBER, "0 to 1"},
+      {"a", ARGUMENT_NUMBER, "0 to 1"}},
+     true, "", "The colour of the fog over the ground."},
+    {"background_set_fog_density", background_set_fog_density,
+     {{"density", ARGUMENT_NUMBER, "fog density"},
+      {"change", ARGUMENT_NUMBER, "change per frame"}},
+     true, "", "How thick the fog is, and how fast that changes."},
+};
 
 } // namespace
 
-void register_background(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"background_set_speed", background_set_speed},
-        {"background_set_rotation", background_set_rotation},
-        {"background_set_rotation_speed", background_set_rotation_speed},
-        {"background_set_fog_colour", background_set_fog_colour},
-        {"background_set_fog_density", background_set_fog_density},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable background_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -1,291 +1,233 @@
 // The enbullet_ functions: prototypes and their properties, creation,
 // steering, motion, gone-queries and clearing of enemy bullets.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
 #include "graphics/sprite.h"
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
 namespace bind {
 
 namespace {
 
-// The bullets, or null (reported) before the game has started.
-CEnemyBulletManager* bullets_of(lua_State* state, const char* function) {
-    return unavailable(state, function) ? nullptr : bindings(state).bullets;
-}
-
-// Pushes a new bullet's identifier, or raises "incorrect proto" for a
-// prototype that does not exist.
-int push_bullet(lua_State* state, unsigned id, bool ok) {
-    if (!ok)
-        return luaL_error(state, "incorrect proto");
-    lua_pushinteger(state, id);
-    return 1;
+unsigned id_of(int number) {
+    return static_cast<unsigned>(number);
 }
 
 // A bullet of a prototype whose sheet was never loaded ends the game; with
 // --debug the message names the script's place first.
-void require_proto_sheet(lua_State* state, int proto) {
-    const SEnBulletProto* prototype =
-        bindings(state).bullets->get_proto(static_cast<unsigned>(proto));
-    if (prototype)
-        require_sheet(state, prototype->sheet.c_str());
+void require_proto_sheet(CCall& call, int proto) {
+    if (const SEnBulletProto* prototype = call.bound.bullets->get_proto(id_of(proto)))
+        require_sheet(call.state, prototype->sheet.c_str());
 }
 
-int enbullet_create_proto(lua_State* state) {
-    const char* sheet = nullptr;
-    int frame = 0, animated = 0;
-    float scale = 0;
-    script::parameters_parse(state, "siif", &sheet, &frame, &animated, &scale);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_proto");
-    if (!bullets)
-        return 0;
-    int id = bullets->create_proto(sheet, frame, animated == 1 ? 1 : 0, scale);
-    lua_pushinteger(state, id);
-    return 1;
+// A new bullet's identifier, or "incorrect proto" for a prototype that
+// does not exist.
+void made(CCall& call, unsigned id, bool ok) {
+    if (!ok)
+        throw CScriptError("incorrect proto");
+    call.results.integer(id);
 }
 
-int enbullet_create(lua_State* state) {
-    int proto = 0;
-    float x = 0, y = 0, speed = 0, angle = 0;
-    script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &angle);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create");
-    if (!bullets)
-        return 0;
-    require_proto_sheet(state, proto);
+void enbullet_create_proto(CCall& call) {
+    call.results.integer(call.bound.bullets->create_proto(
+        call.text(0), call.integer(1), call.integer(2) == 1 ? 1 : 0, call.number(3)));
+}
+
+void enbullet_create(CCall& call) {
+    require_proto_sheet(call, call.integer(0));
     bool ok = false;
-    unsigned id = bullets->create_bullet(static_cast<unsigned>(proto), x, y, speed, angle, &ok);
-    return push_bullet(state, id, ok);
+    const unsigned id = call.bound.bullets->create_bullet(
+        id_of(call.integer(0)), call.number(1), call.number(2), call.number(3), call.number(4), &ok);
+    made(call, id, ok);
 }
 
-int enbullet_create_target(lua_State* state) {
-    int proto = 0;
-    float x = 0, y = 0, speed = 0, tx = 0, ty = 0, offset = 0;
-    script::parameters_parse(state, "iffffff", &proto, &x, &y, &speed, &tx, &ty, &offset);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_target");
-    if (!bullets)
-        return 0;
-    require_proto_sheet(state, proto);
+void enbullet_create_target(CCall& call) {
+    require_proto_sheet(call, call.integer(0));
     bool ok = false;
-    unsigned id = bullets->create_bullet_aimed(static_cast<unsigned>(proto), x, y, speed, tx, ty,
-                                               offset, &ok);
-    return push_bullet(state, id, ok);
+    const unsigned id = call.bound.bullets->create_bullet_aimed(
+        id_of(call.integer(0)), call.number(1), call.number(2), call.number(3), call.number(4),
+        call.number(5), call.number(6), &ok);
+    made(call, id, ok);
 }
 
-int enbullet_create_hero(lua_State* state) {
-    int proto = 0;
-    float x = 0, y = 0, speed = 0, offset = 0;
-    script::parameters_parse(state, "iffff", &proto, &x, &y, &speed, &offset);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_create_hero");
-    if (!bullets)
-        return 0;
-    require_proto_sheet(state, proto);
+void enbullet_create_hero(CCall& call) {
+    require_proto_sheet(call, call.integer(0));
     bool ok = false;
-    unsigned id = bullets->create_bullet_aimed_hero(static_cast<unsigned>(proto), x, y, speed,
-                                                    offset, *bindings(state).hero, &ok);
-    return push_bullet(state, id, ok);
+    const unsigned id = call.bound.bullets->create_bullet_aimed_hero(
+        id_of(call.integer(0)), call.number(1), call.number(2), call.number(3), call.number(4),
+        *call.bound.hero, &ok);
+    made(call, id, ok);
 }
 
-int enbullet_destroy(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_destroy"))
-        bullets->destroy_bullet(static_cast<unsigned>(id));
-    return 0;
+void enbullet_destroy(CCall& call) {
+    call.bound.bullets->destroy_bullet(id_of(call.integer(0)));
 }
 
-int enbullet_destroyed(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_destroyed");
-    if (!bullets)
-        return 0;
-    lua_pushboolean(state, bullets->bullet_destroyed(static_cast<unsigned>(id)));
-    return 1;
+void enbullet_destroyed(CCall& call) {
+    call.results.boolean(call.bound.bullets->bullet_destroyed(id_of(call.integer(0))));
 }
 
-int enbullet_lock_on(lua_State* state) {
-    int id = 0;
-    float tx = 0, ty = 0, offset = 0, speed = 0;
-    script::parameters_parse(state, "iffff", &id, &tx, &ty, &offset, &speed);
-    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_lock_on"))
-        bullets->lock_on(static_cast<unsigned>(id), tx, ty, offset, speed);
-    return 0;
+void enbullet_lock_on(CCall& call) {
+    call.bound.bullets->lock_on(id_of(call.integer(0)), call.number(1), call.number(2),
+                                call.number(3), call.number(4));
 }
 
-int enbullet_lock_on_hero(lua_State* state) {
-    int id = 0;
-    float offset = 0, speed = 0;
-    script::parameters_parse(state, "iff", &id, &offset, &speed);
-    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_lock_on_hero"))
-        bullets->lock_on_hero(static_cast<unsigned>(id), *bindings(state).hero, offset, speed);
-    return 0;
+void enbullet_lock_on_hero(CCall& call) {
+    call.bound.bullets->lock_on_hero(id_of(call.integer(0)), *call.bound.hero, call.number(1),
+                                     call.number(2));
 }
 
-int enbullet_stray(lua_State* state) {
-    int id = 0;
-    float delta = 0;
-    script::parameters_parse(state, "if", &id, &delta);
-    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_stray"))
-        bullets->stray(static_cast<unsigned>(id), delta);
-    return 0;
+void enbullet_stray(CCall& call) {
+    call.bound.bullets->stray(id_of(call.integer(0)), call.number(1));
 }
 
-// Added for authors, so that patterns can react to where their
-// bullets are: no values for an identifier that names no bullet (and never
-// those of a sprite that happens to hold the number).
-int enbullet_get_position(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_get_position");
-    CSprite* shown = bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
-    if (!shown)
-        return 0;
-    lua_pushnumber(state, shown->get_xpos());
-    lua_pushnumber(state, shown->get_ypos());
-    return 2;
+void enbullet_stop(CCall& call) {
+    call.bound.bullets->stop(id_of(call.integer(0)));
 }
 
-int enbullet_get_vector(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_get_vector");
-    CSprite* shown = bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
-    if (!shown)
-        return 0;
-    lua_pushnumber(state, shown->get_x_speed());
-    lua_pushnumber(state, shown->get_y_speed());
-    return 2;
+// Added for authors, so that patterns can react to where their bullets
+// are: no values for an identifier that names no bullet (and never those of
+// a sprite that happens to hold the number).
+void enbullet_get_position(CCall& call) {
+    if (const CSprite* shown = call.bound.bullets->sprite_of(id_of(call.integer(0)))) {
+        call.results.number(shown->get_xpos());
+        call.results.number(shown->get_ypos());
+    }
 }
 
-// A prototype to change, or null before the game has started; a number
-// that names none raises "incorrect proto", as creating a bullet does.
-SEnBulletProto* proto_of(lua_State* state, int proto, const char* function) {
-    CEnemyBulletManager* bullets = bullets_of(state, function);
-    if (!bullets)
-        return nullptr;
-    SEnBulletProto* prototype = bullets->edit_proto(static_cast<unsigned>(proto));
+void enbullet_get_vector(CCall& call) {
+    if (const CSprite* shown = call.bound.bullets->sprite_of(id_of(call.integer(0)))) {
+        call.results.number(shown->get_x_speed());
+        call.results.number(shown->get_y_speed());
+    }
+}
+
+// A prototype to change; a number that names none raises "incorrect
+// proto", as creating a bullet does.
+SEnBulletProto& proto_of(CCall& call) {
+    SEnBulletProto* prototype = call.bound.bullets->edit_proto(id_of(call.integer(0)));
     if (!prototype)
-        luaL_error(state, "incorrect proto");
-    return prototype;
+        throw CScriptError("incorrect proto");
+    return *prototype;
 }
 
-int enbullet_proto_set_blend(lua_State* state) {
-    int proto = 0, additive = 0;
-    script::parameters_parse(state, "ii", &proto, &additive);
-    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_blend"))
-        prototype->blend = additive != 0 ? BLEND_ADDITIVE : BLEND_NORMAL;
-    return 0;
+void enbullet_proto_set_blend(CCall& call) {
+    proto_of(call).blend = call.integer(1) != 0 ? BLEND_ADDITIVE : BLEND_NORMAL;
 }
 
-int enbullet_proto_set_radius(lua_State* state) {
-    int proto = 0;
-    float hit = 0, graze = 0;
-    script::parameters_parse(state, "iff", &proto, &hit, &graze);
-    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_radius")) {
-        prototype->hit_radius = hit < 0 ? -1 : hit;
-        prototype->graze_radius = graze < 0 ? -1 : graze;
-    }
-    return 0;
+void enbullet_proto_set_radius(CCall& call) {
+    SEnBulletProto& prototype = proto_of(call);
+    const float hit = call.number(1), graze = call.number(2);
+    prototype.hit_radius = hit < 0 ? -1 : hit;
+    prototype.graze_radius = graze < 0 ? -1 : graze;
 }
 
-int enbullet_proto_set_facing(lua_State* state) {
-    int proto = 0, facing = 0;
-    float spin = 0;
-    script::parameters_parse(state, "iif", &proto, &facing, &spin);
-    if (SEnBulletProto* prototype = proto_of(state, proto, "enbullet_proto_set_facing")) {
-        prototype->facing = facing != 0;
-        prototype->spin = facing != 0 ? 0 : spin;
-    }
-    return 0;
+void enbullet_proto_set_facing(CCall& call) {
+    SEnBulletProto& prototype = proto_of(call);
+    prototype.facing = call.integer(1) != 0;
+    prototype.spin = prototype.facing ? 0 : call.number(2);
 }
 
 // The bullet's sprite to steer, or null.
-CSprite* steered(lua_State* state, int id, const char* function) {
-    CEnemyBulletManager* bullets = bullets_of(state, function);
-    return bullets ? bullets->sprite_of(static_cast<unsigned>(id)) : nullptr;
+CSprite* steered(CCall& call) {
+    return call.bound.bullets->sprite_of(id_of(call.integer(0)));
 }
 
-int enbullet_set_accel(lua_State* state) {
-    int id = 0;
-    float acceleration = 0, limit = 0;
-    script::parameters_parse(state, "iff", &id, &acceleration, &limit);
-    if (CSprite* shown = steered(state, id, "enbullet_set_accel"))
-        shown->set_acceleration(acceleration, limit);
-    return 0;
+void enbullet_set_accel(CCall& call) {
+    if (CSprite* shown = steered(call))
+        shown->set_acceleration(call.number(1), call.number(2));
 }
 
-int enbullet_set_turn(lua_State* state) {
-    int id = 0;
-    float degrees = 0;
-    script::parameters_parse(state, "if", &id, &degrees);
-    if (CSprite* shown = steered(state, id, "enbullet_set_turn"))
-        shown->set_turn(degrees);
-    return 0;
+void enbullet_set_turn(CCall& call) {
+    if (CSprite* shown = steered(call))
+        shown->set_turn(call.number(1));
 }
 
-int enbullet_set_delay(lua_State* state) {
-    int id = 0, frames = 0;
-    script::parameters_parse(state, "ii", &id, &frames);
-    if (CSprite* shown = steered(state, id, "enbullet_set_delay"))
-        shown->set_delay(frames > 0 ? static_cast<unsigned>(frames) : 0u);
-    return 0;
+void enbullet_set_delay(CCall& call) {
+    if (CSprite* shown = steered(call))
+        shown->set_delay(call.integer(1) > 0 ? static_cast<unsigned>(call.integer(1)) : 0u);
 }
 
 // Bullets and lasers within radius of the point, all for a negative
-// radius; returns how many went.
-int enbullet_clear(lua_State* state) {
-    float x = 0, y = 0, radius = 0;
-    script::parameters_parse(state, "fff", &x, &y, &radius);
-    CEnemyBulletManager* bullets = bullets_of(state, "enbullet_clear");
-    if (!bullets)
-        return 0;
-    const int cleared = bullets->clear(x, y, radius) + bindings(state).lasers->clear(x, y, radius);
-    lua_pushinteger(state, cleared);
-    return 1;
+// radius; how many went.
+void enbullet_clear(CCall& call) {
+    const float x = call.number(0), y = call.number(1), radius = call.number(2);
+    call.results.integer(call.bound.bullets->clear(x, y, radius) +
+                         call.bound.lasers->clear(x, y, radius));
 }
 
-int enbullet_stop(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    if (CEnemyBulletManager* bullets = bullets_of(state, "enbullet_stop"))
-        bullets->stop(static_cast<unsigned>(id));
-    return 0;
-}
+constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype"};
+constexpr SArgumentSpec BULLET{"bullet", ARGUMENT_INTEGER, "bullet"};
+constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
+constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
+constexpr SArgumentSpec SPEED{"speed", ARGUMENT_NUMBER, "pixels per frame"};
+
+const SScriptFunction ROWS[] = {
+    {"enbullet_create_proto", enbullet_create_proto,
+     {{"sheet", ARGUMENT_STRING, "sheet name"},
+      {"frame", ARGUMENT_INTEGER, "cell, or animation when animated"},
+      {"animated", ARGUMENT_INTEGER, "1 = animated"},
+      {"scale", ARGUMENT_NUMBER, "scale (0 or less = 1)"}},
+     true, "proto", "Makes a bullet prototype of a sheet's cell or animation."},
+    {"enbullet_create", enbullet_create,
+     {PROTO, X, Y, SPEED, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}}, true,
+     "bullet", "Fires a bullet of the prototype from (x, y)."},
+    {"enbullet_create_target", enbullet_create_target,
+     {PROTO, X, Y, SPEED, {"tx", ARGUMENT_NUMBER, "target x, pixels"},
+      {"ty", ARGUMENT_NUMBER, "target y, pixels"}, {"offset", ARGUMENT_NUMBER, "degrees"}},
+     true, "bullet", "Fires a bullet from (x, y) aimed at (tx, ty) plus offset degrees."},
+    {"enbullet_create_hero", enbullet_create_hero,
+     {PROTO, X, Y, SPEED, {"offset", ARGUMENT_NUMBER, "degrees"}}, true, "bullet",
+     "Fires a bullet from (x, y) aimed at the hero plus offset degrees."},
+    {"enbullet_destroy", enbullet_destroy, {BULLET}, true, "", "The bullet bursts."},
+    {"enbullet_destroyed", enbullet_destroyed, {BULLET}, true, "destroyed",
+     "Whether the bullet is gone (the first question watches it)."},
+    {"enbullet_lock_on", enbullet_lock_on,
+     {BULLET, {"tx", ARGUMENT_NUMBER, "target x, pixels"},
+      {"ty", ARGUMENT_NUMBER, "target y, pixels"}, {"offset", ARGUMENT_NUMBER, "degrees"},
+      SPEED},
+     true, "", "Turns the bullet towards the point plus offset, at the new speed."},
+    {"enbullet_lock_on_hero", enbullet_lock_on_hero,
+     {BULLET, {"offset", ARGUMENT_NUMBER, "degrees"}, SPEED}, true, "",
+     "Turns the bullet towards the hero plus offset, at the new speed."},
+    {"enbullet_stray", enbullet_stray, {BULLET, {"delta", ARGUMENT_NUMBER, "degrees"}}, true, "",
+     "Turns the bullet's direction by delta degrees, same speed."},
+    {"enbullet_stop", enbullet_stop, {BULLET}, true, "",
+     "Stops the bullet where it is, ending any acceleration and turn."},
+    {"enbullet_get_position", enbullet_get_position, {BULLET}, true, "x, y",
+     "Where the bullet is, or nothing."},
+    {"enbullet_get_vector", enbullet_get_vector, {BULLET}, true, "x_speed, y_speed",
+     "The bullet's speeds, pixels per frame, or nothing."},
+    {"enbullet_proto_set_blend", enbullet_proto_set_blend,
+     {PROTO, {"add", ARGUMENT_INTEGER, "non-zero = additive glow"}}, true, "",
+     "Whether bullets and lasers of the prototype made afterwards glow."},
+    {"enbullet_proto_set_radius", enbullet_proto_set_radius,
+     {PROTO, {"hit", ARGUMENT_NUMBER, "pixels; negative = the default"},
+      {"graze", ARGUMENT_NUMBER, "pixels; negative = the default"}},
+     true, "", "The hit and graze radius of bullets of the prototype made afterwards."},
+    {"enbullet_proto_set_facing", enbullet_proto_set_facing,
+     {PROTO, {"facing", ARGUMENT_INTEGER, "non-zero = faces its travel"},
+      {"spin", ARGUMENT_NUMBER, "degrees per frame, when upright"}},
+     true, "", "Whether pictures of the prototype face their travel or stand upright and spin."},
+    {"enbullet_set_accel", enbullet_set_accel,
+     {BULLET, {"accel", ARGUMENT_NUMBER, "pixels per frame per frame"},
+      {"limit", ARGUMENT_NUMBER, "pixels per frame"}},
+     true, "", "Every frame the speed moves toward the limit by accel."},
+    {"enbullet_set_turn", enbullet_set_turn,
+     {BULLET, {"degrees", ARGUMENT_NUMBER, "degrees per frame, counterclockwise"}}, true, "",
+     "The bullet turns this much every frame (0 flies straight again)."},
+    {"enbullet_set_delay", enbullet_set_delay, {BULLET, {"frames", ARGUMENT_INTEGER, "frames"}},
+     true, "", "The bullet holds still, fades in and touches nothing for the frames."},
+    {"enbullet_clear", enbullet_clear,
+     {X, Y, {"radius", ARGUMENT_NUMBER, "pixels; negative = the whole field"}}, true, "count",
+     "Bullets and lasers within the radius of the point go; how many."},
+};
 
 } // namespace
 
-void register_bullets(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"enbullet_create_proto", enbullet_create_proto},
-        {"enbullet_create", enbullet_create},
-        {"enbullet_create_target", enbullet_create_target},
-        {"enbullet_create_hero", enbullet_create_hero},
-        {"enbullet_destroy", enbullet_destroy},
-        {"enbullet_destroyed", enbullet_destroyed},
-        {"enbullet_lock_on", enbullet_lock_on},
-        {"enbullet_lock_on_hero", enbullet_lock_on_hero},
-        {"enbullet_stray", enbullet_stray},
-        {"enbullet_stop", enbullet_stop},
-        {"enbullet_get_position", enbullet_get_position},
-        {"enbullet_get_vector", enbullet_get_vector},
-        {"enbullet_proto_set_blend", enbullet_proto_set_blend},
-        {"enbullet_proto_set_radius", enbullet_proto_set_radius},
-        {"enbullet_proto_set_facing", enbullet_proto_set_facing},
-        {"enbullet_set_accel", enbullet_set_accel},
-        {"enbullet_set_turn", enbullet_set_turn},
-        {"enbullet_set_delay", enbullet_set_delay},
-        {"enbullet_clear", enbullet_clear},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable bullets_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

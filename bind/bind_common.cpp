@@ -1,6 +1,6 @@
-// Registration of the script API and what its functions share: the
-// bindings, the global constants, the messages of calls that come too early
-// or name what was never loaded.
+// Registration of the script API and what its functions share: the global
+// constants, the messages of calls that come too early or name what was
+// never loaded.
 #include "bind/bind.h"
 
 #include "base/geometry.h"
@@ -14,17 +14,11 @@ extern "C" {
 #include <lua.h>
 }
 
-#include <map>
 #include <string>
 
 namespace bind {
 
 namespace {
-
-std::map<lua_CFunction, const char*>& names() {
-    static std::map<lua_CFunction, const char*> registered;
-    return registered;
-}
 
 struct SGlobalNumber {
     const char* name;
@@ -53,35 +47,17 @@ void register_all(lua_State* state, SBindings* bindings) {
         lua_pushnumber(state, global.value);
         lua_rawset(state, LUA_GLOBALSINDEX);
     }
-    register_threads(state, bindings);
-    register_world(state, bindings);
-    register_bullets(state, bindings);
-    register_lasers(state, bindings);
-    register_bulletml(state, bindings);
-    register_sprites(state, bindings);
-    register_particles(state, bindings);
-    register_background(state, bindings);
-    register_sound(state, bindings);
-    register_game(state, bindings);
+    for (const SScriptFunction* function : script_api()) {
+        lua_pushstring(state, function->name);
+        lua_pushlightuserdata(state, bindings);
+        lua_pushlightuserdata(state, const_cast<SScriptFunction*>(function));
+        lua_pushcclosure(state, trampoline, 2);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    }
 }
 
 SBindings& bindings(lua_State* state) {
     return *static_cast<SBindings*>(lua_touserdata(state, lua_upvalueindex(1)));
-}
-
-void register_functions(lua_State* state, SBindings* bindings, const luaL_Reg* functions) {
-    for (const luaL_Reg* entry = functions; entry->name; ++entry) {
-        lua_pushstring(state, entry->name);
-        lua_pushlightuserdata(state, bindings);
-        lua_pushcclosure(state, entry->func, 1);
-        lua_rawset(state, LUA_GLOBALSINDEX);
-        names()[entry->func] = entry->name;
-    }
-}
-
-const char* function_name(lua_CFunction function) {
-    auto found = names().find(function);
-    return found == names().end() ? nullptr : found->second;
 }
 
 std::string place(lua_State* state) {

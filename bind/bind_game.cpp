@@ -5,358 +5,234 @@
 // engine through IGameServices; scripts never touch the kept files.
 #include "base/log.h"
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "gameplay/game_services.h"
 #include "input/menu_keys.h"
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
-
-#include <cstdio>
 #include <string>
 
 namespace bind {
 
 namespace {
 
-// A message for luaL_error, which must not be raised while a std::string
-// lives in the raising frame.
-struct SMessage {
-    char text[256] = "";
-    void set(const std::string& message) {
-        std::snprintf(text, sizeof text, "%s", message.c_str());
-    }
-};
-
 // The engine, or null (reported) where no engine runs.
-IGameServices* game_of(lua_State* state, const char* function) {
-    IGameServices* game = bindings(state).game;
+IGameServices* game_of(CCall& call) {
+    IGameServices* game = call.bound.game;
     if (!game)
-        game::log_line(place(state) + function + ": no game runs here; call ignored");
+        game::log_line(place(call.state) + call.function.name + ": no game runs here; call ignored");
     return game;
 }
 
-int push_integer(lua_State* state, const char* function, int (IGameServices::*get)() const) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, function);
+void game_stage(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.integer(game->stage());
+}
+
+void game_stages(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.integer(game->stage_count());
+}
+
+void game_reached(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.integer(game->stage_reached());
+}
+
+void game_difficulty(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.integer(game->difficulty());
+}
+
+void game_watching(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.boolean(game->watching());
+}
+
+void game_start(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    lua_pushinteger(state, (game->*get)());
-    return 1;
-}
-
-int game_stage(lua_State* state) {
-    return push_integer(state, "game_stage", &IGameServices::stage);
-}
-
-int game_stages(lua_State* state) {
-    return push_integer(state, "game_stages", &IGameServices::stage_count);
-}
-
-int game_reached(lua_State* state) {
-    return push_integer(state, "game_reached", &IGameServices::stage_reached);
-}
-
-int game_difficulty(lua_State* state) {
-    return push_integer(state, "game_difficulty", &IGameServices::difficulty);
-}
-
-int game_watching(lua_State* state) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, "game_watching");
-    if (!game)
-        return 0;
-    lua_pushboolean(state, game->watching());
-    return 1;
-}
-
-bool start(IGameServices& game, int stage, int difficulty, SMessage& message) {
+        return;
+    const int difficulty = call.given(1) ? call.integer(1) : game->difficulty();
     std::string error;
-    if (game.start_stage(stage, difficulty, error))
-        return true;
-    message.set("game_start: " + error);
-    return false;
+    if (!game->start_stage(call.integer(0), difficulty, error))
+        throw CScriptError("game_start: " + error);
 }
 
-int game_start(lua_State* state) {
-    int stage = 0, difficulty = 0;
-    if (lua_gettop(state) == 2)
-        script::parameters_parse(state, "ii", &stage, &difficulty);
-    else
-        script::parameters_parse(state, "i", &stage);
-    IGameServices* game = game_of(state, "game_start");
-    if (!game)
-        return 0;
-    if (difficulty == 0)
-        difficulty = game->difficulty();
-    SMessage message;
-    if (!start(*game, stage, difficulty, message))
-        return luaL_error(state, "%s", message.text);
-    return 0;
-}
-
-int game_title(lua_State* state) {
-    script::parameters_parse(state, "");
-    if (IGameServices* game = game_of(state, "game_title"))
+void game_title(CCall& call) {
+    if (IGameServices* game = game_of(call))
         game->go_to_title();
-    return 0;
 }
 
-int game_quit(lua_State* state) {
-    script::parameters_parse(state, "");
-    if (IGameServices* game = game_of(state, "game_quit"))
+void game_quit(CCall& call) {
+    if (IGameServices* game = game_of(call))
         game->quit();
-    return 0;
 }
 
-int menu_input(lua_State* state) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, "menu_input");
+void menu_input(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
+        return;
     static const char* const NAMES[] = {nullptr, "up",      "down",  "left",
                                         "right", "confirm", "cancel"};
     const int key = game->menu_key();
     if (key <= MENU_NONE || key > MENU_CANCEL)
-        lua_pushnil(state);
+        call.results.nil();
     else
-        lua_pushstring(state, NAMES[key]);
-    return 1;
+        call.results.text(NAMES[key]);
 }
 
-bool pressed_key(IGameServices& game, SMessage& name) {
-    const std::string key = game.pressed_key();
-    name.set(key);
-    return !key.empty();
-}
-
-int key_pressed(lua_State* state) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, "key_pressed");
+void key_pressed(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    SMessage name;
-    if (pressed_key(*game, name))
-        lua_pushstring(state, name.text);
+        return;
+    const std::string key = game->pressed_key();
+    if (key.empty())
+        call.results.nil();
     else
-        lua_pushnil(state);
-    return 1;
+        call.results.text(key);
 }
 
-bool get_setting(IGameServices& game, const char* name, SMessage& value) {
-    std::string text;
-    if (!game.get_setting(name, text)) {
-        value.set(std::string("settings_get: there is no setting \"") + name + "\"");
-        return false;
-    }
-    value.set(text);
-    return true;
-}
-
-int settings_get(lua_State* state) {
-    const char* name = nullptr;
-    script::parameters_parse(state, "s", &name);
-    IGameServices* game = game_of(state, "settings_get");
+void settings_get(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    SMessage value;
-    if (!get_setting(*game, name, value))
-        return luaL_error(state, "%s", value.text);
-    lua_pushstring(state, value.text);
-    return 1;
+        return;
+    std::string value;
+    if (!game->get_setting(call.text(0), value))
+        throw CScriptError(std::string("settings_get: there is no setting \"") + call.text(0) +
+                           "\"");
+    call.results.text(value);
 }
 
-// 1: set and kept; 0: set, not kept (message says why); -1: refused.
-int set_setting(IGameServices& game, const char* name, const char* value, SMessage& message) {
+void settings_set(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
     std::string error;
     bool saved = true;
-    if (!game.set_setting(name, value, saved, error)) {
-        message.set("settings_set: " + error);
-        return -1;
-    }
-    message.set(error);
-    return saved ? 1 : 0;
+    if (!game->set_setting(call.text(0), call.text(1), saved, error))
+        throw CScriptError("settings_set: " + error);
+    call.results.boolean(saved);
+    if (!saved)
+        call.results.text(error);
 }
 
-int settings_set(lua_State* state) {
-    const char* name = nullptr;
-    const char* value = nullptr;
-    // A number is taken as its text, so volumes can be given as numbers.
-    script::parameters_parse(state, "ss", &name, &value);
-    IGameServices* game = game_of(state, "settings_set");
+void score_submit(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    SMessage message;
-    const int result = set_setting(*game, name, value, message);
-    if (result < 0)
-        return luaL_error(state, "%s", message.text);
-    lua_pushboolean(state, result);
-    if (result == 1)
-        return 1;
-    lua_pushstring(state, message.text);
-    return 2;
-}
-
-int submit(IGameServices& game, int points, SMessage& message, bool& saved) {
+        return;
+    if (game->stage() == 0)
+        throw CScriptError("score_submit: no stage is being played");
     std::string error;
-    if (game.stage() == 0) {
-        message.set("score_submit: no stage is being played");
-        return -1;
-    }
-    const int place = game.submit_score(points, saved, error);
-    message.set(error);
-    return place;
-}
-
-int score_submit(lua_State* state) {
-    int points = 0;
-    script::parameters_parse(state, "i", &points);
-    IGameServices* game = game_of(state, "score_submit");
-    if (!game)
-        return 0;
-    SMessage message;
     bool saved = true;
-    const int place = submit(*game, points > 0 ? points : 0, message, saved);
-    if (place < 0)
-        return luaL_error(state, "%s", message.text);
-    lua_pushinteger(state, place);
-    if (saved)
-        return 1;
-    lua_pushstring(state, message.text);
-    return 2;
+    const int points = call.integer(0);
+    call.results.integer(game->submit_score(points > 0 ? points : 0, saved, error));
+    if (!saved)
+        call.results.text(error);
 }
 
-// A score copied out of the engine's list, so that the Lua calls that build
-// the result (which may raise "not enough memory") cross no C++ object.
-struct SScoreItem {
-    double points;
-    char date[16];
-};
-const int SCORES_SHOWN = 10;
-
-int copy_scores(IGameServices& game, int stage, int difficulty, SScoreItem (&items)[SCORES_SHOWN]) {
-    int count = 0;
-    for (const auto& score : game.scores(stage, difficulty)) {
-        if (count == SCORES_SHOWN)
+// The ten best, best first, as {points = ..., date = ...}.
+void scores_get(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    call.results.begin_list();
+    int shown = 0;
+    for (const auto& score : game->scores(call.integer(0), call.integer(1))) {
+        if (shown++ == 10)
             break;
-        items[count].points = static_cast<double>(score.first);
-        std::snprintf(items[count].date, sizeof items[count].date, "%s", score.second.c_str());
-        ++count;
+        call.results.begin_list();
+        call.results.field("points");
+        call.results.number(static_cast<double>(score.first));
+        call.results.field("date");
+        call.results.text(score.second);
+        call.results.end_list();
     }
-    return count;
+    call.results.end_list();
 }
 
-int scores_get(lua_State* state) {
-    int stage = 0, difficulty = 0;
-    script::parameters_parse(state, "ii", &stage, &difficulty);
-    IGameServices* game = game_of(state, "scores_get");
+void replay_save(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    SScoreItem items[SCORES_SHOWN];
-    const int count = copy_scores(*game, stage, difficulty, items);
-    lua_createtable(state, count, 0);
-    for (int k = 0; k < count; ++k) {
-        lua_createtable(state, 0, 2);
-        lua_pushnumber(state, items[k].points);
-        lua_setfield(state, -2, "points");
-        lua_pushstring(state, items[k].date);
-        lua_setfield(state, -2, "date");
-        lua_rawseti(state, -2, k + 1);
+        return;
+    std::string error;
+    const std::string name = game->save_replay(error);
+    if (!name.empty()) {
+        call.results.text(name);
+        return;
     }
-    return 1;
+    call.results.nil();
+    call.results.text(error);
 }
 
-int replay_save(lua_State* state) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, "replay_save");
+// The newest hundred.
+void replay_list(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    SMessage message;
-    bool saved = false;
-    {
-        std::string error;
-        const std::string name = game->save_replay(error);
-        saved = !name.empty();
-        message.set(saved ? name : error);
-    }
-    if (saved) {
-        lua_pushstring(state, message.text);
-        return 1;
-    }
-    lua_pushnil(state);
-    lua_pushstring(state, message.text);
-    return 2;
-}
-
-// The newest saved replays, copied out as the scores are.
-const int REPLAYS_LISTED = 100;
-struct SReplayNames {
-    char names[REPLAYS_LISTED][200];
-};
-
-int copy_replay_names(IGameServices& game, SReplayNames& list) {
-    int count = 0;
-    for (const std::string& name : game.replays()) {
-        if (count == REPLAYS_LISTED)
+        return;
+    call.results.begin_list();
+    int listed = 0;
+    for (const std::string& name : game->replays()) {
+        if (listed++ == 100)
             break;
-        std::snprintf(list.names[count], sizeof list.names[count], "%s", name.c_str());
-        ++count;
+        call.results.text(name);
     }
-    return count;
+    call.results.end_list();
 }
 
-int replay_list(lua_State* state) {
-    script::parameters_parse(state, "");
-    IGameServices* game = game_of(state, "replay_list");
+void replay_watch(CCall& call) {
+    IGameServices* game = game_of(call);
     if (!game)
-        return 0;
-    static SReplayNames list; // 20 KB: kept off the stack; scripts run on one thread
-    const int count = copy_replay_names(*game, list);
-    lua_createtable(state, count, 0);
-    for (int k = 0; k < count; ++k) {
-        lua_pushstring(state, list.names[k]);
-        lua_rawseti(state, -2, k + 1);
-    }
-    return 1;
+        return;
+    std::string error;
+    const bool watching = game->watch_replay(call.text(0), error);
+    call.results.boolean(watching);
+    if (!watching)
+        call.results.text(error);
 }
 
-int replay_watch(lua_State* state) {
-    const char* name = nullptr;
-    script::parameters_parse(state, "s", &name);
-    IGameServices* game = game_of(state, "replay_watch");
-    if (!game)
-        return 0;
-    SMessage message;
-    bool started = false;
-    {
-        std::string error;
-        started = game->watch_replay(name, error);
-        message.set(error);
-    }
-    lua_pushboolean(state, started);
-    if (started)
-        return 1;
-    lua_pushstring(state, message.text);
-    return 2;
-}
+constexpr SArgumentSpec STAGE{"stage", ARGUMENT_INTEGER, "stage, from 1"};
+constexpr SArgumentSpec DIFFICULTY{"difficulty", ARGUMENT_INTEGER, "1 easy, 2 normal, 3 hard"};
+
+const SScriptFunction ROWS[] = {
+    {"game_stage", game_stage, {}, false, "stage",
+     "The stage being played, 1 and up; 0 on the title screen."},
+    {"game_stages", game_stages, {}, false, "count", "How many stages the data set has."},
+    {"game_reached", game_reached, {}, false, "stage",
+     "The highest stage the player has reached."},
+    {"game_difficulty", game_difficulty, {}, false, "difficulty", "1 easy, 2 normal, 3 hard."},
+    {"game_watching", game_watching, {}, false, "watching", "Whether a saved replay plays."},
+    {"game_start", game_start,
+     {STAGE, {"difficulty", ARGUMENT_INTEGER, "1 to 3; the current one when left out", true}},
+     false, "", "At the end of this frame the stage starts afresh."},
+    {"game_title", game_title, {}, false, "",
+     "At the end of this frame the title screen comes back."},
+    {"game_quit", game_quit, {}, false, "", "The game ends at the end of this frame."},
+    {"menu_input", menu_input, {}, false, "key",
+     "The menu key of this frame (\"up\", \"down\", \"left\", \"right\", \"confirm\", "
+     "\"cancel\"), or nil."},
+    {"key_pressed", key_pressed, {}, false, "name",
+     "The name of a key that can be bound pressed in this frame, or nil."},
+    {"settings_get", settings_get, {{"name", ARGUMENT_STRING, "a setting's name"}}, false,
+     "value", "A setting's value as text."},
+    {"settings_set", settings_set,
+     {{"name", ARGUMENT_STRING, "a setting's name"}, {"value", ARGUMENT_STRING, "its value"}},
+     false, "kept, why", "Sets a setting and keeps it; false and why when it was not kept."},
+    {"score_submit", score_submit, {{"points", ARGUMENT_INTEGER, "whole points, from 0"}},
+     false, "place, why",
+     "Enters the score in this stage's and difficulty's table; its place (0: not in it)."},
+    {"scores_get", scores_get, {STAGE, DIFFICULTY}, false, "scores",
+     "The table, best first, of {points = ..., date = ...}."},
+    {"replay_save", replay_save, {}, false, "name, why",
+     "Saves this stage's replay so far; its file name, or nil and why."},
+    {"replay_list", replay_list, {}, false, "names",
+     "The saved replays' names, newest first (the 100 newest)."},
+    {"replay_watch", replay_watch, {{"name", ARGUMENT_STRING, "a name from replay_list"}}, false,
+     "watching, why", "At the end of this frame the replay plays; or false and why."},
+};
 
 } // namespace
 
-void register_game(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"game_stage", game_stage},       {"game_stages", game_stages},
-        {"game_reached", game_reached},   {"game_difficulty", game_difficulty},
-        {"game_watching", game_watching}, {"game_start", game_start},
-        {"game_title", game_title},       {"game_quit", game_quit},
-        {"menu_input", menu_input},       {"key_pressed", key_pressed},
-        {"settings_get", settings_get},   {"settings_set", settings_set},
-        {"score_submit", score_submit},   {"scores_get", scores_get},
-        {"replay_save", replay_save},     {"replay_list", replay_list},
-        {"replay_watch", replay_watch},   {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable game_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -2,169 +2,141 @@
 // bullet prototype's picture, their steering, gone-queries and where they
 // are.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/laser_manager.h"
 #include "graphics/sprite_manager.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 namespace bind {
 
 namespace {
 
-// The lasers, or null (reported) before the game has started.
-CLaserManager* lasers_of(lua_State* state, const char* function) {
-    return unavailable(state, function) ? nullptr : bindings(state).lasers;
+unsigned frames_of(int frames) {
+    return frames > 0 ? static_cast<unsigned>(frames) : 0u;
 }
 
-// The prototype a laser is drawn with; raises "incorrect proto" for one
-// that does not exist, and ends the game for one whose sheet was never
-// loaded, as bullets do.
-const SEnBulletProto& laser_proto(lua_State* state, int proto) {
+// The prototype a laser is drawn with; "incorrect proto" for one that does
+// not exist, and the end of the game for one whose sheet was never loaded,
+// as bullets do.
+const SEnBulletProto& laser_proto(CCall& call) {
     const SEnBulletProto* prototype =
-        bindings(state).bullets->get_proto(static_cast<unsigned>(proto));
+        call.bound.bullets->get_proto(static_cast<unsigned>(call.integer(0)));
     if (!prototype)
-        luaL_error(state, "incorrect proto");
-    require_sheet(state, prototype->sheet.c_str());
+        throw CScriptError("incorrect proto");
+    require_sheet(call.state, prototype->sheet.c_str());
     return *prototype;
 }
 
-int enlaser_create(lua_State* state) {
-    int proto = 0, warning = 0, frames = 0;
-    float x = 0, y = 0, angle = 0, length = 0, width = 0;
-    script::parameters_parse(state, "ifffffii", &proto, &x, &y, &angle, &length, &width, &warning,
-                             &frames);
-    CLaserManager* lasers = lasers_of(state, "enlaser_create");
-    if (!lasers)
-        return 0;
-    const SEnBulletProto& prototype = laser_proto(state, proto);
-    lua_pushinteger(state, lasers->create_straight(prototype, x, y, angle, length, width,
-                                                   warning > 0 ? unsigned(warning) : 0u,
-                                                   frames > 0 ? unsigned(frames) : 0u));
-    return 1;
+void enlaser_create(CCall& call) {
+    const SEnBulletProto& prototype = laser_proto(call);
+    call.results.integer(call.bound.lasers->create_straight(
+        prototype, call.number(1), call.number(2), call.number(3), call.number(4), call.number(5),
+        frames_of(call.integer(6)), frames_of(call.integer(7))));
 }
 
-int enlaser_create_moving(lua_State* state) {
-    int proto = 0;
-    float x = 0, y = 0, speed = 0, angle = 0, length = 0, width = 0;
-    script::parameters_parse(state, "iffffff", &proto, &x, &y, &speed, &angle, &length, &width);
-    CLaserManager* lasers = lasers_of(state, "enlaser_create_moving");
-    if (!lasers)
-        return 0;
-    const SEnBulletProto& prototype = laser_proto(state, proto);
-    lua_pushinteger(state, lasers->create_moving(prototype, x, y, speed, angle, length, width));
-    return 1;
+void enlaser_create_moving(CCall& call) {
+    const SEnBulletProto& prototype = laser_proto(call);
+    call.results.integer(call.bound.lasers->create_moving(prototype, call.number(1),
+                                                          call.number(2), call.number(3),
+                                                          call.number(4), call.number(5),
+                                                          call.number(6)));
 }
 
-int enlaser_create_curving(lua_State* state) {
-    int proto = 0, nodes = 0;
-    float x = 0, y = 0, speed = 0, angle = 0, width = 0;
-    script::parameters_parse(state, "iffffif", &proto, &x, &y, &speed, &angle, &nodes, &width);
-    CLaserManager* lasers = lasers_of(state, "enlaser_create_curving");
-    if (!lasers)
-        return 0;
-    const SEnBulletProto& prototype = laser_proto(state, proto);
-    lua_pushinteger(state, lasers->create_curving(prototype, x, y, speed, angle,
-                                                  nodes > 0 ? unsigned(nodes) : 0u, width));
-    return 1;
+void enlaser_create_curving(CCall& call) {
+    const SEnBulletProto& prototype = laser_proto(call);
+    call.results.integer(call.bound.lasers->create_curving(
+        prototype, call.number(1), call.number(2), call.number(3), call.number(4),
+        frames_of(call.integer(5)), call.number(6)));
 }
 
-int enlaser_destroy(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    if (CLaserManager* lasers = lasers_of(state, "enlaser_destroy"))
-        lasers->destroy_laser(static_cast<unsigned>(id));
-    return 0;
+void enlaser_destroy(CCall& call) {
+    call.bound.lasers->destroy_laser(static_cast<unsigned>(call.integer(0)));
 }
 
-int enlaser_destroyed(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CLaserManager* lasers = lasers_of(state, "enlaser_destroyed");
-    if (!lasers)
-        return 0;
-    lua_pushboolean(state, lasers->laser_destroyed(static_cast<unsigned>(id)));
-    return 1;
+void enlaser_destroyed(CCall& call) {
+    call.results.boolean(call.bound.lasers->laser_destroyed(static_cast<unsigned>(call.integer(0))));
 }
 
 // The laser to change, or null for one that does not exist.
-CLaser* laser_of(lua_State* state, int id, const char* function) {
-    CLaserManager* lasers = lasers_of(state, function);
-    return lasers ? lasers->get_laser(static_cast<unsigned>(id)) : nullptr;
+CLaser* laser_of(CCall& call) {
+    return call.bound.lasers->get_laser(static_cast<unsigned>(call.integer(0)));
 }
 
-int enlaser_set_turn(lua_State* state) {
-    int id = 0;
-    float degrees = 0;
-    script::parameters_parse(state, "if", &id, &degrees);
-    if (CLaser* laser = laser_of(state, id, "enlaser_set_turn"))
-        laser->turn = degrees;
-    return 0;
+void enlaser_set_turn(CCall& call) {
+    if (CLaser* laser = laser_of(call))
+        laser->turn = call.number(1);
 }
 
-int enlaser_set_accel(lua_State* state) {
-    int id = 0;
-    float acceleration = 0, limit = 0;
-    script::parameters_parse(state, "iff", &id, &acceleration, &limit);
-    if (CLaser* laser = laser_of(state, id, "enlaser_set_accel")) {
+void enlaser_set_accel(CCall& call) {
+    if (CLaser* laser = laser_of(call)) {
+        const float acceleration = call.number(1), limit = call.number(2);
         laser->acceleration = acceleration < 0 ? -acceleration : acceleration;
         laser->speed_limit = limit < 0 ? -limit : limit;
     }
-    return 0;
 }
 
-int enlaser_set_angle(lua_State* state) {
-    int id = 0;
-    float angle = 0;
-    script::parameters_parse(state, "if", &id, &angle);
-    if (CLaser* laser = laser_of(state, id, "enlaser_set_angle"))
-        laser->angle = angle;
-    return 0;
+void enlaser_set_angle(CCall& call) {
+    if (CLaser* laser = laser_of(call))
+        laser->angle = call.number(1);
 }
 
-int enlaser_set_follow(lua_State* state) {
-    int id = 0, sprite = 0;
-    script::parameters_parse(state, "ii", &id, &sprite);
-    if (CLaser* laser = laser_of(state, id, "enlaser_set_follow"))
-        laser->follow = bindings(state).sprites->handle_of(static_cast<unsigned>(sprite));
-    return 0;
+void enlaser_set_follow(CCall& call) {
+    if (CLaser* laser = laser_of(call))
+        laser->follow = call.bound.sprites->handle_of(static_cast<unsigned>(call.integer(1)));
 }
 
 // The origin of a straight laser, the head of the others, and its angle;
 // nothing for a number that names no laser.
-int enlaser_get_position(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CLaser* laser = laser_of(state, id, "enlaser_get_position");
-    if (!laser)
-        return 0;
-    lua_pushnumber(state, laser->x);
-    lua_pushnumber(state, laser->y);
-    lua_pushnumber(state, laser->angle);
-    return 3;
+void enlaser_get_position(CCall& call) {
+    if (const CLaser* laser = laser_of(call)) {
+        call.results.number(laser->x);
+        call.results.number(laser->y);
+        call.results.number(laser->angle);
+    }
 }
+
+constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype: the picture"};
+constexpr SArgumentSpec LASER{"laser", ARGUMENT_INTEGER, "laser"};
+constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
+constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
+constexpr SArgumentSpec SPEED{"speed", ARGUMENT_NUMBER, "pixels per frame"};
+constexpr SArgumentSpec ANGLE{"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"};
+constexpr SArgumentSpec WIDTH{"width", ARGUMENT_NUMBER, "pixels"};
+
+const SScriptFunction ROWS[] = {
+    {"enlaser_create", enlaser_create,
+     {PROTO, X, Y, ANGLE, {"length", ARGUMENT_NUMBER, "pixels"}, WIDTH,
+      {"warning", ARGUMENT_INTEGER, "frames of warning line"},
+      {"frames", ARGUMENT_INTEGER, "frames active; 0 = until destroyed"}},
+     true, "laser", "A straight laser from (x, y): a warning line, then the beam."},
+    {"enlaser_create_moving", enlaser_create_moving,
+     {PROTO, X, Y, SPEED, ANGLE, {"length", ARGUMENT_NUMBER, "pixels"}, WIDTH}, true, "laser",
+     "A segment that flies like a bullet and grows behind its head to its length."},
+    {"enlaser_create_curving", enlaser_create_curving,
+     {PROTO, X, Y, SPEED, ANGLE, {"nodes", ARGUMENT_INTEGER, "trail nodes, 2 to 4096"}, WIDTH},
+     true, "laser", "A head that flies like a bullet and leaves a trail of nodes."},
+    {"enlaser_destroy", enlaser_destroy, {LASER}, true, "",
+     "The laser fades out over 12 frames, touching nothing."},
+    {"enlaser_destroyed", enlaser_destroyed, {LASER}, true, "destroyed",
+     "Whether the laser is gone (the first question watches it)."},
+    {"enlaser_set_turn", enlaser_set_turn,
+     {LASER, {"degrees", ARGUMENT_NUMBER, "degrees per frame"}}, true, "",
+     "A straight laser swings about its origin, the others' heads turn."},
+    {"enlaser_set_accel", enlaser_set_accel,
+     {LASER, {"accel", ARGUMENT_NUMBER, "pixels per frame per frame"},
+      {"limit", ARGUMENT_NUMBER, "pixels per frame"}},
+     true, "", "Moving and curving lasers speed up or slow down toward the limit."},
+    {"enlaser_set_angle", enlaser_set_angle, {LASER, ANGLE}, true, "", "Points the laser."},
+    {"enlaser_set_follow", enlaser_set_follow,
+     {LASER, {"sprite", ARGUMENT_INTEGER, "sprite; 0 ends it"}}, true, "",
+     "The laser's origin or head stays on the sprite each frame."},
+    {"enlaser_get_position", enlaser_get_position, {LASER}, true, "x, y, angle",
+     "The origin (straight) or head of the laser and its angle, or nothing."},
+};
 
 } // namespace
 
-void register_lasers(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"enlaser_create", enlaser_create},
-        {"enlaser_create_moving", enlaser_create_moving},
-        {"enlaser_create_curving", enlaser_create_curving},
-        {"enlaser_destroy", enlaser_destroy},
-        {"enlaser_destroyed", enlaser_destroyed},
-        {"enlaser_set_turn", enlaser_set_turn},
-        {"enlaser_set_accel", enlaser_set_accel},
-        {"enlaser_set_angle", enlaser_set_angle},
-        {"enlaser_set_follow", enlaser_set_follow},
-        {"enlaser_get_position", enlaser_get_position},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable lasers_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -1,67 +1,58 @@
 // The particle_ functions, on the particle manager.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "graphics/particle_manager.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 namespace bind {
 
 namespace {
 
-int particle_set_colour(lua_State* state) {
-    float red = 0, green = 0, blue = 0, alpha = 0;
-    script::parameters_parse(state, "ffff", &red, &green, &blue, &alpha);
-    if (unavailable(state, "particle_set_colour"))
-        return 0;
-    bindings(state).particles->set_colour(red, green, blue, alpha);
-    return 0;
+unsigned lifetime_of(int frames) {
+    return static_cast<unsigned>(frames);
 }
 
-int particle_create_from(lua_State* state) {
-    float x = 0, y = 0;
-    int lifetime = 0;
-    script::parameters_parse(state, "ffi", &x, &y, &lifetime);
-    if (unavailable(state, "particle_create_from"))
-        return 0;
-    bindings(state).particles->create_from(x, y, static_cast<unsigned>(lifetime));
-    return 0;
+void particle_set_colour(CCall& call) {
+    call.bound.particles->set_colour(call.number(0), call.number(1), call.number(2),
+                                     call.number(3));
 }
 
-int particle_create_to(lua_State* state) {
-    float x = 0, y = 0;
-    int lifetime = 0;
-    script::parameters_parse(state, "ffi", &x, &y, &lifetime);
-    if (unavailable(state, "particle_create_to"))
-        return 0;
-    bindings(state).particles->create_to(x, y, static_cast<unsigned>(lifetime));
-    return 0;
+void particle_create_from(CCall& call) {
+    call.bound.particles->create_from(call.number(0), call.number(1),
+                                      lifetime_of(call.integer(2)));
 }
 
-int particle_create_angle(lua_State* state) {
-    float x = 0, y = 0, angle = 0;
-    int lifetime = 0;
-    script::parameters_parse(state, "ffif", &x, &y, &lifetime, &angle);
-    if (unavailable(state, "particle_create_angle"))
-        return 0;
-    bindings(state).particles->create_angle(x, y, static_cast<unsigned>(lifetime), angle);
-    return 0;
+void particle_create_to(CCall& call) {
+    call.bound.particles->create_to(call.number(0), call.number(1), lifetime_of(call.integer(2)));
 }
+
+void particle_create_angle(CCall& call) {
+    call.bound.particles->create_angle(call.number(0), call.number(1),
+                                       lifetime_of(call.integer(2)), call.number(3));
+}
+
+constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
+constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
+constexpr SArgumentSpec LIFETIME{"lifetime", ARGUMENT_INTEGER, "frames"};
+
+const SScriptFunction ROWS[] = {
+    {"particle_set_colour", particle_set_colour,
+     {{"r", ARGUMENT_NUMBER, "0 to 1"},
+      {"g", ARGUMENT_NUMBER, "0 to 1"},
+      {"b", ARGUMENT_NUMBER, "0 to 1"},
+      {"a", ARGUMENT_NUMBER, "0 to 1"}},
+     true, "", "The colour of the particles made afterwards."},
+    {"particle_create_from", particle_create_from, {X, Y, LIFETIME}, true, "",
+     "A particle that leaves (x, y) in a random direction."},
+    {"particle_create_to", particle_create_to, {X, Y, LIFETIME}, true, "",
+     "A particle that starts around (x, y) and arrives at it."},
+    {"particle_create_angle", particle_create_angle,
+     {X, Y, LIFETIME, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}}, true, "",
+     "A particle that leaves (x, y) in that direction."},
+};
 
 } // namespace
 
-void register_particles(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"particle_set_colour", particle_set_colour},
-        {"particle_create_from", particle_create_from},
-        {"particle_create_to", particle_create_to},
-        {"particle_create_angle", particle_create_angle},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable particles_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -4,13 +4,7 @@
 #include "audio/boom_box.h"
 #include "base/log.h"
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "resources/data_stream.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 #include <string>
 
@@ -19,77 +13,61 @@ namespace bind {
 namespace {
 
 SDL_RWops* open_data_file(const char* name) {
-    std::string path = data_path(name);
-    return open_data_stream(path.c_str(), "r");
+    return open_data_stream(data_path(name).c_str(), "r");
 }
 
 // With --debug, a sound or music that did not load is named: the sound
 // box's own lines only show the stream.
-void tell_failed_load(lua_State* state, const char* function, const char* name, bool opened) {
-    if (!debugging(state))
+void tell_failed_load(CCall& call, const char* name, bool opened) {
+    if (!debugging(call.state))
         return;
-    std::string path = data_path(name);
-    game::log_line(place(state) + function + ": " + path +
+    game::log_line(place(call.state) + call.function.name + ": " + data_path(name) +
                    (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 
-int sound_create(lua_State* state) {
-    const char* name = nullptr;
-    script::parameters_parse(state, "s", &name);
-    if (unavailable(state, "sound_create"))
-        return 0;
-    SDL_RWops* stream = open_data_file(name);
-    unsigned id = bindings(state).sound->create_sound(stream);
+void sound_create(CCall& call) {
+    CBoomBox& sound = *call.bound.sound;
+    SDL_RWops* stream = open_data_file(call.text(0));
+    const unsigned id = sound.create_sound(stream);
     if (stream)
         SDL_RWclose(stream); // the sound box has read the whole sound
-    if (!bindings(state).sound->is_disabled() && !bindings(state).sound->sound(id)->chunk)
-        tell_failed_load(state, "sound_create", name, stream != nullptr);
-    lua_pushinteger(state, id);
-    return 1;
+    if (!sound.is_disabled() && !sound.sound(id)->chunk)
+        tell_failed_load(call, call.text(0), stream != nullptr);
+    call.results.integer(id);
 }
 
-int sound_destroy(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    if (unavailable(state, "sound_destroy"))
-        return 0;
-    bindings(state).sound->destroy_sound(static_cast<unsigned>(id));
-    return 0;
+void sound_destroy(CCall& call) {
+    call.bound.sound->destroy_sound(static_cast<unsigned>(call.integer(0)));
 }
 
-int sound_play(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    if (unavailable(state, "sound_play"))
-        return 0;
-    bindings(state).sound->play_sound(static_cast<unsigned>(id));
-    return 0;
+void sound_play(CCall& call) {
+    call.bound.sound->play_sound(static_cast<unsigned>(call.integer(0)));
 }
 
-int music_play(lua_State* state) {
-    const char* name = nullptr;
-    script::parameters_parse(state, "s", &name);
-    if (unavailable(state, "music_play"))
-        return 0;
+void music_play(CCall& call) {
+    CBoomBox& sound = *call.bound.sound;
     // The music takes the stream over and closes it once it is freed.
-    SDL_RWops* stream = open_data_file(name);
-    bindings(state).sound->play_music(stream);
-    if (!bindings(state).sound->is_disabled() && !bindings(state).sound->current_music()->music)
-        tell_failed_load(state, "music_play", name, stream != nullptr);
-    return 0;
+    SDL_RWops* stream = open_data_file(call.text(0));
+    sound.play_music(stream);
+    if (!sound.is_disabled() && !sound.current_music()->music)
+        tell_failed_load(call, call.text(0), stream != nullptr);
 }
+
+const SScriptFunction ROWS[] = {
+    {"sound_create", sound_create, {{"name", ARGUMENT_STRING, "file name in vexal/"}}, true,
+     "sound", "Loads a sound."},
+    {"sound_destroy", sound_destroy, {{"sound", ARGUMENT_INTEGER, "sound"}}, true, "",
+     "Frees the sound (a playing one plays to its end)."},
+    {"sound_play", sound_play, {{"sound", ARGUMENT_INTEGER, "sound"}}, true, "",
+     "Plays the sound on a free channel."},
+    {"music_play", music_play, {{"name", ARGUMENT_STRING, "file name in vexal/"}}, true, "",
+     "Plays the music in a loop, in place of any other."},
+};
 
 } // namespace
 
-void register_sound(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"sound_create", sound_create},
-        {"sound_destroy", sound_destroy},
-        {"sound_play", sound_play},
-        {"music_play", music_play},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable sound_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -1,240 +1,199 @@
 // The sprite_ functions. All but sprite_create take the sprite's identifier
 // first; an identifier that names no live sprite makes them do nothing.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "graphics/sprite_manager.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 namespace bind {
 
 namespace {
 
-CSprite* sprite_of(lua_State* state, int id) {
-    return bindings(state).sprites->get_sprite(static_cast<unsigned>(id));
+CSprite* sprite_of(CCall& call) {
+    return call.bound.sprites->get_sprite(static_cast<unsigned>(call.integer(0)));
 }
 
-int sprite_create(lua_State* state) {
-    const char* sheet = nullptr;
-    int layer = 0;
-    script::parameters_parse(state, "si", &sheet, &layer);
-    require_sheet(state, sheet);
+void sprite_create(CCall& call) {
+    require_sheet(call.state, call.text(0));
     // Layers are not range-checked: one outside 0..5 is never drawn.
-    unsigned id = bindings(state).sprites->create_sprite(sheet, static_cast<Layer>(layer));
-    lua_pushinteger(state, id);
-    return 1;
+    call.results.integer(
+        call.bound.sprites->create_sprite(call.text(0), static_cast<Layer>(call.integer(1))));
 }
 
-int sprite_destroy(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    bindings(state).sprites->destroy_sprite(static_cast<unsigned>(id));
-    return 0;
+void sprite_destroy(CCall& call) {
+    call.bound.sprites->destroy_sprite(static_cast<unsigned>(call.integer(0)));
 }
 
-int sprite_destroyed(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    lua_pushboolean(state, bindings(state).sprites->sprite_destroyed(static_cast<unsigned>(id)));
-    return 1;
+void sprite_destroyed(CCall& call) {
+    call.results.boolean(
+        call.bound.sprites->sprite_destroyed(static_cast<unsigned>(call.integer(0))));
 }
 
 // The getters answer nothing (nil to the script) for a sprite that does not
 // exist.
-int sprite_get_position(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CSprite* sprite = sprite_of(state, id);
-    if (!sprite)
-        return 0;
-    lua_pushnumber(state, sprite->get_xpos());
-    lua_pushnumber(state, sprite->get_ypos());
-    return 2;
+void sprite_get_position(CCall& call) {
+    if (const CSprite* sprite = sprite_of(call)) {
+        call.results.number(sprite->get_xpos());
+        call.results.number(sprite->get_ypos());
+    }
 }
 
-int sprite_get_vector(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CSprite* sprite = sprite_of(state, id);
-    if (!sprite)
-        return 0;
-    lua_pushnumber(state, sprite->get_x_speed());
-    lua_pushnumber(state, sprite->get_y_speed());
-    return 2;
+void sprite_get_vector(CCall& call) {
+    if (const CSprite* sprite = sprite_of(call)) {
+        call.results.number(sprite->get_x_speed());
+        call.results.number(sprite->get_y_speed());
+    }
 }
 
-int sprite_get_angle(lua_State* state) {
-    int id = 0;
-    script::parameters_parse(state, "i", &id);
-    CSprite* sprite = sprite_of(state, id);
-    if (!sprite)
-        return 0;
-    lua_pushnumber(state, sprite->get_direction());
-    lua_pushnumber(state, sprite->get_speed());
-    return 2;
+void sprite_get_angle(CCall& call) {
+    if (const CSprite* sprite = sprite_of(call)) {
+        call.results.number(sprite->get_direction());
+        call.results.number(sprite->get_speed());
+    }
 }
 
-int sprite_set_position(lua_State* state) {
-    int id = 0;
-    float x = 0, y = 0, angle = 0;
-    script::parameters_parse(state, "ifff", &id, &x, &y, &angle);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_position(x, y, angle);
-    return 0;
+void sprite_set_position(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_position(call.number(1), call.number(2), call.number(3));
 }
 
-int sprite_set_speed(lua_State* state) {
-    int id = 0;
-    float x_speed = 0, y_speed = 0, spin = 0;
-    script::parameters_parse(state, "ifff", &id, &x_speed, &y_speed, &spin);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_speed(x_speed, y_speed, spin);
-    return 0;
+void sprite_set_speed(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_speed(call.number(1), call.number(2), call.number(3));
 }
 
-int sprite_set_angle(lua_State* state) {
-    int id = 0;
-    float speed = 0, direction = 0;
-    script::parameters_parse(state, "iff", &id, &speed, &direction);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_angle(speed, direction);
-    return 0;
+void sprite_set_angle(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_angle(call.number(1), call.number(2));
 }
 
-int sprite_set_tint(lua_State* state) {
-    int id = 0;
-    float red = 0, green = 0, blue = 0;
-    script::parameters_parse(state, "ifff", &id, &red, &green, &blue);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_tint(red, green, blue);
-    return 0;
+void sprite_set_tint(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_tint(call.number(1), call.number(2), call.number(3));
 }
 
-int sprite_set_alpha(lua_State* state) {
-    int id = 0;
-    float alpha = 0;
-    script::parameters_parse(state, "if", &id, &alpha);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_alpha(alpha);
-    return 0;
+void sprite_set_alpha(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_alpha(call.number(1));
 }
 
-int sprite_set_alpha_speed(lua_State* state) {
-    int id = 0;
-    float speed = 0;
-    script::parameters_parse(state, "if", &id, &speed);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_alpha_speed(speed);
-    return 0;
+void sprite_set_alpha_speed(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_alpha_speed(call.number(1));
 }
 
-int sprite_set_alpha_limit(lua_State* state) {
-    int id = 0;
-    float minimum = 0, maximum = 0;
-    script::parameters_parse(state, "iff", &id, &minimum, &maximum);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_alpha_limit(minimum, maximum);
-    return 0;
+void sprite_set_alpha_limit(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_alpha_limit(call.number(1), call.number(2));
 }
 
-int sprite_set_scale(lua_State* state) {
-    int id = 0;
-    float scale = 0;
-    script::parameters_parse(state, "if", &id, &scale);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_scale(scale, 0);
-    return 0;
+void sprite_set_scale(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_scale(call.number(1), 0);
 }
 
-int sprite_set_scale_speed(lua_State* state) {
-    int id = 0;
-    float speed = 0;
-    script::parameters_parse(state, "if", &id, &speed);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_scale_speed(speed);
-    return 0;
+void sprite_set_scale_speed(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_scale_speed(call.number(1));
 }
 
-int sprite_set_scale_limit(lua_State* state) {
-    int id = 0;
-    float minimum = 0, maximum = 0;
-    script::parameters_parse(state, "iff", &id, &minimum, &maximum);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_scale_limit(minimum, maximum);
-    return 0;
+void sprite_set_scale_limit(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_scale_limit(call.number(1), call.number(2));
 }
 
-int sprite_set_decay(lua_State* state) {
-    int id = 0, frames = 0;
-    script::parameters_parse(state, "ii", &id, &frames);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_decay(static_cast<unsigned>(frames));
-    return 0;
+void sprite_set_decay(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_decay(static_cast<unsigned>(call.integer(1)));
 }
 
-int sprite_set_blur(lua_State* state) {
-    int id = 0, on = 0;
-    script::parameters_parse(state, "ii", &id, &on);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_blur(on != 0 ? 1 : 0);
-    return 0;
+void sprite_set_blur(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_blur(call.integer(1) != 0 ? 1 : 0);
 }
 
-int sprite_set_frame(lua_State* state) {
-    int id = 0, frame = 0;
-    script::parameters_parse(state, "ii", &id, &frame);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_frame(frame);
-    return 0;
+void sprite_set_frame(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_frame(call.integer(1));
 }
 
-int sprite_set_follow(lua_State* state) {
-    int id = 0, leader = 0;
-    script::parameters_parse(state, "ii", &id, &leader);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->set_follow(bindings(state).sprites->handle_of(static_cast<unsigned>(leader)));
-    return 0;
+void sprite_set_follow(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->set_follow(call.bound.sprites->handle_of(static_cast<unsigned>(call.integer(1))));
 }
 
-int sprite_start_animation(lua_State* state) {
-    int id = 0, animation = 0, next = 0;
-    script::parameters_parse(state, "iii", &id, &animation, &next);
-    if (CSprite* sprite = sprite_of(state, id))
-        sprite->start_animation(static_cast<unsigned>(animation), static_cast<unsigned>(next));
-    return 0;
+void sprite_start_animation(CCall& call) {
+    if (CSprite* sprite = sprite_of(call))
+        sprite->start_animation(static_cast<unsigned>(call.integer(1)),
+                                static_cast<unsigned>(call.integer(2)));
 }
+
+constexpr SArgumentSpec SPRITE{"sprite", ARGUMENT_INTEGER, "sprite"};
+
+const SScriptFunction ROWS[] = {
+    {"sprite_create", sprite_create,
+     {{"sheet", ARGUMENT_STRING, "sheet name"},
+      {"layer", ARGUMENT_INTEGER, "LAYER_ constant"}},
+     false, "sprite", "Makes a sprite of the sheet on the layer, at (0, 0), cell 0."},
+    {"sprite_destroy", sprite_destroy, {SPRITE}, false, "", "Removes the sprite."},
+    {"sprite_destroyed", sprite_destroyed, {SPRITE}, false, "destroyed",
+     "Whether the sprite is gone (the first question watches it)."},
+    {"sprite_get_position", sprite_get_position, {SPRITE}, false, "x, y",
+     "Where the sprite is, or nothing."},
+    {"sprite_get_vector", sprite_get_vector, {SPRITE}, false, "x_speed, y_speed",
+     "The sprite's speeds, pixels per frame, or nothing."},
+    {"sprite_get_angle", sprite_get_angle, {SPRITE}, false, "direction, speed",
+     "The sprite's direction of motion (-180 to 180) and speed, or nothing."},
+    {"sprite_set_position", sprite_set_position,
+     {SPRITE, {"x", ARGUMENT_NUMBER, "pixels"}, {"y", ARGUMENT_NUMBER, "pixels"},
+      {"angle", ARGUMENT_NUMBER, "image rotation, degrees"}},
+     false, "", "Places the sprite and turns its image."},
+    {"sprite_set_speed", sprite_set_speed,
+     {SPRITE, {"xs", ARGUMENT_NUMBER, "pixels per frame"},
+      {"ys", ARGUMENT_NUMBER, "pixels per frame"}, {"spin", ARGUMENT_NUMBER, "degrees per frame"}},
+     false, "", "The sprite's speeds and spin."},
+    {"sprite_set_angle", sprite_set_angle,
+     {SPRITE, {"speed", ARGUMENT_NUMBER, "pixels per frame"},
+      {"direction", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}},
+     false, "", "Moves the sprite along the direction, its image facing it."},
+    {"sprite_set_tint", sprite_set_tint,
+     {SPRITE, {"r", ARGUMENT_NUMBER, "0 to 1"}, {"g", ARGUMENT_NUMBER, "0 to 1"},
+      {"b", ARGUMENT_NUMBER, "0 to 1"}},
+     false, "", "Multiplies the image's colours."},
+    {"sprite_set_alpha", sprite_set_alpha, {SPRITE, {"alpha", ARGUMENT_NUMBER, "0 to 1"}},
+     false, "", "The sprite's opacity."},
+    {"sprite_set_alpha_speed", sprite_set_alpha_speed,
+     {SPRITE, {"change", ARGUMENT_NUMBER, "per frame"}}, false, "",
+     "The opacity changes this much each frame, up to its limits."},
+    {"sprite_set_alpha_limit", sprite_set_alpha_limit,
+     {SPRITE, {"min", ARGUMENT_NUMBER, "0 to 1"}, {"max", ARGUMENT_NUMBER, "0 to 1"}}, false,
+     "", "The limits of a changing opacity."},
+    {"sprite_set_scale", sprite_set_scale,
+     {SPRITE, {"scale", ARGUMENT_NUMBER, "taken only if > 0"}}, false, "",
+     "The sprite's scale; always stops a running change."},
+    {"sprite_set_scale_speed", sprite_set_scale_speed,
+     {SPRITE, {"change", ARGUMENT_NUMBER, "per frame"}}, false, "",
+     "The scale changes this much each frame, up to its limits."},
+    {"sprite_set_scale_limit", sprite_set_scale_limit,
+     {SPRITE, {"min", ARGUMENT_NUMBER, "scale"}, {"max", ARGUMENT_NUMBER, "scale"}}, false, "",
+     "The limits of a changing scale."},
+    {"sprite_set_decay", sprite_set_decay, {SPRITE, {"frames", ARGUMENT_INTEGER, "frames"}},
+     false, "", "The sprite is removed after that many frames (0: never)."},
+    {"sprite_set_blur", sprite_set_blur, {SPRITE, {"on", ARGUMENT_INTEGER, "non-zero = on"}},
+     false, "", "A soft halo of three larger copies."},
+    {"sprite_set_frame", sprite_set_frame, {SPRITE, {"cell", ARGUMENT_INTEGER, "cell"}}, false,
+     "", "Shows that cell and stops animating."},
+    {"sprite_set_follow", sprite_set_follow,
+     {SPRITE, {"leader", ARGUMENT_INTEGER, "sprite; 0 ends it"}}, false, "",
+     "The sprite sticks to the leader's position each frame."},
+    {"sprite_start_animation", sprite_start_animation,
+     {SPRITE, {"animation", ARGUMENT_INTEGER, "animation, from 1"},
+      {"next", ARGUMENT_INTEGER, "animation after it; 0 = loop"}},
+     false, "", "Plays an animation of the sheet."},
+};
 
 } // namespace
 
-void register_sprites(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"sprite_create", sprite_create},
-        {"sprite_destroy", sprite_destroy},
-        {"sprite_destroyed", sprite_destroyed},
-        {"sprite_get_position", sprite_get_position},
-        {"sprite_get_vector", sprite_get_vector},
-        {"sprite_get_angle", sprite_get_angle},
-        {"sprite_set_position", sprite_set_position},
-        {"sprite_set_speed", sprite_set_speed},
-        {"sprite_set_angle", sprite_set_angle},
-        {"sprite_set_tint", sprite_set_tint},
-        {"sprite_set_alpha", sprite_set_alpha},
-        {"sprite_set_alpha_speed", sprite_set_alpha_speed},
-        {"sprite_set_alpha_limit", sprite_set_alpha_limit},
-        {"sprite_set_scale", sprite_set_scale},
-        {"sprite_set_scale_speed", sprite_set_scale_speed},
-        {"sprite_set_scale_limit", sprite_set_scale_limit},
-        {"sprite_set_decay", sprite_set_decay},
-        {"sprite_set_blur", sprite_set_blur},
-        {"sprite_set_frame", sprite_set_frame},
-        {"sprite_set_follow", sprite_set_follow},
-        {"sprite_start_animation", sprite_start_animation},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable sprites_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

@@ -1,15 +1,10 @@
-// engine_get_frame, engine_god_mode, engine_weapon_lockdown, engine_restart,
+// The engine, sprite sheets and the hero: engine_get_frame,
+// engine_god_mode, engine_weapon_lockdown, engine_restart,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
 #include "bind/bind.h"
-#include "bind/parameters.h"
 #include "gameplay/hero.h"
 #include "gameplay/play_state.h"
 #include "graphics/sprite_sheet_manager.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-}
 
 #include <cmath>
 
@@ -17,87 +12,64 @@ namespace bind {
 
 namespace {
 
-// The state of play, or null (reported) before the game has started.
-SPlayState* play_of(lua_State* state, const char* function) {
-    return unavailable(state, function) ? nullptr : bindings(state).play;
+void engine_get_frame(CCall& call) {
+    call.results.integer(call.bound.play->frame);
 }
 
-int engine_get_frame(lua_State* state) {
-    SPlayState* play = play_of(state, "engine_get_frame");
-    if (!play)
-        return 0;
-    lua_pushinteger(state, play->frame);
-    return 1;
+void engine_god_mode(CCall& call) {
+    call.bound.play->god_mode = call.integer(0);
 }
 
-int engine_god_mode(lua_State* state) {
-    int frames = 0;
-    script::parameters_parse(state, "i", &frames);
-    if (SPlayState* play = play_of(state, "engine_god_mode"))
-        play->god_mode = frames;
-    return 0;
-}
-
-int engine_weapon_lockdown(lua_State* state) {
-    int on = 0;
-    script::parameters_parse(state, "i", &on);
-    if (SPlayState* play = play_of(state, "engine_weapon_lockdown"))
-        play->weapon_lockdown = on != 0;
-    return 0;
+void engine_weapon_lockdown(CCall& call) {
+    call.bound.play->weapon_lockdown = call.integer(0) != 0;
 }
 
 // Added for authors: the level starts again at the end of this step.
-int engine_restart(lua_State* state) {
-    script::parameters_parse(state, "");
-    if (SPlayState* play = play_of(state, "engine_restart"))
-        play->restart_requested = true;
-    return 0;
+void engine_restart(CCall& call) {
+    call.bound.play->restart_requested = true;
 }
 
-int spritesheet_load(lua_State* state) {
-    const char* name = nullptr;
-    script::parameters_parse(state, "s", &name);
-    bindings(state).sheets->load(name);
-    return 0;
+void spritesheet_load(CCall& call) {
+    call.bound.sheets->load(call.text(0));
 }
 
-int hero_x(lua_State* state) {
-    if (unavailable(state, "hero_x"))
-        return 0;
-    lua_pushnumber(state, bindings(state).hero->x);
-    return 1;
+void hero_x(CCall& call) {
+    call.results.number(call.bound.hero->x);
 }
 
-int hero_y(lua_State* state) {
-    if (unavailable(state, "hero_y"))
-        return 0;
+void hero_y(CCall& call) {
     // Unlike hero_x, the fraction is dropped.
-    lua_pushnumber(state, std::trunc(static_cast<double>(bindings(state).hero->y)));
-    return 1;
+    call.results.number(std::trunc(static_cast<double>(call.bound.hero->y)));
 }
 
-int hero_sprite(lua_State* state) {
-    if (unavailable(state, "hero_sprite"))
-        return 0;
-    lua_pushinteger(state, bindings(state).hero->sprite.id);
-    return 1;
+void hero_sprite(CCall& call) {
+    call.results.integer(call.bound.hero->sprite.id);
 }
+
+const SScriptFunction ROWS[] = {
+    {"engine_get_frame", engine_get_frame, {}, true, "frame",
+     "Frames of play since the game started, the current one included.", CALL_IGNORES},
+    {"engine_god_mode", engine_god_mode, {{"frames", ARGUMENT_INTEGER, "frames"}}, true, "",
+     "No hits or grazes for that many frames (0 ends it; a negative count never runs out)."},
+    {"engine_weapon_lockdown", engine_weapon_lockdown,
+     {{"on", ARGUMENT_INTEGER, "non-zero = on"}}, true, "",
+     "While on, the fire callbacks are not called."},
+    {"engine_restart", engine_restart, {}, true, "",
+     "At the end of this frame the level starts again as at start-up."},
+    {"spritesheet_load", spritesheet_load,
+     {{"name", ARGUMENT_STRING, "file name in vexal/, e.g. \"bullets.png\""}}, false, "",
+     "Loads the image and its .spr description as a sprite sheet."},
+    {"hero_x", hero_x, {}, true, "x", "The hero's x, in pixels.", CALL_IGNORES},
+    {"hero_y", hero_y, {}, true, "y", "The hero's y, in pixels, cut to a whole number.",
+     CALL_IGNORES},
+    {"hero_sprite", hero_sprite, {}, true, "sprite",
+     "The hero's sprite, for the sprite functions.", CALL_IGNORES},
+};
 
 } // namespace
 
-void register_world(lua_State* state, SBindings* bindings) {
-    static const luaL_Reg functions[] = {
-        {"engine_get_frame", engine_get_frame},
-        {"engine_god_mode", engine_god_mode},
-        {"engine_weapon_lockdown", engine_weapon_lockdown},
-        {"engine_restart", engine_restart},
-        {"spritesheet_load", spritesheet_load},
-        {"hero_x", hero_x},
-        {"hero_y", hero_y},
-        {"hero_sprite", hero_sprite},
-        {nullptr, nullptr},
-    };
-    register_functions(state, bindings, functions);
+STable world_table() {
+    return {ROWS, sizeof ROWS / sizeof ROWS[0]};
 }
 
 } // namespace bind

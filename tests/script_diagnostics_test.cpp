@@ -48,11 +48,11 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
         "'undefined_function' (a nil value)\nstack traceback:\n\t[string \"level1\"]:2: in "
         "function 'helper'\n\t[string \"level1\"]:9: in main chunk\n",
         "script error in callback hero_fire: Wrong arguments number! (enbullet_create takes 5 "
-        "arguments (\"iffff\"), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
+        "arguments (proto, x, y, speed, angle), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
         "\t[string \"hero\"]:1: in function <[string \"hero\"]:1>\n",
         "happened 3 times in a row)\n", // the callback, between other errors
         "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "
-        "(number expected, got string) (argument 1 of sprite_set_alpha must be a number)",
+        "(number expected, got string) (argument 1 of sprite_set_alpha (sprite) must be a number)",
         "script error in condition \"nothing <\": [string \"return (nothing <)\"]:1: unexpected "
         "symbol near ')'\nscript error", // told once, though it fails every frame
         "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
@@ -85,9 +85,9 @@ TEST(Workbench, DebugExplainsOnlyTheArgumentErrorItSaw) {
     std::string out = testing::internal::GetCapturedStderr();
     const char* expected[] = {
         "bad argument #2 to 'sprite_set_position' (number expected, got string) (argument 2 "
-        "of sprite_set_position must be a number)\n",
+        "of sprite_set_position (x) must be a number)\n",
         "bad argument #1 to 'rep' (string expected, got no value)\nstack traceback:",
-        "Wrong arguments number! (engine_god_mode takes 1 argument (\"i\"), got 0)",
+        "Wrong arguments number! (engine_god_mode takes 1 argument (frames), got 0)",
         "(the error above happened 4 times in a row)\n",
     };
     for (const char* text : expected)

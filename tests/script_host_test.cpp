@@ -1,7 +1,8 @@
 // The script host: its globals, loading script files (size limit, empty and
 // missing files, precompiled chunks), calling callbacks, the argument
 // checker, and reading and writing globals from the host's side.
-#include "bind/parameters.h"
+#include "bind/bind.h"
+#include "bind/script_api.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"
@@ -171,24 +172,36 @@ TEST(ScriptHost, ALevelStartsAfterCallbacksThatDoNothing) {
     EXPECT_EQ(world.number("started"), 1);
 }
 
-// The checker, seen through a probe function registered for the test.
+// The checker, seen through a probe row registered for the test.
 struct SProbe {
     int i = 0;
     float f = 0;
-    const char* s = nullptr;
     std::string s_copy;
     int count = -1;
 } probe;
 
-int probe_ifs(lua_State* state) {
-    probe.count = script::parameters_parse(state, "ifs", &probe.i, &probe.f, &probe.s);
-    probe.s_copy = probe.s;
-    return 0;
+void probe_ifs(bind::CCall& call) {
+    probe.count = call.argument_count();
+    probe.i = call.integer(0);
+    probe.f = call.number(1);
+    probe.s_copy = call.text(2);
 }
+
+const bind::SScriptFunction PROBE = {"probe",
+                                     probe_ifs,
+                                     {{"i", bind::ARGUMENT_INTEGER},
+                                      {"f", bind::ARGUMENT_NUMBER},
+                                      {"s", bind::ARGUMENT_STRING}},
+                                     false,
+                                     "",
+                                     ""};
 
 TEST(ScriptHost, ArgumentCheckerCountsConvertsAndRaises) {
     CTestWorld world(false);
-    lua_register(world.host(), "probe", probe_ifs);
+    lua_pushlightuserdata(world.host(), &the::level().bindings);
+    lua_pushlightuserdata(world.host(), const_cast<bind::SScriptFunction*>(&PROBE));
+    lua_pushcclosure(world.host(), bind::trampoline, 2);
+    lua_setglobal(world.host(), "probe");
     struct {
         const char* call;
         const char* error; // empty: accepted

@@ -286,25 +286,20 @@ TEST(ScriptSafety, AMetatableOnTheGlobalsCannotRaiseOutsideAProtectedCall) {
     EXPECT_EQ(world.number("rawget(_G, 'lives')"), 4);
 }
 
-// The table the fuzzer and the test below walk names what the engine
-// registers, with the right argument counts.
-TEST(ScriptSafety, TheFunctionTableMatchesTheEngine) {
+// Every row of the script API is a global function of the level's state,
+// and one more argument than it takes raises "Wrong arguments number!".
+TEST(ScriptSafety, EveryRowIsAGlobalFunctionThatCountsItsArguments) {
     CTestWorld world;
     world.run("enbullet_create_proto('bullet.png', 0, 0, 1)");
-    int count = 0;
-    for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
-        ++count;
-        EXPECT_EQ(world.text("type(" + std::string(f.name) + ")"), "function") << f.name;
-        if (!*f.format || f.waits || std::string(f.name) == "spritesheet_load")
+    for (const auto& f : testing_support::script_functions()) {
+        EXPECT_EQ(world.text("type(" + f.name + ")"), "function") << f.name;
+        if (f.format.empty() || f.waits || f.name == "spritesheet_load")
             continue;
-        std::string too_many = std::string(f.name) + "(";
-        for (size_t k = 0; k <= std::strlen(f.format); ++k)
+        std::string too_many = f.name + "(";
+        for (size_t k = 0; k <= f.format.size(); ++k)
             too_many += k ? ", 1" : "1";
         EXPECT_EQ(world.run(too_many + ")"), "Wrong arguments number!") << f.name;
     }
-    // The 56 of the first edition, three, the 17 of the bullet vocabulary,
-    // the 6 of BulletML, then the 17 of the menus and stages.
-    EXPECT_EQ(count, 99);
 }
 
 // Numbers a script may pass that no int or float holds: NaN, infinities,
@@ -337,9 +332,9 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
     ASSERT_EQ(world.run("for k = 0, 2 do bulletml_load('p' .. k .. '.xml') end "
                         "bulletml_run_sprite(1, 1, 2)"),
               "");
-    for (const auto& f : testing_support::SCRIPT_FUNCTIONS) {
-        std::string name = f.name;
-        if (!*f.format || f.waits || name == "spritesheet_load" || name == "bulletml_load")
+    for (const auto& f : testing_support::script_functions()) {
+        const std::string& name = f.name;
+        if (f.format.empty() || f.waits || name == "spritesheet_load" || name == "bulletml_load")
             continue; // engine_restart among them: it takes no numbers
         std::string format = f.format;
         for (size_t position = 0; position <= format.size(); ++position) {

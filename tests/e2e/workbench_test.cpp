@@ -103,7 +103,7 @@ TEST(Workbench, UsageHelpAndRefusedRecordings) {
         {"--frames", 2, "vexal: --frames needs a value\nusage: vexal "},
         {"--headless --speed 3", 2, "vexal: unknown option --speed\nusage: vexal "},
         {"--headless --replay missing.rec", 1,
-         "Could not replay: cannot read the recording missing.rec\n"},
+         "Could not replay: cannot read the recording missing.rec: there is no such file\n"},
         {"--headless --replay vexal/init.luc", 1,
          "Could not replay: vexal/init.luc is not a vexal recording\n"},
     };

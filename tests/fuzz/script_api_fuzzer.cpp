@@ -27,7 +27,12 @@
 
 namespace {
 
-using testing_support::SCRIPT_FUNCTIONS;
+// The script API's rows, made once.
+const std::vector<testing_support::SScriptFunction>& functions() {
+    static const std::vector<testing_support::SScriptFunction> all =
+        testing_support::script_functions();
+    return all;
+}
 
 const char* const NUMBERS[] = {
     "0",        "1",     "2",     "3",      "-1",         "0.5",    "7",     "192",
@@ -94,8 +99,8 @@ class CProgram {
 
   private:
     std::string call() {
-        const auto& f = SCRIPT_FUNCTIONS[bytes.ConsumeIntegralInRange<size_t>(
-            0, sizeof SCRIPT_FUNCTIONS / sizeof SCRIPT_FUNCTIONS[0] - 1)];
+        const auto& f =
+            functions()[bytes.ConsumeIntegralInRange<size_t>(0, functions().size() - 1)];
         std::string name = f.name;
         if (name == "thread_start")
             return thread();

@@ -1,118 +1,36 @@
-// Every script function with its argument format ("i" integer, "f" number,
-// "s" string; "" for the functions that take no arguments or ignore them),
-// in the order of registration. Tests check this table against the engine,
-// so the fuzzers and the hostile-argument tests that walk it cannot drift
-// from what the engine registers.
+// Every script function as the tests and the fuzzer walk them, made from
+// the script API's rows (bind/script_api.h) in the order of registration:
+// its name, its argument format ("i" integer, "f" number, "s" string; ""
+// for the functions that take no arguments, ignore them or check their own),
+// and whether it suspends the caller (only from a coroutine).
 #pragma once
+
+#include "bind/script_api.h"
+
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
 struct SScriptFunction {
-    const char* name;
-    const char* format;
-    bool waits; // suspends the caller: only from a coroutine
+    std::string name;
+    std::string format;
+    bool waits;
+    bool needs_game;
 };
 
-inline const SScriptFunction SCRIPT_FUNCTIONS[] = {
-    {"wait_time", "i", true},
-    {"wait_cond", "s", true},
-    {"wait_time_cond", "is", true},
-    {"log", "s", false},
-    {"thread_start", "", false}, // checks its own arguments
-    {"engine_get_frame", "", false},
-    {"engine_god_mode", "i", false},
-    {"engine_weapon_lockdown", "i", false},
-    {"engine_restart", "", false},
-    {"spritesheet_load", "s", false},
-    {"hero_x", "", false},
-    {"hero_y", "", false},
-    {"hero_sprite", "", false},
-    {"enbullet_create_proto", "siif", false},
-    {"enbullet_create", "iffff", false},
-    {"enbullet_create_target", "iffffff", false},
-    {"enbullet_create_hero", "iffff", false},
-    {"enbullet_destroy", "i", false},
-    {"enbullet_destroyed", "i", false},
-    {"enbullet_lock_on", "iffff", false},
-    {"enbullet_lock_on_hero", "iff", false},
-    {"enbullet_stray", "if", false},
-    {"enbullet_stop", "i", false},
-    {"enbullet_get_position", "i", false},
-    {"enbullet_get_vector", "i", false},
-    {"enbullet_proto_set_blend", "ii", false},
-    {"enbullet_proto_set_radius", "iff", false},
-    {"enbullet_proto_set_facing", "iif", false},
-    {"enbullet_set_accel", "iff", false},
-    {"enbullet_set_turn", "if", false},
-    {"enbullet_set_delay", "ii", false},
-    {"enbullet_clear", "fff", false},
-    {"enlaser_create", "ifffffii", false},
-    {"enlaser_create_moving", "iffffff", false},
-    {"enlaser_create_curving", "iffffif", false},
-    {"enlaser_destroy", "i", false},
-    {"enlaser_destroyed", "i", false},
-    {"enlaser_set_turn", "if", false},
-    {"enlaser_set_accel", "iff", false},
-    {"enlaser_set_angle", "if", false},
-    {"enlaser_set_follow", "ii", false},
-    {"enlaser_get_position", "i", false},
-    {"bulletml_load", "s", false},
-    {"bulletml_run", "iiff", false},
-    {"bulletml_run_sprite", "iii", false},
-    {"bulletml_stop", "i", false},
-    {"bulletml_finished", "i", false},
-    {"bulletml_set_rank", "f", false},
-    {"sprite_create", "si", false},
-    {"sprite_destroy", "i", false},
-    {"sprite_destroyed", "i", false},
-    {"sprite_get_position", "i", false},
-    {"sprite_get_vector", "i", false},
-    {"sprite_get_angle", "i", false},
-    {"sprite_set_position", "ifff", false},
-    {"sprite_set_speed", "ifff", false},
-    {"sprite_set_angle", "iff", false},
-    {"sprite_set_tint", "ifff", false},
-    {"sprite_set_alpha", "if", false},
-    {"sprite_set_alpha_speed", "if", false},
-    {"sprite_set_alpha_limit", "iff", false},
-    {"sprite_set_scale", "if", false},
-    {"sprite_set_scale_speed", "if", false},
-    {"sprite_set_scale_limit", "iff", false},
-    {"sprite_set_decay", "ii", false},
-    {"sprite_set_blur", "ii", false},
-    {"sprite_set_frame", "ii", false},
-    {"sprite_set_follow", "ii", false},
-    {"sprite_start_animation", "iii", false},
-    {"particle_set_colour", "ffff", false},
-    {"particle_create_from", "ffi", false},
-    {"particle_create_to", "ffi", false},
-    {"particle_create_angle", "ffif", false},
-    {"background_set_speed", "ff", false},
-    {"background_set_rotation", "fff", false},
-    {"background_set_rotation_speed", "fff", false},
-    {"background_set_fog_colour", "ffff", false},
-    {"background_set_fog_density", "ff", false},
-    {"sound_create", "s", false},
-    {"sound_destroy", "i", false},
-    {"sound_play", "i", false},
-    {"music_play", "s", false},
-    {"game_stage", "", false},
-    {"game_stages", "", false},
-    {"game_reached", "", false},
-    {"game_difficulty", "", false},
-    {"game_watching", "", false},
-    {"game_start", "ii", false}, // the difficulty may be left out
-    {"game_title", "", false},
-    {"game_quit", "", false},
-    {"menu_input", "", false},
-    {"key_pressed", "", false},
-    {"settings_get", "s", false},
-    {"settings_set", "ss", false},
-    {"score_submit", "i", false},
-    {"scores_get", "ii", false},
-    {"replay_save", "", false},
-    {"replay_list", "", false},
-    {"replay_watch", "s", false},
-};
+inline std::vector<SScriptFunction> script_functions() {
+    std::vector<SScriptFunction> functions;
+    for (const bind::SScriptFunction* row : bind::script_api()) {
+        std::string format;
+        if (row->kind != bind::CALL_IGNORES && row->kind != bind::CALL_RAW)
+            for (int k = 0; k < row->argument_count(); ++k)
+                format += row->arguments[k].type == bind::ARGUMENT_STRING    ? 's'
+                          : row->arguments[k].type == bind::ARGUMENT_INTEGER ? 'i'
+                                                                             : 'f';
+        functions.push_back({row->name, format, row->kind == bind::CALL_WAITS, row->needs_game});
+    }
+    return functions;
+}
 
 } // namespace testing_support

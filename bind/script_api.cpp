@@ -1,0 +1,336 @@
+#include "bind/script_api.h"
+
+#include "base/numbers.h"
+#include "bind/bind.h"
+#include "script/script.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace bind {
+
+int SScriptFunction::argument_count() const {
+    int count = 0;
+    while (count < MAX_ARGUMENTS && arguments[count].name)
+        ++count;
+    return count;
+}
+
+int SScriptFunction::required_count() const {
+    int count = 0;
+    while (count < MAX_ARGUMENTS && arguments[count].name && !arguments[count].optional &&
+           arguments[count].type != ARGUMENT_REST)
+        ++count;
+    return count;
+}
+
+std::string SScriptFunction::argument_names() const {
+    std::string names;
+    for (int k = 0; k < argument_count(); ++k)
+        names += std::string(k == 0 ? "" : ", ") + arguments[k].name;
+    return names;
+}
+
+void CResults::clear() {
+    values.clear();
+    texts.clear();
+    error.clear();
+    error_placed = true;
+}
+
+void CResults::fail(const char* message, bool placed) noexcept {
+    try {
+        error = message;
+    } catch (const std::bad_alloc&) {
+        error.clear();
+    }
+    error_placed = placed;
+}
+
+void CResults::integer(long long value) {
+    values.push_back(SValue{VALUE_NUMBER, static_cast<double>(value), 0, 0, nullptr});
+}
+
+void CResults::number(double value) {
+    values.push_back(SValue{VALUE_NUMBER, value, 0, 0, nullptr});
+}
+
+void CResults::boolean(bool value) {
+    values.push_back(SValue{VALUE_BOOLEAN, value ? 1.0 : 0.0, 0, 0, nullptr});
+}
+
+void CResults::nil() {
+    values.push_back(SValue{VALUE_NIL, 0, 0, 0, nullptr});
+}
+
+void CResults::text(const std::string& value) {
+    values.push_back(SValue{VALUE_TEXT, 0, texts.size(), value.size(), nullptr});
+    texts += value;
+}
+
+void CResults::begin_list() {
+    values.push_back(SValue{VALUE_LIST, 0, 0, 0, nullptr});
+}
+
+void CResults::field(const char* name) {
+    values.push_back(SValue{VALUE_FIELD, 0, 0, 0, name});
+}
+
+void CResults::end_list() {
+    values.push_back(SValue{VALUE_END, 0, 0, 0, nullptr});
+}
+
+int CResults::push(lua_State* state) const {
+    // Where each open list stands on the stack, and the next index in it.
+    struct SOpen {
+        int index;
+        int next;
+    };
+    SOpen open[16];
+    int depth = 0, top_level = 0;
+    const char* pending_field = nullptr;
+    for (const SValue& value : values) {
+        if (value.kind == VALUE_FIELD) {
+            pending_field = value.field;
+            continue;
+        }
+        if (value.kind == VALUE_END) {
+            --depth;
+        } else {
+            luaL_checkstack(state, 2, "too many results");
+            switch (value.kind) {
+            case VALUE_NIL:
+                lua_pushnil(state);
+                break;
+            case VALUE_BOOLEAN:
+                lua_pushboolean(state, value.number != 0);
+                break;
+            case VALUE_NUMBER:
+                lua_pushnumber(state, value.number);
+                break;
+            case VALUE_TEXT:
+                lua_pushlstring(state, texts.data() + value.at, value.length);
+                break;
+            default:
+                lua_newtable(state);
+                break;
+            }
+            if (value.kind == VALUE_LIST && depth < 16) {
+                open[depth++] = SOpen{lua_gettop(state), 1};
+                continue;
+            }
+        }
+        // A value (or a list just closed) goes into the list it stands in.
+        if (depth == 0) {
+            ++top_level;
+        } else if (pending_field) {
+            lua_setfield(state, open[depth - 1].index, pending_field);
+        } else {
+            lua_rawseti(state, open[depth - 1].index, open[depth - 1].next++);
+        }
+        pending_field = nullptr;
+    }
+    return top_level;
+}
+
+namespace {
+
+const char* type_words(EArgument type) {
+    switch (type) {
+    case ARGUMENT_STRING:
+        return "a string";
+    case ARGUMENT_FUNCTION:
+        return "a function";
+    case ARGUMENT_ANY:
+    case ARGUMENT_REST:
+        return "a value";
+    default:
+        return "a number";
+    }
+}
+
+// With --debug, the name of the function and what it takes, for the report
+// of the error about to be raised. Plain values only: the error jumps out
+// of the caller.
+void note_argument_error(lua_State* state, const SScriptFunction& function, int count, int bad) {
+    CScript* host = CScript::host_of(state);
+    if (!host || !host->is_debug())
+        return;
+    char text[400];
+    const int taken = function.argument_count();
+    if (bad == 0) {
+        const int required = function.required_count();
+        char takes[32];
+        if (required == taken)
+            std::snprintf(takes, sizeof takes, "%d argument%s", taken, taken == 1 ? "" : "s");
+        else
+            std::snprintf(takes, sizeof takes, "%d to %d arguments", required, taken);
+        std::snprintf(text, sizeof text, "%s takes %s%s%s%s, got %d", function.name, takes,
+                      taken > 0 ? " (" : "", function.argument_names().c_str(),
+                      taken > 0 ? ")" : "", count);
+    } else {
+        std::snprintf(text, sizeof text, "argument %d of %s (%s) must be %s", bad, function.name,
+                      function.arguments[bad - 1].name,
+                      type_words(function.arguments[bad - 1].type));
+    }
+    host->note_argument_error(text, function.name);
+}
+
+// Checks and converts the arguments into the call's plain values; raises
+// "Wrong arguments number!" or the library's bad-argument error.
+void parameters_parse(lua_State* state, const SScriptFunction& function, int& count,
+           int (&integers)[SScriptFunction::MAX_ARGUMENTS],
+           float (&numbers)[SScriptFunction::MAX_ARGUMENTS],
+           const char* (&texts)[SScriptFunction::MAX_ARGUMENTS]) {
+    count = lua_gettop(state);
+    const int taken = function.argument_count();
+    if (count < function.required_count() || count > taken) {
+        note_argument_error(state, function, count, 0);
+        lua_pushstring(state, "Wrong arguments number!");
+        lua_error(state);
+    }
+    // The library's checks below raise on the first argument that does not
+    // fit; that is the one to name.
+    for (int k = 1; k <= count; ++k) {
+        const EArgument type = function.arguments[k - 1].type;
+        const bool fits = type == ARGUMENT_STRING     ? lua_isstring(state, k) != 0
+                          : type == ARGUMENT_FUNCTION ? lua_isfunction(state, k)
+                          : type >= ARGUMENT_ANY      ? true
+                                                      : lua_isnumber(state, k) != 0;
+        if (!fits) {
+            note_argument_error(state, function, count, k);
+            break;
+        }
+    }
+    for (int k = 1; k <= count; ++k) {
+        switch (function.arguments[k - 1].type) {
+        case ARGUMENT_INTEGER:
+            // Checked as a number: the library's integer conversion is
+            // undefined for NaN, infinities and numbers past 64 bits, and
+            // cutting to 32 bits would wrap 2^32 + 1 round to 1.
+            integers[k - 1] = clamp_to_int(luaL_checknumber(state, k));
+            break;
+        case ARGUMENT_NUMBER:
+            numbers[k - 1] = clamp_to_float(luaL_checknumber(state, k));
+            break;
+        case ARGUMENT_STRING:
+            texts[k - 1] = luaL_checklstring(state, k, nullptr);
+            break;
+        case ARGUMENT_FUNCTION:
+            luaL_checktype(state, k, LUA_TFUNCTION);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Runs the body; every C++ object of the call lives and dies in here. False
+// when it raised: the message is then in the results.
+bool run_body(CCall& call, CResults& results) noexcept {
+    try {
+        call.function.body(call);
+        return true;
+    } catch (const CScriptError& error) {
+        results.fail(error.what(), error.placed);
+    } catch (const std::bad_alloc&) {
+        results.fail("", false);
+    } catch (const std::exception& error) {
+        results.fail(error.what(), true);
+    }
+    return false;
+}
+
+} // namespace
+
+int trampoline(lua_State* state) {
+    SBindings& bound = *static_cast<SBindings*>(lua_touserdata(state, lua_upvalueindex(1)));
+    const auto& function =
+        *static_cast<const SScriptFunction*>(lua_touserdata(state, lua_upvalueindex(2)));
+    if (function.kind == CALL_RAW)
+        return function.raw(state);
+    CCall call(bound, bound.results, state, function);
+    if (function.kind != CALL_IGNORES) {
+        int integers[SScriptFunction::MAX_ARGUMENTS] = {};
+        float numbers[SScriptFunction::MAX_ARGUMENTS] = {};
+        const char* texts[SScriptFunction::MAX_ARGUMENTS] = {};
+        parameters_parse(state, function, call.count, integers, numbers, texts);
+        for (int k = 0; k < call.count; ++k) {
+            switch (function.arguments[k].type) {
+            case ARGUMENT_INTEGER:
+                call.values[k].integer = integers[k];
+                break;
+            case ARGUMENT_STRING:
+                call.values[k].text = texts[k];
+                break;
+            default:
+                call.values[k].number = numbers[k];
+                break;
+            }
+        }
+    }
+    if (function.needs_game && unavailable(state, function.name))
+        return 0;
+    int suspended = 0;
+    if (function.kind == CALL_WAITS) {
+        // A wait suspends the calling coroutine. Code that the host runs
+        // through a protected call (the start-up scripts while they load,
+        // the callbacks, conditions) is no coroutine slice: Lua 5.1 would
+        // let the yield through and corrupt the call, so the wait is
+        // refused with an error that ends that call. The caller's wait
+        // changes only once the library has taken the yield (it refuses a
+        // yield across a C call it knows of, pcall in a script, by raising
+        // from lua_yield): the body runs after it.
+        CScript* host = CScript::host_of(state);
+        if (host && !host->may_yield(state))
+            return luaL_error(state,
+                              "%s: cannot wait here, only the level body and script threads can",
+                              function.name);
+        suspended = lua_yield(state, 0);
+    }
+    bound.results.clear();
+    if (!run_body(call, bound.results)) {
+        const CResults& results = bound.results;
+        if (results.error.empty()) {
+            lua_pushliteral(state, "not enough memory");
+        } else {
+            if (results.error_placed)
+                luaL_where(state, 1);
+            lua_pushlstring(state, results.error.data(), results.error.size());
+            if (results.error_placed)
+                lua_concat(state, 2);
+        }
+        return lua_error(state);
+    }
+    if (function.kind == CALL_WAITS)
+        return suspended;
+    return bound.results.push(state);
+}
+
+const std::vector<const SScriptFunction*>& script_api() {
+    static const std::vector<const SScriptFunction*> all = [] {
+        std::vector<const SScriptFunction*> rows;
+        for (STable table :
+             {threads_table(), world_table(), bullets_table(), lasers_table(), bulletml_table(),
+              sprites_table(), particles_table(), background_table(), sound_table(), game_table()})
+            for (std::size_t k = 0; k < table.count; ++k)
+                rows.push_back(&table.rows[k]);
+        return rows;
+    }();
+    return all;
+}
+
+const SScriptFunction* find_function(const std::string& name) {
+    for (const SScriptFunction* function : script_api())
+        if (name == function->name)
+            return function;
+    return nullptr;
+}
+
+} // namespace bind
