@@ -1,3 +1,4 @@
+// The sound box: sounds on the mixer's channels and looping music (boom_box.h).
 #include "audio/boom_box.h"
 
 #include <algorithm>

@@ -67,7 +67,6 @@ class CBoomBox {
     // on; music started later keeps the music's.
     void set_volumes(int sound_percent, int music_percent);
     int get_sound_volume() const { return sound_volume; }
-    int get_music_volume() const { return music_volume; }
 
     bool is_disabled() const { return disabled; }
     size_t sound_slots() const { return sounds.size(); }

@@ -1,3 +1,4 @@
+// The main thread's processor time in ticks, from a timer signal (cpu_ticks.h).
 #include "base/cpu_ticks.h"
 
 #include <atomic>

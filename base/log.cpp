@@ -1,3 +1,4 @@
+// Diagnostic lines on standard error and the fatal exit (log.h).
 #include "base/log.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Opening files without blocking, reading only regular ones (plain_file.h).
 #include "base/plain_file.h"
 
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include "support/world_fixture.h"
 
 #include "base/random.h"
-#include "gameplay/bulletml.h"
+#include "gameplay/bulletml_runner.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/pattern_manager.h"
 #include "script/script.h"

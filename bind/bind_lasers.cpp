@@ -35,10 +35,9 @@ void enlaser_create(CCall& call) {
 
 void enlaser_create_moving(CCall& call) {
     const SEnBulletProto& prototype = laser_proto(call);
-    call.results.integer(call.bound.lasers->create_moving(prototype, call.number(1),
-                                                          call.number(2), call.number(3),
-                                                          call.number(4), call.number(5),
-                                                          call.number(6)));
+    call.results.integer(call.bound.lasers->create_moving(prototype, call.number(1), call.number(2),
+                                                          call.number(3), call.number(4),
+                                                          call.number(5), call.number(6)));
 }
 
 void enlaser_create_curving(CCall& call) {
@@ -53,7 +52,8 @@ void enlaser_destroy(CCall& call) {
 }
 
 void enlaser_destroyed(CCall& call) {
-    call.results.boolean(call.bound.lasers->laser_destroyed(static_cast<unsigned>(call.integer(0))));
+    call.results.boolean(
+        call.bound.lasers->laser_destroyed(static_cast<unsigned>(call.integer(0))));
 }
 
 // The laser to change, or null for one that does not exist.
@@ -103,33 +103,69 @@ constexpr SArgumentSpec ANGLE{"angle", ARGUMENT_NUMBER, "degrees, counterclockwi
 constexpr SArgumentSpec WIDTH{"width", ARGUMENT_NUMBER, "pixels"};
 
 const SScriptFunction ROWS[] = {
-    {"enlaser_create", enlaser_create,
-     {PROTO, X, Y, ANGLE, {"length", ARGUMENT_NUMBER, "pixels"}, WIDTH,
+    {"enlaser_create",
+     enlaser_create,
+     {PROTO,
+      X,
+      Y,
+      ANGLE,
+      {"length", ARGUMENT_NUMBER, "pixels"},
+      WIDTH,
       {"warning", ARGUMENT_INTEGER, "frames of warning line"},
       {"frames", ARGUMENT_INTEGER, "frames active; 0 = until destroyed"}},
-     true, "laser", "A straight laser from (x, y): a warning line, then the beam."},
-    {"enlaser_create_moving", enlaser_create_moving,
-     {PROTO, X, Y, SPEED, ANGLE, {"length", ARGUMENT_NUMBER, "pixels"}, WIDTH}, true, "laser",
+     true,
+     "laser",
+     "A straight laser from (x, y): a warning line, then the beam."},
+    {"enlaser_create_moving",
+     enlaser_create_moving,
+     {PROTO, X, Y, SPEED, ANGLE, {"length", ARGUMENT_NUMBER, "pixels"}, WIDTH},
+     true,
+     "laser",
      "A segment that flies like a bullet and grows behind its head to its length."},
-    {"enlaser_create_curving", enlaser_create_curving,
+    {"enlaser_create_curving",
+     enlaser_create_curving,
      {PROTO, X, Y, SPEED, ANGLE, {"nodes", ARGUMENT_INTEGER, "trail nodes, 2 to 4096"}, WIDTH},
-     true, "laser", "A head that flies like a bullet and leaves a trail of nodes."},
-    {"enlaser_destroy", enlaser_destroy, {LASER}, true, "",
+     true,
+     "laser",
+     "A head that flies like a bullet and leaves a trail of nodes."},
+    {"enlaser_destroy",
+     enlaser_destroy,
+     {LASER},
+     true,
+     "",
      "The laser fades out over 12 frames, touching nothing."},
-    {"enlaser_destroyed", enlaser_destroyed, {LASER}, true, "destroyed",
+    {"enlaser_destroyed",
+     enlaser_destroyed,
+     {LASER},
+     true,
+     "destroyed",
      "Whether the laser is gone (the first question watches it)."},
-    {"enlaser_set_turn", enlaser_set_turn,
-     {LASER, {"degrees", ARGUMENT_NUMBER, "degrees per frame"}}, true, "",
+    {"enlaser_set_turn",
+     enlaser_set_turn,
+     {LASER, {"degrees", ARGUMENT_NUMBER, "degrees per frame"}},
+     true,
+     "",
      "A straight laser swings about its origin, the others' heads turn."},
-    {"enlaser_set_accel", enlaser_set_accel,
-     {LASER, {"accel", ARGUMENT_NUMBER, "pixels per frame per frame"},
+    {"enlaser_set_accel",
+     enlaser_set_accel,
+     {LASER,
+      {"accel", ARGUMENT_NUMBER, "pixels per frame per frame"},
       {"limit", ARGUMENT_NUMBER, "pixels per frame"}},
-     true, "", "Moving and curving lasers speed up or slow down toward the limit."},
+     true,
+     "",
+     "Moving and curving lasers speed up or slow down toward the limit."},
     {"enlaser_set_angle", enlaser_set_angle, {LASER, ANGLE}, true, "", "Points the laser."},
-    {"enlaser_set_follow", enlaser_set_follow,
-     {LASER, {"sprite", ARGUMENT_INTEGER, "sprite; 0 ends it"}}, true, "",
+    {"enlaser_set_follow",
+     enlaser_set_follow,
+     {LASER, {"sprite", ARGUMENT_INTEGER, "sprite; 0 ends it"}},
+     true,
+     "",
      "The laser's origin or head stays on the sprite each frame."},
-    {"enlaser_get_position", enlaser_get_position, {LASER}, true, "x, y, angle",
+    {"enlaser_get_position",
+     enlaser_get_position,
+     {LASER},
+     true,
+     "x, y, angle",
      "The origin (straight) or head of the laser and its angle, or nothing."},
 };
 

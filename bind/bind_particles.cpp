@@ -16,8 +16,7 @@ void particle_set_colour(CCall& call) {
 }
 
 void particle_create_from(CCall& call) {
-    call.bound.particles->create_from(call.number(0), call.number(1),
-                                      lifetime_of(call.integer(2)));
+    call.bound.particles->create_from(call.number(0), call.number(1), lifetime_of(call.integer(2)));
 }
 
 void particle_create_to(CCall& call) {
@@ -25,8 +24,8 @@ void particle_create_to(CCall& call) {
 }
 
 void particle_create_angle(CCall& call) {
-    call.bound.particles->create_angle(call.number(0), call.number(1),
-                                       lifetime_of(call.integer(2)), call.number(3));
+    call.bound.particles->create_angle(call.number(0), call.number(1), lifetime_of(call.integer(2)),
+                                       call.number(3));
 }
 
 constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
@@ -34,18 +33,32 @@ constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
 constexpr SArgumentSpec LIFETIME{"lifetime", ARGUMENT_INTEGER, "frames"};
 
 const SScriptFunction ROWS[] = {
-    {"particle_set_colour", particle_set_colour,
+    {"particle_set_colour",
+     particle_set_colour,
      {{"r", ARGUMENT_NUMBER, "0 to 1"},
       {"g", ARGUMENT_NUMBER, "0 to 1"},
       {"b", ARGUMENT_NUMBER, "0 to 1"},
       {"a", ARGUMENT_NUMBER, "0 to 1"}},
-     true, "", "The colour of the particles made afterwards."},
-    {"particle_create_from", particle_create_from, {X, Y, LIFETIME}, true, "",
+     true,
+     "",
+     "The colour of the particles made afterwards."},
+    {"particle_create_from",
+     particle_create_from,
+     {X, Y, LIFETIME},
+     true,
+     "",
      "A particle that leaves (x, y) in a random direction."},
-    {"particle_create_to", particle_create_to, {X, Y, LIFETIME}, true, "",
+    {"particle_create_to",
+     particle_create_to,
+     {X, Y, LIFETIME},
+     true,
+     "",
      "A particle that starts around (x, y) and arrives at it."},
-    {"particle_create_angle", particle_create_angle,
-     {X, Y, LIFETIME, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}}, true, "",
+    {"particle_create_angle",
+     particle_create_angle,
+     {X, Y, LIFETIME, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}},
+     true,
+     "",
      "A particle that leaves (x, y) in that direction."},
 };
 

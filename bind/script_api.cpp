@@ -1,3 +1,5 @@
+// The script API's trampoline: arguments checked into plain values, the body
+// run under one guard, its results pushed (script_api.h).
 #include "bind/script_api.h"
 
 #include "base/numbers.h"
@@ -185,9 +187,9 @@ void note_argument_error(lua_State* state, const SScriptFunction& function, int 
 // Checks and converts the arguments into the call's plain values; raises
 // "Wrong arguments number!" or the library's bad-argument error.
 void parameters_parse(lua_State* state, const SScriptFunction& function, int& count,
-           int (&integers)[SScriptFunction::MAX_ARGUMENTS],
-           float (&numbers)[SScriptFunction::MAX_ARGUMENTS],
-           const char* (&texts)[SScriptFunction::MAX_ARGUMENTS]) {
+                      int (&integers)[SScriptFunction::MAX_ARGUMENTS],
+                      float (&numbers)[SScriptFunction::MAX_ARGUMENTS],
+                      const char* (&texts)[SScriptFunction::MAX_ARGUMENTS]) {
     count = lua_gettop(state);
     const int taken = function.argument_count();
     if (count < function.required_count() || count > taken) {

@@ -103,8 +103,15 @@ class CResults {
 
   private:
     friend int trampoline(lua_State* state);
-    enum EKind : unsigned char { VALUE_NIL, VALUE_BOOLEAN, VALUE_NUMBER, VALUE_TEXT,
-                                 VALUE_LIST, VALUE_FIELD, VALUE_END };
+    enum EKind : unsigned char {
+        VALUE_NIL,
+        VALUE_BOOLEAN,
+        VALUE_NUMBER,
+        VALUE_TEXT,
+        VALUE_LIST,
+        VALUE_FIELD,
+        VALUE_END
+    };
     struct SValue {
         EKind kind;
         double number;

@@ -1,3 +1,4 @@
+// CEngine: the main loop, the world step, drawing and the hot keys (engine.h).
 #include "engine/engine.h"
 
 #include "base/geometry.h"

@@ -1,3 +1,4 @@
+// CFrameManager: the frame pacer and its measured rate (frame_manager.h).
 #include "engine/frame_manager.h"
 
 #include "graphics/text.h"

@@ -1,3 +1,4 @@
+// CLevel: what a level creates and a restart throws away (level.h).
 #include "engine/level.h"
 
 #include "engine/options.h"

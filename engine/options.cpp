@@ -1,3 +1,4 @@
+// The command line: parsing the options, and the usage text (options.h).
 #include "engine/options.h"
 
 #include <cerrno>

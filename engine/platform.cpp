@@ -1,3 +1,4 @@
+// SDL's start and end, the signal handlers and the standard streams (platform.h).
 #include "engine/platform.h"
 
 #include "base/log.h"

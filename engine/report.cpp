@@ -1,3 +1,4 @@
+// The run's report as JSON and the digest of the world's state (report.h).
 #include "engine/report.h"
 
 #include "base/plain_file.h"

@@ -1,3 +1,4 @@
+// CRunInput: the run's seed, recording and replay (run_input.h).
 #include "engine/run_input.h"
 
 #include "base/log.h"

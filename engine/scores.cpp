@@ -1,3 +1,4 @@
+// The high score table, its file and its locked updates (scores.h).
 #include "engine/scores.h"
 
 #include "resources/kept_file.h"

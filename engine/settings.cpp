@@ -1,3 +1,4 @@
+// The player's settings, their file and their locked updates (settings.h).
 #include "engine/settings.h"
 
 #include "resources/kept_file.h"

@@ -1,3 +1,4 @@
+// CWindow: the OpenGL window, its scale, full screen and the panel (window.h).
 #include "engine/window.h"
 
 #include "base/geometry.h"

@@ -1,3 +1,4 @@
+// CWorld: every subsystem built in order from the options (world.h).
 #include "engine/world.h"
 
 #include "base/log.h"

@@ -1,3 +1,5 @@
+// CEnemyBulletManager: prototypes, bullets, graze and hit tests, clears
+// (enemy_bullet_manager.h).
 #include "gameplay/enemy_bullet_manager.h"
 
 #include "base/geometry.h"

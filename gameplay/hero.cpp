@@ -1,3 +1,4 @@
+// CHero: the player's ship, its sprite and its motion (hero.h).
 #include "gameplay/hero.h"
 
 #include "base/geometry.h"

@@ -1,3 +1,5 @@
+// CLaserManager: straight, moving and curving lasers, their contact and
+// drawing (laser_manager.h).
 #include "gameplay/laser_manager.h"
 
 #include "base/geometry.h"

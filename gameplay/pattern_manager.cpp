@@ -1,3 +1,5 @@
+// CPatternManager: BulletML runners and pattern bullets in play
+// (pattern_manager.h).
 #include "gameplay/pattern_manager.h"
 
 #include "base/cpu_ticks.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "base/identifier_table.h"
-#include "gameplay/bulletml.h"
+#include "gameplay/bulletml_runner.h"
 
 class CEnemyBulletManager;
 class CRandom;

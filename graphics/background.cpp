@@ -1,3 +1,4 @@
+// CBack: the fogged 3D ground behind the playfield (background.h).
 #include "graphics/background.h"
 
 #include "base/geometry.h"

@@ -1,3 +1,5 @@
+// CParticleManager: the particles and their stream of randomness
+// (particle_manager.h).
 #include "graphics/particle_manager.h"
 
 #include "base/geometry.h"

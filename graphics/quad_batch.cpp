@@ -1,3 +1,5 @@
+// CQuadBatch: quads and point sprites collected and drawn in few calls
+// (quad_batch.h).
 #include "graphics/quad_batch.h"
 
 #include "graphics/texture.h"

@@ -47,13 +47,7 @@ class CQuadBatch {
     void flush();
 
     size_t vertex_count() const { return positions.size() / 2; }
-    size_t run_count() const { return runs.size(); }
     size_t point_sprite_count() const { return point_sprites; }
-    // What flush would draw, for tests: positions, texture coordinates and
-    // colours per vertex.
-    const std::vector<float>& get_positions() const { return positions; }
-    const std::vector<float>& get_coordinates() const { return coordinates; }
-    const std::vector<float>& get_colours() const { return colours; }
 
     // Whether point sprites may be drawn: the driver offers them (asked
     // once an OpenGL window is open) and they are not switched off.

@@ -1,3 +1,4 @@
+// CSprite: one sprite's motion, steering, animation and picture (sprite.h).
 #include "graphics/sprite.h"
 
 #include "base/geometry.h"

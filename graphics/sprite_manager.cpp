@@ -1,3 +1,5 @@
+// CSpriteManager: the sprites by identifier, their pass and their layers
+// (sprite_manager.h).
 #include "graphics/sprite_manager.h"
 
 #include "graphics/sprite_sheet_manager.h"

@@ -1,3 +1,4 @@
+// CSpriteSheet: an image cut into cells, with its animations (sprite_sheet.h).
 #include "graphics/sprite_sheet.h"
 
 #include "base/geometry.h"

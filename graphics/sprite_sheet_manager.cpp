@@ -1,3 +1,4 @@
+// CSpriteSheetManager: the loaded sheets by name (sprite_sheet_manager.h).
 #include "graphics/sprite_sheet_manager.h"
 
 #include "base/log.h"

@@ -1,3 +1,4 @@
+// CText: fonts and labels (text.h).
 #include "graphics/text.h"
 
 #include "base/log.h"

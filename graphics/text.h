@@ -56,7 +56,6 @@ class CText {
 
     size_t label_count() const { return labels.size(); }
     const std::list<std::unique_ptr<CLabel>>& get_labels() const { return labels; }
-    size_t font_count() const { return fonts.size(); }
 
   private:
     std::list<std::unique_ptr<CLabel>> labels;

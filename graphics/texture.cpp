@@ -1,3 +1,4 @@
+// Textures from images, and the 2D projection bracket (texture.h).
 #include "graphics/texture.h"
 
 #include "base/geometry.h"

@@ -1,3 +1,5 @@
+// CController: keys and joystick as buttons and a movement vector
+// (controller.h).
 #include "input/controller.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Key and button bindings and the names of keys (key_map.h).
 #include "input/key_map.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// CMenuKeys: one menu key a pass from the controller (menu_keys.h).
 #include "input/menu_keys.h"
 
 #include "input/controller.h"

@@ -1,3 +1,4 @@
+// Recordings of play: writing and reading their records (recording.h).
 #include "input/recording.h"
 
 #include "base/plain_file.h"

@@ -1,3 +1,4 @@
+// Where the data set is read from (data_root.h).
 #include "resources/data_root.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Read streams over vexal/ and vexal.dat (data_stream.h).
 #include "resources/data_stream.h"
 
 #include "base/log.h"

@@ -1,3 +1,5 @@
+// The player's kept files: folders, atomic writes, locked updates
+// (kept_file.h).
 #include "resources/kept_file.h"
 
 #include "base/log.h"

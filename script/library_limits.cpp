@@ -1,3 +1,4 @@
+// The standard libraries as scripts get them (library_limits.h).
 #include "script/library_limits.h"
 
 extern "C" {

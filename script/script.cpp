@@ -1,3 +1,4 @@
+// CScript: the Lua host, its calls, guards and diagnostics (script.h).
 #include "script/script.h"
 
 #include "base/cpu_ticks.h"

@@ -152,7 +152,6 @@ class CScript {
 
     // The budget applies from the next slice on; tests lower it.
     void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
-    std::int64_t get_instruction_budget() const { return instruction_budget; }
     // Processor seconds a slice may run (--time-limit; tests lower it).
     void set_time_limit(double seconds);
     double get_time_limit() const { return time_limit; }

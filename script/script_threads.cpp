@@ -1,3 +1,5 @@
+// CScriptThreads: the level body, the threads and their waits
+// (script_threads.h).
 #include "script/script_threads.h"
 
 #include "script/script.h"

@@ -1,3 +1,4 @@
+// CTimeGuard: slices numbered and the time guard's stops kept (time_guard.h).
 #include "script/time_guard.h"
 
 #include <utility>

@@ -48,7 +48,8 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
         "'undefined_function' (a nil value)\nstack traceback:\n\t[string \"level1\"]:2: in "
         "function 'helper'\n\t[string \"level1\"]:9: in main chunk\n",
         "script error in callback hero_fire: Wrong arguments number! (enbullet_create takes 5 "
-        "arguments (proto, x, y, speed, angle), got 2)\nstack traceback:\n\t[C]: in function 'enbullet_create'\n"
+        "arguments (proto, x, y, speed, angle), got 2)\nstack traceback:\n\t[C]: in function "
+        "'enbullet_create'\n"
         "\t[string \"hero\"]:1: in function <[string \"hero\"]:1>\n",
         "happened 3 times in a row)\n", // the callback, between other errors
         "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "

@@ -187,14 +187,13 @@ void probe_ifs(bind::CCall& call) {
     probe.s_copy = call.text(2);
 }
 
-const bind::SScriptFunction PROBE = {"probe",
-                                     probe_ifs,
-                                     {{"i", bind::ARGUMENT_INTEGER},
-                                      {"f", bind::ARGUMENT_NUMBER},
-                                      {"s", bind::ARGUMENT_STRING}},
-                                     false,
-                                     "",
-                                     ""};
+const bind::SScriptFunction PROBE = {
+    "probe",
+    probe_ifs,
+    {{"i", bind::ARGUMENT_INTEGER}, {"f", bind::ARGUMENT_NUMBER}, {"s", bind::ARGUMENT_STRING}},
+    false,
+    "",
+    ""};
 
 TEST(ScriptHost, ArgumentCheckerCountsConvertsAndRaises) {
     CTestWorld world(false);

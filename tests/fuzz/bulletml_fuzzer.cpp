@@ -4,7 +4,7 @@
 // traps when a shot leaves with a direction outside [-180, 360] (every
 // direction is brought into [0, 360], an aim lies within +-180) or when an
 // ended runner fires again.
-#include "gameplay/bulletml.h"
+#include "gameplay/bulletml_runner.h"
 
 #include <cstddef>
 #include <cstdint>
