@@ -53,7 +53,8 @@ int CMusic::play() {
     return result;
 }
 
-CBoomBox::CBoomBox(bool silent) : silent(silent) {
+CBoomBox::CBoomBox(bool silent, int sound_percent, int music_percent) : silent(silent) {
+    set_volumes(sound_percent, music_percent);
     if (silent)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
@@ -68,6 +69,7 @@ CBoomBox::CBoomBox(bool silent) : silent(silent) {
     }
     channels.resize(static_cast<size_t>(Mix_AllocateChannels(-1)));
     disabled = false;
+    set_volumes(sound_volume, music_volume);
 }
 
 CBoomBox::~CBoomBox() {

@@ -44,8 +44,9 @@ class CBoomBox {
   public:
     // A silent box (headless runs) opens SDL's dummy audio driver instead of
     // a device, so sounds and music load and fail exactly as with a device,
-    // and plays nothing: what plays cannot change the world anyway.
-    explicit CBoomBox(bool silent = false);
+    // and plays nothing: what plays cannot change the world anyway. The
+    // volumes are in percent, as set_volumes takes them.
+    explicit CBoomBox(bool silent = false, int sound_percent = 100, int music_percent = 100);
     ~CBoomBox();
     CBoomBox(const CBoomBox&) = delete;
     CBoomBox& operator=(const CBoomBox&) = delete;

@@ -5,7 +5,7 @@
 // engine through IGameServices; scripts never touch the kept files.
 #include "base/log.h"
 #include "bind/bind.h"
-#include "gameplay/game_services.h"
+#include "bind/game_services.h"
 #include "input/menu_keys.h"
 
 #include <string>

@@ -9,13 +9,10 @@
 #include "graphics/texture.h"
 #include "input/key_map.h"
 #include "resources/data_stream.h"
-#include "resources/kept_file.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
-#include <ctime>
-#include <dirent.h>
 
 namespace {
 
@@ -38,15 +35,6 @@ void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, 
     }
 }
 
-// Whether the data set holds the file.
-bool data_exists(const std::string& name) {
-    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
-    if (!stream)
-        return false;
-    SDL_RWclose(stream);
-    return true;
-}
-
 // The BulletML rank each difficulty starts its stages with; a script may
 // set another.
 double rank_of(int difficulty) {
@@ -63,18 +51,18 @@ std::uint32_t mixed_seed(std::uint32_t seed, std::uint32_t n) {
     return static_cast<std::uint32_t>(z ^ (z >> 31));
 }
 
-const char* const DIFFICULTY_NAMES[] = {"", "easy", "normal", "hard"};
-
-// Saved replays are named by the game; a name from a script never leaves
-// the replay folder.
-bool plain_file_name(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
-           name.size() < 200;
+// Whether the data set holds the file.
+bool data_exists(const std::string& name) {
+    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
+    if (!stream)
+        return false;
+    SDL_RWclose(stream);
+    return true;
 }
 
 } // namespace
 
-CEngine::CEngine(CWorld& world) : world(world) {
+CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     // A fatal error (a sheet that does not exist, say) still leaves the
     // author the run's report and recording.
     game::set_fatal_handler(
@@ -85,19 +73,9 @@ CEngine::CEngine(CWorld& world) : world(world) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
-    world.level->bindings.game = this;
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
-
-    const SOptions& options = world.options;
-    while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
-        ++stages;
-    title_screen = !options.headless && options.record.empty() && options.replay.empty() &&
-                   options.stage == 0 && data_exists("title.luc");
-    current_stage = title_screen ? 0 : std::max(1, world.input.get_stage());
-    current_difficulty =
-        title_screen ? world.kept.settings.difficulty : world.input.get_difficulty();
 
     // Everything that reads and decodes data comes before the window opens,
     // so that the window shows the game soon after it appears; the textures
@@ -144,18 +122,19 @@ void CEngine::new_game() {
     game_state = STATE_PLAYING;
     active = true;
     screenshot_requested = false;
-    paused = false;
+    pause_menu.close();
     world.play = SPlayState{};
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     // A stage may have a ground of its own, "ground<stage>.jpg"; every
     // other screen has the first.
-    const std::string ground = "ground" + std::to_string(current_stage) + ".jpg";
+    const int stage = session.stage();
+    const std::string ground = "ground" + std::to_string(stage) + ".jpg";
     world.background.init(
-        data_path(current_stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
-    level.patterns.set_rank(rank_of(current_difficulty));
+        data_path(stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
+    level.patterns.set_rank(rank_of(session.difficulty()));
     menu_keys.reset();
-    if (current_stage == 0) {
+    if (stage == 0) {
         // The title screen has no ship: it stays out of the world, where no
         // bullet of the screen's can touch it.
         level.hero->set_position(-10000.0f, -10000.0f);
@@ -163,25 +142,9 @@ void CEngine::new_game() {
         return;
     }
     level.hero->set_position(192.0f, 100.0f);
-    if (!watching_replay && !world.input.is_replaying()) {
-        if (world.kept.enabled) {
-            SRecordingInfo info;
-            info.seed = level_seed;
-            info.stage = static_cast<std::uint32_t>(current_stage);
-            info.difficulty = static_cast<std::uint32_t>(current_difficulty);
-            world.input.begin_stage(info);
-        }
-        if (current_stage > world.kept.scores.reached()) {
-            const int stage = current_stage;
-            auto reach = [stage](CScoreTable& scores) { scores.reach(stage); };
-            std::string error;
-            if (!world.kept.enabled)
-                reach(world.kept.scores);
-            else if (!update_scores(world.kept.data_folder, world.kept.scores, reach, error))
-                game::log_line("Warning: " + error);
-        }
-    }
-    level.threads.init_level(current_stage);
+    if (!session.watching() && !world.input.is_replaying())
+        session.stage_started(level_seed);
+    level.threads.init_level(stage);
 }
 
 int CEngine::loop() {
@@ -208,10 +171,12 @@ int CEngine::loop() {
 void CEngine::run_pass() {
     handle_events();
     pass_menu_key = menu_keys.update(*controller);
-    if (paused && current_stage > 0) {
+    if (session.take_key_change())
+        controller->set_key_map(world.kept.settings.keys);
+    if (pause_menu.is_open() && session.stage() > 0) {
         // The pause menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        pause_menu(pass_menu_key);
+        pause_choice(pause_menu.take(pass_menu_key, session.watching(), session.has_title()));
         pass_menu_key = MENU_NONE;
     }
     // A replay watched in a window runs four steps a pass while fire is
@@ -219,7 +184,7 @@ void CEngine::run_pass() {
     const bool fast =
         !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
     for (int step = 0; step < (fast ? 4 : 1); ++step) {
-        if (game_state != STATE_PLAYING || !active || paused)
+        if (game_state != STATE_PLAYING || !active || pause_menu.is_open())
             break;
         // The steps a fast pass adds stop where the run or the replay ends.
         if (step > 0 && (world.input.replay_finished() ||
@@ -235,11 +200,9 @@ void CEngine::run_pass() {
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
             totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
-        if (replay_saved) {
-            replay_saved = false;
+        if (session.take_replay_saved())
             end_stage_run("saved");
-        }
-        if (request != REQUEST_NONE || world.play.restart_requested) {
+        if (session.has_request() || world.play.restart_requested) {
             act_on_requests();
             break;
         }
@@ -263,8 +226,8 @@ void CEngine::check_run_end() {
     if (world.input.replay_finished()) {
         // A replay watched from the title goes back to it; --replay's ends
         // the run.
-        if (watching_replay) {
-            go_to_title();
+        if (session.watching()) {
+            session.go_to_title();
             act_on_requests();
         } else {
             game_state = STATE_QUIT;
@@ -356,7 +319,7 @@ SControllerState CEngine::step_input() {
     // The step is an interval of the time guard; a replay's record of the
     // step comes with the stops its run made in it.
     begin_guard_interval(world.input.step_stops());
-    step_menu_key = state.menu;
+    session.set_keys(state.menu, pass_key);
     if (restart)
         world.play.restart_requested = true;
     return state;
@@ -369,7 +332,7 @@ void CEngine::think(CLevel& level) {
     // Focus slows the hero also in the step in which it is released.
     float factor = s.focus != EDGE_NONE ? 0.5f : 1.0f;
     // The title screen has no ship to steer: its script reads menu_input.
-    if (current_stage > 0) {
+    if (session.stage() > 0) {
         run_button_callbacks(level.script, s.focus, "hero_focus_begin", "hero_focus",
                              "hero_focus_end");
         if (!play.weapon_lockdown)
@@ -416,10 +379,10 @@ void CEngine::restart() {
     world.play.restart_requested = false;
     ++totals.restarts;
     end_stage_run();
-    build_level(current_stage, current_difficulty, level_seed);
+    build_level(session.stage(), session.difficulty(), level_seed, session.watching());
 }
 
-void CEngine::build_level(int stage, int difficulty, std::uint32_t seed) {
+void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
     collect_totals();
     // The labels draw with the old level's font sheet.
     frame_manager.reset();
@@ -428,10 +391,8 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed) {
     // The level's start-up is an interval of the time guard of its own.
     begin_guard_interval(world.input.build_stops());
     world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
-                                           world.background, world.sound, world.play);
-    world.level->bindings.game = this;
-    current_stage = stage;
-    current_difficulty = difficulty;
+                                           world.background, world.sound, world.play, &session);
+    session.entered(stage, difficulty, watching);
     level_seed = seed;
     load_start_up();
     new_game();
@@ -439,37 +400,37 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed) {
 }
 
 void CEngine::act_on_requests() {
-    const ERequest asked = request;
-    request = REQUEST_NONE;
-    switch (asked) {
-    case REQUEST_QUIT:
+    switch (session.take_request()) {
+    case CGameSession::REQUEST_QUIT:
         game_state = STATE_QUIT;
         return;
-    case REQUEST_STAGE:
+    case CGameSession::REQUEST_STAGE:
         leave_stage();
-        build_level(requested_stage, requested_difficulty, mixed_seed(totals.seed, ++stage_starts));
+        build_level(session.requested_stage(), session.requested_difficulty(),
+                    mixed_seed(totals.seed, ++stage_starts), false);
         return;
-    case REQUEST_WATCH: {
+    case CGameSession::REQUEST_WATCH: {
         std::string error;
-        if (!world.input.watch(requested_replay, error)) {
+        if (!world.input.watch(session.requested_replay(), error)) {
             game::log_line("Could not watch the replay: " + error);
             return;
         }
         end_stage_run();
-        watching_replay = true;
         world.play.restart_requested = false;
         const SRecordingInfo& info = world.input.replay_info();
-        build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed);
+        build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed,
+                    true);
         return;
     }
-    case REQUEST_TITLE:
+    case CGameSession::REQUEST_TITLE:
         leave_stage();
-        if (title_screen)
-            build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts));
+        if (session.has_title())
+            build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts),
+                        false);
         else
             game_state = STATE_QUIT;
         return;
-    case REQUEST_NONE:
+    case CGameSession::REQUEST_NONE:
         break;
     }
     if (world.play.restart_requested)
@@ -478,19 +439,19 @@ void CEngine::act_on_requests() {
 
 void CEngine::leave_stage() {
     end_stage_run();
-    if (watching_replay)
+    if (session.watching())
         world.input.stop_replay();
-    watching_replay = false;
+    session.entered(session.stage(), session.difficulty(), false);
     world.play.restart_requested = false;
 }
 
 void CEngine::end_stage_run(const char* how) {
-    if (current_stage == 0)
+    if (session.stage() == 0)
         return;
     SStageRun run;
-    run.stage = current_stage;
-    run.difficulty = current_difficulty;
-    run.how = how ? how : watching_replay ? "watched" : "played";
+    run.stage = session.stage();
+    run.difficulty = session.difficulty();
+    run.how = how ? how : session.watching() ? "watched" : "played";
     run.frames = world.play.frame;
     run.state_hash = state_hash(*world.level);
     totals.stage_runs.push_back(run);
@@ -498,224 +459,36 @@ void CEngine::end_stage_run(const char* how) {
 
 void CEngine::toggle_pause() {
     // The title screen is a menu of its own.
-    if (current_stage == 0)
+    if (session.stage() == 0)
         return;
-    paused = !paused;
-    pause_selection = 0;
+    pause_menu.toggle();
     menu_keys.reset();
 }
 
 std::vector<std::string> CEngine::pause_entries() const {
-    if (watching_replay)
-        return {"RESUME", "STOP WATCHING"};
-    return {"RESUME", "RESTART STAGE", title_screen ? "QUIT TO TITLE" : "QUIT GAME"};
+    return pause_menu.entries(session.watching(), session.has_title());
 }
 
-void CEngine::pause_menu(int key) {
-    const int count = static_cast<int>(pause_entries().size());
-    switch (key) {
-    case MENU_UP:
-        pause_selection = (pause_selection + count - 1) % count;
+void CEngine::pause_choice(CPauseMenu::EChoice choice) {
+    switch (choice) {
+    case CPauseMenu::CHOICE_NONE:
+    case CPauseMenu::CHOICE_CANCELLED:
         return;
-    case MENU_DOWN:
-        pause_selection = (pause_selection + 1) % count;
+    case CPauseMenu::CHOICE_RESUME:
+        menu_keys.reset();
         return;
-    case MENU_CANCEL:
-        paused = false;
-        return;
-    case MENU_CONFIRM:
-        break;
-    default:
-        return;
-    }
-    paused = false;
-    menu_keys.reset();
-    if (pause_selection == 0)
-        return;
-    if (watching_replay || pause_selection == 2) {
-        go_to_title();
+    case CPauseMenu::CHOICE_LEAVE:
+        menu_keys.reset();
+        session.go_to_title();
         act_on_requests();
         return;
+    case CPauseMenu::CHOICE_RESTART:
+        menu_keys.reset();
+        // As F5 does: the next step carries the restart into a recording,
+        // and the stage starts again at its end.
+        world.play.restart_requested = true;
+        return;
     }
-    // As F5 does: the next step carries the restart into a recording, and
-    // the stage starts again at its end.
-    world.play.restart_requested = true;
-}
-
-int CEngine::menu_key() const {
-    return step_menu_key;
-}
-
-std::string CEngine::pressed_key() const {
-    return world.input.is_replaying() ? "" : pass_key;
-}
-
-int CEngine::stage_reached() const {
-    return std::min(world.kept.scores.reached(), stages);
-}
-
-bool CEngine::start_stage(int stage, int difficulty, std::string& error) {
-    if (stage < 1 || stage > stages) {
-        error = "there is no stage " + std::to_string(stage) + " (the stages are 1 to " +
-                std::to_string(stages) + ")";
-        return false;
-    }
-    if (difficulty < 1 || difficulty > 3) {
-        error = "the difficulty is 1, 2 or 3, not " + std::to_string(difficulty);
-        return false;
-    }
-    request = REQUEST_STAGE;
-    requested_stage = stage;
-    requested_difficulty = difficulty;
-    return true;
-}
-
-void CEngine::go_to_title() {
-    request = REQUEST_TITLE;
-}
-
-bool CEngine::get_setting(const std::string& name, std::string& value) const {
-    return world.kept.settings.get(name, value);
-}
-
-bool CEngine::set_setting(const std::string& name, const std::string& value, bool& saved,
-                          std::string& error) {
-    SSettings& settings = world.kept.settings;
-    const bool was_full_screen = settings.full_screen;
-    SSettings changed = settings;
-    if (!changed.set(name, value, error))
-        return false;
-    if (world.kept.enabled) {
-        // Merged with what another running game kept meanwhile.
-        saved = update_setting(world.kept.config_folder, settings, name, value, error);
-    } else {
-        settings = changed;
-        saved = false;
-        error = "headless runs keep no settings";
-    }
-    controller->set_key_map(settings.keys);
-    world.sound.set_volumes(settings.sound_volume, settings.music_volume);
-    if (settings.full_screen != was_full_screen && world.window.is_open() &&
-        !world.window.toggle_full_screen())
-        game::log_line("Warning: full screen is not available here");
-    return true;
-}
-
-int CEngine::submit_score(long long points, bool& saved, std::string& error) {
-    // A replay shows a score that was made already.
-    if (watching_replay || world.input.is_replaying()) {
-        saved = true;
-        return 0;
-    }
-    int place = 0;
-    const int stage = current_stage, difficulty = current_difficulty;
-    auto enter = [&](CScoreTable& scores) {
-        place = scores.submit(stage, difficulty, points, today());
-    };
-    if (!world.kept.enabled) {
-        enter(world.kept.scores);
-        saved = false;
-        error = "headless runs keep no scores";
-        return place;
-    }
-    // Entered into the table as the disk holds it now: another running
-    // game's scores stay, and the place is the one among them.
-    saved = update_scores(world.kept.data_folder, world.kept.scores, enter, error);
-    return place;
-}
-
-std::vector<std::pair<long long, std::string>> CEngine::scores(int stage, int difficulty) const {
-    std::vector<std::pair<long long, std::string>> list;
-    for (const SScore& score : world.kept.scores.get(stage, difficulty))
-        list.emplace_back(score.points, score.date);
-    return list;
-}
-
-std::string CEngine::replay_folder() const {
-    // Without HOME or the XDG folders there is no folder to keep replays in
-    // (and make_dirs refuses "").
-    return world.kept.data_folder.empty() ? "" : world.kept.data_folder + "/replays";
-}
-
-std::string CEngine::save_replay(std::string& error) {
-    const std::vector<unsigned char>& bytes = world.input.stage_recording();
-    // A replay being played is saved already: its menu, asked again where
-    // the player saved it, answers with its name, so the run goes on as it
-    // did.
-    if (world.input.is_replaying()) {
-        const std::string& path = watching_replay ? requested_replay : world.options.replay;
-        return path.substr(path.rfind('/') + 1);
-    }
-    if (!world.kept.enabled) {
-        error = "headless runs keep no replays";
-        return "";
-    }
-    if (current_stage == 0 || bytes.empty()) {
-        error = "no stage is being played";
-        return "";
-    }
-    if (!kept::make_dirs(replay_folder(), error))
-        return "";
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    const std::string base = std::string(stamp) + "_stage" + std::to_string(current_stage) + "_" +
-                             DIFFICULTY_NAMES[current_difficulty];
-    // Unique even against another running game saving in the same second.
-    const std::string name = kept::write_new(replay_folder(), base, ".vxr",
-                                             std::string(bytes.begin(), bytes.end()), error);
-    if (name.empty())
-        return "";
-    replay_saved = true;
-    return name;
-}
-
-std::vector<std::string> CEngine::replays() const {
-    std::vector<std::string> names;
-    if (!world.kept.enabled)
-        return names;
-    DIR* folder = opendir(replay_folder().c_str());
-    if (!folder)
-        return names;
-    while (dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (plain_file_name(name) && name.size() > 4 && name.substr(name.size() - 4) == ".vxr")
-            names.push_back(name);
-    }
-    closedir(folder);
-    // The names begin with the date and time: newest first.
-    std::sort(names.rbegin(), names.rend());
-    return names;
-}
-
-bool CEngine::watch_replay(const std::string& name, std::string& error) {
-    if (!world.kept.enabled) {
-        error = "headless runs keep no replays";
-        return false;
-    }
-    if (!plain_file_name(name)) {
-        error = "\"" + name + "\" is not the name of a saved replay";
-        return false;
-    }
-    if (replay_folder().empty()) {
-        error = "there is no folder for saved replays (neither HOME nor XDG_DATA_HOME is set)";
-        return false;
-    }
-    const std::string path = replay_folder() + "/" + name;
-    CInputReplay check;
-    if (!check.open(path, error))
-        return false;
-    if (static_cast<int>(check.get_info().stage) > stages) {
-        error = name + " plays stage " + std::to_string(check.get_info().stage) +
-                ", which this data set does not have";
-        return false;
-    }
-    error.clear();
-    request = REQUEST_WATCH;
-    requested_replay = path;
-    return true;
 }
 
 std::string CEngine::report() const {
@@ -724,8 +497,8 @@ std::string CEngine::report() const {
     now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     now.script_errors += world.level->script.get_error_count();
     now.time_stops = world.time_guard.stop_count();
-    now.stage = current_stage;
-    now.difficulty = current_difficulty;
+    now.stage = session.stage();
+    now.difficulty = session.difficulty();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report_json(now, *world.level, seconds);
@@ -740,8 +513,9 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
-        if (paused && current_stage > 0)
-            draw_pause_menu();
+        if (pause_menu.is_open() && session.stage() > 0)
+            pause_menu.draw(world.level->sheets.find_sheet("fontg.png"), session.watching(),
+                            session.has_title());
     }
     // The driver may start on the frame while the pacer waits.
     glFlush();
@@ -783,45 +557,6 @@ void CEngine::draw_game() {
     for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
     text->draw();
-    end_2d();
-    glDisable(GL_SCISSOR_TEST);
-}
-
-void CEngine::draw_pause_menu() {
-    CSpriteSheet* font = world.level->sheets.find_sheet("fontg.png");
-    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
-    glEnable(GL_SCISSOR_TEST);
-    begin_2d();
-    // The frozen playfield, dimmed behind the menu.
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.0f, 0.0f, 0.05f, 0.6f);
-    glBegin(GL_QUADS);
-    glVertex2f(0.0f, 0.0f);
-    glVertex2f(static_cast<float>(FIELD_WIDTH), 0.0f);
-    glVertex2f(static_cast<float>(FIELD_WIDTH), static_cast<float>(FIELD_HEIGHT));
-    glVertex2f(0.0f, static_cast<float>(FIELD_HEIGHT));
-    glEnd();
-    glPopAttrib();
-    if (font) {
-        const int width = static_cast<int>(font->get_width()) - 1;
-        auto centred = [&](const std::string& line, int y) {
-            return CLabel(FIELD_WIDTH / 2 - static_cast<int>(line.size()) * width / 2, y, line,
-                          font, 0);
-        };
-        centred(watching_replay ? "REPLAY PAUSED" : "PAUSED", 290)
-            .draw(pause_batch, RGBAcolour{0.7f, 0.9f, 1.0f, 1.0f});
-        const std::vector<std::string> entries = pause_entries();
-        for (size_t k = 0; k < entries.size(); ++k) {
-            const bool chosen = static_cast<int>(k) == pause_selection;
-            centred(chosen ? "> " + entries[k] + " <" : entries[k], 240 - 28 * static_cast<int>(k))
-                .draw(pause_batch, chosen ? RGBAcolour{1.0f, 0.9f, 0.4f, 1.0f}
-                                          : RGBAcolour{0.75f, 0.75f, 0.8f, 1.0f});
-        }
-        pause_batch.flush();
-    }
     end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

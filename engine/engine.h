@@ -1,8 +1,9 @@
 // CEngine runs the world: the main loop with its game states and hot keys,
 // the world step in its fixed order (think), the drawing in its fixed layer
-// order (render), starting a game and restarting a level, and the totals of
-// the run for its report. It owns the controller, the text layer and the
-// frame pacer; everything else it reaches in its CWorld.
+// order (render), the hot keys, building levels for what the game session
+// was asked for, and the totals of the run for its report. It owns the
+// controller, the text layer, the frame pacer and the pause menu;
+// everything else it reaches in its CWorld.
 //
 // Headless (--headless), the same engine runs without a window or pacing:
 // events come only from push_event, nothing is drawn, and passes follow
@@ -19,13 +20,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/guard_stop.h"
 #include "engine/frame_manager.h"
-#include "gameplay/game_services.h"
+#include "engine/pause_menu.h"
+#include "graphics/quad_batch.h"
 #include "graphics/text.h"
 #include "input/controller.h"
 #include "input/menu_keys.h"
 #include "input/recording.h"
 
+class CGameSession;
 class CLevel;
 class CWorld;
 
@@ -70,13 +74,13 @@ struct SRunTotals {
     std::string fatal;
 };
 
-class CEngine : public IGameServices {
+class CEngine {
   public:
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
     // uploaded; the window opened; the textures uploaded.
     explicit CEngine(CWorld& world);
-    ~CEngine() override;
+    ~CEngine();
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
@@ -111,64 +115,28 @@ class CEngine : public IGameServices {
     void restart();
 
     const SRunTotals& get_totals() const { return totals; }
-
-    // The game around the stages, for the script functions.
-    int stage() const override { return current_stage; }
-    int stage_count() const override { return stages; }
-    int stage_reached() const override;
-    int difficulty() const override { return current_difficulty; }
-    bool watching() const override { return watching_replay; }
-    bool start_stage(int stage, int difficulty, std::string& error) override;
-    void go_to_title() override;
-    void quit() override { request = REQUEST_QUIT; }
-    // The menu key is in the step's record, so a replay's menus see what
-    // the recorded run's did; pressed keys are not, and while a recording
-    // plays there are none.
-    int menu_key() const override;
-    std::string pressed_key() const override;
-    bool get_setting(const std::string& name, std::string& value) const override;
-    bool set_setting(const std::string& name, const std::string& value, bool& saved,
-                     std::string& error) override;
-    int submit_score(long long points, bool& saved, std::string& error) override;
-    std::vector<std::pair<long long, std::string>> scores(int stage, int difficulty) const override;
-    std::string save_replay(std::string& error) override;
-    std::vector<std::string> replays() const override;
-    bool watch_replay(const std::string& name, std::string& error) override;
-
-    // Whether the title screen comes first: a window, neither --stage nor a
-    // recording to make or play, and a data set with a "title" script.
-    bool has_title() const { return title_screen; }
-    // The pause menu's entries while it shows, and the one chosen.
-    std::vector<std::string> pause_entries() const;
-    int pause_choice() const { return pause_selection; }
     // The report of the run so far, as one JSON object.
     std::string report() const;
 
-    // The engine's parts; tests reach into them (a pacer on their own clock,
-    // a label of their own, keys held on the controller).
-    std::unique_ptr<CFrameManager> frame_manager;
-    std::unique_ptr<CController> controller;
-    std::unique_ptr<CText> text;
-    // The game's state: the hot keys and window events set these, and tests
-    // set them directly to try each state.
-    int game_state = STATE_PLAYING;
-    bool active = true;
-    bool screenshot_requested = false;
-    bool paused = false;
+    // The game's state, as the hot keys and window events left it.
+    bool is_playing() const { return game_state == STATE_PLAYING; }
+    bool is_shown() const { return active; }
+    bool is_paused() const { return pause_menu.is_open(); }
+    bool screenshot_pending() const { return screenshot_requested; }
+    // The pause menu's entries while it shows, and the one chosen.
+    std::vector<std::string> pause_entries() const;
+    int pause_choice() const { return pause_menu.choice(); }
+    // The text layer (fonts, labels), and the controller.
+    CText& labels() const { return *text; }
+    const CController& get_controller() const { return *controller; }
+    // Replaces the frame pacer (tests pace on a clock of their own).
+    void set_frame_manager(std::unique_ptr<CFrameManager> pacer) { frame_manager = std::move(pacer); }
 
   private:
-    enum ERequest {
-        REQUEST_NONE,
-        REQUEST_STAGE,
-        REQUEST_TITLE,
-        REQUEST_WATCH,
-        REQUEST_QUIT,
-    };
-
     // Builds the level anew for stage (0: the title) at difficulty from
-    // seed, and starts its game; what a restart, a stage start, the title
-    // and watching a replay all do.
-    void build_level(int stage, int difficulty, std::uint32_t seed);
+    // seed, watching a replay or not, and starts its game; what a restart,
+    // a stage start, the title and watching a replay all do.
+    void build_level(int stage, int difficulty, std::uint32_t seed, bool watching);
     // Acts on what the step asked for: a restart, a stage, the title, a
     // replay, quitting.
     void act_on_requests();
@@ -178,12 +146,9 @@ class CEngine : public IGameServices {
     // Notes the stage as ended and stops a replay being watched, before
     // another stage or the title is built; a pending restart is dropped.
     void leave_stage();
-    // The pause menu's keys, while it shows.
-    void pause_menu(int key);
+    // What the pause menu's key chose.
+    void pause_choice(CPauseMenu::EChoice choice);
     void toggle_pause();
-    void draw_pause_menu();
-    // The folder saved replays go to.
-    std::string replay_folder() const;
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();
@@ -199,43 +164,36 @@ class CEngine : public IGameServices {
     // Adds the counts of the level's bullets and script host, which a
     // restart replaces, to the totals.
     void collect_totals();
-    // What a fatal error does before the process ends: the recording
-    // closed, the report written with the message.
-    void end_fatally(const std::string& message);
     // A step or a level's start-up begins an interval of the time guard,
     // with the stops a replay holds for it; the stops made in it go into
     // the recordings.
     void begin_guard_interval(const std::vector<SGuardStop>& replayed);
     void keep_guard_stops(EGuardPhase phase);
+    // What a fatal error does before the process ends: the recording
+    // closed, the report written with the message.
+    void end_fatally(const std::string& message);
 
     CWorld& world;
+    CGameSession& session;
+    std::unique_ptr<CFrameManager> frame_manager;
+    std::unique_ptr<CController> controller;
+    std::unique_ptr<CText> text;
+    int game_state = STATE_PLAYING;
+    bool active = true;
+    bool screenshot_requested = false;
+    CPauseMenu pause_menu;
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;
     CQuadBatch laser_glow_batch;
-    CQuadBatch pause_batch;
     std::deque<SDL_Event> pending_events;
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;
 
-    bool title_screen = false;
-    int stages = 1;
-    int current_stage = 1;
-    int current_difficulty = 2;
-    bool watching_replay = false;
     // The seed the level was built from: a restart builds it from the same.
     std::uint32_t level_seed = 0;
     // Stages started from the menus get seeds drawn from the run's.
     std::uint32_t stage_starts = 0;
-    ERequest request = REQUEST_NONE;
-    int requested_stage = 1;
-    int requested_difficulty = 2;
-    std::string requested_replay;
-    // A replay was saved in this step: its state is noted once the step is
-    // done.
-    bool replay_saved = false;
     CMenuKeys menu_keys;
     int pass_menu_key = MENU_NONE;
-    int step_menu_key = MENU_NONE; // as recorded, or replayed
     std::string pass_key;
-    int pause_selection = 0;
 };

@@ -13,8 +13,10 @@ SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGu
     return setup;
 }
 
-CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play)
+CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
+               IGameServices* game)
     : particles(setup.seed) {
+    bindings.game = game;
     bindings.sheets = &sheets;
     bindings.sprites = &sprites;
     bindings.bullets = &bullets;

@@ -26,6 +26,7 @@
 
 class CBack;
 class CBoomBox;
+class IGameServices;
 struct SOptions;
 struct SPlayState;
 
@@ -48,7 +49,8 @@ class CLevel {
   public:
     // The script functions of the level reach its own objects and these of
     // the world.
-    CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play);
+    CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
+           IGameServices* game = nullptr);
     CLevel(const CLevel&) = delete;
     CLevel& operator=(const CLevel&) = delete;
 

@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "engine/report.h"
 #include "resources/data_root.h"
-#include "resources/kept_file.h"
 
 namespace {
 
@@ -34,21 +33,12 @@ CTimeGuard* start_up_interval(CTimeGuard& guard, const CRunInput& input) {
 
 } // namespace
 
-SKept::SKept(const SOptions& options) : enabled(!options.headless) {
-    if (!enabled)
-        return;
-    config_folder = kept::config_dir();
-    data_folder = kept::data_dir();
-    settings = load_settings(config_folder);
-    scores = load_scores(data_folder);
-}
-
 CWorld::CWorld(const SOptions& given)
     : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
       window(options.scale_given ? options.scale : kept.settings.scale),
+      sound(options.headless, kept.settings.sound_volume, kept.settings.music_volume),
+      session(options, kept, input, window, sound),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
-          background, sound, play)),
-      engine(*this), sound(options.headless) {
-    sound.set_volumes(kept.settings.sound_volume, kept.settings.music_volume);
-}
+          background, sound, play, &session)),
+      engine(*this) {}

@@ -135,7 +135,7 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
                                             "wait_time(10)"}});
         the::engine().loop();
         EXPECT_EQ(the::engine().get_totals().frames, 41); // the thread's wait
-        EXPECT_EQ(the::engine().game_state, STATE_QUIT);
+        EXPECT_FALSE(the::engine().is_playing());
     }
     testing_support::CTempDir dir;
     {

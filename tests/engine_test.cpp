@@ -86,9 +86,13 @@ TEST_F(EngineTest, OnePassByGameState) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        engine->game_state = c.quit ? STATE_QUIT : STATE_PLAYING;
-        engine->paused = c.paused;
-        engine->active = c.active;
+        // Each state is reached as a player reaches it, by events that the
+        // pass takes before it decides whether to step.
+        if (engine->is_paused() != c.paused)
+            push_key(SDLK_PAUSE), push_key(SDLK_PAUSE, false);
+        push_active(SDL_APPACTIVE, c.active);
+        if (c.quit)
+            push_key(SDLK_ESCAPE);
         the::play().god_mode = 5;
         int frame = the::play().frame;
         float scroll = the::background().scroll_y;
@@ -102,33 +106,32 @@ TEST_F(EngineTest, OnePassByGameState) {
 TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_PAUSE);
     engine->run_pass();
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->is_paused());
     EXPECT_EQ(the::play().frame, 0);
     push_key(SDLK_PAUSE, false); // releases play no part
     push_key(SDLK_PAUSE);
     engine->run_pass();
-    EXPECT_FALSE(engine->paused);
+    EXPECT_FALSE(engine->is_paused());
     EXPECT_EQ(the::play().frame, 1);
 
     // Only an activation event about exactly SDL_APPACTIVE counts.
     push_active(SDL_APPACTIVE | SDL_APPINPUTFOCUS, false);
     push_active(SDL_APPINPUTFOCUS, false);
     engine->handle_events();
-    EXPECT_TRUE(engine->active);
+    EXPECT_TRUE(engine->is_shown());
     push_active(SDL_APPACTIVE, false);
     engine->run_pass();
-    EXPECT_FALSE(engine->active);
+    EXPECT_FALSE(engine->is_shown());
     EXPECT_EQ(the::play().frame, 1);
     push_active(SDL_APPACTIVE, true);
     engine->run_pass();
-    EXPECT_TRUE(engine->active);
+    EXPECT_TRUE(engine->is_shown());
     EXPECT_EQ(the::play().frame, 2);
 
     // Print Screen asks for a screenshot of the next presented frame.
     push_key(SDLK_PRINT);
     engine->handle_events();
-    EXPECT_TRUE(engine->screenshot_requested);
-    engine->screenshot_requested = false;
+    EXPECT_TRUE(engine->screenshot_pending());
 
     // Without a window, full screen cannot be toggled: the refusal is
     // reported and nothing else changes.
@@ -136,7 +139,7 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     push_key(SDLK_RETURN);
     engine->run_pass();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failure!\n");
-    EXPECT_EQ(engine->game_state, STATE_PLAYING);
+    EXPECT_EQ(engine->is_playing(), true);
 
     // F5 restarts only with --debug.
     push_key(SDLK_F5);
@@ -147,23 +150,24 @@ TEST_F(EngineTest, HotKeysAndWindowEvents) {
     // reach the controller.
     push_key(SDLK_z);
     engine->handle_events();
-    EXPECT_TRUE(engine->controller->held(BUTTON_FIRE));
-    EXPECT_FALSE(engine->paused);
+    EXPECT_TRUE(engine->get_controller().held(BUTTON_FIRE));
+    EXPECT_FALSE(engine->is_paused());
 
     push_key(SDLK_ESCAPE);
     engine->run_pass();
-    EXPECT_EQ(engine->game_state, STATE_QUIT);
+    EXPECT_EQ(engine->is_playing(), false);
     int frame = the::play().frame;
     engine->run_pass();
     EXPECT_EQ(the::play().frame, frame); // no way back
+}
 
-    engine->game_state = STATE_PLAYING;
+TEST_F(EngineTest, ClosingTheWindowQuits) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     engine->push_event(quit);
     engine->run_pass();
-    EXPECT_EQ(engine->game_state, STATE_QUIT);
-    EXPECT_EQ(the::play().frame, frame);
+    EXPECT_EQ(engine->is_playing(), false);
+    EXPECT_EQ(the::play().frame, 0);
 }
 
 TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
@@ -192,12 +196,13 @@ TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
         SCOPED_TRACE(::testing::Message()
                      << "focus " << c.focus_before << c.focus_now << " fire " << c.fire_before
                      << c.fire_now << " lockdown " << c.lockdown);
-        CController& controller = *engine->controller;
-        controller.button(SDLK_LSHIFT, c.focus_before);
-        controller.button(SDLK_z, c.fire_before);
-        controller.save_old();
-        controller.button(SDLK_LSHIFT, c.focus_now);
-        controller.button(SDLK_z, c.fire_now);
+        // The keys held at the end of one pass, then at the end of the next.
+        push_key(SDLK_LSHIFT, c.focus_before);
+        push_key(SDLK_z, c.fire_before);
+        engine->handle_events();
+        push_key(SDLK_LSHIFT, c.focus_now);
+        push_key(SDLK_z, c.fire_now);
+        engine->handle_events();
         the::play().weapon_lockdown = c.lockdown;
         engine->think(the::level());
         EXPECT_EQ(take_calls(), c.calls);
@@ -282,7 +287,7 @@ TEST_F(EngineTest, GodModeCountsDownPerWorldStep) {
     }
     // Paused steps do not count.
     the::play().god_mode = 2;
-    engine->paused = true;
+    push_key(SDLK_PAUSE);
     engine->run_pass();
     EXPECT_EQ(the::play().god_mode, 2);
 }
@@ -341,20 +346,20 @@ TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
     };
     engine->run_pass();
     tap(SDLK_PAUSE);
-    ASSERT_TRUE(engine->paused);
+    ASSERT_TRUE(engine->is_paused());
     EXPECT_EQ(engine->pause_entries(),
               (std::vector<std::string>{"RESUME", "RESTART STAGE", "QUIT GAME"}));
     const int frame = the::play().frame;
     tap(SDLK_x); // cancel
-    EXPECT_FALSE(engine->paused);
+    EXPECT_FALSE(engine->is_paused());
     EXPECT_EQ(the::play().frame, frame + 1);
     // The step after it does not get the key the menu took.
-    EXPECT_EQ(engine->menu_key(), MENU_NONE);
+    EXPECT_EQ(world.get_world().session.menu_key(), MENU_NONE);
 
     tap(SDLK_PAUSE);
     tap(SDLK_DOWN);
     tap(SDLK_z);
-    EXPECT_FALSE(engine->paused);
+    EXPECT_FALSE(engine->is_paused());
     EXPECT_EQ(engine->get_totals().restarts, 1);
     EXPECT_EQ(the::play().frame, 0);
 
@@ -362,5 +367,5 @@ TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
     tap(SDLK_UP); // wraps to the last entry
     EXPECT_EQ(engine->pause_choice(), 2);
     tap(SDLK_z);
-    EXPECT_EQ(engine->game_state, STATE_QUIT);
+    EXPECT_EQ(engine->is_playing(), false);
 }

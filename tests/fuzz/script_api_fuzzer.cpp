@@ -254,7 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         the::engine().run_pass();
     }
     // Unpause and let go of every key for the next input.
-    the::engine().paused = false;
+    if (the::engine().is_paused())
+        world->press(SDLK_PAUSE), the::engine().run_pass(), world->release(SDLK_PAUSE);
     for (SDLKey key : KEYS)
         if (key != SDLK_PAUSE)
             world->release(key);

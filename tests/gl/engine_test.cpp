@@ -20,6 +20,25 @@ using namespace testing_support;
 
 namespace {
 
+// A key pressed (and let go) before the next pass, as SDL would send it.
+void tap(CEngine& engine, SDLKey key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    engine.push_event(event);
+    event.type = SDL_KEYUP;
+    engine.push_event(event);
+}
+
+// The window iconified or shown again.
+void show(CEngine& engine, bool shown) {
+    SDL_Event event{};
+    event.type = SDL_ACTIVEEVENT;
+    event.active.state = SDL_APPACTIVE;
+    event.active.gain = shown ? 1 : 0;
+    engine.push_event(event);
+}
+
 bool audio_open() {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
@@ -92,15 +111,15 @@ TEST_F(EngineWindow, PlayingPassDrawsTheGameAndTheQuitPassOnlyClears) {
             CWorld world{SOptions()};
             CEngine& engine = world.engine;
             engine.new_game();
-            engine.screenshot_requested = true;
+            tap(engine, SDLK_PRINT);
             engine.run_pass();
             // The status panel outside the playfield, the hero inside it.
             std::fprintf(stderr, "playing %s; ", screenshot_pixel(2, 2).c_str());
-            engine.game_state = STATE_QUIT;
-            engine.screenshot_requested = true;
+            tap(engine, SDLK_ESCAPE);
+            tap(engine, SDLK_PRINT);
             engine.run_pass();
             std::string corner = screenshot_pixel(2, 2);
-            engine.screenshot_requested = true;
+            tap(engine, SDLK_PRINT);
             engine.run_pass();
             std::fprintf(stderr, "quit %s %s\n", corner.c_str(),
                          screenshot_pixel(320, 240).c_str());
@@ -122,17 +141,17 @@ TEST_F(EngineWindow, AScreenshotWaitsForAPresentedFrame) {
             CWorld world{SOptions()};
             CEngine& engine = world.engine;
             engine.new_game();
-            engine.active = false;
-            engine.screenshot_requested = true;
+            show(engine, false);
+            tap(engine, SDLK_PRINT);
             engine.run_pass();
             std::fprintf(stderr, "hidden %s %d; ", screenshot_pixel(2, 2).c_str(),
-                         engine.screenshot_requested ? 1 : 0);
-            engine.active = true;
+                         engine.screenshot_pending() ? 1 : 0);
+            show(engine, true);
             engine.run_pass();
             std::fprintf(stderr, "shown %s %d; ", screenshot_pixel(2, 2).c_str(),
-                         engine.screenshot_requested ? 1 : 0);
-            engine.paused = true;
-            engine.screenshot_requested = true;
+                         engine.screenshot_pending() ? 1 : 0);
+            tap(engine, SDLK_PAUSE);
+            tap(engine, SDLK_PRINT);
             engine.run_pass();
             std::fprintf(stderr, "paused %s\n", screenshot_pixel(2, 2).c_str());
             std::exit(0);

@@ -450,10 +450,10 @@ class FrameTest : public testing::Test {
         // replaced before the first pass by one on a clock that only this
         // test moves and with no label, so passes do not sleep and the
         // label keeps the "0" the engine gave it.
-        engine().frame_manager = std::make_unique<CFrameManager>(
-            nullptr, SFrameClock{[this] { return ticks; }, [this](Uint32 ms) { ticks += ms; }});
+        engine().set_frame_manager(std::make_unique<CFrameManager>(
+            nullptr, SFrameClock{[this] { return ticks; }, [this](Uint32 ms) { ticks += ms; }}));
         // A label of our own, lying over the interleaved sprites.
-        ASSERT_NE(engine().text->text_add(120, 296, "Pixels 0123 {xyz}!", 0, 0), nullptr);
+        ASSERT_NE(engine().labels().text_add(120, 296, "Pixels 0123 {xyz}!", 0, 0), nullptr);
     }
     void TearDown() override {
         world.reset();
@@ -496,7 +496,11 @@ TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
     if (updating_references())
         GTEST_SKIP() << "compares with the reference written by the other test";
     ASSERT_NO_FATAL_FAILURE(play_until(40));
-    engine().screenshot_requested = true;
+    SDL_Event print{};
+    print.type = SDL_KEYDOWN;
+    print.key.keysym.sym = SDLK_PRINT;
+    engine().push_event(print);
+    engine().handle_events();
     engine().render();
     engine().present();
     std::string shot;

@@ -157,7 +157,7 @@ void draw_game_per_quad(const CWorld& world) {
     draw_particles(level.particles);
     for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
         draw_layer(level.sprites, static_cast<Layer>(layer));
-    draw_labels(*world.engine.text);
+    draw_labels(world.engine.labels());
     end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

@@ -1,8 +1,9 @@
-// What the script functions of menus and stage ends reach besides the
-// world: the stages and the difficulty, the kept settings and high scores,
-// saved replays and the menu keys. The engine provides it; the level's
-// bindings hold it (null where no engine runs, as in most tests, and the
-// functions then report the call and do nothing).
+// What the script functions of the game table (bind_game.cpp) reach besides
+// the world: the stages and the difficulty, the kept settings and high
+// scores, saved replays and the menu keys. The game session
+// (engine/game_session.h) provides it; the level's bindings hold it from
+// before any script runs (null where no game runs, as in tests that build a
+// level alone, and the functions then report the call and do nothing).
 //
 // Starting a stage, going to the title and watching a replay take effect
 // at the end of the world step that asked for them, as engine_restart does.

@@ -1,0 +1,262 @@
+// CGameSession: the stages, settings, scores and replays of a run
+// (game_session.h).
+#include "engine/game_session.h"
+
+#include "audio/boom_box.h"
+#include "base/log.h"
+#include "engine/options.h"
+#include "engine/run_input.h"
+#include "engine/window.h"
+#include "engine/kept.h"
+#include "resources/data_stream.h"
+#include "resources/kept_file.h"
+
+#include <algorithm>
+#include <ctime>
+#include <dirent.h>
+
+namespace {
+
+// Whether the data set holds the file.
+bool data_exists(const std::string& name) {
+    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
+    if (!stream)
+        return false;
+    SDL_RWclose(stream);
+    return true;
+}
+
+const char* const DIFFICULTY_NAMES[] = {"", "easy", "normal", "hard"};
+
+// Saved replays are named by the game; a name from a script never leaves
+// the replay folder.
+bool plain_file_name(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos &&
+           name.size() < 200;
+}
+
+} // namespace
+
+CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& input,
+                           CWindow& window, CBoomBox& sound)
+    : options(options), kept(kept), input(input), window(window), sound(sound) {
+    while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
+        ++stages;
+    title_screen = !options.headless && options.record.empty() && options.replay.empty() &&
+                   options.stage == 0 && data_exists("title.luc");
+    current_stage = title_screen ? 0 : std::max(1, input.get_stage());
+    current_difficulty = title_screen ? kept.settings.difficulty : input.get_difficulty();
+}
+
+CGameSession::ERequest CGameSession::take_request() {
+    const ERequest asked = request;
+    request = REQUEST_NONE;
+    return asked;
+}
+
+void CGameSession::entered(int stage, int difficulty, bool watching) {
+    current_stage = stage;
+    current_difficulty = difficulty;
+    watching_replay = watching;
+}
+
+void CGameSession::stage_started(std::uint32_t seed) {
+    if (kept.enabled) {
+        SRecordingInfo info;
+        info.seed = seed;
+        info.stage = static_cast<std::uint32_t>(current_stage);
+        info.difficulty = static_cast<std::uint32_t>(current_difficulty);
+        input.begin_stage(info);
+    }
+    if (current_stage <= kept.scores.reached())
+        return;
+    const int stage = current_stage;
+    auto reach = [stage](CScoreTable& scores) { scores.reach(stage); };
+    std::string error;
+    if (!kept.enabled)
+        reach(kept.scores);
+    else if (!update_scores(kept.data_folder, kept.scores, reach, error))
+        game::log_line("Warning: " + error);
+}
+
+void CGameSession::set_keys(int menu_key, const std::string& pressed) {
+    step_menu_key = menu_key;
+    pass_key = pressed;
+}
+
+bool CGameSession::take_key_change() {
+    return std::exchange(keys_changed, false);
+}
+
+bool CGameSession::take_replay_saved() {
+    return std::exchange(replay_saved, false);
+}
+
+std::string CGameSession::pressed_key() const {
+    return input.is_replaying() ? "" : pass_key;
+}
+
+int CGameSession::stage_reached() const {
+    return std::min(kept.scores.reached(), stages);
+}
+
+bool CGameSession::start_stage(int stage, int difficulty, std::string& error) {
+    if (stage < 1 || stage > stages) {
+        error = "there is no stage " + std::to_string(stage) + " (the stages are 1 to " +
+                std::to_string(stages) + ")";
+        return false;
+    }
+    if (difficulty < 1 || difficulty > 3) {
+        error = "the difficulty is 1, 2 or 3, not " + std::to_string(difficulty);
+        return false;
+    }
+    request = REQUEST_STAGE;
+    asked_stage = stage;
+    asked_difficulty = difficulty;
+    return true;
+}
+
+bool CGameSession::get_setting(const std::string& name, std::string& value) const {
+    return kept.settings.get(name, value);
+}
+
+bool CGameSession::set_setting(const std::string& name, const std::string& value, bool& saved,
+                               std::string& error) {
+    SSettings& settings = kept.settings;
+    const bool was_full_screen = settings.full_screen;
+    SSettings changed = settings;
+    if (!changed.set(name, value, error))
+        return false;
+    if (kept.enabled) {
+        // Merged with what another running game kept meanwhile.
+        saved = update_setting(kept.config_folder, settings, name, value, error);
+    } else {
+        settings = changed;
+        saved = false;
+        error = "headless runs keep no settings";
+    }
+    keys_changed = true;
+    sound.set_volumes(settings.sound_volume, settings.music_volume);
+    if (settings.full_screen != was_full_screen && window.is_open() &&
+        !window.toggle_full_screen())
+        game::log_line("Warning: full screen is not available here");
+    return true;
+}
+
+int CGameSession::submit_score(long long points, bool& saved, std::string& error) {
+    // A replay shows a score that was made already.
+    if (watching_replay || input.is_replaying()) {
+        saved = true;
+        return 0;
+    }
+    int place = 0;
+    const int stage = current_stage, difficulty = current_difficulty;
+    auto enter = [&](CScoreTable& scores) {
+        place = scores.submit(stage, difficulty, points, today());
+    };
+    if (!kept.enabled) {
+        enter(kept.scores);
+        saved = false;
+        error = "headless runs keep no scores";
+        return place;
+    }
+    // Entered into the table as the disk holds it now: another running
+    // game's scores stay, and the place is the one among them.
+    saved = update_scores(kept.data_folder, kept.scores, enter, error);
+    return place;
+}
+
+std::vector<std::pair<long long, std::string>> CGameSession::scores(int stage,
+                                                                    int difficulty) const {
+    std::vector<std::pair<long long, std::string>> list;
+    for (const SScore& score : kept.scores.get(stage, difficulty))
+        list.emplace_back(score.points, score.date);
+    return list;
+}
+
+std::string CGameSession::replay_folder() const {
+    // Without HOME or the XDG folders there is no folder to keep replays in
+    // (and make_dirs refuses "").
+    return kept.data_folder.empty() ? "" : kept.data_folder + "/replays";
+}
+
+std::string CGameSession::save_replay(std::string& error) {
+    const std::vector<unsigned char>& bytes = input.stage_recording();
+    // A replay being played is saved already: its menu, asked again where
+    // the player saved it, answers with its name, so the run goes on as it
+    // did.
+    if (input.is_replaying()) {
+        const std::string& path = watching_replay ? asked_replay : options.replay;
+        return path.substr(path.rfind('/') + 1);
+    }
+    if (!kept.enabled) {
+        error = "headless runs keep no replays";
+        return "";
+    }
+    if (current_stage == 0 || bytes.empty()) {
+        error = "no stage is being played";
+        return "";
+    }
+    if (!kept::make_dirs(replay_folder(), error))
+        return "";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    const std::string base = std::string(stamp) + "_stage" + std::to_string(current_stage) + "_" +
+                             DIFFICULTY_NAMES[current_difficulty];
+    // Unique even against another running game saving in the same second.
+    const std::string name = kept::write_new(replay_folder(), base, ".vxr",
+                                             std::string(bytes.begin(), bytes.end()), error);
+    if (name.empty())
+        return "";
+    replay_saved = true;
+    return name;
+}
+
+std::vector<std::string> CGameSession::replays() const {
+    std::vector<std::string> names;
+    if (!kept.enabled)
+        return names;
+    DIR* folder = opendir(replay_folder().c_str());
+    if (!folder)
+        return names;
+    while (dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (plain_file_name(name) && name.size() > 4 && name.substr(name.size() - 4) == ".vxr")
+            names.push_back(name);
+    }
+    closedir(folder);
+    // The names begin with the date and time: newest first.
+    std::sort(names.rbegin(), names.rend());
+    return names;
+}
+
+bool CGameSession::watch_replay(const std::string& name, std::string& error) {
+    if (!kept.enabled) {
+        error = "headless runs keep no replays";
+        return false;
+    }
+    if (!plain_file_name(name)) {
+        error = "\"" + name + "\" is not the name of a saved replay";
+        return false;
+    }
+    if (replay_folder().empty()) {
+        error = "there is no folder for saved replays (neither HOME nor XDG_DATA_HOME is set)";
+        return false;
+    }
+    const std::string path = replay_folder() + "/" + name;
+    CInputReplay check;
+    if (!check.open(path, error))
+        return false;
+    if (static_cast<int>(check.get_info().stage) > stages) {
+        error = name + " plays stage " + std::to_string(check.get_info().stage) +
+                ", which this data set does not have";
+        return false;
+    }
+    error.clear();
+    request = REQUEST_WATCH;
+    asked_replay = path;
+    return true;
+}

@@ -1,0 +1,111 @@
+// CGameSession is the game around the stages, what the script functions of
+// the game table reach (bind/game_services.h): which stage is played at
+// which difficulty, whether a saved replay is being watched, what a script
+// asked for next (a stage, the title, a replay, quitting), the player's
+// settings and high scores, and saved replays. It builds nothing: the
+// engine asks it after each step what was asked for, builds the level and
+// tells it what is now played.
+//
+// Settings and scores are kept through kept files (engine/settings.h,
+// engine/scores.h); headless runs keep nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bind/game_services.h"
+
+class CBoomBox;
+class CRunInput;
+class CWindow;
+struct SKept;
+struct SOptions;
+
+class CGameSession : public IGameServices {
+  public:
+    enum ERequest {
+        REQUEST_NONE,
+        REQUEST_STAGE,
+        REQUEST_TITLE,
+        REQUEST_WATCH,
+        REQUEST_QUIT,
+    };
+
+    // Counts the data set's stages and decides whether the title screen
+    // comes first (a window, neither --stage nor a recording to make or
+    // play, and a data set with a "title" script).
+    CGameSession(const SOptions& options, SKept& kept, CRunInput& input, CWindow& window,
+                 CBoomBox& sound);
+    CGameSession(const CGameSession&) = delete;
+    CGameSession& operator=(const CGameSession&) = delete;
+
+    int stage() const override { return current_stage; }
+    int stage_count() const override { return stages; }
+    int stage_reached() const override;
+    int difficulty() const override { return current_difficulty; }
+    bool watching() const override { return watching_replay; }
+    bool start_stage(int stage, int difficulty, std::string& error) override;
+    void go_to_title() override { request = REQUEST_TITLE; }
+    void quit() override { request = REQUEST_QUIT; }
+    // The menu key is in the step's record, so a replay's menus see what
+    // the recorded run's did; pressed keys are not, and while a recording
+    // plays there are none.
+    int menu_key() const override { return step_menu_key; }
+    std::string pressed_key() const override;
+    bool get_setting(const std::string& name, std::string& value) const override;
+    bool set_setting(const std::string& name, const std::string& value, bool& saved,
+                     std::string& error) override;
+    int submit_score(long long points, bool& saved, std::string& error) override;
+    std::vector<std::pair<long long, std::string>> scores(int stage, int difficulty) const override;
+    std::string save_replay(std::string& error) override;
+    std::vector<std::string> replays() const override;
+    bool watch_replay(const std::string& name, std::string& error) override;
+
+    // For the engine. Whether the data set shows a title screen first.
+    bool has_title() const { return title_screen; }
+    // What the last step asked for, once (then REQUEST_NONE again), and
+    // its stage, difficulty or replay.
+    ERequest take_request();
+    bool has_request() const { return request != REQUEST_NONE; }
+    int requested_stage() const { return asked_stage; }
+    int requested_difficulty() const { return asked_difficulty; }
+    const std::string& requested_replay() const { return asked_replay; }
+    // The stage (0: the title) now played at the difficulty, and whether
+    // it is a saved replay being watched.
+    void entered(int stage, int difficulty, bool watching);
+    // A stage starts to be played (not watched): it counts as reached, and
+    // its steps are kept for a saved replay.
+    void stage_started(std::uint32_t seed);
+    // The menu key of this step and the key pressed in this pass.
+    void set_keys(int menu_key, const std::string& pressed);
+    // Whether the bindings changed since the last call (the controller
+    // takes them then).
+    bool take_key_change();
+    // Whether a replay was saved in the last step (its state is noted).
+    bool take_replay_saved();
+
+  private:
+    // The folder saved replays go to; "" without one.
+    std::string replay_folder() const;
+
+    const SOptions& options;
+    SKept& kept;
+    CRunInput& input;
+    CWindow& window;
+    CBoomBox& sound;
+    bool title_screen = false;
+    int stages = 1;
+    int current_stage = 1;
+    int current_difficulty = 2;
+    bool watching_replay = false;
+    ERequest request = REQUEST_NONE;
+    int asked_stage = 1;
+    int asked_difficulty = 2;
+    std::string asked_replay;
+    bool replay_saved = false;
+    bool keys_changed = false;
+    int step_menu_key = 0;
+    std::string pass_key;
+};
