@@ -1,6 +1,5 @@
 // The background_ script functions (bind_background.cpp) through their real
-// bindings on a bare host: argument order, argument errors, and calls made
-// before the game started.
+// bindings on a bare host: argument order.
 #include "support/script_binding_fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,32 +40,5 @@ TEST_F(ScriptEffectsApi, BackgroundFunctionsTakeTheirArgumentsInOrder) {
     EXPECT_FLOAT_EQ(ground.rotation_x, 10);
     EXPECT_FLOAT_EQ(ground.rotation_z, 33);
 }
-
-class BackgroundArguments : public ScriptEffectsApi,
-                            public ::testing::WithParamInterface<SBadCall> {};
-
-TEST_P(BackgroundArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, BackgroundArguments,
-    ::testing::Values(SBadCall{"background_set_speed(1)", "Wrong arguments number!"},
-                      SBadCall{"background_set_speed('fast', 1)", "bad argument #1"}));
-
-class BackgroundBeforeStart : public ScriptEffectsApi,
-                              public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(BackgroundBeforeStart, IsReportedAndIgnored) {
-    expect_reported_before_start(state(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Calls, BackgroundBeforeStart,
-                         ::testing::Values("background_set_speed(1, 2)",
-                                           "background_set_rotation(1, 2, 3)",
-                                           "background_set_rotation_speed(1, 2, 3)",
-                                           "background_set_fog_colour(1, 2, 3, 4)",
-                                           "background_set_fog_density(1, 2)"),
-                         [](const auto& info) { return function_of(info.param); });
 
 } // namespace

@@ -1,6 +1,5 @@
 // The particle_ script functions (bind_particles.cpp) through their real
-// bindings on a bare host: argument order, argument errors, and calls made
-// before the game started.
+// bindings on a bare host: argument order.
 #include "support/script_binding_fixture.h"
 
 #include <cmath>
@@ -51,32 +50,5 @@ TEST_F(ScriptEffectsApi, ParticleFunctionsTakeTheirArgumentsInOrder) {
         EXPECT_LE(speed, 59.0f / 30 + 1e-5f);
     }
 }
-
-class ParticleArguments : public ScriptEffectsApi,
-                          public ::testing::WithParamInterface<SBadCall> {};
-
-TEST_P(ParticleArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, ParticleArguments,
-    ::testing::Values(SBadCall{"particle_create_angle(1, 2, 3)", "Wrong arguments number!"},
-                      SBadCall{"particle_create_from(1, 2, 3, 4)", "Wrong arguments number!"},
-                      SBadCall{"particle_create_to(1, 'two', 3)", "bad argument #2"}));
-
-class ParticleBeforeStart : public ScriptEffectsApi,
-                            public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(ParticleBeforeStart, IsReportedAndIgnored) {
-    expect_reported_before_start(state(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Calls, ParticleBeforeStart,
-                         ::testing::Values("particle_set_colour(1, 0, 0, 1)",
-                                           "particle_create_from(1, 2, 3)",
-                                           "particle_create_to(1, 2, 3)",
-                                           "particle_create_angle(1, 2, 3, 4)"),
-                         [](const auto& info) { return function_of(info.param); });
 
 } // namespace

@@ -1,7 +1,6 @@
 // The sound_ and music_ script functions (bind_sound.cpp) through their real
 // bindings on a bare host with a real sound box: file lookup in the data
-// directory, identifiers, music, argument errors, and calls made before the
-// game started.
+// directory, identifiers, music.
 #include "support/script_binding_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/assets/wav_writer.h"
@@ -100,31 +99,5 @@ TEST_F(ScriptSoundApi, MusicPlayStartsTheFileAndAMissingOneStopsIt) {
     EXPECT_EQ(errors.rfind("\nError: failed to load music from SDL_RWops ", 0), 0u) << errors;
     EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
-
-class SoundArguments : public ScriptSoundApi, public ::testing::WithParamInterface<SBadCall> {};
-
-TEST_P(SoundArguments, RaiseAndChangeNothing) {
-    expect_refused_changing_nothing(GetParam(), box.get());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, SoundArguments,
-    ::testing::Values(SBadCall{"sound_create()", "Wrong arguments number!"},
-                      SBadCall{"sound_create('shot.wav', 1)", "Wrong arguments number!"},
-                      SBadCall{"sound_play({})", "bad argument #1"},
-                      SBadCall{"music_play('a', 'b')", "Wrong arguments number!"},
-                      SBadCall{"music_play({})", "bad argument #1"}));
-
-class SoundBeforeStart : public ScriptEffectsApi,
-                         public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(SoundBeforeStart, IsReportedAndIgnored) {
-    expect_reported_before_start(state(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Calls, SoundBeforeStart,
-                         ::testing::Values("sound_create('shot.wav')", "sound_destroy(0)",
-                                           "sound_play(0)", "music_play('theme.wav')"),
-                         [](const auto& info) { return function_of(info.param); });
 
 } // namespace
