@@ -86,7 +86,6 @@ void bulletml_set_rank(CCall& call) {
 }
 
 constexpr SArgumentSpec PATTERN{"pattern", ARGUMENT_INTEGER, "pattern, from bulletml_load"};
-constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype"};
 constexpr SArgumentSpec RUNNER{"runner", ARGUMENT_INTEGER, "runner"};
 
 const SScriptFunction ROWS[] = {

@@ -158,11 +158,7 @@ void enbullet_clear(CCall& call) {
                          call.bound.lasers->clear(x, y, radius));
 }
 
-constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype"};
 constexpr SArgumentSpec BULLET{"bullet", ARGUMENT_INTEGER, "bullet"};
-constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
-constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
-constexpr SArgumentSpec SPEED{"speed", ARGUMENT_NUMBER, "pixels per frame"};
 
 const SScriptFunction ROWS[] = {
     {"enbullet_create_proto",
@@ -176,7 +172,7 @@ const SScriptFunction ROWS[] = {
      "Makes a bullet prototype of a sheet's cell or animation."},
     {"enbullet_create",
      enbullet_create,
-     {PROTO, X, Y, SPEED, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}},
+     {PROTO, X, Y, SPEED, ANGLE},
      true,
      "bullet",
      "Fires a bullet of the prototype from (x, y)."},

@@ -23,24 +23,11 @@ IGameServices* game_of(CCall& call) {
     return game;
 }
 
-void game_stage(CCall& call) {
+// game_stage, game_stages, game_reached, game_difficulty: one number of
+// the session.
+template <int (IGameServices::*get)() const> void game_number(CCall& call) {
     if (IGameServices* game = game_of(call))
-        call.results.integer(game->stage());
-}
-
-void game_stages(CCall& call) {
-    if (IGameServices* game = game_of(call))
-        call.results.integer(game->stage_count());
-}
-
-void game_reached(CCall& call) {
-    if (IGameServices* game = game_of(call))
-        call.results.integer(game->stage_reached());
-}
-
-void game_difficulty(CCall& call) {
-    if (IGameServices* game = game_of(call))
-        call.results.integer(game->difficulty());
+        call.results.integer((game->*get)());
 }
 
 void game_watching(CCall& call) {
@@ -195,14 +182,29 @@ constexpr SArgumentSpec DIFFICULTY{"difficulty", ARGUMENT_INTEGER, "1 easy, 2 no
 
 const SScriptFunction ROWS[] = {
     {"game_stage",
-     game_stage,
+     game_number<&IGameServices::stage>,
      {},
      false,
      "stage",
      "The stage being played, 1 and up; 0 on the title screen."},
-    {"game_stages", game_stages, {}, false, "count", "How many stages the data set has."},
-    {"game_reached", game_reached, {}, false, "stage", "The highest stage the player has reached."},
-    {"game_difficulty", game_difficulty, {}, false, "difficulty", "1 easy, 2 normal, 3 hard."},
+    {"game_stages",
+     game_number<&IGameServices::stage_count>,
+     {},
+     false,
+     "count",
+     "How many stages the data set has."},
+    {"game_reached",
+     game_number<&IGameServices::stage_reached>,
+     {},
+     false,
+     "stage",
+     "The highest stage the player has reached."},
+    {"game_difficulty",
+     game_number<&IGameServices::difficulty>,
+     {},
+     false,
+     "difficulty",
+     "1 easy, 2 normal, 3 hard."},
     {"game_watching", game_watching, {}, false, "watching", "Whether a saved replay plays."},
     {"game_start",
      game_start,

@@ -94,12 +94,7 @@ void enlaser_get_position(CCall& call) {
     }
 }
 
-constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype: the picture"};
 constexpr SArgumentSpec LASER{"laser", ARGUMENT_INTEGER, "laser"};
-constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
-constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
-constexpr SArgumentSpec SPEED{"speed", ARGUMENT_NUMBER, "pixels per frame"};
-constexpr SArgumentSpec ANGLE{"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"};
 constexpr SArgumentSpec WIDTH{"width", ARGUMENT_NUMBER, "pixels"};
 
 const SScriptFunction ROWS[] = {

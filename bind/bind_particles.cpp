@@ -28,17 +28,12 @@ void particle_create_angle(CCall& call) {
                                        call.number(3));
 }
 
-constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
-constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
 constexpr SArgumentSpec LIFETIME{"lifetime", ARGUMENT_INTEGER, "frames"};
 
 const SScriptFunction ROWS[] = {
     {"particle_set_colour",
      particle_set_colour,
-     {{"r", ARGUMENT_NUMBER, "0 to 1"},
-      {"g", ARGUMENT_NUMBER, "0 to 1"},
-      {"b", ARGUMENT_NUMBER, "0 to 1"},
-      {"a", ARGUMENT_NUMBER, "0 to 1"}},
+     {RED, GREEN, BLUE, ALPHA},
      true,
      "",
      "The colour of the particles made afterwards."},
@@ -56,7 +51,7 @@ const SScriptFunction ROWS[] = {
      "A particle that starts around (x, y) and arrives at it."},
     {"particle_create_angle",
      particle_create_angle,
-     {X, Y, LIFETIME, {"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"}},
+     {X, Y, LIFETIME, ANGLE},
      true,
      "",
      "A particle that leaves (x, y) in that direction."},

@@ -128,6 +128,17 @@ class CResults {
     bool error_placed = true;
 };
 
+// Arguments many rows share, with one meaning everywhere.
+constexpr SArgumentSpec X{"x", ARGUMENT_NUMBER, "pixels from the left"};
+constexpr SArgumentSpec Y{"y", ARGUMENT_NUMBER, "pixels from the bottom"};
+constexpr SArgumentSpec SPEED{"speed", ARGUMENT_NUMBER, "pixels per frame"};
+constexpr SArgumentSpec ANGLE{"angle", ARGUMENT_NUMBER, "degrees, counterclockwise from +x"};
+constexpr SArgumentSpec PROTO{"proto", ARGUMENT_INTEGER, "bullet prototype"};
+constexpr SArgumentSpec RED{"r", ARGUMENT_NUMBER, "0 to 1"};
+constexpr SArgumentSpec GREEN{"g", ARGUMENT_NUMBER, "0 to 1"};
+constexpr SArgumentSpec BLUE{"b", ARGUMENT_NUMBER, "0 to 1"};
+constexpr SArgumentSpec ALPHA{"a", ARGUMENT_NUMBER, "0 to 1"};
+
 // One call of a script function, as its body sees it: the arguments
 // converted, the bindings, the results to fill.
 class CCall {

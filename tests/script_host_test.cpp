@@ -26,28 +26,27 @@ const size_t LIMIT = 1048576;
 
 TEST(ScriptHost, DefinesTheTenConstantsAndAnEmptyThreadTable) {
     CTestWorld world(false);
-    struct {
+    // What a script sees: the field's size, and a sprite put on a layer by
+    // its constant is drawn with that layer (the engine's own numbering).
+    EXPECT_EQ(world.number("GAME_FIELD_WIDTH"), 384);
+    EXPECT_EQ(world.number("GAME_FIELD_HEIGHT"), 448);
+    const struct {
         const char* name;
-        double value;
-    } constants[] = {
-        {"GAME_FIELD_WIDTH", 384},
-        {"GAME_FIELD_HEIGHT", 448},
-        {"LAYER_BACKGROUND", LAYER_BACKGROUND},
-        {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET},
-        {"LAYER_ENEMY", LAYER_ENEMY},
-        {"LAYER_HERO_BULLET", LAYER_HERO_BULLET},
-        {"LAYER_HERO", LAYER_HERO},
-        {"LAYER_EMBLEM", LAYER_EMBLEM},
-        {"CONTROL_BULLET", 0},
-        {"CONTROL_SPRITE", 1},
-    };
-    for (const auto& constant : constants) {
-        EXPECT_EQ(world.text("type(" + std::string(constant.name) + ")"), "number")
-            << constant.name;
-        EXPECT_EQ(world.number(constant.name), constant.value) << constant.name;
+        Layer layer;
+    } layers[] = {{"LAYER_BACKGROUND", LAYER_BACKGROUND},
+                  {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET},
+                  {"LAYER_ENEMY", LAYER_ENEMY},
+                  {"LAYER_HERO_BULLET", LAYER_HERO_BULLET},
+                  {"LAYER_HERO", LAYER_HERO},
+                  {"LAYER_EMBLEM", LAYER_EMBLEM}};
+    for (const auto& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        ASSERT_EQ(world.run(std::string("s = sprite_create('bullet.png', ") + layer.name + ")"),
+                  "");
+        EXPECT_EQ(the::sprites().get_sprite(static_cast<unsigned>(world.number("s")))->get_layer(),
+                  layer.layer);
     }
-    EXPECT_EQ(LAYER_BACKGROUND, 0);
-    EXPECT_EQ(LAYER_EMBLEM, 5);
+    EXPECT_EQ(world.text("CONTROL_BULLET .. CONTROL_SPRITE"), "01");
     EXPECT_EQ(world.text("type(AI_table)"), "table");
     EXPECT_EQ(world.text("next(AI_table)"), "nil");
     EXPECT_EQ(world.text("type(enbullet_create)"), "function");
