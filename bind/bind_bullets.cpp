@@ -158,6 +158,12 @@ void enbullet_clear(CCall& call) {
                          call.bound.lasers->clear(x, y, radius));
 }
 
+// How many enemy bullets and lasers are in play now.
+void enbullet_count(CCall& call) {
+    call.results.integer(static_cast<long long>(call.bound.bullets->count()));
+    call.results.integer(static_cast<long long>(call.bound.lasers->count()));
+}
+
 constexpr SArgumentSpec BULLET{"bullet", ARGUMENT_INTEGER, "bullet"};
 
 const SScriptFunction ROWS[] = {
@@ -289,6 +295,12 @@ const SScriptFunction ROWS[] = {
      true,
      "count",
      "Bullets and lasers within the radius of the point go; how many."},
+    {"enbullet_count",
+     enbullet_count,
+     {},
+     true,
+     "bullets, lasers",
+     "How many enemy bullets and lasers are in play now."},
 };
 
 } // namespace

@@ -155,3 +155,21 @@ TEST(ScriptApi, BulletsMadeFromNotANumberLeaveTheField) {
 }
 
 } // namespace
+
+// The live count of bullets and lasers: what is in play now, so a bullet
+// gone from the field no longer counts.
+TEST(ScriptApi, EnbulletCountTellsTheBulletsAndLasersInPlay) {
+    CTestWorld world;
+    ASSERT_EQ(world.run("p = enbullet_create_proto('bullet.png', 0, 0, 1) "
+                        "for k = 1, 3 do enbullet_create(p, 100, 200, 0, 0) end "
+                        "enbullet_create(p, 100, 440, 20, 90) "
+                        "enlaser_create(p, 50, 50, 0, 100, 8, 10, 0) "
+                        "bullets, lasers = enbullet_count()"),
+              "");
+    EXPECT_EQ(world.number("bullets"), 4);
+    EXPECT_EQ(world.number("lasers"), 1);
+    world.step(3); // the fast one has left the field
+    ASSERT_EQ(world.run("bullets, lasers = enbullet_count()"), "");
+    EXPECT_EQ(world.number("bullets"), 3);
+    EXPECT_EQ(world.number("lasers"), 1);
+}
