@@ -26,8 +26,9 @@ void set_refused(lua_State* state, const char* field, const char* reason) {
 }
 
 // Lua 5.1 does not check precompiled chunks: a damaged or crafted one
-// corrupts memory. The engine loads the data set's compiled scripts itself;
-// what a script loads on its own must be source text.
+// corrupts memory. The data set's script files are the engine's to load
+// (source text or precompiled); what a script loads on its own must be
+// source text.
 const char* const BINARY_REFUSED = "precompiled chunks cannot be loaded by a script";
 
 bool is_binary(const char* text, size_t length) {

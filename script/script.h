@@ -11,7 +11,9 @@
 // hook is set: after each hook call it takes the coroutine's suspended status
 // for a yield of the hook and returns from the running function midway.
 //
-// No script can take the engine down:
+// No script can crash the engine or hang it past these guards (a script can
+// still end the game on purpose, with os.exit, or by a fatal mistake such as
+// drawing a sheet it never loaded):
 //  - a yield is refused with a Lua error wherever the host did not resume
 //    the code (callbacks, conditions, the start-up scripts while they load),
 //    since Lua 5.1 would let it through a host-made protected call and
