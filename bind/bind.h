@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bind/script_api.h"
 
@@ -43,6 +44,9 @@ struct SBindings {
     bool started = false;
     // Where the running function's body leaves its results (bind/script_api.h).
     bind::CResults results;
+    // What each function's closure holds, one per row (made once, never
+    // moved while the state lives).
+    std::vector<bind::SBoundFunction> functions;
 };
 
 namespace bind {

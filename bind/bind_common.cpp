@@ -47,17 +47,20 @@ void register_all(lua_State* state, SBindings* bindings) {
         lua_pushnumber(state, global.value);
         lua_rawset(state, LUA_GLOBALSINDEX);
     }
+    bindings->functions.clear();
+    bindings->functions.reserve(script_api().size());
     for (const SScriptFunction* function : script_api()) {
+        bindings->functions.push_back(SBoundFunction{bindings, function, function->argument_count(),
+                                                     function->required_count()});
         lua_pushstring(state, function->name);
-        lua_pushlightuserdata(state, bindings);
-        lua_pushlightuserdata(state, const_cast<SScriptFunction*>(function));
-        lua_pushcclosure(state, trampoline, 2);
+        lua_pushlightuserdata(state, &bindings->functions.back());
+        lua_pushcclosure(state, trampoline, 1);
         lua_rawset(state, LUA_GLOBALSINDEX);
     }
 }
 
 SBindings& bindings(lua_State* state) {
-    return *static_cast<SBindings*>(lua_touserdata(state, lua_upvalueindex(1)));
+    return *static_cast<const SBoundFunction*>(lua_touserdata(state, lua_upvalueindex(1)))->bound;
 }
 
 std::string place(lua_State* state) {

@@ -56,15 +56,15 @@ void CResults::fail(const char* message, bool placed) noexcept {
 }
 
 void CResults::integer(long long value) {
-    values.push_back(SValue{VALUE_NUMBER, static_cast<double>(value), 0, 0, nullptr});
+    values.push_back(SValue{VALUE_NUMBER, 0, 0, static_cast<double>(value), nullptr});
 }
 
 void CResults::number(double value) {
-    values.push_back(SValue{VALUE_NUMBER, value, 0, 0, nullptr});
+    values.push_back(SValue{VALUE_NUMBER, 0, 0, value, nullptr});
 }
 
 void CResults::boolean(bool value) {
-    values.push_back(SValue{VALUE_BOOLEAN, value ? 1.0 : 0.0, 0, 0, nullptr});
+    values.push_back(SValue{VALUE_BOOLEAN, 0, 0, value ? 1.0 : 0.0, nullptr});
 }
 
 void CResults::nil() {
@@ -72,7 +72,8 @@ void CResults::nil() {
 }
 
 void CResults::text(const std::string& value) {
-    values.push_back(SValue{VALUE_TEXT, 0, texts.size(), value.size(), nullptr});
+    values.push_back(SValue{VALUE_TEXT, static_cast<std::uint32_t>(texts.size()),
+                            static_cast<std::uint32_t>(value.size()), 0, nullptr});
     texts += value;
 }
 
@@ -97,6 +98,10 @@ int CResults::push(lua_State* state) const {
     SOpen open[16];
     int depth = 0, top_level = 0;
     const char* pending_field = nullptr;
+    // A C function has LUA_MINSTACK slots free; a list takes two at most
+    // beside those of its level.
+    if (values.size() > 16)
+        luaL_checkstack(state, static_cast<int>(values.size()) + 2, "too many results");
     for (const SValue& value : values) {
         if (value.kind == VALUE_FIELD) {
             pending_field = value.field;
@@ -105,7 +110,6 @@ int CResults::push(lua_State* state) const {
         if (value.kind == VALUE_END) {
             --depth;
         } else {
-            luaL_checkstack(state, 2, "too many results");
             switch (value.kind) {
             case VALUE_NIL:
                 lua_pushnil(state);
@@ -184,54 +188,59 @@ void note_argument_error(lua_State* state, const SScriptFunction& function, int 
     host->note_argument_error(text, function.name);
 }
 
+} // namespace
+
 // Checks and converts the arguments into the call's plain values; raises
-// "Wrong arguments number!" or the library's bad-argument error.
-void parameters_parse(lua_State* state, const SScriptFunction& function, int& count,
-                      int (&integers)[SScriptFunction::MAX_ARGUMENTS],
-                      float (&numbers)[SScriptFunction::MAX_ARGUMENTS],
-                      const char* (&texts)[SScriptFunction::MAX_ARGUMENTS]) {
-    count = lua_gettop(state);
-    const int taken = function.argument_count();
-    if (count < function.required_count() || count > taken) {
+// "Wrong arguments number!" or the library's bad-argument error (for the
+// first argument that does not fit, which the --debug report names).
+void parameters_parse(lua_State* state, CCall& call, const SBoundFunction& bound) {
+    const SScriptFunction& function = call.function;
+    const int count = lua_gettop(state);
+    call.count = count;
+    if (count < bound.required || count > bound.arguments) {
         note_argument_error(state, function, count, 0);
         lua_pushstring(state, "Wrong arguments number!");
         lua_error(state);
     }
-    // The library's checks below raise on the first argument that does not
-    // fit; that is the one to name.
     for (int k = 1; k <= count; ++k) {
         const EArgument type = function.arguments[k - 1].type;
-        const bool fits = type == ARGUMENT_STRING     ? lua_isstring(state, k) != 0
-                          : type == ARGUMENT_FUNCTION ? lua_isfunction(state, k)
-                          : type >= ARGUMENT_ANY      ? true
-                                                      : lua_isnumber(state, k) != 0;
-        if (!fits) {
-            note_argument_error(state, function, count, k);
-            break;
-        }
-    }
-    for (int k = 1; k <= count; ++k) {
-        switch (function.arguments[k - 1].type) {
+        switch (type) {
         case ARGUMENT_INTEGER:
-            // Checked as a number: the library's integer conversion is
+        case ARGUMENT_NUMBER: {
+            if (!lua_isnumber(state, k)) {
+                note_argument_error(state, function, count, k);
+                luaL_checknumber(state, k); // raises
+            }
+            const lua_Number value = lua_tonumber(state, k);
+            // Clamped from the number: the library's integer conversion is
             // undefined for NaN, infinities and numbers past 64 bits, and
             // cutting to 32 bits would wrap 2^32 + 1 round to 1.
-            integers[k - 1] = clamp_to_int(luaL_checknumber(state, k));
+            if (type == ARGUMENT_INTEGER)
+                call.values[k - 1].integer = clamp_to_int(value);
+            else
+                call.values[k - 1].number = clamp_to_float(value);
             break;
-        case ARGUMENT_NUMBER:
-            numbers[k - 1] = clamp_to_float(luaL_checknumber(state, k));
-            break;
+        }
         case ARGUMENT_STRING:
-            texts[k - 1] = luaL_checklstring(state, k, nullptr);
+            if (!lua_isstring(state, k)) {
+                note_argument_error(state, function, count, k);
+                luaL_checklstring(state, k, nullptr); // raises
+            }
+            call.values[k - 1].text = lua_tolstring(state, k, nullptr);
             break;
         case ARGUMENT_FUNCTION:
-            luaL_checktype(state, k, LUA_TFUNCTION);
+            if (!lua_isfunction(state, k)) {
+                note_argument_error(state, function, count, k);
+                luaL_checktype(state, k, LUA_TFUNCTION); // raises
+            }
             break;
         default:
             break;
         }
     }
 }
+
+namespace {
 
 // Runs the body; every C++ object of the call lives and dies in here. False
 // when it raised: the message is then in the results.
@@ -252,31 +261,15 @@ bool run_body(CCall& call, CResults& results) noexcept {
 } // namespace
 
 int trampoline(lua_State* state) {
-    SBindings& bound = *static_cast<SBindings*>(lua_touserdata(state, lua_upvalueindex(1)));
-    const auto& function =
-        *static_cast<const SScriptFunction*>(lua_touserdata(state, lua_upvalueindex(2)));
+    const auto& entry =
+        *static_cast<const SBoundFunction*>(lua_touserdata(state, lua_upvalueindex(1)));
+    SBindings& bound = *entry.bound;
+    const SScriptFunction& function = *entry.function;
     if (function.kind == CALL_RAW)
         return function.raw(state);
     CCall call(bound, bound.results, state, function);
-    if (function.kind != CALL_IGNORES) {
-        int integers[SScriptFunction::MAX_ARGUMENTS] = {};
-        float numbers[SScriptFunction::MAX_ARGUMENTS] = {};
-        const char* texts[SScriptFunction::MAX_ARGUMENTS] = {};
-        parameters_parse(state, function, call.count, integers, numbers, texts);
-        for (int k = 0; k < call.count; ++k) {
-            switch (function.arguments[k].type) {
-            case ARGUMENT_INTEGER:
-                call.values[k].integer = integers[k];
-                break;
-            case ARGUMENT_STRING:
-                call.values[k].text = texts[k];
-                break;
-            default:
-                call.values[k].number = numbers[k];
-                break;
-            }
-        }
-    }
+    if (function.kind != CALL_IGNORES)
+        parameters_parse(state, call, entry);
     if (function.needs_game && unavailable(state, function.name))
         return 0;
     int suspended = 0;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,6 +76,15 @@ struct SScriptFunction {
     std::string argument_names() const;
 };
 
+// What the closure of one row of one level holds (its one upvalue): the
+// bindings, the row, and its argument counts, worked out once.
+struct SBoundFunction {
+    SBindings* bound;
+    const SScriptFunction* function;
+    int arguments;
+    int required;
+};
+
 // Raised by a body: the call ends with this Lua error, the caller's place
 // put in front of it (as luaL_error does) unless placed is false.
 class CScriptError : public std::runtime_error {
@@ -114,8 +124,8 @@ class CResults {
     };
     struct SValue {
         EKind kind;
+        std::uint32_t at, length; // of a text in texts
         double number;
-        std::size_t at, length; // of a text in texts
         const char* field;
     };
     void clear();
@@ -160,6 +170,7 @@ class CCall {
 
   private:
     friend int trampoline(lua_State* state);
+    friend void parameters_parse(lua_State* state, CCall& call, const SBoundFunction& bound);
     CCall(SBindings& bound, CResults& results, lua_State* state, const SScriptFunction& function)
         : bound(bound), results(results), state(state), function(function) {}
     union SValue {
@@ -167,11 +178,16 @@ class CCall {
         float number;
         const char* text;
     };
-    SValue values[MAX_ARGUMENTS]{};
+    SValue values[MAX_ARGUMENTS];
     int count = 0;
 };
 
-// The C function of every row; its upvalues are the bindings and the row.
+// The argument checker: checks the call's arguments against its row and
+// converts them into its plain values; raises "Wrong arguments number!" or
+// the library's bad-argument error, before any C++ object exists.
+void parameters_parse(lua_State* state, CCall& call, const SBoundFunction& bound);
+
+// The C function of every row; its upvalue is an SBoundFunction.
 int trampoline(lua_State* state);
 
 // Every script function, in the order they are registered: the waits and

@@ -196,9 +196,9 @@ const bind::SScriptFunction PROBE = {
 
 TEST(ScriptHost, ArgumentCheckerCountsConvertsAndRaises) {
     CTestWorld world(false);
-    lua_pushlightuserdata(world.host(), &the::level().bindings);
-    lua_pushlightuserdata(world.host(), const_cast<bind::SScriptFunction*>(&PROBE));
-    lua_pushcclosure(world.host(), bind::trampoline, 2);
+    bind::SBoundFunction bound{&the::level().bindings, &PROBE, 3, 3};
+    lua_pushlightuserdata(world.host(), &bound);
+    lua_pushcclosure(world.host(), bind::trampoline, 1);
     lua_setglobal(world.host(), "probe");
     struct {
         const char* call;
