@@ -45,6 +45,24 @@ void game_start(CCall& call) {
         throw CScriptError("game_start: " + error);
 }
 
+void game_end(CCall& call) {
+    if (IGameServices* game = game_of(call)) {
+        if (game->stage() == 0)
+            throw CScriptError("game_end: no stage is being played");
+        game->end_stage(call.integer(0) != 0, call.integer(1));
+    }
+}
+
+void replay_choose(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        game->choose_replay();
+}
+
+void game_window_fit(CCall& call) {
+    if (IGameServices* game = game_of(call))
+        call.results.integer(game->window_fit());
+}
+
 void game_title(CCall& call) {
     if (IGameServices* game = game_of(call))
         game->go_to_title();
@@ -129,9 +147,11 @@ void scores_get(CCall& call) {
             break;
         call.results.begin_list();
         call.results.field("points");
-        call.results.number(static_cast<double>(score.first));
+        call.results.number(static_cast<double>(score.points));
         call.results.field("date");
-        call.results.text(score.second);
+        call.results.text(score.date);
+        call.results.field("name");
+        call.results.text(score.name);
         call.results.end_list();
     }
     call.results.end_list();
@@ -212,6 +232,16 @@ const SScriptFunction ROWS[] = {
      false,
      "",
      "At the end of this frame the stage starts afresh."},
+    {"game_end", game_end,
+     {{"cleared", ARGUMENT_INTEGER, "non-zero = the stage was cleared, 0 = game over"},
+      {"score", ARGUMENT_INTEGER, "the stage's score, from 0"}},
+     false, "",
+     "The stage has ended: at the end of this frame the field stands still and the end's "
+     "screens come."},
+    {"replay_choose", replay_choose, {}, false, "",
+     "At the end of this frame the replay chooser opens (from the title screen)."},
+    {"game_window_fit", game_window_fit, {}, false, "scale",
+     "The largest window scale that fits the screen (1 to 4)."},
     {"game_title",
      game_title,
      {},

@@ -33,6 +33,19 @@ void spritesheet_load(CCall& call) {
     call.bound.sheets->load(call.text(0));
 }
 
+void bomb_set_stock(CCall& call) {
+    const int bombs = call.integer(0);
+    call.bound.play->bombs = bombs < 0 ? 0 : bombs > 99 ? 99 : bombs;
+}
+
+void bomb_stock(CCall& call) {
+    call.results.integer(call.bound.play->bombs);
+}
+
+void bomb_fire(CCall& call) {
+    call.bound.play->bomb_asked = true;
+}
+
 void hero_x(CCall& call) {
     call.results.number(call.bound.hero->x);
 }
@@ -72,6 +85,12 @@ const SScriptFunction ROWS[] = {
      true,
      "",
      "At the end of this frame the level starts again as at start-up."},
+    {"bomb_set_stock", bomb_set_stock, {{"bombs", ARGUMENT_INTEGER, "bombs, 0 to 99"}}, true,
+     "", "How many bombs the ship has (the panel shows them; Extra sets one off)."},
+    {"bomb_stock", bomb_stock, {}, true, "bombs", "How many bombs the ship has left."},
+    {"bomb_fire", bomb_fire, {}, true, "",
+     "Sets off a bomb in the next step, as Extra would (when one is in stock and none covers "
+     "the ship)."},
     {"spritesheet_load",
      spritesheet_load,
      {{"name", ARGUMENT_STRING, "file name in vexal/, e.g. \"bullets.png\""}},

@@ -13,6 +13,13 @@
 #include <utility>
 #include <vector>
 
+// One high score as scripts see it.
+struct SScoreEntry {
+    long long points = 0;
+    std::string date; // YYYY-MM-DD
+    std::string name; // "" for one kept without a name
+};
+
 class IGameServices {
   public:
     virtual ~IGameServices() = default;
@@ -26,6 +33,14 @@ class IGameServices {
     virtual bool start_stage(int stage, int difficulty, std::string& error) = 0;
     virtual void go_to_title() = 0;
     virtual void quit() = 0;
+    // The stage played has ended (the last life lost, or cleared) with the
+    // score: at the end of this step the world stands still and the end's
+    // screens come (name entry for a new high score, then the menu).
+    virtual void end_stage(bool cleared, long long score) = 0;
+    // At the end of this step the replay chooser opens over the title.
+    virtual void choose_replay() = 0;
+    // The largest window scale that fits the screen (1 to 4).
+    virtual int window_fit() const = 0;
 
     // The menu key pressed in this step: an EMenuKey (input/menu_keys.h).
     virtual int menu_key() const = 0;
@@ -43,9 +58,8 @@ class IGameServices {
     // or 0 when it did not make the table. false with error set when it
     // could not be kept.
     virtual int submit_score(long long points, bool& saved, std::string& error) = 0;
-    // Best first: (points, date).
-    virtual std::vector<std::pair<long long, std::string>> scores(int stage,
-                                                                  int difficulty) const = 0;
+    // Best first.
+    virtual std::vector<SScoreEntry> scores(int stage, int difficulty) const = 0;
 
     // Saves the stage played so far as a replay; its name, or "" with error.
     virtual std::string save_replay(std::string& error) = 0;

@@ -12,6 +12,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 namespace {
@@ -122,8 +123,8 @@ void CEngine::new_game() {
     game_state = STATE_PLAYING;
     active = true;
     screenshot_requested = false;
-    pause_menu.close();
     world.play = SPlayState{};
+    extra_before = false;
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     // A stage may have a ground of its own, "ground<stage>.jpg"; every
@@ -134,6 +135,8 @@ void CEngine::new_game() {
         data_path(stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
     level.patterns.set_rank(rank_of(session.difficulty()));
     menu_keys.reset();
+    screens.has_title = session.has_title();
+    screens.enter(stage == 0 ? SCREEN_TITLE : session.watching() ? SCREEN_WATCHING : SCREEN_PLAYING);
     if (stage == 0) {
         // The title screen has no ship: it stays out of the world, where no
         // bullet of the screen's can touch it.
@@ -173,19 +176,23 @@ void CEngine::run_pass() {
     pass_menu_key = menu_keys.update(*controller);
     if (session.take_key_change())
         controller->set_key_map(world.kept.settings.keys);
-    if (pause_menu.is_open() && session.stage() > 0) {
-        // The pause menu takes the key: the step that may follow (after
+    if (game_state == STATE_PLAYING && active && !screens.row().world_steps) {
+        // The screen's menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        pause_choice(pause_menu.take(pass_menu_key, session.watching(), session.has_title()));
+        still_pass();
         pass_menu_key = MENU_NONE;
     }
     // A replay watched in a window runs four steps a pass while fire is
     // held.
-    const bool fast =
+    fast_replay =
         !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
-    for (int step = 0; step < (fast ? 4 : 1); ++step) {
-        if (game_state != STATE_PLAYING || !active || pause_menu.is_open())
+    for (int step = 0; step < (fast_replay ? 4 : 1); ++step) {
+        if (game_state != STATE_PLAYING || !active || !screens.row().world_steps)
             break;
+        // A key press moves a menu once: only the first step of a pass
+        // gets it.
+        if (step > 0)
+            pass_menu_key = MENU_NONE;
         // The steps a fast pass adds stop where the run or the replay ends.
         if (step > 0 && (world.input.replay_finished() ||
                          (world.options.frames >= 0 && totals.frames >= world.options.frames)))
@@ -224,11 +231,12 @@ void CEngine::check_run_end() {
         return;
     }
     if (world.input.replay_finished()) {
-        // A replay watched from the title goes back to it; --replay's ends
-        // the run.
+        // A replay watched from the title ends in its own menu; --replay's
+        // ends the run.
         if (session.watching()) {
-            session.go_to_title();
-            act_on_requests();
+            if (screens.screen() != SCREEN_REPLAY_END)
+                screens.enter(SCREEN_REPLAY_END);
+            world.input.stop_replay();
         } else {
             game_state = STATE_QUIT;
         }
@@ -340,7 +348,14 @@ void CEngine::think(CLevel& level) {
                                  "hero_fire_end");
         level.hero->set_speed_angle(s.speed * factor, s.angle);
         level.hero->think();
+        // Extra pressed in this step (its record says held or not), or a
+        // script that asked: a bomb.
+        const bool pressed = s.extra && !extra_before;
+        if (pressed || play.bomb_asked)
+            set_off_bomb(level);
+        play.bomb_asked = false;
     }
+    extra_before = s.extra;
     level.threads.think();
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
                          &level.script.get_time_guard(), level.script.get_time_limit());
@@ -354,8 +369,26 @@ void CEngine::think(CLevel& level) {
     // bottom of the int range it stays there instead of wrapping.
     if (play.god_mode != 0 && play.god_mode != INT_MIN)
         --play.god_mode;
+    if (play.bomb_guard > 0)
+        --play.bomb_guard;
     level.script.end_step();
     keep_guard_stops(GUARD_IN_STEP);
+}
+
+void CEngine::set_off_bomb(CLevel& level) {
+    SPlayState& play = world.play;
+    if (play.bombs <= 0 || play.bomb_guard > 0)
+        return;
+    --play.bombs;
+    // A wide ring of the field round the ship, cleared; a moment in which
+    // nothing hurts (a longer god mode, and one that never ends, stand).
+    const float x = level.hero->x, y = level.hero->y;
+    level.bullets.clear(x, y, BOMB_RADIUS);
+    level.lasers.clear(x, y, BOMB_RADIUS);
+    play.bomb_guard = BOMB_FRAMES;
+    if (play.god_mode >= 0 && play.god_mode < BOMB_FRAMES)
+        play.god_mode = BOMB_FRAMES;
+    level.script.run_function("hero_bomb");
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
@@ -430,11 +463,145 @@ void CEngine::act_on_requests() {
         else
             game_state = STATE_QUIT;
         return;
+    case CGameSession::REQUEST_END:
+        end_of_stage();
+        return;
+    case CGameSession::REQUEST_REPLAYS:
+        screens.set_replays(session.replay_listings());
+        screens.enter(SCREEN_REPLAYS);
+        return;
     case CGameSession::REQUEST_NONE:
         break;
     }
     if (world.play.restart_requested)
         restart();
+}
+
+void CEngine::end_of_stage() {
+    const bool cleared = session.ended_cleared();
+    const long long score = session.ended_score();
+    world.input.note_stage_end(score);
+    if (session.watching()) {
+        // A saved replay ends where its stage ended.
+        screens.enter(SCREEN_REPLAY_END);
+        return;
+    }
+    const bool next = cleared && session.stage() < session.stage_count();
+    const int place = session.place_of(score);
+    screens.set_end(cleared, next, score, place);
+    // A replay follows the recorded run's screens, kept pass by pass.
+    if (place > 0 && !world.input.is_replaying()) {
+        screens.begin_name(world.kept.settings.name);
+        screens.enter(SCREEN_NAME_ENTRY);
+        return;
+    }
+    std::string error;
+    bool saved = true;
+    session.submit_named(score, "", saved, error);
+    screens.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+}
+
+void CEngine::still_pass() {
+    // The pause menu takes live keys alone: what it chooses reaches a
+    // recording through the steps (a restart's flag).
+    if (screens.screen() == SCREEN_PAUSED) {
+        act(screens.take(pass_menu_key, 0));
+        return;
+    }
+    // A letter or digit typed in this pass, for the name entry.
+    char typed = 0;
+    if (pass_key.size() == 1 && std::isalnum(static_cast<unsigned char>(pass_key[0])))
+        typed = static_cast<char>(std::toupper(static_cast<unsigned char>(pass_key[0])));
+    else if (pass_key == "period" || pass_key == "minus")
+        typed = pass_key == "period" ? '.' : '-';
+    SMenuPass pass{static_cast<unsigned char>(screens.screen()),
+                   static_cast<unsigned char>(pass_menu_key), typed};
+    if (!world.input.menu_pass(pass))
+        return;
+    if (world.input.is_replaying() && pass.screen < SCREEN_COUNT &&
+        pass.screen != screens.screen())
+        screens.enter(static_cast<EScreen>(pass.screen));
+    act(screens.take(pass.key, pass.typed));
+}
+
+void CEngine::act(EScreenAction action) {
+    std::string error;
+    switch (action) {
+    case ACTION_NONE:
+        return;
+    case ACTION_RESUME:
+        screens.enter(screens.paused_screen());
+        menu_keys.reset();
+        return;
+    case ACTION_RESTART:
+        menu_keys.reset();
+        if (screens.screen() == SCREEN_PAUSED) {
+            // As F5 does: the next step carries the restart into a
+            // recording, and the stage starts again at its end.
+            screens.enter(screens.paused_screen());
+            world.play.restart_requested = true;
+            return;
+        }
+        restart();
+        return;
+    case ACTION_NEXT_STAGE:
+        if (session.start_stage(session.stage() + 1, session.difficulty(), error))
+            act_on_requests();
+        return;
+    case ACTION_SAVE_REPLAY: {
+        const std::string name = session.save_replay(error);
+        screens.set_message(name.empty() ? "NOT SAVED: " + error : "SAVED " + name);
+        if (session.take_replay_saved())
+            end_stage_run("saved");
+        return;
+    }
+    case ACTION_TITLE:
+        menu_keys.reset();
+        session.go_to_title();
+        act_on_requests();
+        return;
+    case ACTION_WATCH_AGAIN: {
+        const std::string& path = session.requested_replay();
+        if (session.watch_replay(path.substr(path.rfind('/') + 1), error))
+            act_on_requests();
+        else
+            screens.set_message(error);
+        return;
+    }
+    case ACTION_WATCH:
+        if (const SReplayListing* replay = screens.chosen_replay()) {
+            if (session.watch_replay(replay->name, error))
+                act_on_requests();
+            else
+                screens.set_message(error);
+        }
+        return;
+    case ACTION_DELETE:
+        if (const SReplayListing* replay = screens.chosen_replay()) {
+            const std::string name = replay->name;
+            const bool deleted = session.delete_replay(name, error);
+            screens.set_replays(session.replay_listings());
+            screens.enter(SCREEN_REPLAYS);
+            screens.set_message(deleted ? "DELETED " + name : error);
+        }
+        return;
+    case ACTION_BACK:
+        screens.enter(SCREEN_TITLE);
+        menu_keys.reset();
+        return;
+    case ACTION_NAME_DONE: {
+        bool saved = true;
+        const std::string name = screens.name().empty() ? world.kept.settings.name : screens.name();
+        const int place = session.submit_named(screens.score(), name, saved, error);
+        screens.set_end(screens.was_cleared(),
+                        screens.was_cleared() && session.stage() < session.stage_count(),
+                        screens.score(), place);
+        screens.enter(screens.was_cleared() ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+        if (!saved)
+            screens.set_message("NOT KEPT: " + error);
+        return;
+    }
+    }
 }
 
 void CEngine::leave_stage() {
@@ -458,37 +625,23 @@ void CEngine::end_stage_run(const char* how) {
 }
 
 void CEngine::toggle_pause() {
-    // The title screen is a menu of its own.
-    if (session.stage() == 0)
-        return;
-    pause_menu.toggle();
-    menu_keys.reset();
+    // Refused where the screen says (the title, the end of a stage's
+    // menus): those menus end play, and a pause over them would be a menu
+    // over a menu.
+    if (screens.screen() == SCREEN_PAUSED) {
+        screens.enter(screens.paused_screen());
+        menu_keys.reset();
+    } else if (screens.row().pause_opens) {
+        screens.enter(SCREEN_PAUSED);
+        menu_keys.reset();
+    }
 }
 
 std::vector<std::string> CEngine::pause_entries() const {
-    return pause_menu.entries(session.watching(), session.has_title());
-}
-
-void CEngine::pause_choice(CPauseMenu::EChoice choice) {
-    switch (choice) {
-    case CPauseMenu::CHOICE_NONE:
-    case CPauseMenu::CHOICE_CANCELLED:
-        return;
-    case CPauseMenu::CHOICE_RESUME:
-        menu_keys.reset();
-        return;
-    case CPauseMenu::CHOICE_LEAVE:
-        menu_keys.reset();
-        session.go_to_title();
-        act_on_requests();
-        return;
-    case CPauseMenu::CHOICE_RESTART:
-        menu_keys.reset();
-        // As F5 does: the next step carries the restart into a recording,
-        // and the stage starts again at its end.
-        world.play.restart_requested = true;
-        return;
-    }
+    std::vector<std::string> labels;
+    for (const SScreenEntry& entry : screens.entries())
+        labels.push_back(entry.label);
+    return labels;
 }
 
 std::string CEngine::report() const {
@@ -513,9 +666,8 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
-        if (pause_menu.is_open() && session.stage() > 0)
-            pause_menu.draw(world.level->sheets.find_sheet("fontg.png"), session.watching(),
-                            session.has_title());
+        screens.draw(world.level->sheets.find_sheet("fontg.png"));
+        draw_panel_text();
     }
     // The driver may start on the frame while the pacer waits.
     glFlush();
@@ -526,6 +678,52 @@ void CEngine::present() {
         return;
     world.window.present(screenshot_requested);
     screenshot_requested = false;
+}
+
+void CEngine::draw_panel_text() {
+    CSpriteSheet* font = world.level->sheets.find_sheet("fontg.png");
+    if (!font)
+        return;
+    const SKeyMap& keys = world.kept.settings.keys;
+    auto named = [&](int action) {
+        std::string name = key_name(keys.keys[action]);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name.substr(0, 12);
+    };
+    const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
+                        keys.keys[ACTION_LEFT] == SDLK_LEFT &&
+                        keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
+    std::vector<std::string> lines = {
+        "CONTROLS",
+        "MOVE   " + (arrows ? std::string("ARROWS")
+                            : named(ACTION_UP) + " " + named(ACTION_LEFT) + " " +
+                                  named(ACTION_DOWN) + " " + named(ACTION_RIGHT)),
+        "FIRE   " + named(ACTION_FIRE),
+        "FOCUS  " + named(ACTION_FOCUS),
+        "BOMB   " + named(ACTION_EXTRA),
+        "CANCEL " + named(ACTION_CANCEL),
+        "PAUSE  PAUSE",
+        "PRINT  SCREENSHOT",
+        "RETURN FULL SCREEN",
+        "ESC    QUIT",
+        "",
+    };
+    if (session.stage() > 0 && !session.watching())
+        lines.push_back("BOMBS  " + std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
+    if (session.watching() || world.input.is_replaying())
+        lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
+    glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
+    begin_2d();
+    int y = WINDOW_HEIGHT - 170;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const RGBAcolour colour = k == 0 ? RGBAcolour{1.0f, 0.85f, 0.4f, 1.0f}
+                                         : RGBAcolour{0.85f, 0.85f, 1.0f, 1.0f};
+        CLabel(444, y, lines[k], font, 0).draw(panel_batch, colour);
+        y -= 18;
+    }
+    panel_batch.flush();
+    end_2d();
 }
 
 void CEngine::draw_game() {

@@ -22,7 +22,7 @@
 
 #include "base/guard_stop.h"
 #include "engine/frame_manager.h"
-#include "engine/pause_menu.h"
+#include "engine/screens.h"
 #include "graphics/quad_batch.h"
 #include "graphics/text.h"
 #include "input/controller.h"
@@ -76,6 +76,11 @@ struct SRunTotals {
 
 class CEngine {
   public:
+    // A bomb clears this far round the ship (pixels) and covers it for so
+    // many frames.
+    static constexpr float BOMB_RADIUS = 130.0f;
+    static constexpr int BOMB_FRAMES = 90;
+
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
     // uploaded; the window opened; the textures uploaded.
@@ -121,11 +126,13 @@ class CEngine {
     // The game's state, as the hot keys and window events left it.
     bool is_playing() const { return game_state == STATE_PLAYING; }
     bool is_shown() const { return active; }
-    bool is_paused() const { return pause_menu.is_open(); }
+    bool is_paused() const { return screens.screen() == SCREEN_PAUSED; }
     bool screenshot_pending() const { return screenshot_requested; }
-    // The pause menu's entries while it shows, and the one chosen.
+    // The screen up now (screens.h).
+    EScreen screen() const { return screens.screen(); }
+    // The entries of the screen's menu, and the one chosen.
     std::vector<std::string> pause_entries() const;
-    int pause_choice() const { return pause_menu.choice(); }
+    int pause_choice() const { return screens.choice(); }
     // The text layer (fonts, labels), and the controller.
     CText& labels() const { return *text; }
     const CController& get_controller() const { return *controller; }
@@ -146,9 +153,20 @@ class CEngine {
     // Notes the stage as ended and stops a replay being watched, before
     // another stage or the title is built; a pending restart is dropped.
     void leave_stage();
-    // What the pause menu's key chose.
-    void pause_choice(CPauseMenu::EChoice choice);
+    // A pass of a screen under which the world stands still: its menu key
+    // (recorded, or replayed), and what it chose, done.
+    void still_pass();
+    void act(EScreenAction action);
+    // The end of a stage: the name entry for a new high score, or the menu.
+    void end_of_stage();
     void toggle_pause();
+    // Sets off a bomb when one is in stock and none covers the ship: the
+    // bullets and lasers around the ship go, and it cannot be hit for a
+    // moment.
+    void set_off_bomb(CLevel& level);
+    // The keys as bound, the bombs, and REPLAY with its speed, on the panel
+    // beside the playfield.
+    void draw_panel_text();
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();
@@ -181,7 +199,10 @@ class CEngine {
     int game_state = STATE_PLAYING;
     bool active = true;
     bool screenshot_requested = false;
-    CPauseMenu pause_menu;
+    CScreenFlow screens;
+    CQuadBatch panel_batch;
+    bool extra_before = false;
+    bool fast_replay = false;
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;
     CQuadBatch laser_glow_batch;

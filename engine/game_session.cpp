@@ -12,6 +12,7 @@
 #include "resources/kept_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 
@@ -67,6 +68,13 @@ void CGameSession::stage_started(std::uint32_t seed) {
         info.stage = static_cast<std::uint32_t>(current_stage);
         info.difficulty = static_cast<std::uint32_t>(current_difficulty);
         input.begin_stage(info);
+    }
+    // The title offers the stage played last first.
+    if (kept.settings.stage != current_stage) {
+        std::string error;
+        bool saved = true;
+        if (!set_setting("stage", std::to_string(current_stage), saved, error))
+            game::log_line("Warning: " + error);
     }
     if (current_stage <= kept.scores.reached())
         return;
@@ -144,15 +152,30 @@ bool CGameSession::set_setting(const std::string& name, const std::string& value
 }
 
 int CGameSession::submit_score(long long points, bool& saved, std::string& error) {
+    return submit_named(points, "", saved, error);
+}
+
+int CGameSession::place_of(long long points) const {
+    return kept.scores.place_of(current_stage, current_difficulty, points);
+}
+
+int CGameSession::submit_named(long long points, const std::string& name, bool& saved,
+                               std::string& error) {
     // A replay shows a score that was made already.
     if (watching_replay || input.is_replaying()) {
         saved = true;
         return 0;
     }
+    if (!name.empty() && name != kept.settings.name) {
+        std::string why;
+        bool kept_name = true;
+        if (!set_setting("name", name, kept_name, why))
+            game::log_line("Warning: " + why);
+    }
     int place = 0;
     const int stage = current_stage, difficulty = current_difficulty;
     auto enter = [&](CScoreTable& scores) {
-        place = scores.submit(stage, difficulty, points, today());
+        place = scores.submit(stage, difficulty, points, today(), name);
     };
     if (!kept.enabled) {
         enter(kept.scores);
@@ -166,12 +189,56 @@ int CGameSession::submit_score(long long points, bool& saved, std::string& error
     return place;
 }
 
-std::vector<std::pair<long long, std::string>> CGameSession::scores(int stage,
-                                                                    int difficulty) const {
-    std::vector<std::pair<long long, std::string>> list;
+std::vector<SScoreEntry> CGameSession::scores(int stage, int difficulty) const {
+    std::vector<SScoreEntry> list;
     for (const SScore& score : kept.scores.get(stage, difficulty))
-        list.emplace_back(score.points, score.date);
+        list.push_back(SScoreEntry{score.points, score.date, score.name});
     return list;
+}
+
+void CGameSession::end_stage(bool cleared, long long score) {
+    request = REQUEST_END;
+    end_cleared = cleared;
+    end_score = score > 0 ? score : 0;
+}
+
+int CGameSession::window_fit() const {
+    return window.largest_scale();
+}
+
+std::vector<SReplayListing> CGameSession::replay_listings() const {
+    std::vector<SReplayListing> listings;
+    for (const std::string& name : replays()) {
+        if (listings.size() == 100)
+            break;
+        SReplayListing listing;
+        listing.name = name;
+        CInputReplay replay;
+        std::string error;
+        if (replay.open(replay_folder() + "/" + name, error)) {
+            listing.stage = static_cast<int>(replay.get_info().stage);
+            listing.difficulty = static_cast<int>(replay.get_info().difficulty);
+            listing.score = replay.get_info().score;
+            listing.frames = static_cast<long long>(replay.steps());
+        }
+        // Named "YYYY-MM-DD_HH-MM-SS_...": the date and the time.
+        if (name.size() >= 16)
+            listing.date = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
+        listings.push_back(listing);
+    }
+    return listings;
+}
+
+bool CGameSession::delete_replay(const std::string& name, std::string& error) {
+    if (!kept.enabled || !plain_file_name(name) || replay_folder().empty()) {
+        error = "\"" + name + "\" is not the name of a saved replay";
+        return false;
+    }
+    if (std::remove((replay_folder() + "/" + name).c_str()) != 0) {
+        error = "could not delete " + name;
+        return false;
+    }
+    return true;
 }
 
 std::string CGameSession::replay_folder() const {

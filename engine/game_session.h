@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bind/game_services.h"
+#include "engine/screens.h"
 
 class CBoomBox;
 class CRunInput;
@@ -31,6 +32,8 @@ class CGameSession : public IGameServices {
         REQUEST_TITLE,
         REQUEST_WATCH,
         REQUEST_QUIT,
+        REQUEST_END,     // the stage ended: ended_cleared(), ended_score()
+        REQUEST_REPLAYS, // the replay chooser
     };
 
     // Counts the data set's stages and decides whether the title screen
@@ -49,6 +52,9 @@ class CGameSession : public IGameServices {
     bool start_stage(int stage, int difficulty, std::string& error) override;
     void go_to_title() override { request = REQUEST_TITLE; }
     void quit() override { request = REQUEST_QUIT; }
+    void end_stage(bool cleared, long long score) override;
+    void choose_replay() override { request = REQUEST_REPLAYS; }
+    int window_fit() const override;
     // The menu key is in the step's record, so a replay's menus see what
     // the recorded run's did; pressed keys are not, and while a recording
     // plays there are none.
@@ -58,7 +64,7 @@ class CGameSession : public IGameServices {
     bool set_setting(const std::string& name, const std::string& value, bool& saved,
                      std::string& error) override;
     int submit_score(long long points, bool& saved, std::string& error) override;
-    std::vector<std::pair<long long, std::string>> scores(int stage, int difficulty) const override;
+    std::vector<SScoreEntry> scores(int stage, int difficulty) const override;
     std::string save_replay(std::string& error) override;
     std::vector<std::string> replays() const override;
     bool watch_replay(const std::string& name, std::string& error) override;
@@ -72,6 +78,16 @@ class CGameSession : public IGameServices {
     int requested_stage() const { return asked_stage; }
     int requested_difficulty() const { return asked_difficulty; }
     const std::string& requested_replay() const { return asked_replay; }
+    bool ended_cleared() const { return end_cleared; }
+    long long ended_score() const { return end_score; }
+    // The place the score would take in the table of the stage played.
+    int place_of(long long points) const;
+    // Enters the score with the name (kept as the next name entry's start).
+    int submit_named(long long points, const std::string& name, bool& saved, std::string& error);
+    // The saved replays for the chooser, newest first (the 100 newest).
+    std::vector<SReplayListing> replay_listings() const;
+    // Deletes a saved replay; false with error set when it cannot be.
+    bool delete_replay(const std::string& name, std::string& error);
     // The stage (0: the title) now played at the difficulty, and whether
     // it is a saved replay being watched.
     void entered(int stage, int difficulty, bool watching);
@@ -105,6 +121,8 @@ class CGameSession : public IGameServices {
     int asked_difficulty = 2;
     std::string asked_replay;
     bool replay_saved = false;
+    bool end_cleared = false;
+    long long end_score = 0;
     bool keys_changed = false;
     int step_menu_key = 0;
     std::string pass_key;

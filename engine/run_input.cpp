@@ -104,6 +104,19 @@ const std::vector<SGuardStop>& CRunInput::build_stops() const {
     return replay->steps_taken() == 0 ? replay->start_stops() : replay->after_step_stops();
 }
 
+bool CRunInput::menu_pass(SMenuPass& pass) {
+    if (replay)
+        return replay->next_menu_pass(pass);
+    if (recorder)
+        recorder->write_menu_pass(pass);
+    return true;
+}
+
+void CRunInput::note_stage_end(long long score) {
+    if (!stage_steps.empty())
+        append_stage_end(stage_steps, score);
+}
+
 void CRunInput::keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase) {
     for (const SGuardStop& stop : stops) {
         if (recorder)

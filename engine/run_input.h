@@ -64,6 +64,14 @@ class CRunInput {
     // before any step, of the first level). Empty otherwise.
     const std::vector<SGuardStop>& step_stops() const;
     const std::vector<SGuardStop>& build_stops() const;
+    // A pass of a screen under which the world stands still: the live one,
+    // written to the recording; while replaying, the recorded run's next
+    // one instead (false when it took no more there). Saved replays end at
+    // the stage's end and keep none.
+    bool menu_pass(SMenuPass& pass);
+    // The stage ended with the score: noted in the stage's steps, for the
+    // replay chooser.
+    void note_stage_end(long long score);
     // Writes stops of the time guard into the recording and the stage's.
     void keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase);
 

@@ -23,16 +23,30 @@ bool date_like(const std::string& date) {
     return true;
 }
 
+bool name_like(const std::string& name) {
+    return !name.empty() && name.size() <= 10 &&
+           name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!") == std::string::npos;
+}
+
 } // namespace
 
-int CScoreTable::submit(int stage, int difficulty, long long points, const std::string& date) {
+int CScoreTable::place_of(int stage, int difficulty, long long points) const {
+    const std::vector<SScore>& table = get(stage, difficulty);
+    auto place = std::upper_bound(table.begin(), table.end(), points,
+                                  [](long long p, const SScore& s) { return p > s.points; });
+    const int rank = static_cast<int>(place - table.begin()) + 1;
+    return rank > KEPT ? 0 : rank;
+}
+
+int CScoreTable::submit(int stage, int difficulty, long long points, const std::string& date,
+                        const std::string& name) {
     std::vector<SScore>& table = tables[{stage, difficulty}];
     auto place = std::upper_bound(table.begin(), table.end(), points,
                                   [](long long p, const SScore& s) { return p > s.points; });
     const int rank = static_cast<int>(place - table.begin()) + 1;
     if (rank > KEPT)
         return 0;
-    table.insert(place, SScore{points, date});
+    table.insert(place, SScore{points, date, name});
     if (table.size() > static_cast<std::size_t>(KEPT))
         table.pop_back();
     return rank;
@@ -55,7 +69,7 @@ std::string CScoreTable::to_text() const {
         for (const SScore& score : table.second)
             text += "score " + std::to_string(table.first.first) + " " +
                     std::to_string(table.first.second) + " " + std::to_string(score.points) + " " +
-                    score.date + "\n";
+                    score.date + (score.name.empty() ? "" : " " + score.name) + "\n";
     return text;
 }
 
@@ -67,7 +81,7 @@ bool CScoreTable::from_text(const std::string& text, std::string& error) {
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream words(line);
-        std::string kind, date, rest;
+        std::string kind, date, name, rest;
         int stage = 0, difficulty = 0;
         long long points = -1;
         bool good = false;
@@ -77,7 +91,7 @@ bool CScoreTable::from_text(const std::string& text, std::string& error) {
             else if (kind == "score")
                 good = words >> stage >> difficulty >> points >> date && stage >= 1 &&
                        stage <= MAX_STAGE && difficulty >= 1 && difficulty <= 3 && points >= 0 &&
-                       date_like(date);
+                       date_like(date) && (!(words >> name) || name_like(name));
         }
         if (!good || (words >> rest)) {
             error = "line " + std::to_string(number) + " is no score";
@@ -87,7 +101,7 @@ bool CScoreTable::from_text(const std::string& text, std::string& error) {
         if (kind == "reached")
             read.reach(stage);
         else
-            read.submit(stage, difficulty, points, date);
+            read.submit(stage, difficulty, points, date, name);
     }
     *this = read;
     return true;

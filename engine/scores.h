@@ -1,12 +1,14 @@
 // The high scores, kept between runs in "scores" under the data folder
 // (resources/kept_file.h): the ten best of each stage and difficulty, each
-// with its date, and the highest stage the player has reached (the title
-// screen offers the stages up to it). Plain text, one entry a line:
+// with its date and the player's name, and the highest stage the player
+// has reached (the title screen offers the stages up to it). Plain text,
+// one entry a line:
 //
 //   reached 2
-//   score 1 2 123450 2026-12-16
+//   score 1 2 123450 2026-12-16 ACE
 //
-// (stage, difficulty, points, date). A line of any other form makes the
+// (stage, difficulty, points, date, name; files written before names were
+// kept have none, and read as before). A line of any other form makes the
 // file damaged.
 #pragma once
 
@@ -19,6 +21,7 @@
 struct SScore {
     long long points = 0;
     std::string date; // YYYY-MM-DD
+    std::string name; // "" when kept without one
 };
 
 class CScoreTable {
@@ -27,7 +30,10 @@ class CScoreTable {
 
     // Enters a score; returns its place (1 for the best) or 0 when it did
     // not make the table. An equal score ranks below the older one.
-    int submit(int stage, int difficulty, long long points, const std::string& date);
+    int submit(int stage, int difficulty, long long points, const std::string& date,
+               const std::string& name = "");
+    // The place the score would take (1 the best), or 0; enters nothing.
+    int place_of(int stage, int difficulty, long long points) const;
     // The table of a stage and difficulty, best first.
     const std::vector<SScore>& get(int stage, int difficulty) const;
 

@@ -54,7 +54,7 @@ const std::vector<std::string>& setting_names() {
         for (int action = 0; action < JOY_ACTION_COUNT; ++action)
             list.push_back(std::string("joy_") + joy_action_name(action));
         for (const char* name :
-             {"sound_volume", "music_volume", "scale", "full_screen", "difficulty"})
+             {"sound_volume", "music_volume", "scale", "full_screen", "difficulty", "stage", "name"})
             list.push_back(name);
         return list;
     }();
@@ -78,6 +78,10 @@ bool SSettings::get(const std::string& name, std::string& value) const {
         value = full_screen ? "1" : "0";
     else if (name == "difficulty")
         value = std::to_string(difficulty);
+    else if (name == "stage")
+        value = std::to_string(stage);
+    else if (name == "name")
+        value = this->name;
     else
         return false;
     return true;
@@ -124,6 +128,19 @@ bool SSettings::set(const std::string& name, const std::string& value, std::stri
             return false;
         }
         difficulty = number;
+    } else if (name == "stage") {
+        if (!whole_number(value, 1, 99, number)) {
+            error = "stage takes a stage number from 1 to 99, not \"" + value + "\"";
+            return false;
+        }
+        stage = number;
+    } else if (name == "name") {
+        if (value.empty() || value.size() > 10 ||
+            value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!") != std::string::npos) {
+            error = "name takes 1 to 10 of A-Z, 0-9, \".\", \"-\" and \"!\", not \"" + value + "\"";
+            return false;
+        }
+        this->name = value;
     } else {
         error = "there is no setting \"" + name + "\"";
         return false;

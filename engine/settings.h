@@ -7,6 +7,7 @@
 //   key_fire = z
 //   joy_pause = 7
 //   sound_volume = 80
+//   name = ACE
 //
 // Names the game does not know are kept as they are (a newer version may
 // have written them); a line that is not "name = value", or a known name
@@ -26,6 +27,10 @@ struct SSettings {
     int scale = 1;          // 1 to 4
     bool full_screen = false;
     int difficulty = 2; // 1 easy, 2 normal, 3 hard
+    int stage = 1;      // the stage played last (the title offers it first)
+    // The name the last high score was kept under: what the next name
+    // entry starts with. Up to 10 of A-Z, 0-9, ".", "-", "!".
+    std::string name = "PLAYER";
     // Lines of names this version does not know, written back unchanged.
     std::map<std::string, std::string> unknown;
 

@@ -30,10 +30,32 @@ CWindow::~CWindow() {
     delete_texture(scaled_texture);
 }
 
+int CWindow::largest_scale() const {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return 4;
+    // Before the first window SDL reports the desktop's size: taken then.
+    if (desktop_w == 0) {
+        const SDL_VideoInfo* info = SDL_GetVideoInfo();
+        desktop_w = info && info->current_w > 0 ? info->current_w : WINDOW_WIDTH;
+        desktop_h = info && info->current_h > 0 ? info->current_h : WINDOW_HEIGHT;
+    }
+    const int fits = std::min(desktop_w / WINDOW_WIDTH, desktop_h / WINDOW_HEIGHT);
+    return std::max(1, std::min(4, fits));
+}
+
 void CWindow::open() {
     // SDL 1.2 dereferences its video device in SDL_GL_SetAttribute without
     // checking it, so a failed video start must not get that far.
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        // Never larger than the screen: a window taller than the screen
+        // shows neither its top nor its bottom.
+        const int fits = largest_scale();
+        if (scale > fits) {
+            game::log_line("Warning: a window " + std::to_string(scale) +
+                           " times 640 x 480 does not fit the screen; it is " +
+                           std::to_string(fits) + " times");
+            scale = fits;
+        }
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         screen = SDL_SetVideoMode(WINDOW_WIDTH * scale, WINDOW_HEIGHT * scale, 32, SDL_OPENGL);
     }

@@ -20,6 +20,10 @@ class CWindow {
     // be opened ends the process with status 1.
     void open();
     bool is_open() const { return screen != nullptr; }
+    // The largest scale whose window fits the screen (known once SDL's
+    // video has started; 4 before, and headless).
+    int largest_scale() const;
+    int get_scale() const { return scale; }
 
     // Takes the status panel's decoded image: uploaded into a texture (a
     // stand-in without a window), remembered whether it is opaque, freed.
@@ -45,6 +49,7 @@ class CWindow {
     void save_screenshot();
 
     int scale;
+    mutable int desktop_w = 0, desktop_h = 0;
     SDL_Surface* screen = nullptr;
     unsigned panel_texture = 0;
     bool panel_opaque = false;

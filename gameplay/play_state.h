@@ -1,8 +1,8 @@
 // The state of play that the rules share across a frame: the frame counter,
-// god mode, the weapon lockdown and a restart asked for. The engine counts
-// frames and god mode down and acts on the lockdown and the restart; the
-// bullet pass spares the hero in god mode; the script functions read and set
-// them. A new game starts them afresh.
+// god mode, the weapon lockdown, a restart asked for and the bombs. The
+// engine counts frames and god mode down and acts on the lockdown, the
+// restart and the bombs; the bullet pass spares the hero in god mode; the
+// script functions read and set them. A new game starts them afresh.
 #pragma once
 
 struct SPlayState {
@@ -10,4 +10,7 @@ struct SPlayState {
     int god_mode = 0; // frames left; a negative count never runs out
     bool weapon_lockdown = false;
     bool restart_requested = false;
+    int bombs = 0;          // bombs in stock (the hero script sets how many)
+    int bomb_guard = 0;     // frames left of the last bomb's cover
+    bool bomb_asked = false; // a script asked for a bomb (bomb_fire)
 };

@@ -86,6 +86,23 @@ void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuard
     out.push_back(static_cast<unsigned char>(phase << KIND_SHIFT));
 }
 
+void append_menu_pass(std::vector<unsigned char>& out, const SMenuPass& pass) {
+    const unsigned char record[RECORD_SIZE] = {pass.screen, pass.key,
+                                               static_cast<unsigned char>(pass.typed),
+                                               0, 0, 0, 0, 0, 0, 0,
+                                               static_cast<unsigned char>(3 << KIND_SHIFT)};
+    out.insert(out.end(), record, record + RECORD_SIZE);
+}
+
+void append_stage_end(std::vector<unsigned char>& out, long long score) {
+    const auto value = static_cast<std::uint64_t>(score > 0 ? score : 0);
+    put_u32(out, static_cast<std::uint32_t>(value));
+    put_u32(out, static_cast<std::uint32_t>(value >> 32));
+    out.push_back(0);
+    out.push_back(0);
+    out.push_back(static_cast<unsigned char>(4 << KIND_SHIFT));
+}
+
 CInputRecorder::~CInputRecorder() {
     close();
 }
@@ -116,6 +133,14 @@ void CInputRecorder::write_stop(const SGuardStop& stop, EGuardPhase phase) {
         return;
     std::vector<unsigned char> record;
     append_stop(record, stop, phase);
+    put(record);
+}
+
+void CInputRecorder::write_menu_pass(const SMenuPass& pass) {
+    if (!file)
+        return;
+    std::vector<unsigned char> record;
+    append_menu_pass(record, pass);
     put(record);
 }
 
@@ -171,6 +196,7 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
         error = path + " is not a vexal recording";
         return false;
     }
+    info.score = -1;
     info.seed = get_u32(bytes.data() + 12);
     info.stage = get_u32(bytes.data() + 16);
     info.difficulty = get_u32(bytes.data() + 20);
@@ -203,6 +229,35 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     for (size_t at = HEADER_SIZE; at < bytes.size(); at += RECORD_SIZE) {
         const unsigned char* record = bytes.data() + at;
         const unsigned kind = record[10] >> KIND_SHIFT;
+        if (kind == 4) {
+            if ((record[10] & ((1u << KIND_SHIFT) - 1)) != 0 || record[8] || record[9] ||
+                steps_read.empty()) {
+                error = path + " is damaged: record " +
+                        std::to_string((at - HEADER_SIZE) / RECORD_SIZE + 1) +
+                        " holds no end of a stage";
+                steps_read.clear();
+                return false;
+            }
+            const std::uint64_t score =
+                get_u32(record) | static_cast<std::uint64_t>(get_u32(record + 4)) << 32;
+            info.score = static_cast<long long>(score & 0x7FFFFFFFFFFFFFFFull);
+            continue;
+        }
+        if (kind == 3) {
+            bool zero = (record[10] & ((1u << KIND_SHIFT) - 1)) == 0;
+            for (int k = 3; k < 10; ++k)
+                zero = zero && record[k] == 0;
+            if (!zero || steps_read.empty() || record[1] > MENU_LAST) {
+                error = path + " is damaged: record " +
+                        std::to_string((at - HEADER_SIZE) / RECORD_SIZE + 1) +
+                        " holds no pass of a menu";
+                steps_read.clear();
+                return false;
+            }
+            steps_read.back().passes.push_back(
+                SMenuPass{record[0], record[1], static_cast<char>(record[2])});
+            continue;
+        }
         if (kind == GUARD_IN_STEP || kind == GUARD_AFTER_STEP) {
             SGuardStop stop{get_u32(record), get_u32(record + 4), get_u16(record + 8)};
             if ((record[10] & ((1u << KIND_SHIFT) - 1)) != 0 || stop.slice == 0 ||
@@ -259,9 +314,17 @@ const std::vector<SGuardStop>& CInputReplay::after_step_stops() const {
     return position > 0 ? steps_read[position - 1].after_step : none;
 }
 
+bool CInputReplay::next_menu_pass(SMenuPass& pass) {
+    if (position == 0 || pass_position >= steps_read[position - 1].passes.size())
+        return false;
+    pass = steps_read[position - 1].passes[pass_position++];
+    return true;
+}
+
 bool CInputReplay::next(SControllerState& state, bool& restart) {
     if (position >= steps_read.size())
         return false;
+    pass_position = 0;
     state = steps_read[position].state;
     restart = steps_read[position].restart;
     ++position;

@@ -29,6 +29,14 @@
 //     instructions  unsigned 32-bit, run when the count hook last came
 //     calls         unsigned 16-bit, guarded library calls after that
 //     kind          byte, bits 0 to 4 zero
+//   3, a pass of a screen under which the world stands still (the end of a
+//   stage and its menus), after the step above: the screen (byte), the menu
+//   key (byte, as above), the character typed (byte, 0 for none), seven
+//   zero bytes and the kind byte. A replay plays those screens as the
+//   recorded run did, whatever the player's kept files hold.
+//   4, the end of the stage after the step above: its score (unsigned
+//   64-bit), two zero bytes and the kind byte; what the replay chooser
+//   shows of a saved replay.
 // Every step is on disk as soon as it is taken. A file whose header or
 // records do not fit this is refused, and so is one past 64 MiB (about 28
 // hours of play): a replay reads it whole. A file that ends in the middle of
@@ -50,18 +58,28 @@ enum EGuardPhase : unsigned char {
     GUARD_AFTER_STEP = 2,
 };
 
+// One pass of a screen under which the world stands still.
+struct SMenuPass {
+    unsigned char screen = 0;
+    unsigned char key = 0;
+    char typed = 0;
+};
+
 // What a recording's header holds besides its format.
 struct SRecordingInfo {
     std::uint32_t seed = 0;
     std::uint32_t stage = 1;
     std::uint32_t difficulty = 2;
     std::string version = VEXAL_VERSION;
+    long long score = -1; // at the stage's end, when the recording holds it
 };
 
 // The header of a recording, and one step's record, as the file holds them.
 std::vector<unsigned char> recording_header(const SRecordingInfo& info);
 void append_step(std::vector<unsigned char>& out, const SControllerState& state, bool restart);
 void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuardPhase phase);
+void append_menu_pass(std::vector<unsigned char>& out, const SMenuPass& pass);
+void append_stage_end(std::vector<unsigned char>& out, long long score);
 
 class CInputRecorder {
   public:
@@ -78,6 +96,7 @@ class CInputRecorder {
     // A stop of the time guard, after the step it happened in (or after
     // which the level it happened in was built).
     void write_stop(const SGuardStop& stop, EGuardPhase phase);
+    void write_menu_pass(const SMenuPass& pass);
     // Flushes and closes; false when something could not be written.
     bool close();
 
@@ -101,7 +120,13 @@ class CInputReplay {
     // The next step's state and whether the level restarts after it; false
     // once the recording has ended.
     bool next(SControllerState& state, bool& restart);
-    bool finished() const { return position >= steps_read.size(); }
+    // The next pass of a screen that stands still, after the step next
+    // returned last; false when the recorded run took no more there.
+    bool next_menu_pass(SMenuPass& pass);
+    bool finished() const {
+        return position >= steps_read.size() &&
+               (position == 0 || pass_position >= steps_read[position - 1].passes.size());
+    }
     size_t steps_taken() const { return position; }
     // The time guard's stops in the start-up of the first level; in the
     // step that next returned last, and in the start-up of the level built
@@ -116,7 +141,9 @@ class CInputReplay {
         SControllerState state;
         bool restart;
         std::vector<SGuardStop> in_step, after_step;
+        std::vector<SMenuPass> passes;
     };
+    size_t pass_position = 0;
     std::vector<SGuardStop> first_stops;
     std::vector<SStep> steps_read;
     size_t position = 0;

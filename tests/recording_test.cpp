@@ -205,7 +205,7 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         {"no such difficulty", changed(20, 4), "is damaged: it names stage 1 at difficulty 4"},
         {"an unknown fire state", changed(40 + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an unknown kind of record", changed(40 + 10, 0x60),
+        {"an unknown kind of record", changed(40 + 10, 0xE0),
          "is damaged: step 1 holds no controller state"},
         {"a stop in a step before the first step", changed(40 + 10, 0x20),
          "is damaged: record 1 holds no stop of the time guard"},

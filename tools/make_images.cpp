@@ -387,20 +387,12 @@ bool make_ui() {
                rgb(0.3f, 0.1f, 0.5f));
     const char* subtitle = "bullet-pattern shooter";
     small.draw(c, centre - small.measure(subtitle) / 2.0f, 116, subtitle, rgb(0.7f, 0.65f, 0.9f));
+    // The controls, the bombs and a replay's mark are the game's to write
+    // here, from the keys as bound.
     c.rect(440, 140, 180, 2, rgb(0.55f, 0.5f, 0.75f));
-    const char* lines[] = {"CONTROLS",           "",
-                           "arrows  move",       "Z       fire",
-                           "Shift   focus",      "Pause   pause",
-                           "Print   screenshot", "Return  full screen",
-                           "Esc     quit"};
-    float y = 170;
-    for (const char* line : lines) {
-        mono.draw(c, 446, y, line, line == lines[0] ? rgb(1, 0.85f, 0.4f) : rgb(0.85f, 0.85f, 1));
-        y += 20;
-    }
-    c.rect(440, 360, 180, 2, rgb(0.55f, 0.5f, 0.75f));
-    const char* notes[] = {"lives and graze:", "top of the field", "focus shows the", "hitbox"};
-    y = 390;
+    c.rect(440, 400, 180, 2, rgb(0.55f, 0.5f, 0.75f));
+    const char* notes[] = {"lives, graze and score:", "on the field"};
+    float y = 430;
     for (const char* note : notes) {
         mono.draw(c, 446, y, note, rgb(0.7f, 0.7f, 0.85f));
         y += 18;

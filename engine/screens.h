@@ -1,0 +1,147 @@
+// The game's screens as one table (SCREENS): for each, what is drawn, what
+// the world does under it, whether Pause opens the pause menu from it, its
+// menu entries and where each leads. CScreenFlow holds the current screen
+// and plays the table's menus: it takes the menu keys while a screen with
+// entries is up and tells the engine what was chosen, and the engine acts
+// on it (builds a level, saves a replay, quits).
+//
+// The title screen and its settings are the title script's own menus (it
+// reads menu_input); every other screen with entries is the engine's, drawn
+// over the frozen, dimmed field: the world does not step under it, so a
+// game that is over stays as it ended and its score stops.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/quad_batch.h"
+
+class CSpriteSheet;
+
+enum EScreen : std::uint8_t {
+    SCREEN_TITLE,
+    SCREEN_SETTINGS,
+    SCREEN_PLAYING,
+    SCREEN_PAUSED,
+    SCREEN_GAME_OVER,
+    SCREEN_STAGE_CLEAR,
+    SCREEN_NAME_ENTRY,
+    SCREEN_WATCHING,
+    SCREEN_REPLAY_END,
+    SCREEN_REPLAYS,
+    SCREEN_COUNT,
+};
+
+// What an entry (or cancel) does.
+enum EScreenAction : std::uint8_t {
+    ACTION_NONE,
+    ACTION_RESUME,      // back to where the pause menu was opened
+    ACTION_RESTART,     // the stage again from its start
+    ACTION_NEXT_STAGE,  // the stage after this one
+    ACTION_SAVE_REPLAY, // the stage played so far, as a saved replay
+    ACTION_TITLE,       // the title screen (or the end of the run without one)
+    ACTION_WATCH_AGAIN, // the replay just watched, from its start
+    ACTION_WATCH,       // the chosen saved replay
+    ACTION_DELETE,      // the chosen saved replay is deleted
+    ACTION_BACK,        // the screen this one was opened from
+    ACTION_NAME_DONE,   // the name is entered: the score goes into the table
+};
+
+// When an entry is offered: bits that must all hold (0: always).
+enum EScreenNeed : std::uint8_t {
+    NEED_NEXT = 1,      // a stage was cleared and another follows
+    NEED_TITLE = 2,     // the data set has a title screen
+    NEED_NO_TITLE = 4,  // it has none
+    NEED_PLAYING = 8,   // a stage is played, not watched
+    NEED_WATCHING = 16, // a saved replay is watched
+};
+
+struct SScreenEntry {
+    const char* label;
+    EScreenAction action;
+    unsigned when;
+};
+
+struct SScreenRow {
+    EScreen screen;
+    const char* name;    // as the guide and the --debug lines show it
+    const char* drawn;   // what is on the screen, in words
+    bool world_steps;    // the world steps under it (else it stands still)
+    bool pause_opens;    // Pause opens the pause menu from it
+    const char* keys;    // the keys it takes, in words
+    SScreenEntry entries[5];
+    EScreenAction cancel; // what cancel does (ACTION_NONE: nothing)
+    const char* leads;    // where it leads, in words
+};
+
+extern const SScreenRow SCREENS[SCREEN_COUNT];
+const SScreenRow& screen_row(EScreen screen);
+
+// One saved replay as the chooser lists it.
+struct SReplayListing {
+    std::string name;
+    int stage = 0;
+    int difficulty = 0;
+    long long score = -1; // -1: not kept in the file
+    std::string date;     // "2027-01-02 03:36"
+    long long frames = 0;
+};
+
+class CScreenFlow {
+  public:
+    EScreen screen() const { return current; }
+    // Where the pause menu was opened (PLAYING or WATCHING).
+    EScreen paused_screen() const { return paused_from; }
+    const SScreenRow& row() const { return screen_row(current); }
+    // Enters the screen, its first entry chosen.
+    void enter(EScreen screen);
+
+    // What the end menus show and the engine needs.
+    void set_end(bool cleared, bool next_stage, long long score, int place);
+    bool was_cleared() const { return cleared; }
+    long long score() const { return end_score; }
+    bool has_title = false;
+    // A line under the entries (a replay saved, why not).
+    void set_message(const std::string& text) { message = text; }
+
+    // The name being entered; starts as the kept one.
+    void begin_name(const std::string& kept);
+    const std::string& name() const { return typed_name; }
+
+    // The chooser's replays, newest first.
+    void set_replays(std::vector<SReplayListing> replays);
+    const SReplayListing* chosen_replay() const;
+
+    // The entries offered now.
+    std::vector<SScreenEntry> entries() const;
+    int choice() const { return selection; }
+    // A menu key (input/menu_keys.h) and a typed character (0 for none)
+    // while this screen has entries or a name: moves the choice, or says
+    // what was chosen.
+    EScreenAction take(int key, char typed);
+
+    // Draws the screen's menu over the frozen playfield (nothing for the
+    // screens without one, or without a font).
+    void draw(CSpriteSheet* font);
+
+  private:
+    EScreen current = SCREEN_PLAYING;
+    EScreen paused_from = SCREEN_PLAYING;
+    int selection = 0;
+    bool cleared = false;
+    bool next_stage = false;
+    long long end_score = 0;
+    int end_place = 0;
+    std::string message;
+    std::string typed_name;
+    std::vector<SReplayListing> listed;
+    int replay_choice = 0;
+    // The chooser's entries act on this replay: WATCH, DELETE, BACK.
+    bool acting_on_replay = false;
+    CQuadBatch batch; // kept between frames so its storage is reused
+};
+
+// The characters a name may hold, in the order up and down go through them.
+extern const char* const NAME_CHARACTERS;
+constexpr std::size_t NAME_LENGTH = 10;
