@@ -18,6 +18,8 @@ cp -r "$build/data/vexal" "$dir/vexal"
 cd "$dir"
 {
     cat <<'LUA'
+-- The ship is never hit: a lost game would end the stage and the run.
+engine_god_mode(-1)
 thread_start(function()
     wait_time(600)
     while true do
@@ -38,7 +40,7 @@ python3 - "$frames" "$version" <<'PY'
 import math, struct, sys
 frames = int(sys.argv[1])
 # seed, stage 1, normal, then the game's version in 16 bytes
-out = bytearray(b"VEXALREC" + struct.pack("<IIII16s", 2, 12345, 1, 2, sys.argv[2].encode()))
+out = bytearray(b"VEXALREC" + struct.pack("<IIII16s", 3, 12345, 1, 2, sys.argv[2].encode()))
 held = {"fire": False, "focus": False}
 for step in range(frames):
     fire = (step % 600) >= 12           # let go for 12 frames every 10 s

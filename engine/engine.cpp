@@ -225,6 +225,12 @@ void CEngine::run_pass() {
 }
 
 void CEngine::check_run_end() {
+    // Headless, nobody can answer a menu under which the world stands
+    // still (a replay's passes do, while they last).
+    if (world.options.headless && !world.input.is_replaying() && !screens.row().world_steps) {
+        game_state = STATE_QUIT;
+        return;
+    }
     if (world.options.frames >= 0) {
         if (totals.frames >= world.options.frames)
             game_state = STATE_QUIT;
@@ -516,8 +522,17 @@ void CEngine::still_pass() {
         typed = pass_key == "period" ? '.' : '-';
     SMenuPass pass{static_cast<unsigned char>(screens.screen()),
                    static_cast<unsigned char>(pass_menu_key), typed};
-    if (!world.input.menu_pass(pass))
+    if (!world.input.menu_pass(pass)) {
+        // The recorded run went on stepping where this one stands still:
+        // the replay has parted from it, and nothing can bring it back.
+        if (world.input.is_replaying() && !world.input.replay_finished()) {
+            game::log_line("The replay has parted from its recording at frame " +
+                           std::to_string(world.play.frame) + ": the recorded run played on "
+                           "where this one stands at " + screens.row().name);
+            game_state = STATE_QUIT;
+        }
         return;
+    }
     if (world.input.is_replaying() && pass.screen < SCREEN_COUNT &&
         pass.screen != screens.screen())
         screens.enter(static_cast<EScreen>(pass.screen));

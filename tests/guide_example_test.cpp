@@ -53,7 +53,9 @@ TEST(GuideExample, HappensFrameByFrameAsTheGuideTells) {
 
     CTempDir dir;
     std::filesystem::copy(shipped, dir.file("vexal"), std::filesystem::copy_options::recursive);
-    std::ofstream(dir.file("vexal/level1.luc")) << example;
+    // The ship is never hit, so that no game over ends the stage before the
+    // example has played (a lost game stands the world still).
+    std::ofstream(dir.file("vexal/level1.luc")) << "engine_god_mode(-1) " << example;
     CWorkingDirectory working(dir.path());
     SOptions options;
     options.headless = true;

@@ -396,75 +396,30 @@ local function shots_step()
 end
 
 ---------------------------------------------------------------------------
--- The end of a stage. After a game over or a cleared stage the score goes
--- into the high scores and the weapon stays locked for a moment, so a
--- player still holding fire chooses nothing by accident; then a menu offers
--- the next stage (when cleared), playing again, saving the replay and the
--- title screen. A replay being watched plays the menu as it was used, up
--- to the step in which it was saved.
-play_again = false
-
--- The kept high scores differ from run to run, so nothing shown on the
--- field depends on them: a replay of the stage shows what the run showed.
--- The title screen shows the table.
-local function end_menu(cleared, delay)
-    score_submit(score)
-    wait_time(delay)
-    local entries = {}
-    if cleared and game_stage() < game_stages() then
-        entries[#entries + 1] = {"NEXT STAGE", function() game_start(game_stage() + 1) end}
-    end
-    entries[#entries + 1] = {"PLAY AGAIN", function() engine_restart() end}
-    entries[#entries + 1] = {"SAVE REPLAY", function(entry)
-        local name, why = replay_save()
-        entry[1] = name and "REPLAY SAVED" or "NOT SAVED"
-        if not name then
-            log("replay_save: " .. tostring(why))
-        end
-    end}
-    entries[#entries + 1] = {"TITLE", function() game_title() end}
-    local chosen, lines = 1, {}
-    local function draw()
-        for _, line in ipairs(lines) do
-            text_remove(line)
-        end
-        for k, entry in ipairs(entries) do
-            local text = k == chosen and "> " .. entry[1] .. " <" or entry[1]
-            lines[k] = text_centred(text, 132 - 20 * k)
-            if k == chosen then
-                text_tint(lines[k], 1, 0.9, 0.6)
-            else
-                text_tint(lines[k], 0.6, 0.6, 0.7)
-            end
-        end
-    end
-    draw()
-    play_again = true
-    engine_weapon_lockdown(0)
-    while true do
-        local key = menu_input()
-        if key == "up" or key == "down" then
-            chosen = (chosen + (key == "up" and -2 or 0)) % #entries + 1
-            sfx("graze.wav")
-            draw()
-        elseif key == "confirm" then
-            sfx("shot.wav")
-            entries[chosen][2](entries[chosen])
-            draw()
-        end
-        wait_time(1)
-    end
-end
-
+-- The end of a stage. After a game over or a cleared stage the caption (and
+-- for a cleared stage its summary) shows for a moment, with the weapon
+-- locked so that a player still holding fire chooses nothing by accident;
+-- then the engine takes over: the field stands still, a new high score
+-- asks for a name, and its menu offers the next stage, playing again,
+-- saving the replay and the title.
 function offer_play_again(delay, cleared)
-    thread_start(end_menu, "", cleared, delay)
+    thread_start(function()
+        wait_time(delay)
+        game_end(cleared and 1 or 0, score)
+    end, "")
 end
+
+-- Bombs: a stock for each life (more on easy); Extra sets one off (the
+-- engine clears the bullets round the ship and covers it for a moment) and
+-- hero_bomb shows it. On easy a hit with a bomb in stock sets one off
+-- instead of costing the life.
+BOMBS_PER_LIFE = ({4, 3, 2})[game_difficulty()]
 
 -- Stages. The difficulty (1 easy, 2 normal, 3 hard) scales every bullet's
 -- speed a little (speed_scale, which shoot and shoot_hero apply) and how
 -- many bullets a ring, fan or spiral has a lot (count).
-speed_scale = ({0.85, 1, 1.15})[game_difficulty()]
-local density = ({0.6, 1, 1.4})[game_difficulty()]
+speed_scale = ({0.75, 1, 1.15})[game_difficulty()]
+local density = ({0.5, 1, 1.4})[game_difficulty()]
 
 function count(n)
     return math.max(1, math.floor(n * density + 0.5))
@@ -474,8 +429,11 @@ function shoot(p, x, y, speed, angle)
     return note_bullet(enbullet_create(p, x, y, speed * speed_scale, angle))
 end
 
+-- Aimed bullets come slower still on easy: they are the ones that find a
+-- newcomer who stands still.
+local aimed_scale = ({0.85, 1, 1})[game_difficulty()]
 function shoot_hero(p, x, y, speed, offset)
-    return note_bullet(enbullet_create_hero(p, x, y, speed * speed_scale, offset))
+    return note_bullet(enbullet_create_hero(p, x, y, speed * speed_scale * aimed_scale, offset))
 end
 
 -- Runs body(...) in a script thread of its own.
@@ -593,8 +551,31 @@ function hero_graze()
     sfx("graze.wav")
 end
 
+-- A bomb: a ring of light from the ship and a sound (the engine has cleared
+-- the bullets and covers the ship).
+function hero_bomb()
+    local x, y = hero_x(), hero_y()
+    local ring = sprite_create("herofx.png", LAYER_EMBLEM)
+    sprite_set_frame(ring, FX_RING)
+    sprite_set_position(ring, x, y, 0)
+    sprite_set_tint(ring, 0.7, 0.9, 1)
+    sprite_set_blur(ring, 1)
+    sprite_set_scale(ring, 1)
+    sprite_set_scale_speed(ring, 0.6)
+    sprite_set_scale_limit(ring, 0, 14)
+    sprite_set_alpha_speed(ring, -0.04)
+    sprite_set_decay(ring, 30)
+    burst(x, y, 30, 0.7, 0.9, 1, 30)
+    sfx("explode.wav")
+end
+
 function hero_die()
     if game_over then
+        return
+    end
+    -- On easy a bomb in stock takes the hit instead of a life.
+    if game_difficulty() == 1 and bomb_stock() > 0 then
+        bomb_fire()
         return
     end
     local x, y = hero_x(), hero_y()
@@ -605,8 +586,10 @@ function hero_die()
     if lives > 0 then
         engine_god_mode(INVULNERABLE_FRAMES)
         blink_until = engine_get_frame() + INVULNERABLE_FRAMES
+        bomb_set_stock(BOMBS_PER_LIFE)
         return
     end
+    bomb_set_stock(0)
     -- Game over: no more shots, no more hits (a negative count never runs
     -- out), the ship gone and the caption up.
     game_over = true
@@ -636,6 +619,7 @@ end
 ---------------------------------------------------------------------------
 -- The hero thread: one step per frame of play.
 local function hero_setup()
+    bomb_set_stock(BOMBS_PER_LIFE)
     for name in pairs(SOUND_FRAMES) do
         sounds[name] = sound_create(name)
     end

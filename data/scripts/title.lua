@@ -2,8 +2,9 @@
 -- window (not with --stage, --record or --replay, and never headless) and
 -- comes back to it when a stage ends with game_title(). There is no ship:
 -- the screen reads the menu keys (menu_input) and reaches the game through
--- game_start, settings_get and settings_set, scores_get, replay_list and
--- replay_watch. The text helpers come from the hero script.
+-- game_start, settings_get and settings_set, scores_get and replay_choose
+-- (the engine's replay chooser). The text helpers come from the hero
+-- script.
 --
 -- With --debug, every screen logs its name and the lines it shows (scores,
 -- settings) each time it is drawn, so that a run can be followed from its
@@ -37,6 +38,17 @@ local function line(text, y, r, g, b)
     return glyphs
 end
 
+-- A line in two columns: the name from the left, the value at a fixed
+-- column, so that the values of a screen line up.
+local NAME_X, VALUE_X = 40, 210
+local function columns(name, value, y, r, g, b)
+    for _, part in ipairs({{name, NAME_X}, {value, VALUE_X}}) do
+        local glyphs = text_create(part[1], part[2], y)
+        text_tint(glyphs, r or 1, g or 1, b or 1)
+        shown[#shown + 1] = glyphs
+    end
+end
+
 -- A menu: entries {text = function or string, left/right/confirm = function}
 -- drawn from y downwards; extra(y) draws what goes under them. Returns when
 -- an entry's action returns true (or cancel is pressed, when back is set).
@@ -51,11 +63,21 @@ local function menu(title, entries, extra, back)
         for k, entry in ipairs(entries) do
             local text = type(entry.text) == "function" and entry.text() or entry.text
             local y = 268 - spacing * k
+            local r, g, b = 0.7, 0.7, 0.8
             if k == chosen then
-                line("> " .. text .. " <", y, 1, 0.9, 0.4)
+                r, g, b = 1, 0.9, 0.4
                 log("chosen: " .. text)
+            end
+            if entry.value then
+                local value = entry.value()
+                columns((k == chosen and "> " or "  ") .. text, value, y, r, g, b)
+                if k == chosen then
+                    log("chosen: " .. text .. " " .. value)
+                end
+            elseif k == chosen then
+                line("> " .. text .. " <", y, r, g, b)
             else
-                line(text, y, 0.7, 0.7, 0.8)
+                line(text, y, r, g, b)
             end
         end
         if extra then
@@ -114,7 +136,8 @@ local function volume(name, label)
         keep(name, v)
     end
     return {
-        text = function() return string.format("%s  < %3d >", label, tonumber(setting(name))) end,
+        text = label,
+        value = function() return string.format("< %3d >", tonumber(setting(name))) end,
         left = function() change(-10) end,
         right = function() change(10) end,
     }
@@ -122,11 +145,12 @@ end
 
 local function key_entry(action)
     local entry = {}
-    entry.text = function()
+    entry.text = string.upper(action)
+    entry.value = function()
         if entry.waiting then
-            return string.format("%-7s PRESS A KEY", string.upper(action))
+            return "PRESS A KEY"
         end
-        return string.format("%-7s %s", string.upper(action), string.upper(setting("key_" .. action)))
+        return string.upper(setting("key_" .. action))
     end
     entry.confirm = function(self)
         self.waiting = true
@@ -146,9 +170,8 @@ local function joystick_screen()
             keep(name, (tonumber(setting(name)) + delta) % 32)
         end
         entries[#entries + 1] = {
-            text = function()
-                return string.format("%-7s < %2d >", string.upper(action), tonumber(setting(name)))
-            end,
+            text = string.upper(action),
+            value = function() return string.format("< %2d >", tonumber(setting(name))) end,
             left = function() change(-1) end,
             right = function() change(1) end,
         }
@@ -162,12 +185,19 @@ local function settings_screen()
         volume("sound_volume", "SOUND"),
         volume("music_volume", "MUSIC"),
         {
-            text = function() return "SCALE  < " .. setting("scale") .. " >  (NEXT START)" end,
+            -- No larger than fits the screen; it applies at the next start.
+            text = "SCALE",
+            value = function()
+                return "< " .. setting("scale") .. " >  UP TO " .. game_window_fit()
+            end,
             left = function() keep("scale", math.max(1, tonumber(setting("scale")) - 1)) end,
-            right = function() keep("scale", math.min(4, tonumber(setting("scale")) + 1)) end,
+            right = function()
+                keep("scale", math.min(game_window_fit(), tonumber(setting("scale")) + 1))
+            end,
         },
         {
-            text = function() return "FULL SCREEN  " .. (setting("full_screen") == "1" and "ON" or "OFF") end,
+            text = "FULL SCREEN",
+            value = function() return setting("full_screen") == "1" and "ON" or "OFF" end,
             confirm = function() keep("full_screen", setting("full_screen") == "1" and 0 or 1) end,
         },
     }
@@ -185,36 +215,9 @@ local function settings_screen()
 end
 
 ---------------------------------------------------------------------------
--- The replays screen: the newest saved replays.
-local function replays_screen()
-    local names = replay_list()
-    local entries = {}
-    local message = nil
-    for k = 1, math.min(#names, 8) do
-        local name = names[k]
-        entries[#entries + 1] = {
-            text = string.sub(name, 1, 36),
-            confirm = function()
-                local started, why = replay_watch(name)
-                if started then
-                    return true
-                end
-                message = why
-                log("replay_watch: " .. tostring(why))
-            end,
-        }
-    end
-    entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
-    menu(#names > 0 and "SAVED REPLAYS" or "NO SAVED REPLAYS", entries, function(y)
-        if message then
-            line(string.sub(message, -40), y, 1, 0.5, 0.5)
-        end
-    end, true)
-end
-
----------------------------------------------------------------------------
 -- The main menu, with the high scores of the chosen stage and difficulty.
-local stage = game_reached()
+-- The stage played last comes first, as far as the stages reached go.
+local stage = math.max(1, math.min(game_reached(), tonumber(settings_get("stage"))))
 local difficulty = tonumber(settings_get("difficulty"))
 
 local function scores_lines(y)
@@ -224,7 +227,8 @@ local function scores_lines(y)
         line("NO SCORES YET", y - 19, 0.6, 0.6, 0.7)
     end
     for k = 1, math.min(#list, 5) do
-        local text = string.format("%d. %08d  %s", k, list[k].points, list[k].date)
+        local name = list[k].name ~= "" and list[k].name or "-"
+        local text = string.format("%d. %08d %-10s %s", k, list[k].points, name, list[k].date)
         line(text, y - 19 * k, 0.9, 0.9, 0.9)
         log("title: " .. text)
     end
@@ -249,7 +253,7 @@ local function main_menu()
                 keep("difficulty", difficulty)
             end,
         },
-        {text = "REPLAYS", confirm = function() replays_screen() end},
+        {text = "REPLAYS", confirm = function() replay_choose() return true end},
         {text = "SETTINGS", confirm = function() settings_screen() end},
         {text = "QUIT", confirm = function() game_quit() return true end},
     }
@@ -289,10 +293,11 @@ end, "logo")
 local drift = enbullet_create_proto("bullets.png", 5, 0, 0.5)
 enbullet_proto_set_blend(drift, 1)
 enbullet_proto_set_facing(drift, 0, 0)
+-- They fall at the sides, clear of the menu's text in the middle.
 thread_start(function()
     while true do
-        enbullet_create(drift, math.random(0, 384), 460, 0.6 + math.random() * 0.8,
-                        -90 + math.random(-10, 10))
+        local x = math.random(0, 1) == 0 and math.random(4, 60) or math.random(324, 380)
+        enbullet_create(drift, x, 460, 0.6 + math.random() * 0.8, -90)
         wait_time(12)
     end
 end, "drift")
