@@ -4,6 +4,9 @@
 #include "base/log.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -37,14 +40,52 @@ void CPlatform::secure_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+namespace {
+
+// Starts SDL's video on an X display that may be resetting. SDL 1.2 opens a
+// test connection, closes it and opens its own some microseconds later; an
+// X server without -noreset that counts its last client gone in between
+// resets and drops the new connection ("Couldn't open X11 display"), which
+// happens often on a busy machine. A connection of our own, held while SDL
+// starts, keeps the server from resetting; tries with a growing pause
+// cover a server that is still busy.
+bool start_video() {
+    const char* display = std::getenv("DISPLAY");
+    // With a display, only X11 will do: a failed try must fail, not fall
+    // back to a text-mode driver that has no OpenGL.
+    if (display && *display && !std::getenv("SDL_VIDEODRIVER"))
+        SDL_putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
+    const int tries = display && *display ? 10 : 1;
+    Display* held = nullptr;
+    Uint32 pause = 50;
+    bool started = false;
+    for (int attempt = 1; attempt <= tries && !started; ++attempt) {
+        if (!held && display && *display)
+            held = XOpenDisplay(nullptr);
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!started && attempt < tries) {
+            SDL_Delay(pause);
+            pause = std::min<Uint32>(pause * 2, 2000);
+        }
+    }
+    if (held)
+        XCloseDisplay(held);
+    return started;
+}
+
+} // namespace
+
 CPlatform::CPlatform(bool headless) {
     if (headless) {
         // No parachute: signals keep their default meaning until the
         // handlers below.
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) != 0)
             game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
-    } else if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-        game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
+    } else {
+        if (SDL_Init(SDL_INIT_TIMER) != 0 || !start_video())
+            game::log_line(std::string("Init error: ") + SDL_GetError() + "!");
+        // A joystick is optional: without one the game plays on the keys.
+        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
     }
     // After SDL's start, which puts handlers of its own on these signals
     // in a window (they would end the run without its report).
