@@ -136,7 +136,9 @@ void CEngine::new_game() {
     level.patterns.set_rank(rank_of(session.difficulty()));
     menu_keys.reset();
     screens.has_title = session.has_title();
-    screens.enter(stage == 0 ? SCREEN_TITLE : session.watching() ? SCREEN_WATCHING : SCREEN_PLAYING);
+    screens.enter(stage == 0           ? SCREEN_TITLE
+                  : session.watching() ? SCREEN_WATCHING
+                                       : SCREEN_PLAYING);
     if (stage == 0) {
         // The title screen has no ship: it stays out of the world, where no
         // bullet of the screen's can touch it.
@@ -527,14 +529,15 @@ void CEngine::still_pass() {
         // the replay has parted from it, and nothing can bring it back.
         if (world.input.is_replaying() && !world.input.replay_finished()) {
             game::log_line("The replay has parted from its recording at frame " +
-                           std::to_string(world.play.frame) + ": the recorded run played on "
-                           "where this one stands at " + screens.row().name);
+                           std::to_string(world.play.frame) +
+                           ": the recorded run played on "
+                           "where this one stands at " +
+                           screens.row().name);
             game_state = STATE_QUIT;
         }
         return;
     }
-    if (world.input.is_replaying() && pass.screen < SCREEN_COUNT &&
-        pass.screen != screens.screen())
+    if (world.input.is_replaying() && pass.screen < SCREEN_COUNT && pass.screen != screens.screen())
         screens.enter(static_cast<EScreen>(pass.screen));
     act(screens.take(pass.key, pass.typed));
 }
@@ -725,15 +728,17 @@ void CEngine::draw_panel_text() {
         "",
     };
     if (session.stage() > 0 && !session.watching())
-        lines.push_back("BOMBS  " + std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
+        lines.push_back(
+            "BOMBS  " +
+            std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
     if (session.watching() || world.input.is_replaying())
         lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
     glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
     int y = WINDOW_HEIGHT - 170;
     for (size_t k = 0; k < lines.size(); ++k) {
-        const RGBAcolour colour = k == 0 ? RGBAcolour{1.0f, 0.85f, 0.4f, 1.0f}
-                                         : RGBAcolour{0.85f, 0.85f, 1.0f, 1.0f};
+        const RGBAcolour colour =
+            k == 0 ? RGBAcolour{1.0f, 0.85f, 0.4f, 1.0f} : RGBAcolour{0.85f, 0.85f, 1.0f, 1.0f};
         CLabel(444, y, lines[k], font, 0).draw(panel_batch, colour);
         y -= 18;
     }

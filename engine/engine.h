@@ -137,7 +137,9 @@ class CEngine {
     CText& labels() const { return *text; }
     const CController& get_controller() const { return *controller; }
     // Replaces the frame pacer (tests pace on a clock of their own).
-    void set_frame_manager(std::unique_ptr<CFrameManager> pacer) { frame_manager = std::move(pacer); }
+    void set_frame_manager(std::unique_ptr<CFrameManager> pacer) {
+        frame_manager = std::move(pacer);
+    }
 
   private:
     // Builds the level anew for stage (0: the title) at difficulty from

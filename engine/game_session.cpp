@@ -4,10 +4,10 @@
 
 #include "audio/boom_box.h"
 #include "base/log.h"
+#include "engine/kept.h"
 #include "engine/options.h"
 #include "engine/run_input.h"
 #include "engine/window.h"
-#include "engine/kept.h"
 #include "resources/data_stream.h"
 #include "resources/kept_file.h"
 
@@ -38,8 +38,8 @@ bool plain_file_name(const std::string& name) {
 
 } // namespace
 
-CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& input,
-                           CWindow& window, CBoomBox& sound)
+CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& input, CWindow& window,
+                           CBoomBox& sound)
     : options(options), kept(kept), input(input), window(window), sound(sound) {
     while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
         ++stages;
@@ -145,8 +145,7 @@ bool CGameSession::set_setting(const std::string& name, const std::string& value
     }
     keys_changed = true;
     sound.set_volumes(settings.sound_volume, settings.music_volume);
-    if (settings.full_screen != was_full_screen && window.is_open() &&
-        !window.toggle_full_screen())
+    if (settings.full_screen != was_full_screen && window.is_open() && !window.toggle_full_screen())
         game::log_line("Warning: full screen is not available here");
     return true;
 }

@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
     case OPTIONS_HELP:
         std::fputs(usage_text().c_str(), stdout);
         return 0;
+    case OPTIONS_VERSION:
+        std::fputs("vexal " VEXAL_VERSION "\n", stdout);
+        return 0;
     case OPTIONS_BAD:
         std::fprintf(stderr, "vexal: %s\n%s", error.c_str(), usage_text().c_str());
         return 2;

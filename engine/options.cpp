@@ -38,7 +38,7 @@ std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
-           "             [--difficulty N] [--help]\n"
+           "             [--difficulty N] [--version] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -55,6 +55,7 @@ std::string usage_text() {
            "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
            "  --stage N       play stage N at once instead of showing the title screen\n"
            "  --difficulty N  play at difficulty N: 1 easy, 2 normal (default), 3 hard\n"
+           "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
 
@@ -64,6 +65,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         const std::string& option = arguments[k];
         if (option == "--help")
             return OPTIONS_HELP;
+        if (option == "--version")
+            return OPTIONS_VERSION;
         if (option == "--headless") {
             options.headless = true;
             continue;

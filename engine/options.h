@@ -24,9 +24,10 @@ struct SOptions {
 };
 
 enum EOptionsResult {
-    OPTIONS_RUN = 0,  // play with the options
-    OPTIONS_HELP = 1, // --help: print the usage and end with status 0
-    OPTIONS_BAD = 2,  // print the error and the usage, end with status 2
+    OPTIONS_RUN = 0,     // play with the options
+    OPTIONS_HELP = 1,    // --help: print the usage and end with status 0
+    OPTIONS_BAD = 2,     // print the error and the usage, end with status 2
+    OPTIONS_VERSION = 3, // --version: print the version and end with status 0
 };
 
 // Parses the arguments after the program name; on OPTIONS_BAD, error says

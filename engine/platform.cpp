@@ -6,9 +6,9 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>

@@ -16,28 +16,44 @@
 const char* const NAME_CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!";
 
 const SScreenRow SCREENS[SCREEN_COUNT] = {
-    {SCREEN_TITLE, "TITLE",
+    {SCREEN_TITLE,
+     "TITLE",
      "the name, the title script's main menu (START, STAGE, DIFFICULTY, REPLAYS, SETTINGS, "
      "QUIT) and the best scores of the chosen stage and difficulty, with their names",
-     true, false, "the menu keys, read by the title script", {}, ACTION_NONE,
+     true,
+     false,
+     "the menu keys, read by the title script",
+     {},
+     ACTION_NONE,
      "START: PLAYING the chosen stage; REPLAYS: REPLAYS; SETTINGS: SETTINGS; QUIT: the end of "
      "the game"},
-    {SCREEN_SETTINGS, "SETTINGS",
+    {SCREEN_SETTINGS,
+     "SETTINGS",
      "the title script's settings in two columns: volumes, the window's scale (no larger than "
      "fits the screen), full screen, every key, the joystick's buttons",
-     true, false,
+     true,
+     false,
      "up and down choose, left and right change, fire confirms or waits for the key to bind, "
      "cancel goes back",
-     {}, ACTION_NONE, "BACK or cancel: TITLE"},
-    {SCREEN_PLAYING, "PLAYING",
+     {},
+     ACTION_NONE,
+     "BACK or cancel: TITLE"},
+    {SCREEN_PLAYING,
+     "PLAYING",
      "the stage, its lives, graze and score on the field, the bombs and the keys as bound on "
      "the panel",
-     true, true, "the arrows move, fire fires, focus slows the ship, extra sets off a bomb",
-     {}, ACTION_NONE,
+     true,
+     true,
+     "the arrows move, fire fires, focus slows the ship, extra sets off a bomb",
+     {},
+     ACTION_NONE,
      "Pause: PAUSED; the last life lost: GAME OVER (or NAME ENTRY first); the stage cleared: "
      "STAGE CLEAR (or NAME ENTRY first)"},
-    {SCREEN_PAUSED, "PAUSED",
-     "PAUSED (REPLAY PAUSED) and the entries over the dimmed, frozen field", false, true,
+    {SCREEN_PAUSED,
+     "PAUSED",
+     "PAUSED (REPLAY PAUSED) and the entries over the dimmed, frozen field",
+     false,
+     true,
      "up and down choose, fire chooses, cancel or Pause resumes",
      {{"RESUME", ACTION_RESUME, 0},
       {"RESTART STAGE", ACTION_RESTART, NEED_PLAYING},
@@ -47,9 +63,12 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      ACTION_RESUME,
      "RESUME: where it was opened; RESTART STAGE: PLAYING from the start; QUIT TO TITLE, STOP "
      "WATCHING: TITLE; QUIT GAME: the end of the game"},
-    {SCREEN_GAME_OVER, "GAME OVER",
+    {SCREEN_GAME_OVER,
+     "GAME OVER",
      "GAME OVER, the score and its place in the table, and the entries, over the frozen field",
-     false, false, "up and down choose, fire chooses",
+     false,
+     false,
+     "up and down choose, fire chooses",
      {{"PLAY AGAIN", ACTION_RESTART, 0},
       {"SAVE REPLAY", ACTION_SAVE_REPLAY, 0},
       {"TITLE", ACTION_TITLE, NEED_TITLE},
@@ -57,10 +76,13 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      ACTION_NONE,
      "PLAY AGAIN: PLAYING from the start; SAVE REPLAY: stays, saying the replay's name; TITLE: "
      "TITLE; QUIT GAME: the end of the game"},
-    {SCREEN_STAGE_CLEAR, "STAGE CLEAR",
+    {SCREEN_STAGE_CLEAR,
+     "STAGE CLEAR",
      "STAGE CLEAR, the score and its place in the table, and the entries, over the frozen "
      "field",
-     false, false, "up and down choose, fire chooses",
+     false,
+     false,
+     "up and down choose, fire chooses",
      {{"NEXT STAGE", ACTION_NEXT_STAGE, NEED_NEXT},
       {"PLAY AGAIN", ACTION_RESTART, 0},
       {"SAVE REPLAY", ACTION_SAVE_REPLAY, 0},
@@ -69,29 +91,46 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      ACTION_NONE,
      "NEXT STAGE: PLAYING the next stage; PLAY AGAIN: PLAYING from the start; SAVE REPLAY: "
      "stays; TITLE: TITLE; QUIT GAME: the end of the game"},
-    {SCREEN_NAME_ENTRY, "NAME ENTRY",
+    {SCREEN_NAME_ENTRY,
+     "NAME ENTRY",
      "NEW HIGH SCORE, its place and the name being entered (the last one kept comes first)",
-     false, false,
+     false,
+     false,
      "letters and digits type; up and down change the last letter; right adds one; left and "
      "cancel rub one out; fire ends",
-     {}, ACTION_NONE, "fire: the score is kept with the name, then GAME OVER or STAGE CLEAR"},
-    {SCREEN_WATCHING, "WATCHING",
-     "the replayed stage, with REPLAY and its speed on the panel", true, true,
-     "fire held: four times as fast; Pause: PAUSED", {}, ACTION_NONE,
+     {},
+     ACTION_NONE,
+     "fire: the score is kept with the name, then GAME OVER or STAGE CLEAR"},
+    {SCREEN_WATCHING,
+     "WATCHING",
+     "the replayed stage, with REPLAY and its speed on the panel",
+     true,
+     true,
+     "fire held: four times as fast; Pause: PAUSED",
+     {},
+     ACTION_NONE,
      "its end: REPLAY END; Pause: PAUSED"},
-    {SCREEN_REPLAY_END, "REPLAY END", "REPLAY OVER and the entries over the frozen field", false,
-     false, "up and down choose, fire chooses",
+    {SCREEN_REPLAY_END,
+     "REPLAY END",
+     "REPLAY OVER and the entries over the frozen field",
+     false,
+     false,
+     "up and down choose, fire chooses",
      {{"WATCH AGAIN", ACTION_WATCH_AGAIN, 0},
       {"TITLE", ACTION_TITLE, NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
-     ACTION_TITLE, "WATCH AGAIN: WATCHING from its start; TITLE or cancel: TITLE"},
-    {SCREEN_REPLAYS, "REPLAYS",
+     ACTION_TITLE,
+     "WATCH AGAIN: WATCHING from its start; TITLE or cancel: TITLE"},
+    {SCREEN_REPLAYS,
+     "REPLAYS",
      "the saved replays, newest first, with date, stage, difficulty, score and length; for "
      "the chosen one WATCH, DELETE and BACK",
-     false, false,
+     false,
+     false,
      "up and down choose a replay, fire opens its entries, then fire chooses; cancel goes back",
      {{"WATCH", ACTION_WATCH, 0}, {"DELETE", ACTION_DELETE, 0}, {"BACK", ACTION_BACK, 0}},
-     ACTION_BACK, "WATCH: WATCHING; DELETE: the replay is gone, the list stays; BACK: TITLE"},
+     ACTION_BACK,
+     "WATCH: WATCHING; DELETE: the replay is gone, the list stays; BACK: TITLE"},
 };
 
 const SScreenRow& screen_row(EScreen screen) {
@@ -279,7 +318,7 @@ void CScreenFlow::draw(CSpriteSheet* font) {
     case SCREEN_GAME_OVER:
     case SCREEN_STAGE_CLEAR:
     case SCREEN_NAME_ENTRY: {
-        centred(current == SCREEN_NAME_ENTRY    ? "NEW HIGH SCORE"
+        centred(current == SCREEN_NAME_ENTRY  ? "NEW HIGH SCORE"
                 : current == SCREEN_GAME_OVER ? "GAME OVER"
                                               : "STAGE CLEAR",
                 y, HEADING);
@@ -306,14 +345,14 @@ void CScreenFlow::draw(CSpriteSheet* font) {
         centred(listed.empty() ? "NO SAVED REPLAYS" : "SAVED REPLAYS", y, HEADING);
         y -= 28;
         const int shown = 9;
-        const int first = std::max(0, std::min(replay_choice - shown / 2,
-                                               static_cast<int>(listed.size()) - shown));
+        const int first = std::max(
+            0, std::min(replay_choice - shown / 2, static_cast<int>(listed.size()) - shown));
         for (int k = first; k < static_cast<int>(listed.size()) && k < first + shown; ++k) {
             const SReplayListing& replay = listed[static_cast<size_t>(k)];
             char line[96];
             const long long seconds = replay.frames / 60;
-            std::snprintf(line, sizeof line, "%-16s S%d %-6s %8s %3lld:%02lld",
-                          replay.date.c_str(), replay.stage,
+            std::snprintf(line, sizeof line, "%-16s S%d %-6s %8s %3lld:%02lld", replay.date.c_str(),
+                          replay.stage,
                           replay.difficulty >= 1 && replay.difficulty <= 3
                               ? DIFFICULTY_NAMES[replay.difficulty]
                               : "?",

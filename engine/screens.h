@@ -65,11 +65,11 @@ struct SScreenEntry {
 
 struct SScreenRow {
     EScreen screen;
-    const char* name;    // as the guide and the --debug lines show it
-    const char* drawn;   // what is on the screen, in words
-    bool world_steps;    // the world steps under it (else it stands still)
-    bool pause_opens;    // Pause opens the pause menu from it
-    const char* keys;    // the keys it takes, in words
+    const char* name;  // as the guide and the --debug lines show it
+    const char* drawn; // what is on the screen, in words
+    bool world_steps;  // the world steps under it (else it stands still)
+    bool pause_opens;  // Pause opens the pause menu from it
+    const char* keys;  // the keys it takes, in words
     SScreenEntry entries[5];
     EScreenAction cancel; // what cancel does (ACTION_NONE: nothing)
     const char* leads;    // where it leads, in words

@@ -53,8 +53,8 @@ const std::vector<std::string>& setting_names() {
             list.push_back(std::string("key_") + action_name(action));
         for (int action = 0; action < JOY_ACTION_COUNT; ++action)
             list.push_back(std::string("joy_") + joy_action_name(action));
-        for (const char* name :
-             {"sound_volume", "music_volume", "scale", "full_screen", "difficulty", "stage", "name"})
+        for (const char* name : {"sound_volume", "music_volume", "scale", "full_screen",
+                                 "difficulty", "stage", "name"})
             list.push_back(name);
         return list;
     }();
@@ -136,7 +136,8 @@ bool SSettings::set(const std::string& name, const std::string& value, std::stri
         stage = number;
     } else if (name == "name") {
         if (value.empty() || value.size() > 10 ||
-            value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!") != std::string::npos) {
+            value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!") !=
+                std::string::npos) {
             error = "name takes 1 to 10 of A-Z, 0-9, \".\", \"-\" and \"!\", not \"" + value + "\"";
             return false;
         }

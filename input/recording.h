@@ -7,7 +7,7 @@
 //   bytes 12..15 the seed of the random generator, unsigned 32-bit
 //   bytes 16..19 the stage played, unsigned 32-bit
 //   bytes 20..23 the difficulty, unsigned 32-bit (1 to 3)
-//   bytes 24..39 the version of the game that recorded it ("0.2.0"), padded
+//   bytes 24..39 the version of the game that recorded it ("0.3.0"), padded
 //                with zero bytes: a run plays the same only in the same
 //                version, so a recording from another one is refused
 //   then records of 11 bytes, whose last byte's bits 5 to 7 give the kind:

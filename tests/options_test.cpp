@@ -45,6 +45,27 @@ TEST(Options, EveryOptionTakesItsValue) {
     EXPECT_EQ(replaying.frames, 0);
 }
 
+// The usage names every option the game takes, in its synopsis and its
+// list, and ends with a line end; --version is one of them.
+TEST(Options, TheUsageNamesEveryOption) {
+    const std::string usage = usage_text();
+    ASSERT_FALSE(usage.empty());
+    EXPECT_EQ(usage.back(), '\n');
+    const char* const all[] = {"--headless",   "--frames",  "--seed",       "--record",
+                               "--replay",     "--report",  "--hash-every", "--lua-memory",
+                               "--time-limit", "--debug",   "--scale",      "--stage",
+                               "--difficulty", "--version", "--help"};
+    for (const char* option : all) {
+        SCOPED_TRACE(option);
+        const std::string word = std::string("[") + option;
+        EXPECT_NE(usage.find(word), std::string::npos) << "not in the synopsis";
+        EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << "not listed";
+    }
+    SOptions options;
+    std::string error;
+    EXPECT_EQ(parse_options({"--version"}, options, error), OPTIONS_VERSION);
+}
+
 TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
     SOptions options;
     std::string error;
