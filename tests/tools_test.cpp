@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -330,4 +331,62 @@ TEST_F(ShippedData, GroundIsAJpegThatTilesSeamlessly) {
     EXPECT_LE(column_step(w - 1, 0), widest_column);
     EXPECT_LE(row_step(h - 1, 0), widest_row);
     SDL_FreeSurface(ground);
+}
+
+namespace {
+
+// The relative luminance of sRGB bytes, and the contrast of two such.
+double luminance(uint8_t r, uint8_t g, uint8_t b) {
+    auto linear = [](uint8_t c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+// Every shipped bullet cell stays readable on every stage's ground: some of
+// its opaque pixels stand out by a contrast of 3 or more both from the
+// ground's usual brightness and from its brightest parts (the second
+// stage's glowing seams, whose orange once swallowed the orange bullets).
+TEST_F(ShippedData, EveryBulletCellStandsOutOnEveryGround) {
+    SDL_Surface* sheet = image("bullets.png");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->format->BytesPerPixel, 4);
+    for (const char* ground_name : {"grnd03.jpg", "ground2.jpg"}) {
+        SCOPED_TRACE(ground_name);
+        SDL_Surface* ground = image(ground_name);
+        ASSERT_NE(ground, nullptr);
+        std::vector<double> levels;
+        for (int y = 0; y < ground->h; ++y)
+            for (int x = 0; x < ground->w; ++x)
+                levels.push_back(luminance(channel(ground, x, y, 0), channel(ground, x, y, 1),
+                                           channel(ground, x, y, 2)));
+        std::sort(levels.begin(), levels.end());
+        const double usual = levels[levels.size() / 2];
+        const double brightest = levels[levels.size() * 99 / 100];
+        for (int cell = 0; cell < (sheet->w / 32) * (sheet->h / 32); ++cell) {
+            SCOPED_TRACE("cell " + std::to_string(cell));
+            double best_usual = 0, best_bright = 0;
+            const int x0 = (cell % (sheet->w / 32)) * 32, y0 = (cell / (sheet->w / 32)) * 32;
+            for (int y = y0; y < y0 + 32; ++y)
+                for (int x = x0; x < x0 + 32; ++x) {
+                    if (channel(sheet, x, y, 3) < 230)
+                        continue;
+                    const double l = luminance(channel(sheet, x, y, 0), channel(sheet, x, y, 1),
+                                               channel(sheet, x, y, 2));
+                    best_usual = std::max(best_usual, contrast(l, usual));
+                    best_bright = std::max(best_bright, contrast(l, brightest));
+                }
+            EXPECT_GE(best_usual, 3.0);
+            EXPECT_GE(best_bright, 3.0);
+        }
+        SDL_FreeSurface(ground);
+    }
+    SDL_FreeSurface(sheet);
 }

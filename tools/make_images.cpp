@@ -144,13 +144,18 @@ SColour palette(int i) {
 }
 
 // Enemy bullets, 32 x 32 cells, 8 per row: orbs, rice, two pulsing orbs
-// (animated), two spinning stars (animated).
+// (animated), two spinning stars (animated). Each has a dark rim between
+// its glow and its colour, so that it stays readable on a ground of its
+// own colour (the second stage's glowing seams).
+const SColour RIM = {0.05f, 0.03f, 0.08f, 1};
+
 bool make_bullets() {
     CCanvas c(256, 128);
     for (int i = 0; i < 8; ++i) {
         SColour col = palette(i);
         float x = i * 32 + 16;
         c.glow(x, 16, 15, rgb(col.r, col.g, col.b, 0.8f), 1.5f);
+        c.disc(x, 16, 11, RIM);
         c.disc(x, 16, 9, col);
         c.disc(x, 16, 6, mix(col, rgb(1, 1, 1), 0.8f));
         // Rice: points up, which the engine turns towards the direction of
@@ -159,6 +164,10 @@ bool make_bullets() {
         for (SPoint& p : rice)
             p.x += i * 32, p.y += 32;
         c.glow(x, 48, 14, rgb(col.r, col.g, col.b, 0.6f), 2);
+        std::vector<SPoint> rim = mirrored({{16, 1}, {9, 12}, {8, 20}, {12, 30}}, 16);
+        for (SPoint& p : rim)
+            p.x += i * 32, p.y += 32;
+        c.polygon(rim, RIM);
         c.polygon(rice, col);
         std::vector<SPoint> core = mirrored({{16, 8}, {14, 14}, {14, 21}, {15, 25}}, 16);
         for (SPoint& p : core)
@@ -171,11 +180,13 @@ bool make_bullets() {
             SColour col = k ? rgb(0.2f, 1, 0.9f) : rgb(1, 0.3f, 0.8f);
             float x = (k * 4 + f) * 32 + 16;
             c.glow(x, 80, 15, rgb(col.r, col.g, col.b, 0.9f), 1.2f);
+            c.disc(x, 80, pulse + 5.5f, RIM);
             c.ring(x, 80, pulse, pulse + 3.5f, col);
             c.disc(x, 80, pulse, rgb(1, 1, 1));
             SColour star_col = k ? rgb(0.4f, 1, 0.4f) : rgb(1, 0.9f, 0.2f);
             float sx = (k * 4 + f) * 32 + 16;
             c.glow(sx, 112, 15, rgb(star_col.r, star_col.g, star_col.b, 0.7f), 2);
+            c.polygon(star(sx, 112, 5, 15, 7.5f, f * (2 * PI / 5) / 4), RIM);
             c.polygon(star(sx, 112, 5, 13, 5.5f, f * (2 * PI / 5) / 4), star_col);
             c.disc(sx, 112, 4, rgb(1, 1, 1));
         }
