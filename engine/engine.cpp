@@ -220,6 +220,8 @@ void CEngine::run_pass() {
     // drawing takes more or less time from frame to frame, and showing it
     // only at the pacer's deadline puts frames on screen at even intervals.
     // (A frame's input is taken just before it is drawn either way.)
+    if (world.options.debug)
+        tell_screen();
     render();
     if (!world.options.headless)
         frame_manager->wait();
@@ -498,7 +500,7 @@ void CEngine::end_of_stage() {
     const int place = session.place_of(score);
     screens.set_end(cleared, next, score, place);
     // A replay follows the recorded run's screens, kept pass by pass.
-    if (place > 0 && !world.input.is_replaying()) {
+    if (score > 0 && place > 0 && !world.input.is_replaying()) {
         screens.begin_name(world.kept.settings.name);
         screens.enter(SCREEN_NAME_ENTRY);
         return;
@@ -516,9 +518,12 @@ void CEngine::still_pass() {
         act(screens.take(pass_menu_key, 0));
         return;
     }
-    // A letter or digit typed in this pass, for the name entry.
+    // A letter or digit typed in this pass, for the name entry; a key that
+    // works a menu (Z, X, the arrows, as bound) types nothing.
     char typed = 0;
-    if (pass_key.size() == 1 && std::isalnum(static_cast<unsigned char>(pass_key[0])))
+    if (pass_menu_key != MENU_NONE)
+        typed = 0;
+    else if (pass_key.size() == 1 && std::isalnum(static_cast<unsigned char>(pass_key[0])))
         typed = static_cast<char>(std::toupper(static_cast<unsigned char>(pass_key[0])));
     else if (pass_key == "period" || pass_key == "minus")
         typed = pass_key == "period" ? '.' : '-';
@@ -696,6 +701,27 @@ void CEngine::present() {
         return;
     world.window.present(screenshot_requested);
     screenshot_requested = false;
+}
+
+void CEngine::tell_screen() {
+    // The title and its settings speak for themselves.
+    if (screens.screen() == SCREEN_TITLE || screens.screen() == SCREEN_SETTINGS)
+        return;
+    std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
+    if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
+        lines.push_back("replay: " + screens.chosen_replay()->name);
+    if (screens.screen() == SCREEN_NAME_ENTRY)
+        lines.push_back("name: " + screens.name());
+    const std::vector<SScreenEntry> entries = screens.entries();
+    if (screens.choice() < static_cast<int>(entries.size()))
+        lines.push_back(std::string("chosen: ") +
+                        entries[static_cast<size_t>(screens.choice())].label);
+    // A new screen says all its lines, the same screen what changed.
+    const bool new_screen = told.empty() || told[0] != lines[0];
+    for (const std::string& line : lines)
+        if (new_screen || std::find(told.begin(), told.end(), line) == told.end())
+            game::log_line(line);
+    told = lines;
 }
 
 void CEngine::draw_panel_text() {

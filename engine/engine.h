@@ -169,6 +169,10 @@ class CEngine {
     // The keys as bound, the bombs, and REPLAY with its speed, on the panel
     // beside the playfield.
     void draw_panel_text();
+    // With --debug, the engine's screens say where they are, as the title
+    // script's do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay:
+    // NAME", "name: ACE".
+    void tell_screen();
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.
     void load_start_up();
@@ -204,6 +208,7 @@ class CEngine {
     CScreenFlow screens;
     CQuadBatch panel_batch;
     bool extra_before = false;
+    std::vector<std::string> told; // what tell_screen last said
     bool fast_replay = false;
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;

@@ -43,10 +43,13 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     : options(options), kept(kept), input(input), window(window), sound(sound) {
     while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
         ++stages;
+    // A data set with a title has it whatever stage the game started on
+    // (--stage): TITLE always reaches it.
     title_screen = !options.headless && options.record.empty() && options.replay.empty() &&
-                   options.stage == 0 && data_exists("title.luc");
-    current_stage = title_screen ? 0 : std::max(1, input.get_stage());
-    current_difficulty = title_screen ? kept.settings.difficulty : input.get_difficulty();
+                   data_exists("title.luc");
+    const bool on_title = title_screen && options.stage == 0;
+    current_stage = on_title ? 0 : std::max(1, input.get_stage());
+    current_difficulty = on_title ? kept.settings.difficulty : input.get_difficulty();
 }
 
 CGameSession::ERequest CGameSession::take_request() {

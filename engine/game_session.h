@@ -36,9 +36,9 @@ class CGameSession : public IGameServices {
         REQUEST_REPLAYS, // the replay chooser
     };
 
-    // Counts the data set's stages and decides whether the title screen
-    // comes first (a window, neither --stage nor a recording to make or
-    // play, and a data set with a "title" script).
+    // Counts the data set's stages and decides whether there is a title
+    // screen (a window, no recording to make or play, and a data set with a
+    // "title" script) and whether it comes first (no --stage).
     CGameSession(const SOptions& options, SKept& kept, CRunInput& input, CWindow& window,
                  CBoomBox& sound);
     CGameSession(const CGameSession&) = delete;

@@ -55,7 +55,7 @@ bool start_video() {
     // back to a text-mode driver that has no OpenGL.
     if (display && *display && !std::getenv("SDL_VIDEODRIVER"))
         SDL_putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
-    const int tries = display && *display ? 10 : 1;
+    const int tries = display && *display ? 6 : 1;
     Display* held = nullptr;
     Uint32 pause = 50;
     bool started = false;

@@ -10,7 +10,7 @@ struct SPlayState {
     int god_mode = 0; // frames left; a negative count never runs out
     bool weapon_lockdown = false;
     bool restart_requested = false;
-    int bombs = 0;          // bombs in stock (the hero script sets how many)
-    int bomb_guard = 0;     // frames left of the last bomb's cover
+    int bombs = 0;           // bombs in stock (the hero script sets how many)
+    int bomb_guard = 0;      // frames left of the last bomb's cover
     bool bomb_asked = false; // a script asked for a bomb (bomb_fire)
 };

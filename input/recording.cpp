@@ -87,10 +87,9 @@ void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuard
 }
 
 void append_menu_pass(std::vector<unsigned char>& out, const SMenuPass& pass) {
-    const unsigned char record[RECORD_SIZE] = {pass.screen, pass.key,
-                                               static_cast<unsigned char>(pass.typed),
-                                               0, 0, 0, 0, 0, 0, 0,
-                                               static_cast<unsigned char>(3 << KIND_SHIFT)};
+    const unsigned char record[RECORD_SIZE] = {
+        pass.screen, pass.key, static_cast<unsigned char>(pass.typed),     0, 0, 0, 0, 0,
+        0,           0,        static_cast<unsigned char>(3 << KIND_SHIFT)};
     out.insert(out.end(), record, record + RECORD_SIZE);
 }
 

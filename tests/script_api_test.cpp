@@ -100,8 +100,8 @@ TEST(ScriptApi, RowsAreWellFormed) {
 // fewer than it requires, with "table", the first one a table.
 std::string call_with(const bind::SScriptFunction& row, const char* wrong = nullptr) {
     std::string call = std::string(row.name) + "(";
-    const int count = wrong && std::string(wrong) == "fewer" ? row.required_count() - 1
-                                                             : row.argument_count();
+    const int count =
+        wrong && std::string(wrong) == "fewer" ? row.required_count() - 1 : row.argument_count();
     for (int k = 0; k < count; ++k) {
         if (k > 0)
             call += ", ";
@@ -152,8 +152,9 @@ TEST(ScriptApi, EveryCallWithWrongArgumentsRaisesAndChangesNothing) {
         return state_hash(the::level()) + " " +
                std::to_string(the::level().particles.get_particles().size()) + " " +
                std::to_string(the::level().bullets.proto_count()) + " " +
-               std::to_string(testing_support::CTestWorld::current().get_world().sound.sound_slots()) + " " +
-               std::to_string(the::play().god_mode) + " " +
+               std::to_string(
+                   testing_support::CTestWorld::current().get_world().sound.sound_slots()) +
+               " " + std::to_string(the::play().god_mode) + " " +
                std::to_string(the::play().restart_requested) + " " +
                std::to_string(the::background().speed_x);
     };

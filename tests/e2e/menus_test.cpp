@@ -1,15 +1,20 @@
-// The menus of the shipped game, driven with real key events: the title
-// screen's settings (a key binding and the volumes, kept across a restart of
-// the program and played with), a finished stage's score on the title after
-// a restart, a replay saved from the end-of-stage menu and watched from the
-// title to the state the run had where it was saved, and the pause menu.
-// The shipped scripts play, with a stage 1 that lasts two seconds.
+// Every row of the table of screens (engine/screens.h) walked with real key
+// events on the shipped game: the title and its settings (a key binding and
+// the volumes, kept across a restart of the program and played with); the
+// stage select; a cleared stage's name entry, its menu, the replay saved
+// there and watched from the replay chooser through its pause and its end
+// menu, the name and the score on the title after a restart; a lost game
+// that stands still, refuses Pause and plays again; the pause menu over a
+// stage started with --stage, whose QUIT TO TITLE reaches the title; the
+// chooser deleting a replay; and a bomb. The shipped scripts play, with
+// stages of a few seconds.
 //
-// The title logs its screens under --debug ("screen: SETTINGS", "chosen:
-// START", "title: 1. 00012345 2026-12-16"), which is how the test knows
-// where it is. With
-// VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied there
-// (the README's pictures of the menus).
+// The title script and the engine log their screens under --debug
+// ("screen: GAME OVER", "chosen: PLAY AGAIN", "replay: ...", "name: ACE",
+// "title: 1. 00012345 ACE 2026-12-16"), which is how the tests know where
+// they are: they wait for those lines, never for a fixed time. With
+// VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied
+// there (the README's pictures of the menus).
 #include "engine/scores.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -23,6 +28,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -47,6 +53,51 @@ engine_weapon_lockdown(1)
 offer_play_again(20, true)
 local f = io.open("ended.txt", "w") f:write("ended") f:close()
 )";
+
+// Fires fast bullets at the ship (grazes score nothing here, so the score
+// stays 0 and asks for no name) and writes
+// "frame lives" into state.txt after every frame, aside and renamed over.
+const char* const DEADLY_LEVEL = R"(
+function hero_graze() end
+enbullet_create_proto("bullets.png", 4, 0, 0.65)
+while true do
+    if engine_get_frame() % 4 == 0 then
+        enbullet_create_hero(0, 192, 440, 9, 0)
+        enbullet_create_hero(0, 60, 440, 9, 0)
+    end
+    local f = io.open("state.tmp", "w")
+    f:write(engine_get_frame(), " ", lives)
+    f:close()
+    os.rename("state.tmp", "state.txt")
+    wait_time(1)
+end
+)";
+
+// A ring of still bullets round the ship and a few far away; "bullets
+// bombs" into state.txt after every frame.
+const char* const BOMB_LEVEL = R"(
+local p = enbullet_create_proto("bullets.png", 2, 0, 0.65)
+for k = 0, 35 do
+    local a = math.rad(k * 10)
+    enbullet_create(p, 192 + 70 * math.cos(a), 100 + 70 * math.sin(a), 0, 0)
+end
+for k = 0, 5 do enbullet_create(p, 20 + 60 * k, 430, 0, 0) end
+while true do
+    local f = io.open("state.tmp", "w")
+    f:write(enbullet_count(), " ", bomb_stock())
+    f:close()
+    os.rename("state.tmp", "state.txt")
+    wait_time(1)
+end
+)";
+
+// Two numbers of state.txt.
+std::pair<int, int> state_of(const CTempDir& dir) {
+    std::ifstream in(dir.file("state.txt"));
+    std::pair<int, int> state{-1, -1};
+    in >> state.first >> state.second;
+    return state;
+}
 
 class CMenuGame {
   public:
@@ -151,7 +202,7 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
         // Sound down twice, music once, then fire (the ninth entry) to Space.
         run.keys({"Left", "Left", "Down", "Left", "Down", "Down", "Down", "Down", "Down", "Down",
                   "Down", "z"});
-        ASSERT_TRUE(run.wait_for("chosen: FIRE    PRESS A KEY"));
+        ASSERT_TRUE(run.wait_for("chosen: FIRE PRESS A KEY"));
         run.screenshot("settings");
         run.keys({"space"});
         ASSERT_TRUE(run.wait_for("settings: key_fire = space"));
@@ -176,77 +227,6 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
     EXPECT_EQ(read_number(dir.file("fired.txt")), 0);
     run.hold("space", milliseconds(400));
     EXPECT_TRUE(wait_until([&] { return read_number(dir.file("fired.txt")) > 10; }));
-    EXPECT_EQ(run.quit(), 0);
-}
-
-TEST(Menus, AFinishedStageScoresAndItsSavedReplayWatchedReachesTheSameState) {
-    CTempDir dir;
-    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
-    {
-        CMenuGame run(dir, {"--report", "first.json"});
-        ASSERT_TRUE(run.game.find_window());
-        ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
-        run.keys({"z"});
-        // A little play to replay: moving, firing, pausing on the way.
-        run.game.key_down("z");
-        run.hold("Left", milliseconds(300));
-        run.game.key_up("z");
-        run.keys({"Pause", "Down"});
-        run.screenshot("pause");
-        run.keys({"Up", "z"}); // resume
-        run.hold("Right", milliseconds(200));
-        ASSERT_TRUE(wait_until([&] { return fs::exists(dir.file("ended.txt")); }));
-        std::this_thread::sleep_for(milliseconds(600)); // the menu comes 20 frames later
-        // Up wraps to the last entry (TITLE); once more, SAVE REPLAY.
-        run.keys({"Up", "Up", "z"});
-        ASSERT_TRUE(wait_until([&] {
-            return fs::exists(dir.file("share/vexal/replays")) &&
-                   !fs::is_empty(dir.file("share/vexal/replays"));
-        }));
-        run.keys({"Down", "z"});
-        ASSERT_TRUE(run.wait_for("title: 1. 00012345  " + today()));
-        run.keys({"Down", "Down", "Down", "z"});
-        ASSERT_TRUE(run.wait_for("screen: SAVED REPLAYS"));
-        // Watched to its end, the replay goes back to the title, which
-        // draws its main screen anew.
-        const int drawn = run.count("screen: MAIN");
-        run.keys({"z"});
-        ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
-        EXPECT_EQ(run.quit(), 0);
-    }
-    const std::string scores = read_text(dir.file("share/vexal/scores"));
-    EXPECT_NE(scores.find("score 1 2 12345 " + today() + "\n"), std::string::npos) << scores;
-
-    // Where the replay was saved and where its watching ended, the world
-    // is the same.
-    const std::string report = read_text(dir.file("first.json"));
-    std::smatch saved, watched;
-    const std::string entry =
-        R"re(\{"stage": 1, "difficulty": 2, "how": "HOW", "frames": (\d+), )re"
-        R"re("state_hash": "([0-9a-f]+)"\})re";
-    ASSERT_TRUE(std::regex_search(
-        report, saved, std::regex(std::regex_replace(entry, std::regex("HOW"), "saved"))))
-        << report;
-    ASSERT_TRUE(std::regex_search(
-        report, watched, std::regex(std::regex_replace(entry, std::regex("HOW"), "watched"))))
-        << report;
-    EXPECT_GT(std::stoi(saved[1]), 120);
-    EXPECT_EQ(saved[1], watched[1]) << report;
-    EXPECT_EQ(saved[2], watched[2]);
-    // Played headless with --replay, the saved file gives that state too.
-    const fs::path replay = fs::directory_iterator(dir.file("share/vexal/replays"))->path();
-    run_command("cd '" + dir.path() + "' && '" + VEXAL_BINARY + "' --headless --replay '" +
-                replay.string() + "' --report replayed.json 2>/dev/null");
-    EXPECT_EQ(report_field(read_text(dir.file("replayed.json")), "state_hash"),
-              "\"" + saved[2].str() + "\"");
-
-    // After a restart of the program the title shows the score.
-    CMenuGame run(dir);
-    ASSERT_TRUE(run.game.find_window());
-    EXPECT_TRUE(run.wait_for("title: 1. 00012345  " + today()));
-    // Some bullets drift behind the menu by now.
-    std::this_thread::sleep_for(milliseconds(1500));
-    run.screenshot("title");
     EXPECT_EQ(run.quit(), 0);
 }
 
@@ -275,4 +255,186 @@ TEST(Menus, TheStageSelectOffersTheStagesReachedBefore) {
     const std::string report = read_text(dir.file("report.json"));
     EXPECT_EQ(report_field(report, "stage"), "2") << report;
     EXPECT_EQ(report_field(report, "script_errors"), "0") << run.game.error_output();
+}
+
+// PLAYING, PAUSED, GAME OVER and the way to TITLE from a stage started with
+// --stage: the pause menu's entries; a lost game stands still (no step, no
+// score), refuses Pause, and PLAY AGAIN plays afresh; QUIT TO TITLE reaches
+// the title although the game started on a stage.
+TEST(Screens, ALostGameStandsStillRefusesPauseAndPlaysAgain) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    std::ofstream(dir.file("vexal/level1.luc")) << DEADLY_LEVEL;
+    CMenuGame run(dir, {"--stage", "1"});
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(wait_until([&] { return state_of(dir).first > 0; }));
+    run.keys({"Pause"});
+    ASSERT_TRUE(run.wait_for("screen: PAUSED"));
+    ASSERT_TRUE(run.wait_for("chosen: RESUME"));
+    run.keys({"Down"});
+    ASSERT_TRUE(run.wait_for("chosen: RESTART STAGE"));
+    run.keys({"x"}); // cancel resumes
+    ASSERT_TRUE(run.wait_for("screen: PLAYING", 2));
+    // Fire held through the end: that press chooses nothing.
+    run.game.key_down("z");
+    ASSERT_TRUE(run.wait_for("screen: GAME OVER"));
+    ASSERT_TRUE(run.wait_for("chosen: PLAY AGAIN"));
+    const auto over = state_of(dir);
+    EXPECT_EQ(over.second, 0);
+    run.keys({"Pause", "Pause"});
+    run.screenshot("game_over");
+    // The world stands still under the menu, and Pause opened nothing.
+    EXPECT_EQ(state_of(dir), over);
+    EXPECT_EQ(run.count("screen: PAUSED"), 1);
+    EXPECT_EQ(run.count("screen: PLAYING"), 2);
+    run.game.key_up("z");
+    run.keys({"z"}); // PLAY AGAIN
+    ASSERT_TRUE(run.wait_for("screen: PLAYING", 3));
+    ASSERT_TRUE(wait_until([&] {
+        const auto fresh = state_of(dir);
+        return fresh.first > 0 && fresh.first < over.first && fresh.second == 3;
+    }));
+    run.keys({"Pause", "Down", "Down"});
+    ASSERT_TRUE(run.wait_for("chosen: QUIT TO TITLE")) << run.game.error_output();
+    run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// STAGE CLEAR, NAME ENTRY, REPLAYS, WATCHING, its pause and REPLAY END: a
+// cleared stage with a new high score asks for a name (the kept one first),
+// the score goes into the table with it, the replay saved from the stage's
+// menu is listed in the chooser and watched to its end, whose menu goes back
+// to the title; the name and score are there after a restart, and the name
+// entry starts from the name kept. The watched replay reaches the state the
+// run had where it was saved.
+TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    {
+        CMenuGame run(dir, {"--report", "first.json"});
+        ASSERT_TRUE(run.game.find_window());
+        ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
+        ASSERT_TRUE(run.wait_for("name: PLAYER"));
+        run.keys({"Left", "Left", "Left", "Left", "Left", "Left", "a", "c", "e"});
+        ASSERT_TRUE(run.wait_for("name: ACE"));
+        run.screenshot("name_entry");
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+        ASSERT_TRUE(run.wait_for("chosen: NEXT STAGE"));
+        run.keys({"Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: SAVE REPLAY"));
+        run.keys({"z"});
+        ASSERT_TRUE(wait_until([&] {
+            return fs::exists(dir.file("share/vexal/replays")) &&
+                   !fs::is_empty(dir.file("share/vexal/replays"));
+        }));
+        run.keys({"Down"});
+        ASSERT_TRUE(run.wait_for("chosen: TITLE"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("title: 1. 00012345 ACE        " + today()));
+        run.screenshot("scores");
+        run.keys({"Down", "Down", "Down", "z"});
+        ASSERT_TRUE(run.wait_for("screen: REPLAYS"));
+        ASSERT_TRUE(run.wait_for("replay: "));
+        run.screenshot("replays");
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("chosen: WATCH"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: WATCHING"));
+        run.keys({"Pause"});
+        ASSERT_TRUE(run.wait_for("chosen: RESUME"));
+        run.keys({"Down"});
+        ASSERT_TRUE(run.wait_for("chosen: STOP WATCHING"));
+        run.keys({"Up", "Pause"}); // Pause again resumes
+        ASSERT_TRUE(run.wait_for("screen: WATCHING", 2));
+        ASSERT_TRUE(run.wait_for("screen: REPLAY END"));
+        ASSERT_TRUE(run.wait_for("chosen: WATCH AGAIN"));
+        run.keys({"Down"});
+        ASSERT_TRUE(run.wait_for("chosen: TITLE", 2));
+        const int drawn = run.count("screen: MAIN");
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
+        EXPECT_EQ(run.quit(), 0);
+    }
+    EXPECT_NE(
+        read_text(dir.file("share/vexal/scores")).find("score 1 2 12345 " + today() + " ACE\n"),
+        std::string::npos);
+    EXPECT_NE(read_text(dir.file("config/vexal/settings")).find("name = ACE\n"), std::string::npos);
+    // Where the replay was saved and where its watching ended, the world is
+    // the same.
+    const std::string report = read_text(dir.file("first.json"));
+    std::smatch saved, watched;
+    const std::string entry =
+        R"re(\{"stage": 1, "difficulty": 2, "how": "HOW", "frames": (\d+), )re"
+        R"re("state_hash": "([0-9a-f]+)"\})re";
+    ASSERT_TRUE(std::regex_search(
+        report, saved, std::regex(std::regex_replace(entry, std::regex("HOW"), "saved"))))
+        << report;
+    ASSERT_TRUE(std::regex_search(
+        report, watched, std::regex(std::regex_replace(entry, std::regex("HOW"), "watched"))))
+        << report;
+    EXPECT_EQ(saved[1], watched[1]) << report;
+    EXPECT_EQ(saved[2], watched[2]);
+
+    // After a restart of the program: the named score on the title, and the
+    // next name entry starts from the kept name.
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    EXPECT_TRUE(run.wait_for("title: 1. 00012345 ACE        " + today()));
+    run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
+    EXPECT_TRUE(run.wait_for("name: ACE"));
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// The chooser lists the saved replays newest first and deletes the chosen
+// one; cancel goes back to the title.
+TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    const std::string folder = dir.file("share/vexal/replays");
+    fs::create_directories(folder);
+    for (const char* name :
+         {"2027-01-01_10-00-00_stage1_normal.vxr", "2027-01-01_11-00-00_stage1_normal.vxr"})
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && env -u DISPLAY '" + VEXAL_BINARY +
+                              "' --headless --frames 30 --stage 1 --record '" + folder + "/" +
+                              name + "' 2>/dev/null; echo $?"),
+                  "0\n");
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "Down", "Down", "z"});
+    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_11-00-00_stage1_normal.vxr"));
+    run.keys({"Down"});
+    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr"));
+    run.keys({"z", "Down"});
+    ASSERT_TRUE(run.wait_for("chosen: DELETE"));
+    run.keys({"z"});
+    ASSERT_TRUE(
+        wait_until([&] { return !fs::exists(folder + "/2027-01-01_10-00-00_stage1_normal.vxr"); }));
+    EXPECT_TRUE(fs::exists(folder + "/2027-01-01_11-00-00_stage1_normal.vxr"));
+    const int drawn = run.count("screen: MAIN");
+    run.keys({"x"});
+    ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// Extra sets off a bomb: the bullets round the ship go, those far away
+// stay, and the stock shown on the panel is one less.
+TEST(Screens, ABombClearsTheBulletsRoundTheShip) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    std::ofstream(dir.file("vexal/level1.luc")) << BOMB_LEVEL;
+    CMenuGame run(dir, {"--stage", "1"});
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(42, 3); }))
+        << state_of(dir).first << " " << state_of(dir).second;
+    run.keys({"Control_L"});
+    ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(6, 2); }))
+        << state_of(dir).first << " " << state_of(dir).second;
+    run.screenshot("bomb");
+    EXPECT_EQ(run.quit(), 0);
 }

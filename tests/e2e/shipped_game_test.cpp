@@ -95,6 +95,18 @@ void copy_staged_data(const std::string& directory) {
     fs::copy(BUILD_DIR + "/data/vexal", directory + "/vexal", fs::copy_options::recursive);
 }
 
+// The staged data with the ship never hit in every stage: a lost game
+// stands the field still and ends a headless run, and these tests look at
+// the stages playing on.
+void copy_invulnerable_data(const std::string& directory) {
+    copy_staged_data(directory);
+    for (const char* level : {"level1.luc", "level2.luc"}) {
+        const std::string path = directory + "/vexal/" + level;
+        const std::string source = read_text(path);
+        std::ofstream(path) << "engine_god_mode(-1) " << source;
+    }
+}
+
 // A level that exercises the shipped hero script and sheets deterministically
 // and records every frame: bullets aimed at the resting hero hit and graze
 // it, and the hero script counts lives and grazes. It ends by writing "end".
@@ -159,7 +171,7 @@ std::string play_probe(const std::string& directory) {
 TEST(ShippedGame, PlaysAMinuteQuietlyWithABusyLitPlayfieldAndSound) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
-    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    copy_invulnerable_data(dir.path());
     CGameProcess game(dir.path(),
                       {{"SDL_AUDIODRIVER", "disk"},
                        {"SDL_DISKAUDIOFILE", dir.file("audio.raw")},
@@ -263,7 +275,7 @@ TEST(ShippedGame, PackedArchiveAndDirectoryPlayTheSame) {
 TEST(ShippedGame, EveryStagePlaysAtEveryDifficulty) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
-    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    copy_invulnerable_data(dir.path());
     for (int stage = 1; stage <= 2; ++stage) {
         long peak[4] = {0, 0, 0, 0};
         for (int difficulty = 1; difficulty <= 3; ++difficulty) {
