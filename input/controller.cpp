@@ -17,6 +17,7 @@ CController::~CController() {
 
 void CController::save_old() {
     menu_pass_taps.clear();
+    extra_tapped = false;
     old_focus = held(BUTTON_FOCUS);
     old_fire = held(BUTTON_FIRE);
 }
@@ -100,6 +101,8 @@ void CController::button(EButton which, bool is_pressed) {
 }
 
 void CController::play_button(EButton which, bool is_pressed) {
+    if (is_pressed && which == BUTTON_EXTRA)
+        extra_tapped = true;
     if (is_pressed)
         pressed.insert(which);
     else
@@ -153,6 +156,6 @@ SControllerState CController::get_state() const {
     state.speed = speed;
     state.focus = edge(held(BUTTON_FOCUS), old_focus);
     state.fire = edge(held(BUTTON_FIRE), old_fire);
-    state.extra = held(BUTTON_EXTRA);
+    state.extra = held(BUTTON_EXTRA) || extra_tapped;
     return state;
 }

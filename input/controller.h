@@ -96,4 +96,7 @@ class CController {
     float speed = 0;
     bool old_fire = false;
     bool old_focus = false;
+    // Extra went down during this pass: a bomb is one press, and a tap let
+    // go again before the pass looked (a slow frame) still counts.
+    bool extra_tapped = false;
 };

@@ -123,7 +123,16 @@ TEST(Controller, EdgeStatesCompareWithTheStartOfThePass) {
             EXPECT_EQ(key == SDLK_z ? state.focus : state.fire, 0);
         }
     }
+    // Extra is a press (a bomb): one let go again within the pass still
+    // counts in that pass, and only in that one; held, it stays on.
+    controller.save_old();
     controller.button(SDLK_LCTRL, true);
+    controller.button(SDLK_LCTRL, false);
+    EXPECT_TRUE(controller.get_state().extra);
+    controller.save_old();
+    EXPECT_FALSE(controller.get_state().extra);
+    controller.button(SDLK_LCTRL, true);
+    controller.save_old();
     EXPECT_TRUE(controller.get_state().extra);
     controller.button(SDLK_LCTRL, false);
     EXPECT_FALSE(controller.get_state().extra);

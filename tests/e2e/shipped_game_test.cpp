@@ -294,3 +294,28 @@ TEST(ShippedGame, EveryStagePlaysAtEveryDifficulty) {
         EXPECT_LT(peak[2], peak[3]) << "stage " << stage;
     }
 }
+
+// A newcomer who holds still at the start on Easy (a headless run presses
+// nothing; a hit with a bomb in stock sets one off on Easy) outlives each
+// stage's first wave, which ends by 0:23; on Normal the same player does
+// not, so the run shows what Easy gives.
+TEST(ShippedGame, EasyCarriesAPlayerWhoHoldsStillThroughTheFirstWave) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir dir;
+    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    const int first_wave = 1400;
+    for (int stage = 1; stage <= 2; ++stage) {
+        long frames[3] = {0, 0, 0};
+        for (int difficulty = 1; difficulty <= 2; ++difficulty) {
+            const std::string errors = run_command(
+                "cd '" + dir.path() + "' && '" + VEXAL_BINARY + "' --headless --seed 5 --frames " +
+                std::to_string(first_wave) + " --stage " + std::to_string(stage) +
+                " --difficulty " + std::to_string(difficulty) + " --report r.json 2>&1");
+            const std::string text = read_text(dir.file("r.json"));
+            EXPECT_EQ(report_field(text, "script_errors"), "0") << errors;
+            frames[difficulty] = std::stol(report_field(text, "frames"));
+        }
+        EXPECT_EQ(frames[1], first_wave) << "stage " << stage << " on Easy";
+        EXPECT_LT(frames[2], first_wave) << "stage " << stage << " on Normal";
+    }
+}
