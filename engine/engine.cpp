@@ -497,10 +497,11 @@ void CEngine::end_of_stage() {
         return;
     }
     const bool next = cleared && session.stage() < session.stage_count();
-    const int place = session.place_of(score);
+    // A score of nothing is no high score: no place shown, no name asked.
+    const int place = score > 0 ? session.place_of(score) : 0;
     screens.set_end(cleared, next, score, place);
     // A replay follows the recorded run's screens, kept pass by pass.
-    if (score > 0 && place > 0 && !world.input.is_replaying()) {
+    if (place > 0 && !world.input.is_replaying()) {
         screens.begin_name(world.kept.settings.name);
         screens.enter(SCREEN_NAME_ENTRY);
         return;

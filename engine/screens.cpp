@@ -191,8 +191,11 @@ EScreenAction CScreenFlow::take(int key, char typed) {
         switch (key) {
         case MENU_UP:
         case MENU_DOWN: {
-            if (typed_name.empty())
+            // On an empty name the arrows start with the first letter.
+            if (typed_name.empty()) {
                 typed_name += letters[0];
+                return ACTION_NONE;
+            }
             const char* at = std::strchr(letters, typed_name.back());
             int index = at ? static_cast<int>(at - letters) : 0;
             index = (index + (key == MENU_UP ? 1 : count - 1)) % count;
@@ -305,9 +308,6 @@ void CScreenFlow::draw(CSpriteSheet* font) {
         CLabel(FIELD_WIDTH / 2 - static_cast<int>(line.size()) * advance / 2, y, line, font, 0)
             .draw(batch, colour);
     };
-    auto at = [&](const std::string& line, int x, int y, const RGBAcolour& colour) {
-        CLabel(x, y, line, font, 0).draw(batch, colour);
-    };
     // The menus stand in the lower half of the field, under the banners
     // and captions that stages show at its middle.
     int y = 196;
@@ -351,14 +351,14 @@ void CScreenFlow::draw(CSpriteSheet* font) {
             const SReplayListing& replay = listed[static_cast<size_t>(k)];
             char line[96];
             const long long seconds = replay.frames / 60;
-            std::snprintf(line, sizeof line, "%-16s S%d %-6s %8s %3lld:%02lld", replay.date.c_str(),
+            std::snprintf(line, sizeof line, "%-16s S%d %-6s %7s %2lld:%02lld", replay.date.c_str(),
                           replay.stage,
                           replay.difficulty >= 1 && replay.difficulty <= 3
                               ? DIFFICULTY_NAMES[replay.difficulty]
                               : "?",
                           replay.score >= 0 ? std::to_string(replay.score).c_str() : "-",
                           seconds / 60, seconds % 60);
-            at(line, 6, y, k == replay_choice ? CHOSEN : PLAIN);
+            centred(line, y, k == replay_choice ? CHOSEN : PLAIN);
             y -= 20;
         }
         y = 150;
