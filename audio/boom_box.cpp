@@ -125,20 +125,21 @@ void CBoomBox::destroy_sound(unsigned id) {
     sounds[id].reset();
 }
 
-void CBoomBox::play_sound(unsigned id) {
+bool CBoomBox::play_sound(unsigned id) {
     if (disabled || id >= sounds.size())
-        return;
+        return true;
     std::shared_ptr<CSound> sound = sounds[id];
     if (!sound || silent)
-        return;
+        return true;
     int channel = sound->play();
     if (channel < 0)
-        return;
+        return !sound->chunk;
     if (static_cast<size_t>(channel) >= channels.size()) {
         game::log_line("Panic: unexpected channel number " + std::to_string(channel));
         std::abort();
     }
     channels[static_cast<size_t>(channel)] = std::move(sound);
+    return true;
 }
 
 int CBoomBox::play_music(SDL_RWops* stream) {

@@ -54,7 +54,9 @@ class CBoomBox {
     // Reads the whole sound from the stream (the caller closes it).
     unsigned create_sound(SDL_RWops* stream);
     void destroy_sound(unsigned id);
-    void play_sound(unsigned id);
+    // False when a loaded sound could not be played (every channel busy):
+    // the mixer has said why.
+    bool play_sound(unsigned id);
     // Takes the stream over; replaces and stops the current music even when
     // the new one fails to load. 0 when the new music started (or, for a
     // silent box, loaded).

@@ -72,6 +72,10 @@ std::string place(lua_State* state);
 // Did you load it properly?" (with --debug, after the script's place).
 void require_sheet(lua_State* state, const char* name);
 
+// Raises "incorrect proto" for a prototype number that names none; with
+// --debug the report of the error adds the number and the numbers there are.
+[[noreturn]] void incorrect_proto(CCall& call, long long number);
+
 // Whether the host of the calling state runs with --debug.
 bool debugging(lua_State* state);
 

@@ -46,7 +46,7 @@ CPatternManager& runnable(CCall& call) {
     const SEnBulletProto* prototype =
         call.bound.bullets->get_proto(static_cast<unsigned>(call.integer(1)));
     if (!prototype)
-        throw CScriptError("incorrect proto");
+        incorrect_proto(call, call.integer(1));
     require_sheet(call.state, prototype->sheet.c_str());
     return patterns;
 }

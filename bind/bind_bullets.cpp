@@ -5,6 +5,8 @@
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
 #include "graphics/sprite.h"
+#include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
 
 namespace bind {
 
@@ -25,11 +27,20 @@ void require_proto_sheet(CCall& call, int proto) {
 // does not exist.
 void made(CCall& call, unsigned id, bool ok) {
     if (!ok)
-        throw CScriptError("incorrect proto");
+        incorrect_proto(call, call.integer(0));
     call.results.integer(id);
 }
 
 void enbullet_create_proto(CCall& call) {
+    // Bullets of it end the game while its sheet is not loaded; said here,
+    // at the line that made the mistake, rather than only at the first
+    // bullet's.
+    if (!call.bound.sheets->find_sheet(call.text(0)))
+        if (CScript* host = CScript::host_of(call.state))
+            host->warn(call.state, std::string("enbullet_create_proto: the sheet \"") +
+                                       call.text(0) +
+                                       "\" is not loaded (spritesheet_load it before a bullet "
+                                       "of this prototype is made)");
     call.results.integer(call.bound.bullets->create_proto(
         call.text(0), call.integer(1), call.integer(2) == 1 ? 1 : 0, call.number(3)));
 }
@@ -109,7 +120,7 @@ void enbullet_get_vector(CCall& call) {
 SEnBulletProto& proto_of(CCall& call) {
     SEnBulletProto* prototype = call.bound.bullets->edit_proto(id_of(call.integer(0)));
     if (!prototype)
-        throw CScriptError("incorrect proto");
+        incorrect_proto(call, call.integer(0));
     return *prototype;
 }
 
@@ -256,11 +267,13 @@ const SScriptFunction ROWS[] = {
     {"enbullet_proto_set_radius",
      enbullet_proto_set_radius,
      {PROTO,
-      {"hit", ARGUMENT_NUMBER, "pixels; negative = the default"},
-      {"graze", ARGUMENT_NUMBER, "pixels; negative = the default"}},
+      {"hit", ARGUMENT_NUMBER, "the bullet's own hit radius in pixels; negative = the default"},
+      {"graze", ARGUMENT_NUMBER,
+       "the bullet's own graze radius in pixels; negative = the default"}},
      true,
      "",
-     "The hit and graze radius of bullets of the prototype made afterwards."},
+     "The bullet's own radii, for bullets of the prototype made afterwards: a hit within hit + 3 "
+     "pixels of the hero's centre, a graze within graze + 16."},
     {"enbullet_proto_set_facing",
      enbullet_proto_set_facing,
      {PROTO,

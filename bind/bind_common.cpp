@@ -6,6 +6,7 @@
 #include "base/geometry.h"
 #include "base/layer.h"
 #include "base/log.h"
+#include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
@@ -81,6 +82,19 @@ void require_sheet(lua_State* state, const char* name) {
         return;
     game::log_line(place(state) + "could not find " + name + "! Did you load it properly?");
     game::fatal_exit();
+}
+
+void incorrect_proto(CCall& call, long long number) {
+    CScript* host = CScript::host_of(call.state);
+    if (host && host->is_debug()) {
+        const std::size_t count = call.bound.bullets->proto_count();
+        host->note_error_detail(
+            "incorrect proto",
+            std::string(call.function.name) + " was given prototype " + std::to_string(number) +
+                (count == 0 ? std::string("; no prototype is made yet")
+                            : "; the prototypes are 0 to " + std::to_string(count - 1)));
+    }
+    throw CScriptError("incorrect proto");
 }
 
 bool debugging(lua_State* state) {

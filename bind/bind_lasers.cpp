@@ -21,7 +21,7 @@ const SEnBulletProto& laser_proto(CCall& call) {
     const SEnBulletProto* prototype =
         call.bound.bullets->get_proto(static_cast<unsigned>(call.integer(0)));
     if (!prototype)
-        throw CScriptError("incorrect proto");
+        incorrect_proto(call, call.integer(0));
     require_sheet(call.state, prototype->sheet.c_str());
     return *prototype;
 }
@@ -41,6 +41,10 @@ void enlaser_create_moving(CCall& call) {
 }
 
 void enlaser_create_curving(CCall& call) {
+    const int nodes = call.integer(5);
+    if (nodes < 2 || nodes > 4096)
+        throw CScriptError("enlaser_create_curving: a trail has 2 to 4096 nodes, not " +
+                           std::to_string(nodes));
     const SEnBulletProto& prototype = laser_proto(call);
     call.results.integer(call.bound.lasers->create_curving(
         prototype, call.number(1), call.number(2), call.number(3), call.number(4),
@@ -82,6 +86,13 @@ void enlaser_set_angle(CCall& call) {
 void enlaser_set_follow(CCall& call) {
     if (CLaser* laser = laser_of(call))
         laser->follow = call.bound.sprites->handle_of(static_cast<unsigned>(call.integer(1)));
+}
+
+void enlaser_set_warning(CCall& call) {
+    if (CLaser* laser = laser_of(call)) {
+        laser->warning_width = call.number(1);
+        laser->warning_colour = {call.number(2), call.number(3), call.number(4), call.number(5)};
+    }
 }
 
 // The origin of a straight laser, the head of the others, and its angle;
@@ -156,6 +167,12 @@ const SScriptFunction ROWS[] = {
      true,
      "",
      "The laser's origin or head stays on the sprite each frame."},
+    {"enlaser_set_warning",
+     enlaser_set_warning,
+     {LASER, {"width", ARGUMENT_NUMBER, "pixels; negative = the default"}, RED, GREEN, BLUE, ALPHA},
+     true,
+     "",
+     "How a straight laser's warning line looks: its width and the tint of its picture."},
     {"enlaser_get_position",
      enlaser_get_position,
      {LASER},

@@ -41,7 +41,12 @@ void sound_destroy(CCall& call) {
 }
 
 void sound_play(CCall& call) {
-    call.bound.sound->play_sound(static_cast<unsigned>(call.integer(0)));
+    // The mixer's own lines do not say which script asked.
+    if (!call.bound.sound->play_sound(static_cast<unsigned>(call.integer(0))) &&
+        debugging(call.state))
+        game::log_line(place(call.state) + "sound_play: sound " + std::to_string(call.integer(0)) +
+                       " not played: " + std::to_string(call.bound.sound->channel_count()) +
+                       " sounds play at once at most, and all are playing");
 }
 
 void music_play(CCall& call) {

@@ -74,6 +74,14 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
+    // An archive beside the data directory wins member by member: an author
+    // editing vexal/level1.luc next to a vexal.dat that holds one plays the
+    // archive's and would not know it.
+    const std::vector<std::string> hidden = files_hidden_by_archive();
+    totals.add_warnings(static_cast<long long>(hidden.size()), hidden);
+    if (world.options.debug)
+        for (const std::string& line : hidden)
+            game::log_line("warning: " + line + " (the archive's copy is read)");
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
@@ -416,6 +424,16 @@ void CEngine::collect_totals() {
     totals.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
     totals.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     totals.script_errors += world.level->script.get_error_count();
+    totals.add_warnings(world.level->script.get_warning_count(),
+                        world.level->script.get_warnings());
+}
+
+void SRunTotals::add_warnings(long long count, const std::vector<std::string>& lines) {
+    warning_count += count;
+    for (const std::string& line : lines)
+        if (warnings.size() < CScript::KEPT_WARNINGS &&
+            std::find(warnings.begin(), warnings.end(), line) == warnings.end())
+            warnings.push_back(line);
 }
 
 void CEngine::restart() {
@@ -673,6 +691,7 @@ std::string CEngine::report() const {
     now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
     now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
     now.script_errors += world.level->script.get_error_count();
+    now.add_warnings(world.level->script.get_warning_count(), world.level->script.get_warnings());
     now.time_stops = world.time_guard.stop_count();
     now.stage = session.stage();
     now.difficulty = session.difficulty();

@@ -72,6 +72,12 @@ struct SRunTotals {
     std::vector<SStageRun> stage_runs;
     // The message of the fatal error that ended the run, or "".
     std::string fatal;
+    // Mistakes the run carried on past (the scripts' and the data set's),
+    // and the first few of them, each after its place.
+    long long warning_count = 0;
+    std::vector<std::string> warnings;
+    // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
+    void add_warnings(long long count, const std::vector<std::string>& lines);
 };
 
 class CEngine {

@@ -27,6 +27,17 @@ bool data_exists(const std::string& name) {
     return true;
 }
 
+} // namespace
+
+int count_stages() {
+    int stages = 0;
+    while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
+        ++stages;
+    return stages;
+}
+
+namespace {
+
 const char* const DIFFICULTY_NAMES[] = {"", "easy", "normal", "hard"};
 
 // Saved replays are named by the game; a name from a script never leaves
@@ -41,8 +52,7 @@ bool plain_file_name(const std::string& name) {
 CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& input, CWindow& window,
                            CBoomBox& sound)
     : options(options), kept(kept), input(input), window(window), sound(sound) {
-    while (stages < 99 && data_exists("level" + std::to_string(stages + 1) + ".luc"))
-        ++stages;
+    stages = count_stages();
     // A data set with a title has it whatever stage the game started on
     // (--stage): TITLE always reaches it.
     title_screen = !options.headless && options.record.empty() && options.replay.empty() &&

@@ -24,6 +24,10 @@ class CWindow;
 struct SKept;
 struct SOptions;
 
+// How many stages the data set has: level1.luc, level2.luc ... up to the
+// first that is missing (99 at most).
+int count_stages();
+
 class CGameSession : public IGameServices {
   public:
     enum ERequest {

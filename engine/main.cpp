@@ -1,8 +1,10 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "engine/game_session.h"
 #include "engine/options.h"
 #include "engine/platform.h"
 #include "engine/world.h"
+#include "resources/data_root.h"
 
 #include <cstdio>
 #include <string>
@@ -24,6 +26,22 @@ int main(int argc, char* argv[]) {
         return 2;
     case OPTIONS_RUN:
         break;
+    }
+    // A stage the data set lacks would play an empty stage (and a headless
+    // run without --frames would never end): a usage error, as a stage out
+    // of 1 to 99 is.
+    resources::select_data_root();
+    if (options.stage > 0 && options.replay.empty()) {
+        const int stages = count_stages();
+        if (options.stage > stages) {
+            const std::string which =
+                stages == 0   ? std::string("the data set has no stage (no vexal/level1.luc)")
+                : stages == 1 ? std::string("the data set has stage 1 only")
+                              : "the data set has stages 1 to " + std::to_string(stages);
+            std::fprintf(stderr, "vexal: --stage %d: %s\n%s", options.stage, which.c_str(),
+                         usage_text().c_str());
+            return 2;
+        }
     }
     CWorld world(options);
     return world.run();

@@ -135,6 +135,9 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                 "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
+    json += "], \"warnings\": " + std::to_string(totals.warning_count) + ", \"warning_lines\": [";
+    for (size_t k = 0; k < totals.warnings.size(); ++k)
+        json += (k == 0 ? "" : ", ") + json_string(totals.warnings[k]);
     json +=
         "], \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
     return json + "}";

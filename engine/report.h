@@ -18,7 +18,9 @@ std::string state_hash(const CLevel& level);
 // threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played
-// or watched to its end, with its frames and final state_hash; last fatal,
+// or watched to its end, with its frames and final state_hash; warnings,
+// how many mistakes the run carried on past, and warning_lines, the first
+// of them with their places; last fatal,
 // the message of the fatal error that ended the run, or null. For a run
 // that has taken seconds of wall time.
 std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds);

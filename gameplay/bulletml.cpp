@@ -3,6 +3,7 @@
 
 #include "base/numbers.h"
 
+#include <expat.h>
 #include <tinyxml2.h>
 
 #include <climits>
@@ -352,11 +353,72 @@ class CPatternBuilder {
     std::vector<SUnresolved> refs;
 };
 
+namespace {
+
+// The elements open at the parser's position, with the lines they opened on.
+struct SOpenElements {
+    XML_Parser parser;
+    std::vector<std::pair<std::string, unsigned long>> open;
+};
+
+void XMLCALL element_opens(void* data, const XML_Char* name, const XML_Char**) {
+    auto* elements = static_cast<SOpenElements*>(data);
+    elements->open.emplace_back(name, XML_GetCurrentLineNumber(elements->parser));
+}
+
+void XMLCALL element_closes(void* data, const XML_Char*) {
+    auto* elements = static_cast<SOpenElements*>(data);
+    if (!elements->open.empty())
+        elements->open.pop_back();
+}
+
+// Where and why text is no well-formed XML, as expat finds it: the line of
+// the fault, and for a close tag that does not match, both names; "" when
+// expat finds none.
+std::string xml_fault(const std::string& text) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser)
+        return "";
+    SOpenElements elements{parser, {}};
+    XML_SetUserData(parser, &elements);
+    XML_SetElementHandler(parser, element_opens, element_closes);
+    std::string fault;
+    if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) != XML_STATUS_OK) {
+        const XML_Error code = XML_GetErrorCode(parser);
+        fault =
+            "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": not well-formed XML: ";
+        // Expat stands at the close tag's name, or at its "</".
+        const XML_Index at = XML_GetCurrentByteIndex(parser);
+        const std::size_t tag =
+            at >= 0 ? text.rfind("</", static_cast<std::size_t>(at)) : std::string::npos;
+        if (code == XML_ERROR_TAG_MISMATCH && !elements.open.empty() && tag != std::string::npos) {
+            const std::size_t start = tag + 2;
+            const std::size_t end = text.find_first_of(" \t\r\n>", start);
+            const std::string closing =
+                text.substr(start, (end == std::string::npos ? text.size() : end) - start);
+            fault += "</" + closing + "> closes <" + elements.open.back().first +
+                     ">, opened on line " + std::to_string(elements.open.back().second);
+        } else {
+            fault += std::string(XML_ErrorString(code)) + " (column " +
+                     std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ")";
+            if (code == XML_ERROR_NO_ELEMENTS && !elements.open.empty())
+                fault += ": <" + elements.open.back().first + ">, opened on line " +
+                         std::to_string(elements.open.back().second) + ", is never closed";
+        }
+    }
+    XML_ParserFree(parser);
+    return fault;
+}
+
+} // namespace
+
 std::shared_ptr<const CPattern> CPattern::parse(const std::string& text, std::string& error) {
     tinyxml2::XMLDocument document;
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        error = "line " + std::to_string(document.ErrorLineNum()) + ": not well-formed XML (" +
-                tinyxml2::XMLDocument::ErrorIDToName(document.ErrorID()) + ")";
+        error = xml_fault(text);
+        if (error.empty())
+            error = "line " + std::to_string(document.ErrorLineNum()) + ": not well-formed XML (" +
+                    tinyxml2::XMLDocument::ErrorIDToName(document.ErrorID()) + ")";
         return nullptr;
     }
     const tinyxml2::XMLElement* root = document.RootElement();

@@ -298,12 +298,15 @@ void CLaserManager::draw_laser(const CLaser& laser, CQuadBatch& batch, float alp
     strip_nodes(points, kept);
     const size_t count = kept.size();
     float width = laser.width;
+    RGBAcolour colour{1, 1, 1, alpha};
     if (laser.kind == LASER_STRAIGHT && laser.warning > 0) {
-        // The warning: a thin, faint line along where the laser will be.
-        width = std::max(1.5f, laser.width * 0.15f);
-        alpha *= 0.6f;
+        // The warning: a thin, faint line along where the laser will be,
+        // unless the script styled it.
+        width =
+            laser.warning_width >= 0 ? laser.warning_width : std::max(1.5f, laser.width * 0.15f);
+        const RGBAcolour& tint = laser.warning_colour;
+        colour = {tint.r, tint.g, tint.b, tint.a * alpha};
     }
-    const RGBAcolour colour{1, 1, 1, alpha};
     // Across the laser the cell runs from its left to its right edge, along
     // it from its bottom at the tail to its top at the head (as a bullet's
     // picture faces its travel), evenly over the nodes.

@@ -65,7 +65,11 @@ struct CLaser {
     float length = 0;
     float grown = 0; // of a moving laser, up to its length
     float width = 0;
-    unsigned warning = 0;     // frames of warning left
+    unsigned warning = 0; // frames of warning left
+    // How the warning line looks: its width (negative: 0.15 of the laser's,
+    // 1.5 pixels at least) and the tint of the laser's picture.
+    float warning_width = -1;
+    RGBAcolour warning_colour{1, 1, 1, 0.6f};
     int active_left = -1;     // frames active left; -1 until destroyed
     std::vector<float> trail; // a curving laser's nodes, x and y, newest first
     unsigned nodes = 0;       // how many nodes its trail holds at most

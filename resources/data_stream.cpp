@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "resources/data_root.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -173,6 +174,32 @@ SDL_RWops* open_data_stream(const char* path, const char* mode) {
     stream->write = stream_write;
     stream->close = stream_close;
     return stream;
+}
+
+std::vector<std::string> files_hidden_by_archive() {
+    const std::string root = resources::data_root().empty() ? "" : resources::data_root() + "/";
+    std::vector<std::string> hidden;
+    static zzip_strings_t exact_name[] = {"", nullptr};
+    for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
+        const std::string archive = root + "vexal" + *extension;
+        zzip_error_t error = ZZIP_NO_ERROR;
+        ZZIP_DIR* directory =
+            zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
+        if (!directory)
+            continue;
+        const std::string shown = std::string("vexal") + *extension;
+        while (ZZIP_DIRENT* entry = zzip_readdir(directory)) {
+            const std::string name = entry->d_name;
+            struct stat status;
+            if (!name.empty() && name.back() != '/' &&
+                stat((root + data_path(name)).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+                hidden.push_back(shown + " hides " + data_path(name));
+        }
+        zzip_dir_close(directory);
+    }
+    std::sort(hidden.begin(), hidden.end());
+    hidden.erase(std::unique(hidden.begin(), hidden.end()), hidden.end());
+    return hidden;
 }
 
 std::string data_path(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Opens path for reading through the archive lookup, a relative path below
 // the data root (resources/data_root.h); a mode without 'r' gives a plain
@@ -15,6 +16,10 @@
 // description linked to /dev/zero, say) is refused with a line on the error
 // stream, since reading it would never end.
 SDL_RWops* open_data_stream(const char* path, const char* mode);
+
+// The files of the data directory that an archive beside it hides (the
+// archive's copy is read): "vexal.dat hides vexal/level1.luc", in order.
+std::vector<std::string> files_hidden_by_archive();
 
 // The path of a file of the data set by its name there: "vexal/" + name.
 std::string data_path(const std::string& name);

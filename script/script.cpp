@@ -315,16 +315,48 @@ void CScript::set_time_limit(double seconds) {
 }
 
 std::string CScript::caller_place(lua_State* on) const {
-    if (!debug)
-        return "";
-    lua_Debug record;
     // Level 1 is the script code that called the running C function.
-    for (int level = 1; lua_getstack(on, level, &record); ++level) {
+    return debug ? script_place(on, 1) : "";
+}
+
+std::string CScript::script_place(lua_State* on, int from) {
+    lua_Debug record;
+    for (int level = from; lua_getstack(on, level, &record); ++level) {
         lua_getinfo(on, "Sl", &record);
         if (record.currentline > 0)
             return std::string(record.short_src) + ":" + std::to_string(record.currentline) + ":";
     }
     return "";
+}
+
+void CScript::failed_condition(lua_State* on, const std::string& text, lua_State* waiting,
+                               const char* consequence) {
+    // One line says the error, where the condition is waited on and what
+    // holding does there; a warning for the report.
+    const std::string where = waiting ? script_place(waiting, 0) : "";
+    const std::string what = "condition \"" + text + "\" (" +
+                             (where.empty() ? "" : "waited on at " + where + "; ") +
+                             "it counts as true, so " + consequence + ")";
+    script_error(on, what.c_str(), false, false);
+    keep_warning(where, "condition \"" + text + "\" failed, so " + consequence);
+}
+
+bool CScript::keep_warning(const std::string& where, const std::string& message) {
+    ++warning_count;
+    const std::string line = where.empty() ? message : where + " " + message;
+    if (warnings.size() < KEPT_WARNINGS &&
+        std::find(warnings.begin(), warnings.end(), line) == warnings.end())
+        warnings.push_back(line);
+    return true;
+}
+
+void CScript::warn(lua_State* on, const std::string& message) {
+    warn_at(script_place(on, 1), message);
+}
+
+void CScript::warn_at(const std::string& where, const std::string& message) {
+    keep_warning(where, message);
+    report("warning: " + (where.empty() ? message : where + " " + message), false);
 }
 
 int CScript::message_handler(lua_State* on) {
@@ -351,6 +383,9 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
         message += " (" + argument_context + ")";
     }
     argument_context.clear();
+    if (!detail_key.empty() && message.find(detail_key) != std::string::npos)
+        message += " (" + error_detail + ")";
+    detail_key.clear();
     std::string trace = dead_coroutine ? traceback(on, 0) : handler_traceback;
     handler_traceback.clear();
     std::string text = "script error in " + std::string(what) + ": " + message;
@@ -684,7 +719,7 @@ void CScript::push_body_caller(lua_State* on) const {
     push_reference(on, body_caller_reference);
 }
 
-bool CScript::check_cond(const std::string& text) {
+bool CScript::check_cond(const std::string& text, lua_State* waiting, const char* consequence) {
     lua_State* on = calls;
     // A condition that cannot even be evaluated holds, like one that fails.
     if (!lua_checkstack(on, 4))
@@ -701,9 +736,10 @@ bool CScript::check_cond(const std::string& text) {
         int loaded = luaL_loadstring(on, chunk.c_str());
         leave();
         if (loaded != 0) {
-            script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+            // A condition that does not compile holds.
+            failed_condition(on, text, waiting, consequence);
             lua_pop(on, 2);
-            return true; // a condition that does not compile holds
+            return true;
         }
         lua_pushlstring(on, text.data(), text.size());
         lua_pushvalue(on, -2);
@@ -711,9 +747,10 @@ bool CScript::check_cond(const std::string& text) {
     }
     lua_remove(on, -2);
     if (protected_call(on, 0, 1) != 0) {
-        script_error(on, ("condition \"" + text + "\"").c_str(), false, false);
+        // Nor does one that raises an error.
+        failed_condition(on, text, waiting, consequence);
         lua_pop(on, 1);
-        return true; // nor does one that raises an error
+        return true;
     }
     bool value = lua_toboolean(on, -1) != 0;
     lua_pop(on, 1);

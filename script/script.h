@@ -96,8 +96,12 @@ class CScript {
     // to load (reported always).
     int load_chunk(lua_State* on, const std::string& name);
     // Evaluates the condition on the call thread; one that does not compile
-    // or raises an error holds. Compiled conditions are kept while in use.
-    bool check_cond(const std::string& text);
+    // or raises an error holds, and is a warning at the place the thread
+    // `waiting` waits (when given) that says what holding does there
+    // (`consequence`: "the wait ends"). Compiled conditions are kept while
+    // in use.
+    bool check_cond(const std::string& text, lua_State* waiting = nullptr,
+                    const char* consequence = "it holds");
     // lua_resume with the instruction budget.
     int resume(lua_State* on, int arguments);
     // Protected call on any state that also records that the state is inside
@@ -132,6 +136,27 @@ class CScript {
     // Reports a message about a script (with debug on), counted as one of
     // its errors when counted.
     void report(const std::string& message, bool counted);
+
+    // A mistake in a script that the game carries on past (a thread that
+    // starts nothing, a prototype on a sheet not loaded yet, a condition
+    // that raised): counted, kept for the report after the script's place
+    // (the first KEPT_WARNINGS different ones), and told with debug on.
+    // warn takes the place from the script code running on `on`.
+    void warn(lua_State* on, const std::string& message);
+    void warn_at(const std::string& place, const std::string& message);
+    static constexpr std::size_t KEPT_WARNINGS = 20;
+    long long get_warning_count() const { return warning_count; }
+    const std::vector<std::string>& get_warnings() const { return warnings; }
+    // "chunk:line:" of the innermost script code on `on`, from `level` out
+    // (debug or not), or "".
+    static std::string script_place(lua_State* on, int level);
+    // Words for the next error that holds `key` when it is reported with
+    // debug on: "incorrect proto" stays the error, and this says which
+    // number and what the numbers are.
+    void note_error_detail(const std::string& key, const std::string& detail) {
+        detail_key = key;
+        error_detail = detail;
+    }
 
     void set_debug(bool on) { debug = on; }
     bool is_debug() const { return debug; }
@@ -204,6 +229,13 @@ class CScript {
     static int script_randomseed(lua_State* state);
     static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
     static int panic(lua_State* state);
+    // Counts a warning and keeps its line for the report (warn_at also
+    // tells it).
+    bool keep_warning(const std::string& where, const std::string& message);
+    // The error of a condition that did not compile or raised, told with
+    // where it is waited on and what its holding does there.
+    void failed_condition(lua_State* on, const std::string& text, lua_State* waiting,
+                          const char* consequence);
     // Says how often the last reported error came again, if it did.
     void tell_repeats();
     static int message_handler(lua_State* state);
@@ -243,6 +275,10 @@ class CScript {
     int depth = 0;
     bool debug = false;
     long long errors = 0;
+    long long warning_count = 0;
+    std::vector<std::string> warnings;
+    std::string detail_key;
+    std::string error_detail;
     std::string argument_context;
     std::string argument_function;
     std::string handler_traceback;

@@ -92,8 +92,18 @@ void CScriptThreads::end_thread(std::map<std::uint64_t, SScriptThread>::iterator
 int CScriptThreads::start_thread(lua_State* caller) {
     int count = lua_gettop(caller);
     if (count < 2 || lua_type(caller, 1) != LUA_TFUNCTION ||
-        (lua_type(caller, 2) != LUA_TSTRING && lua_type(caller, 2) != LUA_TNUMBER))
+        (lua_type(caller, 2) != LUA_TSTRING && lua_type(caller, 2) != LUA_TNUMBER)) {
+        // Starting nothing is what the call does; that it did is said.
+        std::string given;
+        for (int k = 1; k <= count && k <= 3; ++k)
+            given += std::string(k > 1 ? ", " : "") + luaL_typename(caller, k);
+        if (count > 3)
+            given += ", ...";
+        host.warn(caller, "thread_start started no thread: it takes the thread's function and a "
+                          "kill condition (\"\" for none), not (" +
+                              given + ")");
         return 0;
+    }
     // The new thread takes the body and the extra arguments, and the first
     // slice needs room of its own. No object with a destructor exists yet,
     // so the errors may jump out of here.
@@ -120,7 +130,8 @@ int CScriptThreads::start_thread(lua_State* caller) {
     // done before any object with a destructor exists.
     const std::uint64_t number = next_thread++;
     host.anchor(caller, number);
-    if (length > 0 && host.check_cond(std::string(kill_text, length))) {
+    if (length > 0 &&
+        host.check_cond(std::string(kill_text, length), caller, "thread_start starts no thread")) {
         host.release(number);
         lua_pop(caller, 1); // the thread is left to the collector
         return 0;
@@ -197,9 +208,11 @@ void CScriptThreads::think() {
         SThreadWait& wait = it->second.wait;
         if (wait.timer > 0)
             --wait.timer;
-        bool remove = !wait.kill_cond.empty() && host.check_cond(wait.kill_cond);
+        bool remove = !wait.kill_cond.empty() &&
+                      host.check_cond(wait.kill_cond, thread, "the thread is killed");
         if (!remove) {
-            bool ready = wait.timer == 0 || (!wait.cond.empty() && host.check_cond(wait.cond));
+            bool ready = wait.timer == 0 || (!wait.cond.empty() &&
+                                             host.check_cond(wait.cond, thread, "the wait ends"));
             if (!ready) {
                 ++it;
                 continue;
@@ -235,7 +248,7 @@ void CScriptThreads::think() {
             ready = timer == 0;
         }
         if (!ready && !cond.empty())
-            ready = host.check_cond(cond);
+            ready = host.check_cond(cond, host.get_state(), "the level body's wait ends");
         if (ready) {
             timer_on = false;
             resume_body();

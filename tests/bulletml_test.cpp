@@ -193,8 +193,19 @@ TEST_F(Patterns, FilesThatDoNotParseAreLuaErrorsNamingTheFile) {
     };
     const SBad bad[] = {
         {"none.xml", nullptr, "bulletml_load: none.xml: could not open the file"},
-        {"cut.xml", "<bulletml><action label='top'>",
-         "bulletml_load: cut.xml: line 1: not well-formed XML"},
+        {"cut.xml", "<bulletml>\n<action label='top'>",
+         "bulletml_load: cut.xml: line 2: not well-formed XML: no element found (column 21): "
+         "<action>, opened on line 2, is never closed"},
+        // The line of the close tag that is wrong, not of the element it
+        // should close, and both names.
+        {"mismatch.xml",
+         "<?xml version='1.0'?>\n<bulletml>\n<action label='top'>\n<repeat>\n<times>2</times>\n"
+         "<action>\n<wait>1</wait>\n</action>\n</actoin>\n</repeat>\n</action>\n</bulletml>\n",
+         "bulletml_load: mismatch.xml: line 9: not well-formed XML: </actoin> closes <repeat>, "
+         "opened on line 4"},
+        {"token.xml", "<bulletml>\n<action label='top'><wait>1 < 2</wait></action></bulletml>",
+         "bulletml_load: token.xml: line 2: not well-formed XML: not well-formed (invalid token) "
+         "(column 30)"},
         {"fire.xml", "<bulletml><action label='top'><fire/></action></bulletml>",
          "bulletml_load: fire.xml: line 1: <fire> without a <bullet> or <bulletRef>"},
         {"ref.xml", "<bulletml>\n<action label='top'>\n<actionRef label='x'/></action></bulletml>",

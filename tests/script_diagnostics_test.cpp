@@ -54,7 +54,8 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
         "happened 3 times in a row)\n", // the callback, between other errors
         "script error in thread: [string \"level1\"]:4: bad argument #1 to 'sprite_set_alpha' "
         "(number expected, got string) (argument 1 of sprite_set_alpha (sprite) must be a number)",
-        "script error in condition \"nothing <\": [string \"return (nothing <)\"]:1: unexpected "
+        "script error in condition \"nothing <\" (waited on at [string \"level1\"]:5:; it counts "
+        "as true, so the wait ends): [string \"return (nothing <)\"]:1: unexpected "
         "symbol near ')'\nscript error", // told once, though it fails every frame
         "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
         "script error in loading script broken: [string \"broken\"]:1: unexpected symbol near "
@@ -171,6 +172,83 @@ TEST(WorkbenchDeathTest, AnUnknownSheetNamesTheScriptsPlaceWithDebug) {
             world.play_level("sprite_create('enemy.png', LAYER_ENEMY)", 1);
         },
         testing::ExitedWithCode(1), "^could not find enemy.png! Did you load it properly\\?\n$");
+}
+
+} // namespace
+
+namespace {
+
+// Mistakes a script gets through without an error (or with one that did
+// not say enough) are told under --debug with the line that made them, and
+// the ones the game carries on past are counted as warnings for the report.
+TEST(Workbench, SilentMistakesAreToldWithTheirLine) {
+    struct SCase {
+        const char* what;
+        const char* level;
+        const char* told;
+        int warnings;
+    };
+    const SCase cases[] = {
+        {"a thread without its kill condition", "local function enemy() end\nthread_start(enemy)\n",
+         "warning: [string \"level1\"]:2: thread_start started no thread: it takes the thread's "
+         "function and a kill condition (\"\" for none), not (function)\n",
+         1},
+        {"a trail of one node",
+         "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+         "enlaser_create_curving(p, 10, 10, 1, 0, 1, 4)\n",
+         "[string \"level1\"]:2: enlaser_create_curving: a trail has 2 to 4096 nodes, not 1\n", 0},
+        {"a trail of 100000 nodes",
+         "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+         "enlaser_create_curving(p, 10, 10, 1, 0, 100000, 4)\n",
+         "a trail has 2 to 4096 nodes, not 100000\n", 0},
+        {"a prototype on a sheet never loaded",
+         "\nlocal p = enbullet_create_proto('bulet.png', 0, 0, 1)\n",
+         "warning: [string \"level1\"]:2: enbullet_create_proto: the sheet \"bulet.png\" is not "
+         "loaded (spritesheet_load it before a bullet of this prototype is made)\n",
+         1},
+        {"a prototype that is none",
+         "enbullet_create_proto('bullet.png', 0, 0, 1)\nenbullet_create(7, 1, 1, 0, 0)\n",
+         "[string \"level1\"]:2: incorrect proto (enbullet_create was given prototype 7; the "
+         "prototypes are 0 to 0)\n",
+         0},
+        {"a prototype before any", "enbullet_proto_set_blend(0, 1)\n",
+         "incorrect proto (enbullet_proto_set_blend was given prototype 0; no prototype is made "
+         "yet)\n",
+         0},
+        {"a wait whose condition raises", "local boss\n\nwait_cond('boss.life < 1')\nlog('on')\n",
+         "script error in condition \"boss.life < 1\" (waited on at [string \"level1\"]:3:; it "
+         "counts as true, so the level body's wait ends)",
+         1},
+        {"a kill condition that raises", "thread_start(function() wait_time(9) end, 'boss.dead')\n",
+         "(waited on at [string \"level1\"]:1:; it counts as true, so thread_start starts no "
+         "thread)",
+         1},
+        {"a thread's kill condition that raises later",
+         "ok = {}\nthread_start(function()\n    wait_time(9)\nend, 'ok.dead')\nok = nil\n",
+         "(waited on at [string \"level1\"]:3:; it counts as true, so the thread is killed)", 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SOptions debug;
+        debug.debug = true;
+        testing::internal::CaptureStderr();
+        long long warnings = -1;
+        std::vector<std::string> lines;
+        {
+            CTestWorld world(true, {{"init", "spritesheet_load('bullet.png')"}}, debug);
+            world.play_level(c.level, 3);
+            warnings = the::script().get_warning_count();
+            lines = the::script().get_warnings();
+        }
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find(c.told), std::string::npos) << out;
+        EXPECT_EQ(warnings, c.warnings);
+        // The report keeps each warning once, after its place.
+        if (c.warnings > 0) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("[string \"level1\"]:", 0), 0u) << lines[0];
+        }
+    }
 }
 
 } // namespace

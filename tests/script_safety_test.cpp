@@ -357,9 +357,9 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
                 // The errors a script can cause with a well-formed call: a
                 // proto, pattern, stage or setting that does not exist.
                 bool expected = error.empty();
-                for (const char* refusal :
-                     {"incorrect proto", "incorrect pattern", "there is no stage",
-                      "the difficulty is 1, 2 or 3", "there is no setting"})
+                for (const char* refusal : {"incorrect proto", "incorrect pattern",
+                                            "there is no stage", "the difficulty is 1, 2 or 3",
+                                            "there is no setting", "a trail has 2 to 4096 nodes"})
                     expected = expected || error.find(refusal) != std::string::npos;
                 EXPECT_TRUE(expected) << call << ": " << error;
             }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package that building, playing and testing vexal
-# needs (libzip for the archive packer, tinyxml2 for BulletML patterns, the
+# needs (libzip for the archive packer, tinyxml2 for BulletML patterns and
+# expat for where a pattern file stops being XML, the
 # reference BulletML library and the shooters' data packages whose pattern
 # files the corpus test plays, clang and its sanitizer runtime for the fuzzer, time for the
 # timed benchmark runs, dpkg-dev and file for building the Debian package,
@@ -13,7 +14,7 @@ apt-get install -y -qq --no-install-recommends \
     build-essential cmake pkg-config clang clang-format libclang-rt-14-dev time \
     libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev \
     liblua5.1-0-dev libzzip-dev zlib1g-dev libzip-dev libglu1-mesa-dev libx11-dev \
-    libtinyxml2-dev libbulletml-dev rrootage-data noiz2sa-data parsec47-data \
+    libtinyxml2-dev libexpat1-dev libbulletml-dev rrootage-data noiz2sa-data parsec47-data \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick libgl1-mesa-dri \
     libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core \

@@ -106,12 +106,40 @@ TEST(Workbench, UsageHelpAndRefusedRecordings) {
          "Could not replay: cannot read the recording missing.rec: there is no such file\n"},
         {"--headless --replay vexal/init.luc", 1,
          "Could not replay: vexal/init.luc is not a vexal recording\n"},
+        // A stage the data set lacks would play nothing, for ever headless.
+        {"--headless --stage 2", 2, "vexal: --stage 2: the data set has stage 1 only\nusage: "},
     };
     for (const auto& c : cases) {
         SResult run = run_headless(dir, c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_EQ(run.err.rfind(c.error_start, 0), 0u) << c.arguments << ":\n" << run.err;
     }
+}
+
+// An archive beside the data directory wins member by member: with --debug
+// each file of the directory it hides is named, and the report counts them
+// among its warnings.
+TEST(Workbench, AnArchiveThatHidesFilesOfTheDirectorySaysSo) {
+    CTempDir dir;
+    CDataSet packed;
+    packed.set_script("level1", "wait_time(5)");
+    packed.write_archive(dir.path());
+    CDataSet edited;
+    edited.set_script("level1", "log('the edited level') wait_time(5)");
+    edited.set_script("level2", "wait_time(5)");
+    edited.write_directory(dir.path());
+    SResult run = run_headless(dir, "--headless --debug --frames 10 --report r.json");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("warning: vexal.dat hides vexal/level1.luc (the archive's copy is "
+                           "read)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("the edited level"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("hides vexal/level2.luc"), std::string::npos) << run.err;
+    const std::string json = read_text(dir.file("r.json"));
+    EXPECT_NE(json.find("\"vexal.dat hides vexal/level1.luc\""), std::string::npos) << json;
+    // Without --debug a player sees nothing of it.
+    EXPECT_EQ(run_headless(dir, "--headless --frames 10").err, "");
 }
 
 // Played with real keys in a window, replayed headless: the same report,

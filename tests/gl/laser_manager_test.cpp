@@ -50,6 +50,24 @@ TEST_F(LaserDrawTest, AStraightLaserWarnsWithAFaintLineThenShowsItsWidth) {
         EXPECT_EQ(field_pixel(x, y), BLACK) << x << ", " << y;
 }
 
+TEST_F(LaserDrawTest, AStyledWarningLineHasItsWidthAndTint) {
+    const unsigned id = lasers.create_straight(proto("white.png"), 50, 100, 0, 200, 10, 30, 0);
+    CLaser& laser = *lasers.get_laser(id);
+    laser.warning_width = 8;
+    laser.warning_colour = {1, 0.5f, 0, 1};
+    draw();
+    const SPixel orange{255, 128, 0};
+    for (int y : {97, 100, 103})
+        EXPECT_TRUE(field_pixel(150, y).near(orange)) << y << ": " << field_pixel(150, y);
+    EXPECT_EQ(field_pixel(150, 106), BLACK);
+    EXPECT_EQ(field_pixel(150, 94), BLACK);
+    // Once active it is the laser itself again.
+    laser.warning = 0;
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    EXPECT_EQ(field_pixel(150, 100), WHITE);
+}
+
 TEST_F(LaserDrawTest, ThePictureRunsFromTailToHeadAndAcrossFromLeftToRight) {
     // Upwards from (100, 50), 100 long and 16 wide: cell 0's lower half
     // (blue left, white right) at the tail, its upper half (red, green) at
