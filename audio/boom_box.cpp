@@ -129,7 +129,7 @@ bool CBoomBox::play_sound(unsigned id) {
     if (disabled || id >= sounds.size())
         return true;
     std::shared_ptr<CSound> sound = sounds[id];
-    if (!sound || silent)
+    if (!sound || silent || muted)
         return true;
     int channel = sound->play();
     if (channel < 0)

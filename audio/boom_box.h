@@ -57,6 +57,9 @@ class CBoomBox {
     // False when a loaded sound could not be played (every channel busy):
     // the mixer has said why.
     bool play_sound(unsigned id);
+    // While muted, sounds are not played (the music goes on): steps played
+    // unseen, faster than real time, would only be noise.
+    void set_muted(bool on) { muted = on; }
     // Takes the stream over; replaces and stops the current music even when
     // the new one fails to load. 0 when the new music started (or, for a
     // silent box, loaded).
@@ -87,4 +90,5 @@ class CBoomBox {
     std::shared_ptr<CMusic> music;
     bool disabled = true;
     bool silent = false;
+    bool muted = false;
 };

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "bind/bind.h"
 #include "resources/data_stream.h"
+#include "script/script.h"
 
 #include <string>
 
@@ -41,12 +42,15 @@ void sound_destroy(CCall& call) {
 }
 
 void sound_play(CCall& call) {
-    // The mixer's own lines do not say which script asked.
-    if (!call.bound.sound->play_sound(static_cast<unsigned>(call.integer(0))) &&
-        debugging(call.state))
-        game::log_line(place(call.state) + "sound_play: sound " + std::to_string(call.integer(0)) +
-                       " not played: " + std::to_string(call.bound.sound->channel_count()) +
-                       " sounds play at once at most, and all are playing");
+    // The mixer's own lines do not say which script asked (told once for a
+    // run of the same).
+    if (!call.bound.sound->play_sound(static_cast<unsigned>(call.integer(0))))
+        if (CScript* host = CScript::host_of(call.state))
+            host->report(place(call.state) + "sound_play: sound " +
+                             std::to_string(call.integer(0)) +
+                             " not played: " + std::to_string(call.bound.sound->channel_count()) +
+                             " sounds play at once at most, and all are playing",
+                         false);
 }
 
 void music_play(CCall& call) {

@@ -1,6 +1,7 @@
 // The engine, sprite sheets and the hero: engine_get_frame,
-// engine_god_mode, engine_weapon_lockdown, engine_restart,
+// engine_god_mode, engine_weapon_lockdown, engine_restart, engine_mark,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
+#include "base/mark_name.h"
 #include "bind/bind.h"
 #include "gameplay/hero.h"
 #include "gameplay/play_state.h"
@@ -27,6 +28,16 @@ void engine_weapon_lockdown(CCall& call) {
 // Added for authors: the level starts again at the end of this step.
 void engine_restart(CCall& call) {
     call.bound.play->restart_requested = true;
+}
+
+// A part of the stage starts here: --skip-to NAME plays up to it unseen.
+void engine_mark(CCall& call) {
+    const std::string name = call.text(0);
+    if (!is_mark_name(name))
+        throw CScriptError("engine_mark: a mark's name is 1 to 64 letters, digits, _, - and . "
+                           "(not digits only), not \"" +
+                           name + "\"");
+    call.bound.play->marks.push_back(name);
 }
 
 void spritesheet_load(CCall& call) {
@@ -85,6 +96,13 @@ const SScriptFunction ROWS[] = {
      true,
      "",
      "At the end of this frame the level starts again as at start-up."},
+    {"engine_mark",
+     engine_mark,
+     {{"name", ARGUMENT_STRING, "1 to 64 letters, digits, _ - ."}},
+     true,
+     "",
+     "Marks where a part of the stage starts: --skip-to NAME plays unseen up to the first mark "
+     "of that name."},
     {"bomb_set_stock",
      bomb_set_stock,
      {{"bombs", ARGUMENT_INTEGER, "bombs, 0 to 99"}},

@@ -74,6 +74,11 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
+    overlay.shown = world.options.overlay;
+    // Headless runs are unseen and as fast as can be already.
+    skipping = !world.options.headless &&
+               (world.options.skip_frame > 0 || !world.options.skip_mark.empty());
+    world.sound.set_muted(skipping);
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
     // archive's and would not know it.
@@ -196,8 +201,20 @@ void CEngine::run_pass() {
     // held.
     fast_replay =
         !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
-    for (int step = 0; step < (fast_replay ? 4 : 1); ++step) {
+    // With --debug the time control says how many whole steps the pass
+    // runs; a skip runs as many as fit in a thirtieth of a second, then
+    // shows how far it has come.
+    int steps = world.options.debug ? time_control.steps_this_pass() : 1;
+    if (fast_replay)
+        steps *= 4;
+    if (skipping)
+        steps = INT_MAX;
+    const auto pass_start = std::chrono::steady_clock::now();
+    for (int step = 0; step < steps; ++step) {
         if (game_state != STATE_PLAYING || !active || !screens.row().world_steps)
+            break;
+        if (skipping && step > 0 &&
+            std::chrono::steady_clock::now() - pass_start > std::chrono::milliseconds(33))
             break;
         // A key press moves a menu once: only the first step of a pass
         // gets it.
@@ -213,6 +230,7 @@ void CEngine::run_pass() {
             ++world.play.frame;
         think(*world.level);
         ++totals.frames;
+        take_marks();
         totals.peak_bullets = std::max(totals.peak_bullets,
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
@@ -223,6 +241,18 @@ void CEngine::run_pass() {
             act_on_requests();
             break;
         }
+        if (skipping && skip_reached()) {
+            skipping = false;
+            world.sound.set_muted(false);
+            if (world.options.debug)
+                game::log_line("skip: shown from step " + std::to_string(totals.frames));
+            break;
+        }
+    }
+    // A skip whose stage ends first (a lost game) shows where it ended.
+    if (skipping && !screens.row().world_steps) {
+        skipping = false;
+        world.sound.set_muted(false);
     }
     // The frame is drawn, then the pacer waits, then the frame is shown:
     // drawing takes more or less time from frame to frame, and showing it
@@ -230,10 +260,33 @@ void CEngine::run_pass() {
     // (A frame's input is taken just before it is drawn either way.)
     if (world.options.debug)
         tell_screen();
+    const auto drawing = std::chrono::steady_clock::now();
     render();
-    if (!world.options.headless)
+    if (overlay.shown)
+        overlay.note_drawing(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawing)
+                .count());
+    if (!world.options.headless && !skipping)
         frame_manager->wait();
     present();
+}
+
+bool CEngine::skip_reached() const {
+    if (world.options.skip_frame > 0)
+        return totals.frames >= world.options.skip_frame;
+    for (const auto& mark : totals.marks)
+        if (mark.second == world.options.skip_mark)
+            return true;
+    return false;
+}
+
+void CEngine::take_marks() {
+    for (const std::string& name : world.play.marks) {
+        totals.marks.emplace_back(totals.frames, name);
+        if (world.options.debug)
+            game::log_line("mark: " + name + " at step " + std::to_string(totals.frames));
+    }
+    world.play.marks.clear();
 }
 
 void CEngine::check_run_end() {
@@ -296,6 +349,20 @@ void CEngine::handle_event(const SDL_Event& event) {
         toggle_pause();
         return;
     }
+    // With --debug these keys are the workbench's: F3 the overlay, F6 to F9
+    // the time control.
+    if (world.options.debug && event.type == SDL_KEYDOWN) {
+        if (event.key.keysym.sym == SDLK_F3) {
+            overlay.shown = !overlay.shown;
+            return;
+        }
+        if (time_control.take_key(event.key.keysym.sym))
+            return;
+    }
+    if (world.options.debug && event.type == SDL_KEYUP &&
+        (event.key.keysym.sym == SDLK_F3 ||
+         (event.key.keysym.sym >= SDLK_F6 && event.key.keysym.sym <= SDLK_F9)))
+        return;
     if (controller->handle_event(event))
         return;
     switch (event.type) {
@@ -352,6 +419,10 @@ SControllerState CEngine::step_input() {
 }
 
 void CEngine::think(CLevel& level) {
+    using clock = std::chrono::steady_clock;
+    // The overlay's times of the step's parts, taken only while it shows.
+    const bool timed = overlay.shown;
+    const clock::time_point begun = timed ? clock::now() : clock::time_point();
     SPlayState& play = world.play;
     level.script.begin_step();
     SControllerState s = step_input();
@@ -375,14 +446,23 @@ void CEngine::think(CLevel& level) {
     }
     extra_before = s.extra;
     level.threads.think();
+    const clock::time_point scripted = timed ? clock::now() : clock::time_point();
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
                          &level.script.get_time_guard(), level.script.get_time_limit());
+    const clock::time_point patterned = timed ? clock::now() : clock::time_point();
     text->think();
     world.background.think();
     level.sprites.think();
     level.bullets.think(*level.hero, play, level.script);
     level.lasers.think(*level.hero, play, level.script);
     level.particles.think();
+    if (timed) {
+        auto ms = [](clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        overlay.note_step(SStepTimes{ms(scripted - begun), ms(patterned - scripted),
+                                     ms(clock::now() - patterned), 0});
+    }
     // A negative count moves away from zero and so never runs out; at the
     // bottom of the int range it stays there instead of wrapping.
     if (play.god_mode != 0 && play.god_mode != INT_MIN)
@@ -709,6 +789,14 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
+        if (overlay.shown) {
+            glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+            glEnable(GL_SCISSOR_TEST);
+            begin_2d();
+            overlay.draw_field(*world.level);
+            end_2d();
+            glDisable(GL_SCISSOR_TEST);
+        }
         screens.draw(world.level->sheets.find_sheet("fontg.png"));
         draw_panel_text();
     }
@@ -779,8 +867,23 @@ void CEngine::draw_panel_text() {
             std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
     if (session.watching() || world.input.is_replaying())
         lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
+    // What the workbench is doing: a skip, the time control.
+    std::vector<std::string> workbench;
+    if (skipping)
+        workbench.push_back("SKIPPING TO " + (world.options.skip_frame > 0
+                                                  ? std::to_string(world.options.skip_frame)
+                                                  : world.options.skip_mark)
+                                                 .substr(0, 9));
+    if (!time_control.label().empty())
+        workbench.push_back(time_control.label());
     glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
+    if (overlay.shown) {
+        overlay.draw_panel(*world.level, totals.frames, workbench, font, 444, WINDOW_HEIGHT - 168);
+        end_2d();
+        return;
+    }
+    lines.insert(lines.end(), workbench.begin(), workbench.end());
     int y = WINDOW_HEIGHT - 170;
     for (size_t k = 0; k < lines.size(); ++k) {
         const RGBAcolour colour =

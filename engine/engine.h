@@ -23,6 +23,7 @@
 #include "base/guard_stop.h"
 #include "engine/frame_manager.h"
 #include "engine/screens.h"
+#include "engine/workbench.h"
 #include "graphics/quad_batch.h"
 #include "graphics/text.h"
 #include "input/controller.h"
@@ -76,6 +77,8 @@ struct SRunTotals {
     // and the first few of them, each after its place.
     long long warning_count = 0;
     std::vector<std::string> warnings;
+    // The marks the scripts made (engine_mark), with the world step of each.
+    std::vector<std::pair<long long, std::string>> marks;
     // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
     void add_warnings(long long count, const std::vector<std::string>& lines);
 };
@@ -203,6 +206,12 @@ class CEngine {
     // closed, the report written with the message.
     void end_fatally(const std::string& message);
 
+    // Takes the marks of the step: into the totals, said with --debug, and
+    // the end of a skip to one of them.
+    void take_marks();
+    // Whether a --skip-to still plays unseen, and what the panel says of it.
+    bool skip_reached() const;
+
     CWorld& world;
     CGameSession& session;
     std::unique_ptr<CFrameManager> frame_manager;
@@ -215,6 +224,11 @@ class CEngine {
     CQuadBatch panel_batch;
     bool extra_before = false;
     std::vector<std::string> told; // what tell_screen last said
+    // The workbench: --skip-to playing unseen, time control and the debug
+    // overlay (with --debug), which change nothing in the world.
+    bool skipping = false;
+    CTimeControl time_control;
+    CDebugOverlay overlay;
     bool fast_replay = false;
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;

@@ -57,7 +57,9 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     // (--stage): TITLE always reaches it.
     title_screen = !options.headless && options.record.empty() && options.replay.empty() &&
                    data_exists("title.luc");
-    const bool on_title = title_screen && options.stage == 0;
+    // A skip goes to the part of a stage it names, not to the title.
+    const bool on_title =
+        title_screen && options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
     current_stage = on_title ? 0 : std::max(1, input.get_stage());
     current_difficulty = on_title ? kept.settings.difficulty : input.get_difficulty();
 }

@@ -1,6 +1,8 @@
 // The command line: parsing the options, and the usage text (options.h).
 #include "engine/options.h"
 
+#include "base/mark_name.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -38,7 +40,8 @@ std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
-           "             [--difficulty N] [--version] [--help]\n"
+           "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
+           "             [--version] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -55,6 +58,10 @@ std::string usage_text() {
            "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
            "  --stage N       play stage N at once instead of showing the title screen\n"
            "  --difficulty N  play at difficulty N: 1 easy, 2 normal (default), 3 hard\n"
+           "  --skip-to FRAME|MARK  play unseen at full speed to world step FRAME, or to\n"
+           "                  the first engine_mark(MARK), then show the game\n"
+           "  --overlay       start with the debug overlay (hitboxes, counts, times)\n"
+           "  --check         check the data set's scripts and patterns, then end\n"
            "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
@@ -75,11 +82,19 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             options.debug = true;
             continue;
         }
+        if (option == "--overlay") {
+            options.overlay = true;
+            continue;
+        }
+        if (option == "--check") {
+            options.check = true;
+            continue;
+        }
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
                            option == "--replay" || option == "--report" || option == "--scale" ||
                            option == "--hash-every" || option == "--lua-memory" ||
                            option == "--stage" || option == "--difficulty" ||
-                           option == "--time-limit";
+                           option == "--time-limit" || option == "--skip-to";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -135,6 +150,19 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                 return OPTIONS_BAD;
             }
             options.stage = static_cast<int>(number);
+        } else if (option == "--skip-to") {
+            if (parse_number(value, 1, 1000000000000LL, number)) {
+                options.skip_frame = number;
+                options.skip_mark.clear();
+            } else if (is_mark_name(value)) {
+                options.skip_mark = value;
+                options.skip_frame = -1;
+            } else {
+                error = "--skip-to takes a world step from 1 or a mark's name (letters, digits, "
+                        "_ - .), not " +
+                        value;
+                return OPTIONS_BAD;
+            }
         } else if (option == "--difficulty") {
             if (!parse_number(value, 1, 3, number)) {
                 error = "--difficulty takes 1, 2 or 3, not " + value;

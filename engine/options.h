@@ -21,6 +21,12 @@ struct SOptions {
     double time_limit = 3.0;     // processor seconds a slice of script code may run
     int stage = 0;               // the stage to play at once; 0 for the title (where there is one)
     int difficulty = 0;          // 1 to 3; 0 when not given
+    // --skip-to: play unseen at full speed up to this world step, or to the
+    // first engine_mark of this name, then show the game (-1, "": no skip).
+    long long skip_frame = -1;
+    std::string skip_mark;
+    bool overlay = false; // start with the debug overlay shown
+    bool check = false;   // check the data set and end, without playing
 };
 
 enum EOptionsResult {

@@ -135,6 +135,10 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                 "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
+    json += "], \"marks\": [";
+    for (size_t k = 0; k < totals.marks.size(); ++k)
+        json += std::string(k == 0 ? "[" : ", [") + std::to_string(totals.marks[k].first) + ", " +
+                json_string(totals.marks[k].second) + "]";
     json += "], \"warnings\": " + std::to_string(totals.warning_count) + ", \"warning_lines\": [";
     for (size_t k = 0; k < totals.warnings.size(); ++k)
         json += (k == 0 ? "" : ", ") + json_string(totals.warnings[k]);

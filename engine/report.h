@@ -18,7 +18,8 @@ std::string state_hash(const CLevel& level);
 // threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played
-// or watched to its end, with its frames and final state_hash; warnings,
+// or watched to its end, with its frames and final state_hash; marks, the
+// scripts' engine_mark names with the world step of each; warnings,
 // how many mistakes the run carried on past, and warning_lines, the first
 // of them with their places; last fatal,
 // the message of the fatal error that ended the run, or null. For a run

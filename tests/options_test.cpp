@@ -39,6 +39,18 @@ TEST(Options, EveryOptionTakesItsValue) {
     EXPECT_TRUE(options.scale_given);
     EXPECT_EQ(options.stage, 2);
     EXPECT_EQ(options.difficulty, 3);
+    // A number is a world step, anything else a mark; the last one given wins.
+    SOptions skipping;
+    ASSERT_EQ(parse_options({"--skip-to", "boss3", "--overlay", "--check"}, skipping, error),
+              OPTIONS_RUN);
+    EXPECT_EQ(skipping.skip_mark, "boss3");
+    EXPECT_EQ(skipping.skip_frame, -1);
+    EXPECT_TRUE(skipping.overlay);
+    EXPECT_TRUE(skipping.check);
+    ASSERT_EQ(parse_options({"--skip-to", "boss3", "--skip-to", "1200"}, skipping, error),
+              OPTIONS_RUN);
+    EXPECT_EQ(skipping.skip_frame, 1200);
+    EXPECT_EQ(skipping.skip_mark, "");
     SOptions replaying;
     ASSERT_EQ(parse_options({"--replay", "b.rec", "--frames", "0"}, replaying, error), OPTIONS_RUN);
     EXPECT_EQ(replaying.replay, "b.rec");
@@ -51,10 +63,10 @@ TEST(Options, TheUsageNamesEveryOption) {
     const std::string usage = usage_text();
     ASSERT_FALSE(usage.empty());
     EXPECT_EQ(usage.back(), '\n');
-    const char* const all[] = {"--headless",   "--frames",  "--seed",       "--record",
-                               "--replay",     "--report",  "--hash-every", "--lua-memory",
-                               "--time-limit", "--debug",   "--scale",      "--stage",
-                               "--difficulty", "--version", "--help"};
+    const char* const all[] = {
+        "--headless",   "--frames",     "--seed",       "--record", "--replay",  "--report",
+        "--hash-every", "--lua-memory", "--time-limit", "--debug",  "--scale",   "--stage",
+        "--difficulty", "--skip-to",    "--overlay",    "--check",  "--version", "--help"};
     for (const char* option : all) {
         SCOPED_TRACE(option);
         const std::string word = std::string("[") + option;
@@ -87,6 +99,11 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         {{"--difficulty", "4"}, "--difficulty takes 1, 2 or 3, not 4"},
         {{"--report", ""}, "--report needs a file name"},
         {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
+        {{"--skip-to", "boss 3"},
+         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not "
+         "boss 3"},
+        {{"--skip-to", "0"},
+         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not 0"},
     };
     for (const auto& c : cases) {
         SOptions refused;

@@ -469,6 +469,8 @@ local function boss_fight()
     }
     for phase = 1, 3 do
         boss_phase = phase
+        -- --skip-to boss1, boss2 ... starts here.
+        engine_mark("boss" .. phase)
         e.hp, e.max, e.dead = BOSS_LIFE[phase], BOSS_LIFE[phase], false
         local kill = "boss_phase ~= " .. phase
         local runners = {}
@@ -583,6 +585,7 @@ background_set_speed(0.012, 0)
 spawn(banner, 0, 150)
 
 -- Wave 1 (0:02-0:14): drones.
+engine_mark("wave1")
 wait_time(110)
 for i = 1, 10 do
     local x = (i % 2 == 1) and (70 + i * 12) or (314 - i * 12)
@@ -594,6 +597,7 @@ for i = 1, 10 do
 end
 
 -- Wave 2 (0:14-0:26): crystal formations; the ground speeds up.
+engine_mark("wave2")
 background_set_speed(0.02, 0.004)
 background_set_fog_colour(0.12, 0.28, 0.34, 1)
 local tints = {{0.7, 1, 0.9}, {1, 0.8, 1}, {0.8, 0.9, 1}}
@@ -608,6 +612,7 @@ for k = 0, 4 do
 end
 
 -- Wave 3 (0:26-0:38): turrets; amber fog, the ground starts to turn.
+engine_mark("wave3")
 background_set_fog_colour(0.42, 0.3, 0.14, 1)
 sway = 0.04
 spawn(turret, 90, 360)
@@ -621,6 +626,7 @@ for i = 1, 4 do
 end
 
 -- Wave 4 (0:38-0:50): spinners and drones together.
+engine_mark("wave4")
 sway = 0.06
 background_set_speed(0.03, 0)
 for i = 1, 6 do

@@ -200,6 +200,8 @@ local function boss_fight()
     local patterns = {{warden_spiral, warden_whips}, {LANCES, warden_sweep}}
     for phase = 1, 2 do
         boss_phase = phase
+        -- --skip-to boss1, boss2 ... starts here.
+        engine_mark("boss" .. phase)
         e.hp, e.max, e.dead = BOSS_LIFE[phase], BOSS_LIFE[phase], false
         local runners = {}
         for _, pattern in ipairs(patterns[phase]) do
@@ -266,6 +268,7 @@ background_set_rotation(-45, 0, 0)
 spawn(title_card)
 
 -- Wave 1 (0:02-0:22): lancers in pairs, their rings curling both ways.
+engine_mark("wave1")
 wait_time(120)
 for i = 1, 8 do
     spawn(lancer, 60 + (i % 4) * 88, i % 2 == 0 and 0.6 or -0.6)
@@ -274,6 +277,7 @@ end
 wait_time(200)
 
 -- Wave 2 (0:22-0:45): beam turrets, lancers between them.
+engine_mark("wave2")
 background_set_fog_colour(0.5, 0.2, 0.05, 1)
 background_set_speed(0.024, 0)
 spawn(beamer, 100, 350)

@@ -1,14 +1,20 @@
 // The real binary as a level author's workbench: headless runs without a
 // display, the report, the usage, a run recorded in a window and replayed
-// headless to the same report, a refused recording, and F5 with --debug.
+// headless to the same report, a refused recording, F5 with --debug, a
+// skip to a mark and the overlay.
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
 
+#include <SDL/SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -195,4 +201,123 @@ TEST(Workbench, F5WithDebugStartsTheLevelAgain) {
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(game.error_output(), "level started\nlevel started\n");
+}
+
+namespace {
+
+// The PLAYED_LEVEL's bullets for twenty seconds, then a mark and more.
+const char* const MARKED_LEVEL = R"(
+spritesheet_load("kel_2.png")
+enbullet_create_proto("kel_2.png", 0, 0, 0.1)
+function hero_fire() local s = sprite_create("kel_2.png", LAYER_HERO_BULLET)
+    sprite_set_scale(s, 0.1) sprite_set_position(s, hero_x(), hero_y(), 0)
+    sprite_set_speed(s, 0, 6, 0) end
+thread_start(function()
+    while true do
+        if engine_get_frame() % 5 == 0 then
+            enbullet_create_hero(0, math.random(20, 360), 440, 3, math.random(-30, 30))
+        end
+        wait_time(1)
+    end
+end, "")
+wait_time(1200)
+engine_mark("boss")
+wait_time(100000)
+)";
+
+} // namespace
+
+// --skip-to plays the run unseen up to the mark and shows it from there;
+// what it skipped was played, so the recording of the whole run replays
+// from its start to the same digest, and a skip into that replay ends
+// where the run did too.
+TEST(Workbench, ASkipToAMarkIsPlayedSoItsRecordingReplaysToTheSameDigest) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", MARKED_LEVEL);
+    data.write_directory(dir.path());
+    {
+        CGameProcess game(dir.path(), {},
+                          {"--debug", "--skip-to", "boss", "--frames", "1290", "--record",
+                           "run.rec", "--report", "window.json"});
+        ASSERT_TRUE(game.find_window());
+        ASSERT_TRUE(wait_until([&] {
+            return game.error_output().find("skip: shown from step") != std::string::npos;
+        }));
+        game.key_down("z");
+        game.key_down("Left");
+        EXPECT_EQ(game.wait_exit(), 0);
+        EXPECT_NE(game.error_output().find("mark: boss at step 1200\nskip: shown from step 1200\n"),
+                  std::string::npos)
+            << game.error_output();
+    }
+    const std::string window = read_text(dir.file("window.json"));
+    EXPECT_EQ(report_field(window, "frames"), "1290");
+    EXPECT_NE(window.find("\"marks\": [[1200, \"boss\"]]"), std::string::npos) << window;
+    SResult replay = run_headless(dir, "--headless --replay run.rec --report replay.json");
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    const std::string headless = read_text(dir.file("replay.json"));
+    EXPECT_EQ(report_field(headless, "frames"), "1290");
+    EXPECT_EQ(report_field(headless, "state_hash"), report_field(window, "state_hash"));
+    {
+        CGameProcess game(dir.path(), {},
+                          {"--replay", "run.rec", "--skip-to", "1250", "--report", "jumped.json"});
+        ASSERT_TRUE(game.find_window());
+        EXPECT_EQ(game.wait_exit(), 0);
+    }
+    EXPECT_EQ(report_field(read_text(dir.file("jumped.json")), "state_hash"),
+              report_field(window, "state_hash"));
+}
+
+// The overlay draws each bullet's own hit circle and graze circle over the
+// field, and changes nothing in the world: a run with it ends with the
+// digest of the same run headless.
+TEST(Workbench, TheOverlayDrawsHitboxesAndChangesNothing) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", std::string(R"(
+local still = enbullet_create_proto("kel_2.png", 0, 0, 0.1)
+enbullet_proto_set_radius(still, 12, 30)
+enbullet_create(still, 100, 300, 0, 0)
+)") + MARKED_LEVEL);
+    data.write_directory(dir.path());
+    {
+        CGameProcess game(dir.path(), {},
+                          {"--overlay", "--frames", "150", "--seed", "9", "--report", "o.json"});
+        ASSERT_TRUE(game.find_window());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        game.key("Print");
+        EXPECT_EQ(game.wait_exit(), 0);
+    }
+    SResult plain = run_headless(dir, "--headless --frames 150 --seed 9 --report h.json");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(report_field(read_text(dir.file("o.json")), "state_hash"),
+              report_field(read_text(dir.file("h.json")), "state_hash"));
+
+    std::string shot;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".bmp")
+            shot = entry.path().string();
+    ASSERT_TRUE(complete_bmp(shot)) << shot;
+    const SPicture picture = picture_of(SDL_LoadBMP(shot.c_str()));
+    // The bullet stands at (100, 300) of the field: (132, 163) of the window
+    // from its top left. Red on its hit circle, yellow on its graze circle.
+    auto count_on_circle = [&](double radius, auto colour_test) {
+        int found = 0;
+        for (int y = 163 - 40; y <= 163 + 40; ++y)
+            for (int x = 132 - 40; x <= 132 + 40; ++x) {
+                const double d = std::hypot(x - 132.0, y - 163.0);
+                if (std::fabs(d - radius) > 1.5)
+                    continue;
+                const uint32_t p = picture.at(x, y);
+                found += colour_test(int(p & 0xff), int(p >> 8 & 0xff), int(p >> 16 & 0xff));
+            }
+        return found;
+    };
+    const int red =
+        count_on_circle(12, [](int r, int g, int b) { return r > 150 && g < 110 && b < 110; });
+    const int yellow =
+        count_on_circle(30, [](int r, int g, int b) { return r > 120 && g > 110 && b < 90; });
+    EXPECT_GT(red, 30);
+    EXPECT_GT(yellow, 60);
 }
