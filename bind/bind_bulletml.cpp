@@ -91,7 +91,8 @@ constexpr SArgumentSpec RUNNER{"runner", ARGUMENT_INTEGER, "runner"};
 const SScriptFunction ROWS[] = {
     {"bulletml_load",
      bulletml_load,
-     {{"file", ARGUMENT_STRING, "a BulletML file of the data set, e.g. \"boss_seeds.xml\""}},
+     {{"file", ARGUMENT_STRING, "a BulletML file of the data set, e.g. \"boss_seeds.xml\"", false,
+       DATA_FILE}},
      false,
      "pattern",
      "Loads a BulletML file (once per name); its pattern number."},

@@ -180,7 +180,7 @@ constexpr SArgumentSpec BULLET{"bullet", ARGUMENT_INTEGER, "bullet"};
 const SScriptFunction ROWS[] = {
     {"enbullet_create_proto",
      enbullet_create_proto,
-     {{"sheet", ARGUMENT_STRING, "sheet name"},
+     {{"sheet", ARGUMENT_STRING, "sheet name", false, DATA_SHEET},
       {"frame", ARGUMENT_INTEGER, "cell, or animation when animated"},
       {"animated", ARGUMENT_INTEGER, "1 = animated"},
       {"scale", ARGUMENT_NUMBER, "scale (0 or less = 1)"}},

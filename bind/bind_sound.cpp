@@ -65,7 +65,7 @@ void music_play(CCall& call) {
 const SScriptFunction ROWS[] = {
     {"sound_create",
      sound_create,
-     {{"name", ARGUMENT_STRING, "file name in vexal/"}},
+     {{"name", ARGUMENT_STRING, "file name in vexal/", false, DATA_FILE}},
      true,
      "sound",
      "Loads a sound."},
@@ -83,7 +83,7 @@ const SScriptFunction ROWS[] = {
      "Plays the sound on a free channel."},
     {"music_play",
      music_play,
-     {{"name", ARGUMENT_STRING, "file name in vexal/"}},
+     {{"name", ARGUMENT_STRING, "file name in vexal/", false, DATA_FILE}},
      true,
      "",
      "Plays the music in a loop, in place of any other."},

@@ -131,7 +131,8 @@ constexpr SArgumentSpec SPRITE{"sprite", ARGUMENT_INTEGER, "sprite"};
 const SScriptFunction ROWS[] = {
     {"sprite_create",
      sprite_create,
-     {{"sheet", ARGUMENT_STRING, "sheet name"}, {"layer", ARGUMENT_INTEGER, "LAYER_ constant"}},
+     {{"sheet", ARGUMENT_STRING, "sheet name", false, DATA_SHEET},
+      {"layer", ARGUMENT_INTEGER, "LAYER_ constant"}},
      false,
      "sprite",
      "Makes a sprite of the sheet on the layer, at (0, 0), cell 0."},

@@ -119,7 +119,7 @@ const SScriptFunction ROWS[] = {
      "the ship)."},
     {"spritesheet_load",
      spritesheet_load,
-     {{"name", ARGUMENT_STRING, "file name in vexal/, e.g. \"bullets.png\""}},
+     {{"name", ARGUMENT_STRING, "file name in vexal/, e.g. \"bullets.png\"", false, DATA_SHEET}},
      false,
      "",
      "Loads the image and its .spr description as a sprite sheet."},

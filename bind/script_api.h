@@ -37,6 +37,13 @@ enum EArgument : unsigned char {
     ARGUMENT_REST, // any number of values (a last "...")
 };
 
+// A string argument that names a file of the data set, for the checker.
+enum EDataFile : unsigned char {
+    DATA_NONE,
+    DATA_SHEET, // an image with its sheet description beside it ("name.spr")
+    DATA_FILE,  // the file itself: a sound, the music, a BulletML pattern
+};
+
 struct SArgumentSpec {
     const char* name = nullptr;
     EArgument type = ARGUMENT_NUMBER;
@@ -44,6 +51,7 @@ struct SArgumentSpec {
     const char* help = "";
     // This and every later argument may be left out.
     bool optional = false;
+    EDataFile file = DATA_NONE;
 };
 
 enum ECallKind : unsigned char {

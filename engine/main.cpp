@@ -1,5 +1,6 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "engine/checker.h"
 #include "engine/game_session.h"
 #include "engine/options.h"
 #include "engine/platform.h"
@@ -31,6 +32,16 @@ int main(int argc, char* argv[]) {
     // run without --frames would never end): a usage error, as a stage out
     // of 1 to 99 is.
     resources::select_data_root();
+    if (options.check) {
+        const SCheckResult checked = check_data_set();
+        for (const std::string& finding : checked.findings)
+            std::printf("%s\n", finding.c_str());
+        std::printf("%zu mistake%s in %d script%s and %d pattern%s\n", checked.findings.size(),
+                    checked.findings.size() == 1 ? "" : "s", checked.scripts,
+                    checked.scripts == 1 ? "" : "s", checked.patterns,
+                    checked.patterns == 1 ? "" : "s");
+        return checked.findings.empty() ? 0 : 1;
+    }
     if (options.stage > 0 && options.replay.empty()) {
         const int stages = count_stages();
         if (options.stage > stages) {

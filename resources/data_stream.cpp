@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,6 +175,35 @@ SDL_RWops* open_data_stream(const char* path, const char* mode) {
     stream->write = stream_write;
     stream->close = stream_close;
     return stream;
+}
+
+std::vector<std::string> data_set_files() {
+    const std::string root = resources::data_root().empty() ? "" : resources::data_root() + "/";
+    std::vector<std::string> names;
+    static zzip_strings_t exact_name[] = {"", nullptr};
+    for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
+        const std::string archive = root + "vexal" + *extension;
+        zzip_error_t error = ZZIP_NO_ERROR;
+        ZZIP_DIR* directory =
+            zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
+        if (!directory)
+            continue;
+        while (ZZIP_DIRENT* entry = zzip_readdir(directory)) {
+            const std::string name = entry->d_name;
+            if (!name.empty() && name.back() != '/')
+                names.push_back(name);
+        }
+        zzip_dir_close(directory);
+    }
+    std::error_code error;
+    const std::filesystem::path folder = root + "vexal";
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error))
+        if (entry->is_regular_file(error))
+            names.push_back(entry->path().lexically_relative(folder).generic_string());
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 std::vector<std::string> files_hidden_by_archive() {

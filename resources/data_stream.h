@@ -17,6 +17,10 @@
 // stream, since reading it would never end.
 SDL_RWops* open_data_stream(const char* path, const char* mode);
 
+// The names of every file of the data set ("level1.luc", "boss.xml"), in
+// the archive or the directory, each once, in order.
+std::vector<std::string> data_set_files();
+
 // The files of the data directory that an archive beside it hides (the
 // archive's copy is read): "vexal.dat hides vexal/level1.luc", in order.
 std::vector<std::string> files_hidden_by_archive();

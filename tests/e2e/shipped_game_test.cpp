@@ -319,3 +319,13 @@ TEST(ShippedGame, EasyCarriesAPlayerWhoHoldsStillThroughTheFirstWave) {
         EXPECT_LT(frames[2], first_wave) << "stage " << stage << " on Normal";
     }
 }
+
+// The checker finds nothing to say of the shipped data set, and says it.
+TEST(ShippedGame, TheCheckerPassesTheShippedDataSet) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir dir;
+    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    const std::string out = run_command("cd '" + dir.path() + "' && env -u DISPLAY '" +
+                                        VEXAL_BINARY + "' --check; echo \"exit $?\"");
+    EXPECT_EQ(out, "0 mistakes in 5 scripts and 2 patterns\nexit 0\n");
+}

@@ -122,6 +122,21 @@ TEST(Workbench, UsageHelpAndRefusedRecordings) {
     }
 }
 
+// --check needs no display, prints what it found on standard output and
+// ends with status 1 when it found anything.
+TEST(Workbench, TheCheckerSaysWhereAndFails) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("level1", "wait_time(1)\nenbulet_create(1, 2, 3, 4, 5)\n");
+    data.write_directory(dir.path());
+    SResult run = run_headless(dir, "--check");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "vexal/level1.luc:2: enbulet_create is read, but no script sets it and "
+                       "the engine has no such function or value\n"
+                       "1 mistake in 3 scripts and 0 patterns\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // An archive beside the data directory wins member by member: with --debug
 // each file of the directory it hides is named, and the report counts them
 // among its warnings.
