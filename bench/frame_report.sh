@@ -43,12 +43,14 @@
 #                          is an empty level
 #   --input                hold Z (fire) and sweep left and right with
 #                          xdotool, so that the shipped level really plays
+#   --option OPTION        give the game OPTION as well (again for more),
+#                          e.g. --option --overlay for the debug overlay
 #   --stage N              play stage N at once (--stage N); without it a
 #                          data set with a title screen shows the title
 #
 #   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE] [--input]
 #       [--seconds N] [--bullets N | --round-bullets N [--lasers N]] [--sprites N]
-#       [--stage N]
+#       [--stage N] [--option OPTION ...]
 #
 # The game's settings, scores and replays go into the run's temporary
 # folder, never the user's.
@@ -72,6 +74,7 @@ lasers=0
 sprites=
 input=0
 stage=
+options=
 while [ $# -gt 0 ]; do
     case $1 in
     --binary) binary=${2:?}; shift 2 ;;
@@ -83,6 +86,7 @@ while [ $# -gt 0 ]; do
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
     --stage) stage=${2:?}; shift 2 ;;
+    --option) options="${options:+$options }${2:?}"; shift 2 ;;
     *) usage ;;
     esac
 done
@@ -203,7 +207,7 @@ fi
 cat > "$dir/run.py" <<'PY'
 import os, subprocess, sys, threading, time
 
-binary, library, directory, seconds, use_input, scene, stage = sys.argv[1:8]
+binary, library, directory, seconds, use_input, scene, stage, options = sys.argv[1:9]
 seconds, use_input = float(seconds), use_input == "1"
 stamps_path = os.path.join(directory, "..", "stamps.txt")
 time_path = os.path.join(directory, "..", "time.txt")
@@ -256,6 +260,7 @@ command = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", time_path,
            f"XDG_CONFIG_HOME={directory}/config", f"XDG_DATA_HOME={directory}/share", binary]
 if stage:
     command += ["--stage", stage]
+command += options.split()
 x_before = x_server_cpu()
 start = time.monotonic_ns()
 with open(errors_path, "w") as errors:
@@ -322,4 +327,4 @@ PY
 
 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -noreset -ardelay 100000" \
     python3 "$dir/run.py" "$binary" "$stamp_library" "$game" "$seconds" "$input" "$scene" \
-    "${stage:-}"
+    "${stage:-}" "${options:-}"

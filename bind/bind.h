@@ -5,6 +5,7 @@
 // sits above the script host, gameplay and graphics; none of them knows it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct SBindings {
 };
 
 namespace bind {
+
+// The number constants every script finds among its globals.
+struct SGlobalNumber {
+    const char* name;
+    int value;
+};
+extern const SGlobalNumber GLOBAL_NUMBERS[];
+extern const std::size_t GLOBAL_NUMBER_COUNT;
 
 // Registers the script API (every row of script_api()) and the constants
 // as globals of the state, every function bound to the bindings, which must

@@ -19,13 +19,6 @@ extern "C" {
 
 namespace bind {
 
-namespace {
-
-struct SGlobalNumber {
-    const char* name;
-    int value;
-};
-
 // These must equal the engine's own values: the field's size, the layers.
 const SGlobalNumber GLOBAL_NUMBERS[] = {
     {"GAME_FIELD_WIDTH", FIELD_WIDTH},
@@ -39,11 +32,11 @@ const SGlobalNumber GLOBAL_NUMBERS[] = {
     {"CONTROL_BULLET", 0},
     {"CONTROL_SPRITE", 1},
 };
-
-} // namespace
+const std::size_t GLOBAL_NUMBER_COUNT = sizeof GLOBAL_NUMBERS / sizeof GLOBAL_NUMBERS[0];
 
 void register_all(lua_State* state, SBindings* bindings) {
-    for (const SGlobalNumber& global : GLOBAL_NUMBERS) {
+    for (std::size_t k = 0; k < GLOBAL_NUMBER_COUNT; ++k) {
+        const SGlobalNumber& global = GLOBAL_NUMBERS[k];
         lua_pushstring(state, global.name);
         lua_pushnumber(state, global.value);
         lua_rawset(state, LUA_GLOBALSINDEX);

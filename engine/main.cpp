@@ -1,11 +1,13 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "bind/lua_definitions.h"
 #include "engine/checker.h"
 #include "engine/game_session.h"
 #include "engine/options.h"
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "resources/data_root.h"
+#include "resources/kept_file.h"
 
 #include <cstdio>
 #include <string>
@@ -31,6 +33,21 @@ int main(int argc, char* argv[]) {
     // A stage the data set lacks would play an empty stage (and a headless
     // run without --frames would never end): a usage error, as a stage out
     // of 1 to 99 is.
+    if (!options.lua_api.empty()) {
+        // Written whole or not at all, as the game writes its own files.
+        for (const auto& [name, text] :
+             {std::pair<const char*, std::string>{"vexal_api.lua", bind::lua_definitions()},
+              {".luarc.json", bind::lua_project_file()}}) {
+            const std::string path = options.lua_api + "/" + name;
+            std::string why;
+            if (!kept::write_atomically(path, text, why)) {
+                std::fprintf(stderr, "vexal: could not write %s: %s\n", path.c_str(), why.c_str());
+                return 1;
+            }
+            std::printf("wrote %s\n", path.c_str());
+        }
+        return 0;
+    }
     resources::select_data_root();
     if (options.check) {
         const SCheckResult checked = check_data_set();

@@ -41,7 +41,7 @@ std::string usage_text() {
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
-           "             [--version] [--help]\n"
+           "             [--lua-api FOLDER] [--version] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -62,6 +62,8 @@ std::string usage_text() {
            "                  the first engine_mark(MARK), then show the game\n"
            "  --overlay       start with the debug overlay (hitboxes, counts, times)\n"
            "  --check         check the data set's scripts and patterns, then end\n"
+           "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
+           "                  language server into FOLDER (vexal_api.lua, .luarc.json)\n"
            "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
@@ -94,7 +96,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                            option == "--replay" || option == "--report" || option == "--scale" ||
                            option == "--hash-every" || option == "--lua-memory" ||
                            option == "--stage" || option == "--difficulty" ||
-                           option == "--time-limit" || option == "--skip-to";
+                           option == "--time-limit" || option == "--skip-to" ||
+                           option == "--lua-api";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -172,6 +175,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         } else if (value.empty()) {
             error = option + " needs a file name";
             return OPTIONS_BAD;
+        } else if (option == "--lua-api") {
+            options.lua_api = value;
         } else if (option == "--record") {
             options.record = value;
         } else if (option == "--replay") {

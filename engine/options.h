@@ -27,6 +27,9 @@ struct SOptions {
     std::string skip_mark;
     bool overlay = false; // start with the debug overlay shown
     bool check = false;   // check the data set and end, without playing
+    // --lua-api: the folder to write the Lua language server's definitions
+    // of the script API into, then end.
+    std::string lua_api;
 };
 
 enum EOptionsResult {

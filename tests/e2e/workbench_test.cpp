@@ -137,6 +137,25 @@ TEST(Workbench, TheCheckerSaysWhereAndFails) {
     EXPECT_EQ(run.err, "");
 }
 
+// --lua-api writes the editor's definitions and project file into the
+// folder named, and says so; a folder that is not there is an error.
+TEST(Workbench, TheLuaApiOptionWritesTheEditorFiles) {
+    CTempDir dir;
+    SResult run = run_headless(dir, "--lua-api .");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "wrote ./vexal_api.lua\nwrote ./.luarc.json\n");
+    EXPECT_EQ(read_text(dir.file("vexal_api.lua")).rfind("---@meta\n", 0), 0u);
+    EXPECT_NE(read_text(dir.file("vexal_api.lua"))
+                  .find("\nfunction enbullet_create(proto, x, y, "
+                        "speed, angle) end\n"),
+              std::string::npos);
+    EXPECT_NE(read_text(dir.file(".luarc.json")).find("vexal_api.lua"), std::string::npos);
+    SResult missing = run_headless(dir, "--lua-api nowhere/deeper");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.rfind("vexal: could not write nowhere/deeper/vexal_api.lua: ", 0), 0u)
+        << missing.err;
+}
+
 // An archive beside the data directory wins member by member: with --debug
 // each file of the directory it hides is named, and the report counts them
 // among its warnings.
