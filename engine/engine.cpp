@@ -812,8 +812,11 @@ void CEngine::present() {
 }
 
 void CEngine::tell_screen() {
-    // The title and its settings speak for themselves.
+    // The title and its settings speak for themselves, and play that has
+    // just begun goes without saying: PLAYING is told on coming back to it.
     if (screens.screen() == SCREEN_TITLE || screens.screen() == SCREEN_SETTINGS)
+        return;
+    if (screens.screen() == SCREEN_PLAYING && told.empty())
         return;
     std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
     if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
@@ -832,10 +835,7 @@ void CEngine::tell_screen() {
     told = lines;
 }
 
-void CEngine::draw_panel_text() {
-    CSpriteSheet* font = world.level->sheets.find_sheet("fontg.png");
-    if (!font)
-        return;
+std::vector<std::string> CEngine::panel_lines() const {
     const SKeyMap& keys = world.kept.settings.keys;
     auto named = [&](int action) {
         std::string name = key_name(keys.keys[action]);
@@ -867,29 +867,41 @@ void CEngine::draw_panel_text() {
             std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
     if (session.watching() || world.input.is_replaying())
         lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
-    // What the workbench is doing: a skip, the time control.
-    std::vector<std::string> workbench;
+    const std::vector<std::string> doing = workbench_lines();
+    lines.insert(lines.end(), doing.begin(), doing.end());
+    return lines;
+}
+
+std::vector<std::string> CEngine::workbench_lines() const {
+    std::vector<std::string> lines;
     if (skipping)
-        workbench.push_back("SKIPPING TO " + (world.options.skip_frame > 0
-                                                  ? std::to_string(world.options.skip_frame)
-                                                  : world.options.skip_mark)
-                                                 .substr(0, 9));
+        lines.push_back("SKIPPING TO " + (world.options.skip_frame > 0
+                                              ? std::to_string(world.options.skip_frame)
+                                              : world.options.skip_mark)
+                                             .substr(0, 9));
     if (!time_control.label().empty())
-        workbench.push_back(time_control.label());
+        lines.push_back(time_control.label());
+    return lines;
+}
+
+void CEngine::draw_panel_text() {
+    CSpriteSheet* font = world.level->sheets.find_sheet("fontg.png");
+    if (!font)
+        return;
     glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
     if (overlay.shown) {
-        overlay.draw_panel(*world.level, totals.frames, workbench, font, 444, WINDOW_HEIGHT - 168);
+        overlay.draw_panel(*world.level, totals.frames, workbench_lines(), font, PANEL_TEXT_X,
+                           PANEL_TEXT_TOP + 2);
         end_2d();
         return;
     }
-    lines.insert(lines.end(), workbench.begin(), workbench.end());
-    int y = WINDOW_HEIGHT - 170;
+    const std::vector<std::string> lines = panel_lines();
+    int y = PANEL_TEXT_TOP;
     for (size_t k = 0; k < lines.size(); ++k) {
-        const RGBAcolour colour =
-            k == 0 ? RGBAcolour{1.0f, 0.85f, 0.4f, 1.0f} : RGBAcolour{0.85f, 0.85f, 1.0f, 1.0f};
-        CLabel(444, y, lines[k], font, 0).draw(panel_batch, colour);
-        y -= 18;
+        CLabel(PANEL_TEXT_X, y, lines[k], font, 0)
+            .draw(panel_batch, k == 0 ? PANEL_HEADING : PANEL_TEXT);
+        y -= PANEL_LINE;
     }
     panel_batch.flush();
     end_2d();

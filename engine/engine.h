@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/colour.h"
+#include "base/geometry.h"
 #include "base/guard_stop.h"
 #include "engine/frame_manager.h"
 #include "engine/screens.h"
@@ -89,6 +91,14 @@ class CEngine {
     // many frames.
     static constexpr float BOMB_RADIUS = 130.0f;
     static constexpr int BOMB_FRAMES = 90;
+    // The panel's text: its left edge, its first line's foot and the step
+    // between lines, in window pixels from the bottom; the first line's
+    // colour and the others'.
+    static constexpr int PANEL_TEXT_X = 444;
+    static constexpr int PANEL_TEXT_TOP = WINDOW_HEIGHT - 170;
+    static constexpr int PANEL_LINE = 18;
+    static constexpr RGBAcolour PANEL_HEADING{1.0f, 0.85f, 0.4f, 1.0f};
+    static constexpr RGBAcolour PANEL_TEXT{0.85f, 0.85f, 1.0f, 1.0f};
 
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
@@ -139,6 +149,9 @@ class CEngine {
     bool screenshot_pending() const { return screenshot_requested; }
     // The screen up now (screens.h).
     EScreen screen() const { return screens.screen(); }
+    // The lines of text on the panel without the overlay: the keys as
+    // bound, the bombs, REPLAY with its speed, what the workbench does.
+    std::vector<std::string> panel_lines() const;
     // The entries of the screen's menu, and the one chosen.
     std::vector<std::string> pause_entries() const;
     int pause_choice() const { return screens.choice(); }
@@ -175,9 +188,10 @@ class CEngine {
     // bullets and lasers around the ship go, and it cannot be hit for a
     // moment.
     void set_off_bomb(CLevel& level);
-    // The keys as bound, the bombs, and REPLAY with its speed, on the panel
-    // beside the playfield.
+    // The panel's lines beside the playfield, or the overlay's.
     void draw_panel_text();
+    // A skip under way, the time control's state.
+    std::vector<std::string> workbench_lines() const;
     // With --debug, the engine's screens say where they are, as the title
     // script's do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay:
     // NAME", "name: ACE".

@@ -274,7 +274,7 @@ TEST(Screens, ALostGameStandsStillRefusesPauseAndPlaysAgain) {
     run.keys({"Down"});
     ASSERT_TRUE(run.wait_for("chosen: RESTART STAGE"));
     run.keys({"x"}); // cancel resumes
-    ASSERT_TRUE(run.wait_for("screen: PLAYING", 2));
+    ASSERT_TRUE(run.wait_for("screen: PLAYING", 1));
     // Fire held through the end: that press chooses nothing.
     run.game.key_down("z");
     ASSERT_TRUE(run.wait_for("screen: GAME OVER"));
@@ -286,10 +286,10 @@ TEST(Screens, ALostGameStandsStillRefusesPauseAndPlaysAgain) {
     // The world stands still under the menu, and Pause opened nothing.
     EXPECT_EQ(state_of(dir), over);
     EXPECT_EQ(run.count("screen: PAUSED"), 1);
-    EXPECT_EQ(run.count("screen: PLAYING"), 2);
+    EXPECT_EQ(run.count("screen: PLAYING"), 1);
     run.game.key_up("z");
     run.keys({"z"}); // PLAY AGAIN
-    ASSERT_TRUE(run.wait_for("screen: PLAYING", 3));
+    ASSERT_TRUE(run.wait_for("screen: PLAYING", 2));
     ASSERT_TRUE(wait_until([&] {
         const auto fresh = state_of(dir);
         return fresh.first > 0 && fresh.first < over.first && fresh.second == 3;

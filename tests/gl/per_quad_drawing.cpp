@@ -160,4 +160,26 @@ void draw_game_per_quad(const CWorld& world) {
     draw_labels(world.engine.labels());
     end_2d();
     glDisable(GL_SCISSOR_TEST);
+
+    // The panel's text, a glyph a quad.
+    const CSpriteSheet* font = level.sheets.find_sheet("fontg.png");
+    if (!font)
+        return;
+    glViewport(0, 0, 640, 480);
+    begin_2d();
+    const std::vector<std::string> lines = world.engine.panel_lines();
+    int y = CEngine::PANEL_TEXT_TOP;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const RGBAcolour colour = k == 0 ? CEngine::PANEL_HEADING : CEngine::PANEL_TEXT;
+        glColor4f(colour.r, colour.g, colour.b, colour.a);
+        int pen = CEngine::PANEL_TEXT_X;
+        for (unsigned char code : lines[k]) {
+            if (code >= 32 && code <= 127)
+                draw_glyph(*font, code - 32u, pen, y);
+            pen += static_cast<int>(font->get_width()) - 1;
+        }
+        y -= CEngine::PANEL_LINE;
+    }
+    glColor4f(1, 1, 1, 1);
+    end_2d();
 }
