@@ -12,7 +12,9 @@
 #     frame;
 #   - start-up: process start to window open, window open to the first
 #     presented frame, and process start to the first presented frame;
-#   - peak resident set size of the game in MiB (from /usr/bin/time).
+#   - peak resident set size of the game in MiB (from /usr/bin/time);
+#   - with --option --debug, the game's own line on what the turned copies
+#     of its sheets' cells hold.
 #
 # How frames are timed, without changing the game: the library
 # build/vexal_frame_stamp.so (bench/frame_stamp.cpp) is preloaded into the
@@ -35,6 +37,8 @@
 #   --round-bullets N      the same with round bullets: the prototype keeps
 #                          its pictures upright, so they are drawn as point
 #                          sprites where the driver offers them
+#   --spinning-bullets N   the same with bullets that stand upright and spin
+#                          (3 degrees a frame)
 #   --lasers N             with --bullets or --round-bullets: N curving
 #                          lasers of 64 nodes, 8 wide, circling over the
 #                          field (speed 3, turning 3 degrees a frame)
@@ -49,7 +53,8 @@
 #                          data set with a title screen shows the title
 #
 #   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE] [--input]
-#       [--seconds N] [--bullets N | --round-bullets N [--lasers N]] [--sprites N]
+#       [--seconds N] [--bullets N | --round-bullets N | --spinning-bullets N [--lasers N]]
+#       [--sprites N]
 #       [--stage N] [--option OPTION ...]
 #
 # The game's settings, scores and replays go into the run's temporary
@@ -82,6 +87,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=${2:?}; shift 2 ;;
     --bullets) bullets=${2:?}; shift 2 ;;
     --round-bullets) bullets=${2:?}; round=1; shift 2 ;;
+    --spinning-bullets) bullets=${2:?}; round=2; shift 2 ;;
     --lasers) lasers=${2:?}; shift 2 ;;
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
@@ -140,7 +146,13 @@ elif [ -n "$bullets" ]; then
     if [ "$round" = 1 ]; then
         scene="$bullets round enemy bullets standing, upright (generated data set)"
         facing='enbullet_proto_set_facing(proto, 0, 0)'
+    elif [ "$round" = 2 ]; then
+        scene="$bullets round enemy bullets standing, spinning (generated data set)"
+        facing='enbullet_proto_set_facing(proto, 0, 3)'
     fi
+    # Stopping a bullet stops its spin too: spinning ones are made still.
+    speed=1 stop='enbullet_stop(id)'
+    [ "$round" = 2 ] && speed=0 stop=''
     [ "$lasers" -gt 0 ] && scene="$scene, $lasers curving lasers of 64 nodes"
     write_base_data
     (
@@ -160,9 +172,9 @@ $facing
 math.randomseed(1)
 local bullets = {}
 local function place(i)
-    local id = enbullet_create(proto, math.random(6, 378), math.random(6, 442), 1,
+    local id = enbullet_create(proto, math.random(6, 378), math.random(6, 442), $speed,
                                math.random(0, 359))
-    enbullet_stop(id)
+    $stop
     -- The first answer may collect an earlier owner of the number.
     repeat until not enbullet_destroyed(id)
     bullets[i] = id
@@ -321,6 +333,11 @@ if window is not None:
           f"first frame {ms(swaps[0] - window):.1f}, process start to first frame "
           f"{ms(swaps[0] - start):.1f}")
 print(f"peak RSS: {rss_kib / 1024:.1f} MiB")
+# Under --debug the game tells at its end what its turned cells hold.
+turned = [line for line in error_lines if line.startswith("turned cells:")]
+if turned:
+    print(turned[-1])
+    error_lines = [line for line in error_lines if not line.startswith("turned cells:")]
 if error_lines:
     print(f"the game wrote {len(error_lines)} lines to its error stream, first: {error_lines[0]}")
 PY

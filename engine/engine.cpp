@@ -6,6 +6,7 @@
 #include "engine/platform.h"
 #include "engine/report.h"
 #include "engine/world.h"
+#include "graphics/sprite_sheet.h"
 #include "graphics/texture.h"
 #include "input/key_map.h"
 #include "resources/data_stream.h"
@@ -179,6 +180,13 @@ int CEngine::loop() {
         }
     }
     end_stage_run();
+    // What drawing turned bullets as points cost in textures, for an
+    // author weighing many cells and angles.
+    if (world.options.debug && CSpriteSheet::turned_bytes() > 0)
+        game::log_line(
+            "turned cells: " + std::to_string((CSpriteSheet::turned_bytes() + 1023) / 1024) +
+            " KiB of at most " + std::to_string(CSpriteSheet::turned_bytes_limit() / 1024) +
+            " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     if (!world.options.report.empty() && !write_report(world.options.report, report()))

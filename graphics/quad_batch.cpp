@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,7 @@ struct SPointSprites {
     bool offered = false;
     float largest = 0;
     bool wanted = true;
+    bool turned_wanted = true;
 };
 
 SPointSprites& point_state() {
@@ -55,17 +57,80 @@ void CQuadBatch::use_point_sprites(bool on) {
     point_state().wanted = on;
 }
 
-void CQuadBatch::extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices) {
+bool CQuadBatch::turned_point_sprites_available() {
+    return point_sprites_available() && point_state().turned_wanted;
+}
+
+void CQuadBatch::use_turned_point_sprites(bool on) {
+    point_state().turned_wanted = on;
+}
+
+void CQuadBatch::extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices,
+                        const void* group) {
     if (!runs.empty()) {
         SRun& last = runs.back();
         if (last.kind == kind && last.texture == texture && last.blend == blend &&
-            last.size == size) {
+            last.size == size && last.group == group) {
             last.count += vertices;
             return;
         }
     }
     int first = static_cast<int>(vertex_count()) - vertices;
-    runs.push_back(SRun{kind, blend, texture, size, first, vertices});
+    runs.push_back(SRun{kind, blend, texture, size, first, vertices, group,
+                        static_cast<int>(turned_textures.size()) - (group ? vertices : 0)});
+}
+
+void CQuadBatch::add_turned_point_sprite(const void* group, unsigned texture, float x, float y,
+                                         float size, RGBAcolour colour, EBlend blend) {
+    positions.insert(positions.end(), {x, y});
+    coordinates.insert(coordinates.end(), {0.0f, 0.0f}); // replaced by the rasteriser
+    colours.insert(colours.end(), {colour.r, colour.g, colour.b, colour.a});
+    turned_textures.push_back(texture);
+    extend(KIND_TURNED, 0, blend, size, 1, group);
+    ++point_sprites;
+}
+
+void CQuadBatch::draw_turned(const SRun& run) {
+    // The run's sprites in the order of their textures (stable, so those of
+    // one texture keep theirs), moved within the run's own stretch of the
+    // arrays; then one draw for each texture.
+    order.clear();
+    for (int k = 0; k < run.count; ++k)
+        order.emplace_back(turned_textures[static_cast<size_t>(run.first_turned + k)],
+                           run.first + k);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    moved.resize(static_cast<size_t>(run.count) * 6);
+    for (int k = 0; k < run.count; ++k) {
+        const size_t from = static_cast<size_t>(order[static_cast<size_t>(k)].second);
+        std::copy_n(&positions[from * 2], 2, &moved[static_cast<size_t>(k) * 6]);
+        std::copy_n(&colours[from * 4], 4, &moved[static_cast<size_t>(k) * 6 + 2]);
+    }
+    for (int k = 0; k < run.count; ++k) {
+        const size_t to = static_cast<size_t>(run.first + k);
+        std::copy_n(&moved[static_cast<size_t>(k) * 6], 2, &positions[to * 2]);
+        std::copy_n(&moved[static_cast<size_t>(k) * 6 + 2], 4, &colours[to * 4]);
+    }
+    glPointSize(run.size);
+    for (int start = 0; start < run.count;) {
+        int end = start + 1;
+        const unsigned texture = order[static_cast<size_t>(start)].first;
+        while (end < run.count && order[static_cast<size_t>(end)].first == texture)
+            ++end;
+        // The arrays start at the draw's first vertex: Mesa copies client
+        // arrays from their start up to the last vertex drawn, which many
+        // draws far into the arrays would pay for again and again.
+        const size_t first = static_cast<size_t>(run.first + start);
+        glVertexPointer(2, GL_FLOAT, 0, positions.data() + first * 2);
+        glColorPointer(4, GL_FLOAT, 0, colours.data() + first * 4);
+        glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data() + first * 2);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawArrays(GL_POINTS, 0, end - start);
+        start = end;
+    }
+    glVertexPointer(2, GL_FLOAT, 0, positions.data());
+    glColorPointer(4, GL_FLOAT, 0, colours.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
 }
 
 void CQuadBatch::add_quad(unsigned texture, const float corners[8], const float coords[8],
@@ -112,7 +177,7 @@ void CQuadBatch::flush() {
                 glBlendFunc(GL_SRC_ALPHA,
                             blend == BLEND_ADDITIVE ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
             }
-            const bool sprites = run.kind == KIND_POINT_SPRITES;
+            const bool sprites = run.kind == KIND_POINT_SPRITES || run.kind == KIND_TURNED;
             if (sprites != sprites_on) {
                 sprites_on = sprites;
                 if (sprites) {
@@ -122,6 +187,10 @@ void CQuadBatch::flush() {
                     glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_FALSE);
                     glDisable(GL_POINT_SPRITE_ARB);
                 }
+            }
+            if (run.kind == KIND_TURNED) {
+                draw_turned(run);
+                continue;
             }
             if (sprites)
                 glPointSize(run.size);
@@ -140,5 +209,6 @@ void CQuadBatch::flush() {
     coordinates.clear();
     colours.clear();
     runs.clear();
+    turned_textures.clear();
     point_sprites = 0;
 }

@@ -7,11 +7,13 @@
 // pass costs the driver then grows with the number of runs, not of sprites.
 //
 // Three kinds: textured quads; untextured points of the current point size
-// (particles); and point sprites, one vertex each for a square picture that
-// does not turn (a whole texture stretched over a point of a given size),
-// which the rasteriser fills far faster than quads. Point sprites need the
-// driver's GL_ARB_point_sprite (or OpenGL 2.0); point_sprites_available()
-// says whether it is there, and callers draw quads where it is not.
+// (particles); and point sprites, one vertex each for a square picture (a
+// whole texture stretched over a point of a given size), which the
+// rasteriser fills far faster than quads: an upright cell, or a cell
+// turned to one of a number of angles, each a texture of its own. Point
+// sprites need the driver's GL_ARB_point_sprite (or OpenGL 2.0);
+// point_sprites_available() says whether it is there, and callers draw
+// quads where it is not.
 //
 // flush() leaves the current colour, the client arrays, the blend function
 // and the point state as it found them; the texture of the last run stays
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "base/colour.h"
@@ -42,6 +45,13 @@ class CQuadBatch {
     // centred on (x, y), upright. Only where point_sprites_available().
     void add_point_sprite(unsigned texture, float x, float y, float size, RGBAcolour colour,
                           EBlend blend = BLEND_NORMAL);
+    // A turned point sprite: as add_point_sprite, a picture of `group` (one
+    // cell of a sheet, a texture for each of the angles it is turned to).
+    // Consecutive ones of one group, blend and size are drawn as one run
+    // for each texture: among them the order may change (the same picture
+    // at other angles), never across any other primitive.
+    void add_turned_point_sprite(const void* group, unsigned texture, float x, float y, float size,
+                                 RGBAcolour colour, EBlend blend = BLEND_NORMAL);
     // Draws everything collected and empties the batch (its storage stays
     // for the next frame).
     void flush();
@@ -57,9 +67,12 @@ class CQuadBatch {
     // Switches point sprites off (or back on, where the driver offers them),
     // for comparisons of the two ways of drawing.
     static void use_point_sprites(bool on);
+    // The same for the turned point sprites alone (upright ones stay).
+    static bool turned_point_sprites_available();
+    static void use_turned_point_sprites(bool on);
 
   private:
-    enum EKind : unsigned char { KIND_QUADS, KIND_POINTS, KIND_POINT_SPRITES };
+    enum EKind : unsigned char { KIND_QUADS, KIND_POINTS, KIND_POINT_SPRITES, KIND_TURNED };
     struct SRun {
         EKind kind;
         EBlend blend;
@@ -67,12 +80,21 @@ class CQuadBatch {
         float size; // of point sprites
         int first;
         int count;
+        const void* group = nullptr; // of turned point sprites
+        int first_turned = 0;        // their textures' place in turned_textures
     };
-    void extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices);
+    void extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices,
+                const void* group = nullptr);
+    // Draws a run of turned point sprites, put in order of their textures.
+    void draw_turned(const SRun& run);
 
     std::vector<float> positions;
     std::vector<float> coordinates;
     std::vector<float> colours;
     std::vector<SRun> runs;
+    std::vector<unsigned> turned_textures; // one for each turned point sprite
+    // Kept between frames so their storage is reused: a turned run sorted.
+    std::vector<std::pair<unsigned, int>> order;
+    std::vector<float> moved;
     size_t point_sprites = 0;
 };

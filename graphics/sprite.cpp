@@ -127,22 +127,41 @@ void CSprite::draw(CQuadBatch& batch) const {
         image_scale *= 1 + left;
         image_alpha *= 1 - left;
     }
-    // An upright picture that keeps its own rotation, wholly inside the
-    // field, is one point sprite of its cell. Pictures over the field's
-    // edges stay quads: a point whose centre is outside the view vanishes
-    // whole, and Mesa lets a wide point's fragments one row past the
-    // scissor box.
-    if (!facing && angle == 0 && !blur && CQuadBatch::point_sprites_available()) {
-        const float size = static_cast<float>(sheet->get_width()) * image_scale;
-        const float half = size / 2;
-        if (x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 && y + half <= FIELD_HEIGHT &&
-            size <= CQuadBatch::largest_point_sprite() &&
-            sheet->get_width() == sheet->get_height()) {
-            const int cell = animating ? sheet->step_frame(animation, step) : frame;
-            if (const unsigned texture = sheet->cell_texture(cell)) {
-                batch.add_point_sprite(texture, x, y, size,
-                                       RGBAcolour{red, green, blue, image_alpha}, blend);
-                return;
+    // A picture wholly inside the field is one point sprite: of its cell
+    // when it stands upright, of its cell turned when it turns. Pictures
+    // over the field's edges stay quads: a point whose centre is outside
+    // the view vanishes whole, and Mesa lets a wide point's fragments one
+    // row past the scissor box. So do pictures with a halo, and those too
+    // big for a point.
+    if (!blur && CQuadBatch::point_sprites_available()) {
+        const bool upright = !facing && angle == 0;
+        auto fits = [&](float size) {
+            const float half = size / 2;
+            return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 &&
+                   y + half <= FIELD_HEIGHT && size <= CQuadBatch::largest_point_sprite();
+        };
+        const int cell = animating ? sheet->step_frame(animation, step) : frame;
+        if (upright) {
+            const float size = static_cast<float>(sheet->get_width()) * image_scale;
+            if (fits(size) && sheet->get_width() == sheet->get_height()) {
+                if (const unsigned texture = sheet->cell_texture(cell)) {
+                    batch.add_point_sprite(texture, x, y, size,
+                                           RGBAcolour{red, green, blue, image_alpha}, blend);
+                    return;
+                }
+            }
+        } else if (CQuadBatch::turned_point_sprites_available()) {
+            // A turning picture: its cell turned to the nearest of the
+            // sheet's angles, a square that holds it at any angle.
+            const float size = static_cast<float>(sheet->turned_side(cell)) * image_scale;
+            const void* group = nullptr;
+            if (fits(size)) {
+                if (const unsigned texture =
+                        sheet->turned_texture(cell, angle, image_scale, group)) {
+                    batch.add_turned_point_sprite(group, texture, x, y, size,
+                                                  RGBAcolour{red, green, blue, image_alpha}, blend);
+                    return;
+                }
             }
         }
     }

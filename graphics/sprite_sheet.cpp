@@ -11,6 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+std::size_t turned_total = 0; // bytes the turned cells of every sheet hold
+std::size_t turned_limit = CSpriteSheet::TURNED_BYTES_LIMIT;
+
+} // namespace
+
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = data_path(name);
     if (!load_texture(path.c_str(), texture, image)) {
@@ -49,6 +56,15 @@ CSpriteSheet::~CSpriteSheet() {
     delete_texture(texture);
     for (unsigned cell : cell_textures)
         delete_texture(cell);
+    for (size_t k = 0; k < turned_cells.size(); ++k) {
+        const std::size_t side = turned_sides[k / (2 * TURNED_FINEST)];
+        const std::size_t texels = side * (k % TURNED_FINEST + 1);
+        for (unsigned turned : turned_cells[k])
+            if (turned != 0) {
+                delete_texture(turned);
+                turned_total -= texels * texels * 4;
+            }
+    }
 }
 
 void CSpriteSheet::upload() {
@@ -145,6 +161,48 @@ bool CSpriteSheet::cell_coordinates(int frame, float coordinates[8]) const {
     return true;
 }
 
+bool CSpriteSheet::cell_pixels(long long cell, bool mirrored,
+                               std::vector<unsigned char>& pixels) const {
+    if (read_back.empty()) {
+        read_back.resize(static_cast<size_t>(image_width) * image_height * 4);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read_back.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    }
+    float left, top;
+    cell_origin(static_cast<int>(cell), left, top);
+    const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
+    pixels.resize(static_cast<size_t>(frame_width) * frame_height * 4);
+    for (int row = 0; row < frame_height; ++row)
+        for (int column = 0; column < frame_width; ++column) {
+            const int from_column = mirrored ? frame_width - 1 - column : column;
+            const unsigned char* from =
+                &read_back[(static_cast<size_t>(y0 + row) * image_width + x0 + from_column) * 4];
+            std::copy(from, from + 4,
+                      &pixels[(static_cast<size_t>(row) * frame_width + column) * 4]);
+        }
+    return true;
+}
+
+namespace {
+
+GLuint make_cell_texture(int width, int height, const unsigned char* pixels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return id;
+}
+
+} // namespace
+
 unsigned CSpriteSheet::cell_texture(int frame) const {
     const bool mirrored = frame < 0;
     const long long cell = mirrored ? ~static_cast<long long>(frame) : frame;
@@ -156,37 +214,182 @@ unsigned CSpriteSheet::cell_texture(int frame) const {
     unsigned& made = cell_textures[static_cast<size_t>(cell) * 2 + (mirrored ? 1 : 0)];
     if (made != 0)
         return made;
-    if (read_back.empty()) {
-        read_back.resize(static_cast<size_t>(image_width) * image_height * 4);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read_back.data());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    }
-    float left, top;
-    cell_origin(static_cast<int>(cell), left, top);
-    const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);
-    std::vector<unsigned char> pixels(static_cast<size_t>(frame_width) * frame_height * 4);
-    for (int row = 0; row < frame_height; ++row)
-        for (int column = 0; column < frame_width; ++column) {
-            const int from_column = mirrored ? frame_width - 1 - column : column;
-            const unsigned char* from =
-                &read_back[(static_cast<size_t>(y0 + row) * image_width + x0 + from_column) * 4];
-            std::copy(from, from + 4,
-                      &pixels[(static_cast<size_t>(row) * frame_width + column) * 4]);
+    std::vector<unsigned char> pixels;
+    cell_pixels(cell, mirrored, pixels);
+    made = make_cell_texture(frame_width, frame_height, pixels.data());
+    return made;
+}
+
+namespace {
+
+// The cell's bilinear picture at (column, row), in texels from its top-left
+// texel's centre, the edge texels stretched to the cell's edge: the given
+// channels from first, into to.
+void sample(const std::vector<unsigned char>& pixels, int width, int height, double column,
+            double row, int first, int channels, double* to) {
+    const int c0 = static_cast<int>(std::floor(column)), r0 = static_cast<int>(std::floor(row));
+    const double a = column - c0, b = row - r0;
+    auto texel = [&](int c, int r) {
+        c = std::clamp(c, 0, width - 1);
+        r = std::clamp(r, 0, height - 1);
+        return &pixels[(static_cast<size_t>(r) * width + c) * 4 + first];
+    };
+    const unsigned char *p00 = texel(c0, r0), *p10 = texel(c0 + 1, r0), *p01 = texel(c0, r0 + 1),
+                        *p11 = texel(c0 + 1, r0 + 1);
+    const double w00 = (1 - a) * (1 - b), w10 = a * (1 - b), w01 = (1 - a) * b, w11 = a * b;
+    for (int k = 0; k < channels; ++k)
+        to[k] = w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k];
+}
+
+} // namespace
+
+unsigned CSpriteSheet::turned_side(int frame) const {
+    const long long cell = frame < 0 ? ~static_cast<long long>(frame) : frame;
+    const long long cells = static_cast<long long>(columns) * rows;
+    if (texture == 0 || cell >= cells || !gl_available())
+        return 0;
+    if (turned_sides.empty())
+        turned_sides.assign(static_cast<size_t>(cells), 0);
+    unsigned short& side = turned_sides[static_cast<size_t>(cell)];
+    if (side != 0)
+        return side;
+    // The square needs to hold only what shows: the farthest point of the
+    // cell from its centre where the picture is more than faintly there
+    // (bullet cells are round or slim, inside a clear margin), found on a
+    // grid of quarter texels. A turned square the size of the cell's
+    // diagonal would cost a rasteriser twice the cell's pixels.
+    std::vector<unsigned char> pixels;
+    cell_pixels(cell, false, pixels);
+    const int width = frame_width, height = frame_height;
+    const double fw = width, fh = height;
+    auto alpha = [&](int c, int r) {
+        c = std::clamp(c, 0, width - 1);
+        r = std::clamp(r, 0, height - 1);
+        return pixels[(static_cast<size_t>(r) * width + c) * 4 + 3];
+    };
+    double reach2 = 0; // the square of the reach found so far
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            // A point no farther than the reach found cannot move it; the
+            // samples within a texel mix it with its eight neighbours at
+            // most: where all nine are faint, so are they.
+            const double far_x = std::max(std::fabs(c - fw / 2), std::fabs(c + 1 - fw / 2));
+            const double far_y = std::max(std::fabs(fh / 2 - r), std::fabs(fh / 2 - r - 1));
+            if (far_x * far_x + far_y * far_y <= reach2)
+                continue;
+            unsigned char most = 0;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc)
+                    most = std::max(most, alpha(c + dc, r + dr));
+            if (most < FAINT_ALPHA)
+                continue;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const double x = c - fw / 2 + 0.125 + i * 0.25;
+                    const double y = fh / 2 - r - 0.125 - j * 0.25;
+                    const double ax = std::fabs(x) + 0.125, ay = std::fabs(y) + 0.125;
+                    const double d2 = ax * ax + ay * ay;
+                    if (d2 <= reach2)
+                        continue;
+                    double seen;
+                    sample(pixels, width, height, x + fw / 2 - 0.5, fh / 2 - y - 0.5, 3, 1, &seen);
+                    if (seen >= FAINT_ALPHA)
+                        reach2 = d2;
+                }
         }
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame_width, frame_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    made = id;
+    const double reach = std::sqrt(reach2);
+    // Even when the cell's width is even, odd when it is odd: a sprite
+    // whose quad's corners fall on pixel edges has the square's texels on
+    // pixel centres too, so its picture is sampled once, as the quad's is.
+    unsigned made = std::max(1u, static_cast<unsigned>(std::ceil(2 * reach)));
+    if ((made - frame_width) % 2 != 0)
+        ++made;
+    side = static_cast<unsigned short>(std::min(made, 65535u));
+    return side;
+}
+
+unsigned CSpriteSheet::turned_angles(unsigned side) {
+    // A turn of 2 pi / n moves a texel at radius r by r 2 pi / n; half of
+    // that (the nearest angle is at most half a step away) stays within
+    // half a texel for n of at least 2 pi r, r being half the square.
+    const double needed = PI * side;
+    unsigned angles = 16;
+    while (angles < needed && angles < 256)
+        angles *= 2;
+    return angles;
+}
+
+std::size_t CSpriteSheet::turned_bytes() {
+    return turned_total;
+}
+
+std::size_t CSpriteSheet::turned_bytes_limit() {
+    return turned_limit;
+}
+
+void CSpriteSheet::limit_turned_bytes(std::size_t bytes) {
+    turned_limit = bytes;
+}
+
+unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
+                                      const void*& group) const {
+    const bool mirrored = frame < 0;
+    const long long cell = mirrored ? ~static_cast<long long>(frame) : frame;
+    const long long cells = static_cast<long long>(columns) * rows;
+    const unsigned side = turned_side(frame);
+    if (side == 0 || side > TURNED_SIDE_LIMIT || !std::isfinite(angle))
+        return 0;
+    // A picture drawn larger than its cell gets its turned cell made at
+    // that many texels to the cell's: it is then magnified no more than a
+    // quad's cell is, and sampled once more at most on a finer grid.
+    const unsigned fine =
+        std::clamp(static_cast<unsigned>(std::ceil(scale - 0.001f)), 1u, TURNED_FINEST);
+    if (turned_cells.empty())
+        turned_cells.resize(static_cast<size_t>(cells) * 2 * TURNED_FINEST);
+    std::vector<unsigned>& turns =
+        turned_cells[(static_cast<size_t>(cell) * 2 + (mirrored ? 1 : 0)) * TURNED_FINEST + fine -
+                     1];
+    const unsigned angles = turned_angles(side);
+    if (turns.empty())
+        turns.assign(angles, 0);
+    group = &turns;
+    double turn = std::fmod(static_cast<double>(angle), 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    const unsigned index = static_cast<unsigned>(std::lround(turn * angles / 360.0)) % angles;
+    unsigned& made = turns[index];
+    if (made != 0)
+        return made;
+    const unsigned texels = side * fine;
+    const std::size_t bytes = static_cast<std::size_t>(texels) * texels * 4;
+    if (turned_total + bytes > turned_limit)
+        return 0;
+    std::vector<unsigned char> pixels;
+    cell_pixels(cell, mirrored, pixels);
+    // Each texel of the square, turned back by the angle, lands in the
+    // cell (rows from its top, y up on the screen) or outside it, where
+    // the square is clear: as the quad's edge cuts the picture, bilinear
+    // within the cell, the cell's edge texels stretched to its edge.
+    const double radians = static_cast<double>(index) * 2 * PI / angles;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double fw = frame_width, fh = frame_height, half = side / 2.0;
+    std::vector<unsigned char> turned(bytes, 0);
+    for (unsigned v = 0; v < texels; ++v)
+        for (unsigned u = 0; u < texels; ++u) {
+            const double dx = (u + 0.5) / fine - half, dy = half - (v + 0.5) / fine;
+            const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+            if (lx < -fw / 2 || lx > fw / 2 || ly < -fh / 2 || ly > fh / 2)
+                continue;
+            const double column = lx + fw / 2 - 0.5, row = fh / 2 - ly - 0.5;
+            unsigned char* to = &turned[(static_cast<size_t>(v) * texels + u) * 4];
+            double seen[4];
+            sample(pixels, frame_width, frame_height, column, row, 0, 4, seen);
+            for (int channel = 0; channel < 4; ++channel)
+                to[channel] =
+                    static_cast<unsigned char>(std::clamp(seen[channel], 0.0, 255.0) + 0.5);
+        }
+    made = make_cell_texture(static_cast<int>(texels), static_cast<int>(texels), turned.data());
+    turned_total += bytes;
     return made;
 }
 

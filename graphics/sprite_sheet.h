@@ -7,6 +7,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,33 @@ class CSpriteSheet {
     // frame), made from the sheet's texture on first use: what a point
     // sprite shows. 0 for a cell outside the grid or without a texture.
     unsigned cell_texture(int frame) const;
+    // Turned cells, what a turning picture shows as a point sprite: the
+    // side of the square that holds what shows of the cell at any angle,
+    // in texels (0 for a cell outside the grid or without a texture), made
+    // from its pixels on first use; how many angles a turn of a square of
+    // that side is cut into, enough that no texel of it lands more than
+    // half a texel from where the exact angle puts it (a power of two, 16
+    // to 256). Cells whose square is wider than TURNED_SIDE_LIMIT are not
+    // turned (they are few and big, and stay quads). Where the picture is
+    // fainter than FAINT_ALPHA (of 255) it may be cut.
+    unsigned turned_side(int frame) const;
+    static unsigned turned_angles(unsigned side);
+    static constexpr unsigned TURNED_SIDE_LIMIT = 64;
+    static constexpr double FAINT_ALPHA = 24;
+    // The cell (mirrored for a negative frame) turned angle degrees
+    // counter-clockwise, to the nearest of the angles, as a texture of its
+    // own turned_side(frame) square (at up to TURNED_FINEST texels to the cell's
+    // for a picture drawn at scale), made on first use; group names the
+    // cell for batching. 0 for a cell outside the grid, without a texture,
+    // or once the turned cells of every sheet hold TURNED_BYTES_LIMIT.
+    unsigned turned_texture(int frame, float angle, float scale, const void*& group) const;
+    static constexpr unsigned TURNED_FINEST = 3;
+    // What the turned cells of every sheet hold, and how much they may
+    // (TURNED_BYTES_LIMIT unless a test sets less).
+    static std::size_t turned_bytes();
+    static std::size_t turned_bytes_limit();
+    static void limit_turned_bytes(std::size_t bytes);
+    static constexpr std::size_t TURNED_BYTES_LIMIT = std::size_t{48} << 20;
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
     // outside the grid ends the process with "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
@@ -86,6 +114,9 @@ class CSpriteSheet {
 
   private:
     void cell_origin(int cell, float& left, float& top) const;
+    // The cell's pixels, RGBA rows from its top (mirrored: each row
+    // reversed), cut from the sheet's pixels read back.
+    bool cell_pixels(long long cell, bool mirrored, std::vector<unsigned char>& pixels) const;
 
     unsigned texture = 0;
     SDL_Surface* image = nullptr; // the decoded pixels, until they are uploaded
@@ -100,4 +131,9 @@ class CSpriteSheet {
     // and mirrored), and the sheet's pixels read back to cut them from.
     mutable std::vector<unsigned> cell_textures;
     mutable std::vector<unsigned char> read_back;
+    // The turned cells: for each cell, plain and mirrored, and each
+    // fineness, its textures by angle (0 until made); for each cell, the
+    // side of its square (0 until known).
+    mutable std::vector<std::vector<unsigned>> turned_cells;
+    mutable std::vector<unsigned short> turned_sides;
 };

@@ -21,15 +21,17 @@
 // sprite drawn right after the particles that trusted an earlier bind would
 // lose its texture.
 //
-// References live in tests/gl/reference/ as RGB PNG files, made by the
-// drawing as it was before it batched (quad by quad, placed by the driver's
-// matrices). The software rasteriser is deterministic, so a difference is a
-// change in the drawing, with one allowance: the batched drawing computes
-// the corners on the CPU in float where the driver multiplied matrices, so
-// an edge may round the other way. Up to 0.5 % of the pixels may differ,
-// none by more than 4 levels of a channel; a change in what is drawn moves
-// far more, or by far more. After an intended change, look at the new
-// pictures and regenerate them with
+// References live in tests/gl/reference/ as RGB PNG files, first made by
+// the drawing as it was before it batched (quad by quad, placed by the
+// driver's matrices), since then with turning pictures drawn from turned
+// cells (compared with quads by a test of their own below). The software
+// rasteriser is deterministic, so a difference is a change in the drawing,
+// with one allowance: the batched drawing computes the corners on the CPU
+// in float where the driver multiplied matrices, so an edge may round the
+// other way. Up to 0.5 % of the pixels may differ, none by more than 4
+// levels of a channel; a change in what is drawn moves far more, or by far
+// more. After an intended change, look at the new pictures and regenerate
+// them with
 //
 //   VEXAL_UPDATE_REFERENCE=1 ctest --test-dir build -R gl_tests
 //
@@ -517,7 +519,10 @@ TEST_F(FrameTest, ScreenshotOfAPresentedFrameIsTheSamePicture) {
 TEST_F(FrameTest, BatchedDrawingDrawsWhatThePerQuadDrawingDrew) {
     for (int frame : {1, 12, 40, 77}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
+        // Turned cells are compared with quads on their own (below).
+        CQuadBatch::use_turned_point_sprites(false);
         SFrame batched = drawn_frame();
+        CQuadBatch::use_turned_point_sprites(true);
         glClear(GL_COLOR_BUFFER_BIT);
         draw_game_per_quad(*world);
         SFrame per_quad = read_back_buffer();
@@ -622,9 +627,11 @@ TEST_F(VocabularyFrameTest, SceneDrawsItsReferencePictures) {
     EXPECT_TRUE(matches_reference("vocabulary_045", drawn_frame()));
 }
 
-// The same frames with every bullet drawn as a quad.
+// The same frames with every bullet drawn as a quad: upright points within
+// the tolerance of whole frames.
 TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
     ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    CQuadBatch::use_turned_point_sprites(false);
     for (int frame : {20, 45}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame points = drawn_frame();
@@ -633,6 +640,40 @@ TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
         CQuadBatch::use_point_sprites(true);
         EXPECT_TRUE(same_picture("points_" + std::to_string(frame), quads, points,
                                  "the scene drawn in quads"))
+            << "frame " << frame;
+    }
+    CQuadBatch::use_turned_point_sprites(true);
+}
+
+// With turned cells too: the turned pictures' edges move by up to half a
+// step of angle and are sampled twice off pixel corners, so pixels along
+// them differ, a few of them by much; what is drawn does not.
+TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
+    for (int frame : {20, 45}) {
+        ASSERT_NO_FATAL_FAILURE(play_until(frame));
+        SFrame points = drawn_frame();
+        CQuadBatch::use_point_sprites(false);
+        SFrame quads = drawn_frame();
+        CQuadBatch::use_point_sprites(true);
+        size_t differing = 0, far = 0;
+        long long light_points = 0, light_quads = 0;
+        for (size_t i = 0; i < quads.rgb.size(); i += 3) {
+            int off = 0;
+            for (int c = 0; c < 3; ++c) {
+                off = std::max(off, std::abs(int(quads.rgb[i + c]) - int(points.rgb[i + c])));
+                light_points += points.rgb[i + c];
+                light_quads += quads.rgb[i + c];
+            }
+            differing += off > 4;
+            far += off > 96;
+        }
+        // As many pixels may differ as in whole frames, a tenth of them by
+        // much (a whole picture turned wrong moves thousands), and the
+        // light of the frame is the same within a thousandth.
+        const double pixels = double(quads.width) * quads.height;
+        EXPECT_LE(differing, TOLERATED_SHARE * pixels) << "frame " << frame;
+        EXPECT_LE(far, TOLERATED_SHARE * pixels / 10) << "frame " << frame;
+        EXPECT_NEAR(double(light_points), double(light_quads), double(light_quads) / 1000)
             << "frame " << frame;
     }
 }

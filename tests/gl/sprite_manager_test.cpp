@@ -153,8 +153,8 @@ assets::SImage make_dots_image() {
 // as point sprites; they must look as the quads they replace: any cell,
 // mirrored and animated cells, scaled, tinted, glowing, at sub-pixel
 // positions and touching the field's edges from inside. Pictures points
-// cannot draw (over an edge, a halo, a turned or oblong picture) stay
-// quads, and nothing is drawn beyond the field.
+// cannot draw (over an edge, turned or not, a halo, an oblong upright
+// picture) stay quads, and nothing is drawn beyond the field.
 TEST_F(DrawTest, PointSpritesDrawWhatQuadsDraw) {
     ASSERT_TRUE(CQuadBatch::point_sprites_available())
         << "the test's driver draws point sprites, so this test compares something";
@@ -188,7 +188,7 @@ TEST_F(DrawTest, PointSpritesDrawWhatQuadsDraw) {
         {"dots.png", 0, 0, 0, 448, 1, 0, false, false, "centred on the top-left corner"},
         {"dots.png", 0, 0, -4, 300, 1, 0, false, false, "centred off the field"},
         {"dots.png", 0, 0, 200, 300, 1, 0, true, false, "with a halo"},
-        {"dots.png", 0, 0, 250, 300, 1, 30, false, false, "turned"},
+        {"dots.png", 0, 0, 250, 440, 1, 30, false, false, "turned, its square over an edge"},
         {"oblong.png", 0, 0, 100, 300, 1, 0, false, false, "an oblong cell"},
     };
     std::vector<unsigned> made;
@@ -270,6 +270,154 @@ TEST_F(DrawTest, PointSpritesDrawWhatQuadsDraw) {
     EXPECT_EQ(field_pixel(36, 64), RED);
     EXPECT_EQ(field_pixel(44, 56), WHITE);
     EXPECT_TRUE(field_pixel(334, 155).near({0, 255, 32}, 3)) << field_pixel(334, 155);
+}
+
+// Turning pictures (turned, facing their travel, spinning) are point
+// sprites of their cell turned to the nearest of the sheet's angles; they
+// look as the quads they replace: the same cell the same way round, mirrored
+// and animated cells, scaled, tinted and glowing, none beyond the field. On
+// an angle of the sheet's and on pixel corners a picture is sampled once, as
+// the quad is, and the tolerance is that of upright points; elsewhere its
+// edges move by up to half a step of angle and it is sampled twice, so
+// pixels along its edges differ a little (a tenth of the lit ones by more
+// than 32 of 255 at most) and almost none by much.
+TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n-1 2 2 2;\n");
+    CSpriteSheet* dots = sheets.load("dots.png");
+    // The dots fill 12 x 12 texels of the 16 x 16 cells: their square is
+    // their diagonal (17 texels), made even as the cell is.
+    ASSERT_EQ(dots->turned_side(0), 18u);
+    ASSERT_EQ(CSpriteSheet::turned_angles(18), 64u);
+    const float step = 360.0f / 64;
+    struct SCase {
+        int frame;
+        unsigned animation;
+        float x, y, scale, angle;
+        bool facing; // angle is then the direction of travel
+        EBlend blend;
+        bool on_step; // on an angle of the sheet's and on pixel corners
+    };
+    const SCase cases[] = {
+        {0, 0, 40, 60, 1, 11 * step, false, BLEND_NORMAL, true},
+        {-1, 0, 90, 60, 1, 40 * step, false, BLEND_NORMAL, true},
+        {0, 2, 140, 60, 1, 77 * step, false, BLEND_NORMAL, true},
+        {2, 0, 200, 60, 2, 101 * step, false, BLEND_NORMAL, true},
+        {0, 0, 260, 60, 1, 90, true, BLEND_NORMAL, true},
+        {0, 0, 40, 200, 1, 30, false, BLEND_NORMAL, false},
+        {-1, 0, 90.5f, 200.25f, 1, 100.5f, false, BLEND_NORMAL, false},
+        {0, 2, 140.3f, 200.6f, 1.5f, 200, false, BLEND_NORMAL, false},
+        {2, 0, 200.7f, 200.1f, 2.75f, 333, false, BLEND_NORMAL, false},
+        {0, 0, 280, 200, 1, 57, true, BLEND_NORMAL, false},
+        {2, 0, 330.5f, 200, 1, -45, false, BLEND_ADDITIVE, false},
+    };
+    for (bool on_step : {true, false}) {
+        SCOPED_TRACE(on_step ? "on steps" : "anywhere");
+        std::vector<unsigned> made;
+        for (const SCase& c : cases) {
+            if (c.on_step != on_step)
+                continue;
+            unsigned id = sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET);
+            CSprite* sprite = sprites.get_sprite(id);
+            sprite->set_facing(c.facing);
+            sprite->set_position(c.x, c.y, c.facing ? 0 : c.angle);
+            if (c.facing)
+                sprite->set_angle(0, c.angle);
+            sprite->set_scale(c.scale, 0);
+            sprite->set_blend(c.blend);
+            if (c.blend == BLEND_ADDITIVE)
+                sprite->set_tint(1, 0.5f, 0.25f);
+            if (c.animation > 0)
+                ASSERT_TRUE(sprite->start_animation(c.animation, 0));
+            else
+                sprite->set_frame(c.frame);
+            made.push_back(id);
+        }
+        auto draw = [&](bool points) {
+            CQuadBatch::use_point_sprites(points);
+            glClear(GL_COLOR_BUFFER_BIT);
+            CQuadBatch batch;
+            for (unsigned id : made)
+                sprites.get_sprite(id)->draw(batch);
+            const size_t drawn_as_points = batch.point_sprite_count();
+            batch.flush();
+            std::vector<uint8_t> pixels = field_pixels();
+            EXPECT_EQ(drawn_as_points, points ? made.size() : 0u);
+            return pixels;
+        };
+        const std::vector<uint8_t> points = draw(true);
+        const std::vector<uint8_t> quads = draw(false);
+        CQuadBatch::use_point_sprites(true);
+        size_t differing = 0, blurred = 0, far = 0, lit = 0;
+        int most = 0;
+        for (size_t i = 0; i < quads.size(); i += 3) {
+            int off = 0;
+            for (int c = 0; c < 3; ++c)
+                off = std::max(off, std::abs(int(points[i + c]) - int(quads[i + c])));
+            differing += off > 4;
+            blurred += off > 32;
+            far += off > 96;
+            most = std::max(most, off);
+            lit += quads[i] + quads[i + 1] + quads[i + 2] > 0;
+        }
+        // The same light in all: a picture the wrong way round, mirrored
+        // or on another cell moves most of its pixels by far more.
+        long long light_points = 0, light_quads = 0;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            light_points += points[i];
+            light_quads += quads[i];
+        }
+        EXPECT_NEAR(double(light_points), double(light_quads), 0.02 * double(light_quads));
+        if (on_step) {
+            EXPECT_LE(most, 4) << differing << " pixels differ";
+            EXPECT_LE(differing, lit / 200) << "of " << lit << " lit pixels";
+        } else {
+            EXPECT_LE(blurred, lit / 10) << "of " << lit << " lit pixels differ by more than 32";
+            EXPECT_LE(far, lit / 200) << "of " << lit << " lit pixels differ by more than 96";
+        }
+        for (unsigned id : made)
+            sprites.destroy_sprite(id);
+    }
+}
+
+// A turned copy is made once, the first time its angle is drawn, and
+// counted; with no room left under the limit a turning picture is a quad
+// again; a sheet freed gives its copies' bytes back.
+TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n");
+    ASSERT_EQ(sheets.load("dots.png")->turned_side(0), 18u);
+    const size_t before = CSpriteSheet::turned_bytes();
+    const size_t copy = 18 * 18 * 4;
+    const float step = 360.0f / 64;
+    auto points_drawn_at = [&](float angle) {
+        unsigned id = sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET);
+        sprites.get_sprite(id)->set_position(100, 100, angle);
+        CQuadBatch batch;
+        sprites.get_sprite(id)->draw(batch);
+        const size_t points = batch.point_sprite_count();
+        batch.flush();
+        sprites.destroy_sprite(id);
+        return points;
+    };
+    EXPECT_EQ(points_drawn_at(3 * step), 1u);
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
+    // The same nearest angle, a turn later too.
+    EXPECT_EQ(points_drawn_at(3.4f * step), 1u);
+    EXPECT_EQ(points_drawn_at(3 * step + 360), 1u);
+    EXPECT_EQ(points_drawn_at(3 * step - 720), 1u);
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
+
+    CSpriteSheet::limit_turned_bytes(before + copy + copy / 2);
+    EXPECT_EQ(points_drawn_at(4 * step), 0u);
+    EXPECT_EQ(points_drawn_at(3 * step), 1u);
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
+    CSpriteSheet::limit_turned_bytes(CSpriteSheet::TURNED_BYTES_LIMIT);
+    EXPECT_EQ(points_drawn_at(4 * step), 1u);
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + 2 * copy);
+
+    sheets.load("dots.png"); // the name's new sheet: the old one is nobody's
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before);
 }
 
 // A cell painted to its border: a quad cut from the sheet between pixel
