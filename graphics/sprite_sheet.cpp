@@ -56,14 +56,17 @@ CSpriteSheet::~CSpriteSheet() {
     delete_texture(texture);
     for (unsigned cell : cell_textures)
         delete_texture(cell);
-    for (size_t k = 0; k < turned_cells.size(); ++k) {
-        const std::size_t side = turned_sides[k / (2 * TURNED_FINEST)];
-        const std::size_t texels = side * (k % TURNED_FINEST + 1);
-        for (unsigned turned : turned_cells[k])
-            if (turned != 0) {
-                delete_texture(turned);
-                turned_total -= texels * texels * 4;
-            }
+    for (size_t cell = 0; cell < turned_cells.size(); ++cell) {
+        if (!turned_cells[cell])
+            continue;
+        for (unsigned k = 0; k < 2 * TURNED_FINEST; ++k) {
+            const std::size_t texels = std::size_t{turned_sides[cell]} * (k % TURNED_FINEST + 1);
+            for (unsigned turned : turned_cells[cell]->turns[k])
+                if (turned != 0) {
+                    delete_texture(turned);
+                    turned_total -= texels * texels * 4;
+                }
+        }
     }
 }
 
@@ -246,7 +249,8 @@ void sample(const std::vector<unsigned char>& pixels, int width, int height, dou
 unsigned CSpriteSheet::turned_side(int frame) const {
     const long long cell = frame < 0 ? ~static_cast<long long>(frame) : frame;
     const long long cells = static_cast<long long>(columns) * rows;
-    if (texture == 0 || cell >= cells || !gl_available())
+    if (texture == 0 || cell >= cells || !gl_available() ||
+        (frame_width > TURNED_SIDE_LIMIT && frame_height > TURNED_SIDE_LIMIT))
         return 0;
     if (turned_sides.empty())
         turned_sides.assign(static_cast<size_t>(cells), 0);
@@ -300,7 +304,9 @@ unsigned CSpriteSheet::turned_side(int frame) const {
     const double reach = std::sqrt(reach2);
     // Even when the cell's width is even, odd when it is odd: a sprite
     // whose quad's corners fall on pixel edges has the square's texels on
-    // pixel centres too, so its picture is sampled once, as the quad's is.
+    // pixel centres too, so its picture is sampled once, as the quad's is
+    // (across its width; along its height too unless the cell's height
+    // and width differ in parity).
     unsigned made = std::max(1u, static_cast<unsigned>(std::ceil(2 * reach)));
     if ((made - frame_width) % 2 != 0)
         ++made;
@@ -345,10 +351,11 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
     const unsigned fine =
         std::clamp(static_cast<unsigned>(std::ceil(scale - 0.001f)), 1u, TURNED_FINEST);
     if (turned_cells.empty())
-        turned_cells.resize(static_cast<size_t>(cells) * 2 * TURNED_FINEST);
-    std::vector<unsigned>& turns =
-        turned_cells[(static_cast<size_t>(cell) * 2 + (mirrored ? 1 : 0)) * TURNED_FINEST + fine -
-                     1];
+        turned_cells.resize(static_cast<size_t>(cells));
+    std::unique_ptr<STurnedCell>& copies = turned_cells[static_cast<size_t>(cell)];
+    if (!copies)
+        copies = std::make_unique<STurnedCell>();
+    std::vector<unsigned>& turns = copies->turns[(mirrored ? TURNED_FINEST : 0) + fine - 1];
     const unsigned angles = turned_angles(side);
     if (turns.empty())
         turns.assign(angles, 0);

@@ -63,12 +63,14 @@ class CSpriteSheet {
     unsigned cell_texture(int frame) const;
     // Turned cells, what a turning picture shows as a point sprite: the
     // side of the square that holds what shows of the cell at any angle,
-    // in texels (0 for a cell outside the grid or without a texture), made
-    // from its pixels on first use; how many angles a turn of a square of
-    // that side is cut into, enough that no texel of it lands more than
-    // half a texel from where the exact angle puts it (a power of two, 16
-    // to 256). Cells whose square is wider than TURNED_SIDE_LIMIT are not
-    // turned (they are few and big, and stay quads). Where the picture is
+    // in texels, made from its pixels on first use (0 for a cell outside
+    // the grid or without a texture, and for a cell both wider and taller
+    // than TURNED_SIDE_LIMIT, which is not measured: such are enemies' and
+    // bosses' pictures, and they stay quads); how many angles a turn of a
+    // square of that side is cut into, enough that no texel of it lands
+    // more than half a texel from where the exact angle puts it (a power
+    // of two, 16 to 256). Cells whose square is wider than
+    // TURNED_SIDE_LIMIT are not turned either. Where the picture is
     // fainter than FAINT_ALPHA (of 255) it may be cut.
     unsigned turned_side(int frame) const;
     static unsigned turned_angles(unsigned side);
@@ -76,10 +78,12 @@ class CSpriteSheet {
     static constexpr double FAINT_ALPHA = 24;
     // The cell (mirrored for a negative frame) turned angle degrees
     // counter-clockwise, to the nearest of the angles, as a texture of its
-    // own turned_side(frame) square (at up to TURNED_FINEST texels to the cell's
-    // for a picture drawn at scale), made on first use; group names the
-    // cell for batching. 0 for a cell outside the grid, without a texture,
-    // or once the turned cells of every sheet hold TURNED_BYTES_LIMIT.
+    // own turned_side(frame) square (at up to TURNED_FINEST texels to the
+    // cell's for a picture drawn at scale), made on first use; group names
+    // the cell for batching. 0 where turned_side is 0 or wider than
+    // TURNED_SIDE_LIMIT, for an angle that is not a number, and when the
+    // copy would take the turned cells of every sheet past
+    // turned_bytes_limit().
     unsigned turned_texture(int frame, float angle, float scale, const void*& group) const;
     static constexpr unsigned TURNED_FINEST = 3;
     // What the turned cells of every sheet hold, and how much they may
@@ -131,9 +135,13 @@ class CSpriteSheet {
     // and mirrored), and the sheet's pixels read back to cut them from.
     mutable std::vector<unsigned> cell_textures;
     mutable std::vector<unsigned char> read_back;
-    // The turned cells: for each cell, plain and mirrored, and each
-    // fineness, its textures by angle (0 until made); for each cell, the
-    // side of its square (0 until known).
-    mutable std::vector<std::vector<unsigned>> turned_cells;
+    // The turned copies of one cell: plain and mirrored, at each fineness,
+    // its textures by angle (0 until made).
+    struct STurnedCell {
+        std::vector<unsigned> turns[2 * TURNED_FINEST];
+    };
+    // By cell, made on first use (most cells of a sheet never turn); for
+    // each cell, the side of its square (0 until known).
+    mutable std::vector<std::unique_ptr<STurnedCell>> turned_cells;
     mutable std::vector<unsigned short> turned_sides;
 };

@@ -65,6 +65,14 @@ using testing_support::CDataSet;
 
 const int WINDOW_W = 640;
 const int WINDOW_H = 480;
+
+// Turning pictures drawn as quads while it lives, however the test leaves.
+struct SWithoutTurnedCells {
+    SWithoutTurnedCells() { CQuadBatch::use_turned_point_sprites(false); }
+    ~SWithoutTurnedCells() { CQuadBatch::use_turned_point_sprites(true); }
+    SWithoutTurnedCells(const SWithoutTurnedCells&) = delete;
+    SWithoutTurnedCells& operator=(const SWithoutTurnedCells&) = delete;
+};
 // Particles draw their directions and distances from the effects' stream of
 // randomness, seeded with the run's seed.
 const unsigned PARTICLE_SEED = 1234;
@@ -520,9 +528,11 @@ TEST_F(FrameTest, BatchedDrawingDrawsWhatThePerQuadDrawingDrew) {
     for (int frame : {1, 12, 40, 77}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         // Turned cells are compared with quads on their own (below).
-        CQuadBatch::use_turned_point_sprites(false);
-        SFrame batched = drawn_frame();
-        CQuadBatch::use_turned_point_sprites(true);
+        SFrame batched;
+        {
+            SWithoutTurnedCells upright_points_only;
+            batched = drawn_frame();
+        }
         glClear(GL_COLOR_BUFFER_BIT);
         draw_game_per_quad(*world);
         SFrame per_quad = read_back_buffer();
@@ -631,7 +641,7 @@ TEST_F(VocabularyFrameTest, SceneDrawsItsReferencePictures) {
 // the tolerance of whole frames.
 TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
     ASSERT_TRUE(CQuadBatch::point_sprites_available());
-    CQuadBatch::use_turned_point_sprites(false);
+    SWithoutTurnedCells upright_points_only;
     for (int frame : {20, 45}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame points = drawn_frame();
@@ -642,13 +652,13 @@ TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
                                  "the scene drawn in quads"))
             << "frame " << frame;
     }
-    CQuadBatch::use_turned_point_sprites(true);
 }
 
 // With turned cells too: the turned pictures' edges move by up to half a
 // step of angle and are sampled twice off pixel corners, so pixels along
 // them differ, a few of them by much; what is drawn does not.
 TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
+    ASSERT_TRUE(CQuadBatch::turned_point_sprites_available());
     for (int frame : {20, 45}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame points = drawn_frame();
@@ -671,6 +681,7 @@ TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
         // much (a whole picture turned wrong moves thousands), and the
         // light of the frame is the same within a thousandth.
         const double pixels = double(quads.width) * quads.height;
+        EXPECT_GT(differing, 0u) << "frame " << frame << ": no picture drawn from a turned cell";
         EXPECT_LE(differing, TOLERATED_SHARE * pixels) << "frame " << frame;
         EXPECT_LE(far, TOLERATED_SHARE * pixels / 10) << "frame " << frame;
         EXPECT_NEAR(double(light_points), double(light_quads), double(light_quads) / 1000)

@@ -286,7 +286,8 @@ TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
     write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n-1 2 2 2;\n");
     CSpriteSheet* dots = sheets.load("dots.png");
     // The dots fill 12 x 12 texels of the 16 x 16 cells: their square is
-    // their diagonal (17 texels), made even as the cell is.
+    // their diagonal with the fringe they fade over (17.7 texels), made
+    // even as the cell is.
     ASSERT_EQ(dots->turned_side(0), 18u);
     ASSERT_EQ(CSpriteSheet::turned_angles(18), 64u);
     const float step = 360.0f / 64;
@@ -380,19 +381,20 @@ TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
     }
 }
 
-// A turned copy is made once, the first time its angle is drawn, and
-// counted; with no room left under the limit a turning picture is a quad
-// again; a sheet freed gives its copies' bytes back.
+// A turned copy is made once, the first time its angle (and fineness) is
+// drawn, and counted; with no room left under the limit a turning picture
+// is a quad again; a sheet freed gives its copies' bytes back.
 TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
     ASSERT_TRUE(CQuadBatch::point_sprites_available());
     write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n");
     ASSERT_EQ(sheets.load("dots.png")->turned_side(0), 18u);
     const size_t before = CSpriteSheet::turned_bytes();
-    const size_t copy = 18 * 18 * 4;
+    const size_t copy = 18 * 18 * 4, fine_copy = 36 * 36 * 4;
     const float step = 360.0f / 64;
-    auto points_drawn_at = [&](float angle) {
+    auto points_drawn_at = [&](float angle, float scale = 1) {
         unsigned id = sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET);
         sprites.get_sprite(id)->set_position(100, 100, angle);
+        sprites.get_sprite(id)->set_scale(scale, 0);
         CQuadBatch batch;
         sprites.get_sprite(id)->draw(batch);
         const size_t points = batch.point_sprite_count();
@@ -414,7 +416,9 @@ TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
     EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
     CSpriteSheet::limit_turned_bytes(CSpriteSheet::TURNED_BYTES_LIMIT);
     EXPECT_EQ(points_drawn_at(4 * step), 1u);
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + 2 * copy);
+    // Drawn at twice its size: a copy at twice the cell's texels.
+    EXPECT_EQ(points_drawn_at(4 * step, 2), 1u);
+    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + 2 * copy + fine_copy);
 
     sheets.load("dots.png"); // the name's new sheet: the old one is nobody's
     EXPECT_EQ(CSpriteSheet::turned_bytes(), before);
