@@ -182,6 +182,9 @@ CScript::CScript() {
     anchors_reference = luaL_ref(state, LUA_REGISTRYINDEX);
     service = lua_newthread(state);
     luaL_ref(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, this);
+    lua_pushcclosure(state, store_anchor_protected, 1);
+    anchor_function_reference = luaL_ref(state, LUA_REGISTRYINDEX);
     // Made once, so that a protected call never has to allocate its
     // message handler.
     lua_pushcfunction(state, message_handler);
@@ -669,50 +672,63 @@ size_t anchor_key(std::uint64_t number, char (&text)[32]) {
 
 } // namespace
 
-void CScript::anchor(lua_State* holder, std::uint64_t number) {
+bool CScript::anchor(lua_State* holder, std::uint64_t number) {
     lua_pushvalue(holder, -1);
     lua_xmove(holder, service, 1);
-    store_anchor(number);
+    return store_anchor(number);
 }
 
 void CScript::release(std::uint64_t number) {
+    // Letting go is the host's own bookkeeping, even inside a script at
+    // its cap: on the reserve, so that the anchor surely goes.
+    const std::size_t allowed = memory_allowed;
+    memory_allowed = memory_limit + HOST_RESERVE;
     lua_pushnil(service);
     store_anchor(number);
+    memory_allowed = allowed;
 }
 
-// Sets the anchor of the number to the value on top of the service thread
-// (popping it) and, while AI_table is a table, the thread's key there. A nil
-// value removes it; the key is only removed from AI_table where it is,
-// since a script's own table would have to grow for a new key.
-void CScript::store_anchor(std::uint64_t number) {
+bool CScript::store_anchor(std::uint64_t number) {
     lua_State* on = service;
+    push_reference(on, anchor_function_reference);
+    lua_insert(on, -2);
+    lua_pushnumber(on, static_cast<lua_Number>(number));
+    if (lua_pcall(on, 2, 0, 0) == 0)
+        return true;
+    lua_pop(on, 1);
+    return false;
+}
+
+// Sets the anchor of the number (argument 2) to the value (argument 1)
+// and, while AI_table is a table, the thread's key there. A nil value
+// removes it; the key is only removed from AI_table where it is, since a
+// script's own table would have to grow for a new key.
+int CScript::store_anchor_protected(lua_State* on) {
+    const auto* host = static_cast<const CScript*>(lua_touserdata(on, lua_upvalueindex(1)));
+    const auto number = static_cast<std::uint64_t>(lua_tonumber(on, 2));
     char key[32];
     const size_t length = anchor_key(number, key);
-    const bool removing = lua_isnil(on, -1);
-    push_reference(on, anchors_reference);
-    lua_pushnumber(on, static_cast<lua_Number>(number));
-    lua_pushvalue(on, -3);
+    const bool removing = lua_isnil(on, 1);
+    host->push_reference(on, host->anchors_reference);
+    lua_pushvalue(on, 2);
+    lua_pushvalue(on, 1);
     lua_rawset(on, -3);
     lua_pop(on, 1);
     lua_pushliteral(on, "AI_table");
     lua_rawget(on, LUA_GLOBALSINDEX);
-    if (lua_istable(on, -1)) {
-        lua_pushlstring(on, key, length);
-        bool store = true;
-        if (removing) {
-            lua_pushvalue(on, -1);
-            lua_rawget(on, -3);
-            store = !lua_isnil(on, -1);
-            lua_pop(on, 1);
-        }
-        if (store) {
-            lua_pushvalue(on, -3);
-            lua_rawset(on, -3);
-        } else {
-            lua_pop(on, 1);
-        }
+    if (!lua_istable(on, -1))
+        return 0;
+    lua_pushlstring(on, key, length);
+    if (removing) {
+        lua_pushvalue(on, -1);
+        lua_rawget(on, -3);
+        if (lua_isnil(on, -1))
+            return 0;
+        lua_pop(on, 1);
     }
-    lua_pop(on, 2);
+    lua_pushvalue(on, 1);
+    lua_rawset(on, -3);
+    return 0;
 }
 
 void CScript::push_body_caller(lua_State* on) const {
@@ -726,9 +742,15 @@ bool CScript::check_cond(const std::string& text, lua_State* waiting, const char
         return true;
     // Compiled once and kept while it is in use: the cache holds its chunks
     // weakly, so conditions made up on the fly do not pile up.
+    // The cache is the host's: its keys and its growth are paid from the
+    // reserve, so that no memory error can be raised here, where nothing
+    // could catch it (or only across the text's copies).
+    const std::size_t allowed = memory_allowed;
+    memory_allowed = memory_limit + HOST_RESERVE;
     push_reference(on, conditions_reference);
     lua_pushlstring(on, text.data(), text.size());
     lua_rawget(on, -2);
+    memory_allowed = allowed;
     if (!lua_isfunction(on, -1)) {
         lua_pop(on, 1);
         std::string chunk = "return (" + text + ")";
@@ -741,9 +763,11 @@ bool CScript::check_cond(const std::string& text, lua_State* waiting, const char
             lua_pop(on, 2);
             return true;
         }
+        memory_allowed = memory_limit + HOST_RESERVE;
         lua_pushlstring(on, text.data(), text.size());
         lua_pushvalue(on, -2);
         lua_rawset(on, -4);
+        memory_allowed = allowed;
     }
     lua_remove(on, -2);
     if (protected_call(on, 0, 1) != 0) {

@@ -119,9 +119,10 @@ class CScript {
     // Keeps a thread (the value on top of holder's stack, left there) from
     // the collector under its start number, where no script can reach it,
     // and mirrors it in AI_table under "0x" and the number in hexadecimal;
-    // release lets it go again. Anchoring may raise a Lua error for want of
-    // memory.
-    void anchor(lua_State* holder, std::uint64_t number);
+    // false, with nothing kept, when the scripts' memory is at its cap (the
+    // caller raises the script's error where it safely can). release lets
+    // it go again, on the host's reserve.
+    bool anchor(lua_State* holder, std::uint64_t number);
     void release(std::uint64_t number);
     // Pushes onto `on` the Lua function that runs a thread's body when the
     // body is a C function (Lua 5.1 cannot resume a coroutine whose main
@@ -240,8 +241,11 @@ class CScript {
     void tell_repeats();
     static int message_handler(lua_State* state);
 
-    // Sets or clears the anchor of a thread (script.cpp).
-    void store_anchor(std::uint64_t number);
+    // Sets or clears the anchor of a thread (script.cpp): the writes run in
+    // a protected call of store_anchor_protected on the service thread,
+    // which is in no call that could catch a memory error.
+    bool store_anchor(std::uint64_t number);
+    static int store_anchor_protected(lua_State* on);
     // Pushes the registry entry of a reference.
     void push_reference(lua_State* on, int reference) const;
 
@@ -250,6 +254,7 @@ class CScript {
     // count of its memory and the collector's timing, differ from run to
     // run with the address space's layout.
     int anchors_reference = 0;
+    int anchor_function_reference = 0;
     int handler_reference = 0;
     int conditions_reference = 0;
     int body_caller_reference = 0;

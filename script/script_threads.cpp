@@ -7,6 +7,7 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <new>
 }
 
 #include <string>
@@ -58,10 +59,14 @@ SThreadWait& CScriptThreads::thread_wait(lua_State* on) {
     // A coroutine that thread_start did not create (for example from the
     // standard coroutine library) joins the script threads here. It runs a
     // C function of ours, so it has room for one more value.
+    // Called from a script function's body, where a C++ exception becomes
+    // the script's error.
     const std::uint64_t number = next_thread++;
     lua_pushthread(on);
-    host.anchor(on, number);
+    const bool anchored = host.anchor(on, number);
     lua_pop(on, 1);
+    if (!anchored)
+        throw std::bad_alloc();
     return file_thread(on, number).wait;
 }
 
@@ -126,10 +131,11 @@ int CScriptThreads::start_thread(lua_State* caller) {
         lua_pushvalue(caller, k);
         lua_xmove(caller, thread, 1);
     }
-    // Anchoring may fail for want of memory, which is a Lua error: it is
-    // done before any object with a destructor exists.
+    // Anchoring may fail for want of memory, which is the script's error:
+    // raised before any object with a destructor exists.
     const std::uint64_t number = next_thread++;
-    host.anchor(caller, number);
+    if (!host.anchor(caller, number))
+        return luaL_error(caller, "thread_start: not enough memory");
     if (length > 0 &&
         host.check_cond(std::string(kill_text, length), caller, "thread_start starts no thread")) {
         host.release(number);

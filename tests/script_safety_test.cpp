@@ -517,6 +517,38 @@ TEST(ScriptSafety, ARunawayAllocationIsAScriptErrorAndTheGameGoesOn) {
     EXPECT_EQ(world.text("late"), "true");
 }
 
+// Threads started at the memory cap: an anchor that finds no memory (the
+// tables that keep the threads growing past the room left) is the script's
+// "not enough memory", as a wait that files a coroutine of the script's
+// is; never the end of the game, and the threads kept before go on.
+TEST(ScriptSafety, ThreadsStartedAtTheMemoryCapAreScriptErrors) {
+    SOptions options;
+    options.lua_memory = 4;
+    CTestWorld world(true, {}, options);
+    // 2,040 threads: a few more and the tables of threads grow to twice
+    // 2,048 entries, more than the 64 KiB pieces of the hoard leave.
+    ASSERT_EQ(world.run("for i = 1, 2040 do thread_start(function() while true do "
+                        "ticks = (ticks or 0) + 1 wait_time(1) end end, '') end"),
+              "");
+    ASSERT_EQ(world.run("hoard = {} pcall(function() while true do "
+                        "hoard[#hoard + 1] = string.rep('y', 65536) .. #hoard end end)"),
+              "");
+    const std::string started =
+        world.run("for i = 1, 200 do thread_start(function() wait_time(1) end, '') end");
+    EXPECT_NE(started.find(": thread_start: not enough memory"), std::string::npos) << started;
+    // A coroutine that waits joins the threads, which needs an anchor too.
+    world.run("for i = 1, 5000 do hoard[#hoard + 1] = string.rep('z', 1024) .. i end");
+    const std::string waited =
+        world.run("for i = 1, 200 do coroutine.wrap(function() wait_time(1) end)() end");
+    EXPECT_NE(waited.find("not enough memory"), std::string::npos) << waited;
+    world.run("hoard = nil collectgarbage()");
+    world.step(2);
+    EXPECT_GE(world.number("ticks"), 2040 * 2);
+    EXPECT_EQ(world.run("thread_start(function() wait_time(1) late = true end, '')"), "");
+    world.step(2);
+    EXPECT_EQ(world.text("late"), "true");
+}
+
 // The budget counts instructions, so a loop around long library calls runs
 // few of them; the scripts' time is watched too (at the count hook and at
 // large allocations), and the slice that runs past the time limit is
