@@ -300,7 +300,8 @@ void CEngine::take_marks() {
 void CEngine::check_run_end() {
     // Headless, nobody can answer a menu under which the world stands
     // still (a replay's passes do, while they last).
-    if (world.options.headless && !world.input.is_replaying() && !screens.row().world_steps) {
+    if (world.options.headless && !screens.row().world_steps &&
+        (!world.input.is_replaying() || world.input.replay_finished())) {
         game_state = STATE_QUIT;
         return;
     }
@@ -421,8 +422,9 @@ SControllerState CEngine::step_input() {
     // step comes with the stops its run made in it.
     begin_guard_interval(world.input.step_stops());
     session.set_keys(state.menu, pass_key);
-    if (restart)
-        world.play.restart_requested = true;
+    // A replay restarts where its recording did, and only there: a
+    // restart chosen from the pause menu while watching is not the run's.
+    world.play.restart_requested = restart;
     return state;
 }
 
@@ -645,7 +647,14 @@ void CEngine::still_pass() {
                            ": the recorded run played on "
                            "where this one stands at " +
                            screens.row().name);
-            game_state = STATE_QUIT;
+            // Watched from the title, it ends in its own menu; --replay's
+            // ends the run.
+            if (session.watching()) {
+                world.input.stop_replay();
+                screens.enter(SCREEN_REPLAY_END);
+            } else {
+                game_state = STATE_QUIT;
+            }
         }
         return;
     }

@@ -305,24 +305,26 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
 
 const std::vector<SGuardStop>& CInputReplay::step_stops() const {
     static const std::vector<SGuardStop> none;
-    return position > 0 ? steps_read[position - 1].in_step : none;
+    return position > 0 && !past_end ? steps_read[position - 1].in_step : none;
 }
 
 const std::vector<SGuardStop>& CInputReplay::after_step_stops() const {
     static const std::vector<SGuardStop> none;
-    return position > 0 ? steps_read[position - 1].after_step : none;
+    return position > 0 && !past_end ? steps_read[position - 1].after_step : none;
 }
 
 bool CInputReplay::next_menu_pass(SMenuPass& pass) {
-    if (position == 0 || pass_position >= steps_read[position - 1].passes.size())
+    if (position == 0 || past_end || pass_position >= steps_read[position - 1].passes.size())
         return false;
     pass = steps_read[position - 1].passes[pass_position++];
     return true;
 }
 
 bool CInputReplay::next(SControllerState& state, bool& restart) {
-    if (position >= steps_read.size())
+    if (position >= steps_read.size()) {
+        past_end = true;
         return false;
+    }
     pass_position = 0;
     state = steps_read[position].state;
     restart = steps_read[position].restart;

@@ -118,7 +118,8 @@ class CInputReplay {
     unsigned get_seed() const { return info.seed; }
     size_t steps() const { return steps_read.size(); }
     // The next step's state and whether the level restarts after it; false
-    // once the recording has ended.
+    // once the recording has ended (the steps past its end have no stops
+    // and no passes of their own).
     bool next(SControllerState& state, bool& restart);
     // The next pass of a screen that stands still, after the step next
     // returned last; false when the recorded run took no more there.
@@ -147,4 +148,5 @@ class CInputReplay {
     std::vector<SGuardStop> first_stops;
     std::vector<SStep> steps_read;
     size_t position = 0;
+    bool past_end = false; // next has been asked for a step the recording lacks
 };

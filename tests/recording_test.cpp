@@ -87,6 +87,13 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         EXPECT_EQ(replay.step_stops(), first ? in_first : std::vector<SGuardStop>{});
         EXPECT_EQ(replay.after_step_stops(), third ? after_third : std::vector<SGuardStop>{});
     }
+    // Past the end (--frames asked for more) a step has no stops of its
+    // own: the last step's are not made again.
+    SControllerState past{};
+    bool restart = false;
+    EXPECT_FALSE(replay.next(past, restart));
+    EXPECT_TRUE(replay.after_step_stops().empty());
+    EXPECT_TRUE(replay.step_stops().empty());
     CTempDir dir;
     {
         CInputRecorder recorder;

@@ -159,6 +159,25 @@ for k = 1, 30 do enbullet_create(p, built % 384, 400, 1, -90 - built % 60) wait_
     EXPECT_GT(digests.size(), 1u);
 }
 
+// A replay run past its recording's end (--frames asks for more) where
+// the stage then ends: headless, nobody can answer the end screen, and the
+// run ends there as one that is not replaying does.
+TEST(Guards, AReplayRunPastItsEndEndsAtAStillScreen) {
+    CTempDir dir;
+    write_level(dir, "wait_time(30) game_end(0, 5) while true do wait_time(1) end");
+    SHeadlessRun recorded =
+        run_headless(dir.path(), "", "--headless --frames 10 --record short.vxr");
+    ASSERT_EQ(recorded.status, 0) << recorded.errors;
+    SHeadlessRun played = run_headless(dir.path(), "", "--headless --frames 100000");
+    ASSERT_EQ(played.status, 0) << played.errors;
+    const std::string ended_at = report_field(played.report, "frames");
+    ASSERT_LT(std::stoi(ended_at), 100);
+    SHeadlessRun replay =
+        run_headless(dir.path(), "timeout 20", "--headless --replay short.vxr --frames 100000");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(report_field(replay.report, "frames"), ended_at);
+}
+
 // No open waits: a FIFO given as the recording to replay is refused at
 // once with its name, as is one to record into that nobody reads.
 TEST(Guards, AFifoIsRefusedAtOnce) {

@@ -390,6 +390,35 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
     EXPECT_EQ(run.quit(), 0);
 }
 
+// With --replay the pause menu offers RESTART STAGE, but what restarts a
+// replay is its recording: choosing it resumes the replay, which ends as
+// its run did.
+TEST(Screens, RestartStageChosenUnderAReplayLeavesItAsItsRunWas) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    std::ofstream(dir.file("vexal/level1.luc"))
+        << "local f = io.open('starts.txt', 'a') f:write('start\\n') f:close()\n"
+           "while true do wait_time(1) end\n";
+    SHeadlessRun recorded =
+        run_headless(dir.path(), "", "--headless --stage 1 --frames 300 --record run.vxr");
+    ASSERT_EQ(recorded.status, 0) << recorded.errors;
+    fs::remove(dir.file("starts.txt"));
+    {
+        CMenuGame run(dir, {"--replay", "run.vxr", "--report", "watched.json"});
+        ASSERT_TRUE(run.game.find_window());
+        ASSERT_TRUE(wait_until([&] { return read_text(dir.file("starts.txt")) == "start\n"; }));
+        run.keys({"Pause"});
+        ASSERT_TRUE(run.wait_for("chosen: RESUME"));
+        run.keys({"Down"});
+        ASSERT_TRUE(run.wait_for("chosen: RESTART STAGE"));
+        run.keys({"z"});
+        EXPECT_EQ(run.game.wait_exit(), 0) << run.game.error_output();
+    }
+    EXPECT_EQ(read_text(dir.file("starts.txt")), "start\n");
+    EXPECT_EQ(report_field(read_text(dir.file("watched.json")), "state_hash"),
+              report_field(recorded.report, "state_hash"));
+}
+
 // The chooser lists the saved replays newest first and deletes the chosen
 // one; cancel goes back to the title.
 TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
