@@ -13,17 +13,14 @@ namespace bind {
 
 namespace {
 
-// The largest BulletML file read: the biggest known ones hold a few
-// kilobytes.
-constexpr std::size_t PATTERN_LIMIT = 1 << 20;
-
 void bulletml_load(CCall& call) {
     CPatternManager& patterns = *call.bound.patterns;
     const std::string file = call.text(0);
     int id = patterns.find_pattern(file);
     if (id < 0) {
         std::string bytes, error;
-        const EDataRead read = read_data_file(data_path(file).c_str(), PATTERN_LIMIT, bytes);
+        const EDataRead read =
+            read_data_file(data_path(file).c_str(), bulletml::CPattern::FILE_LIMIT, bytes);
         if (read != DATA_READ)
             throw CScriptError("bulletml_load: " + file + ": " +
                                (read == DATA_MISSING ? "could not open the file"

@@ -308,19 +308,28 @@ class CChecker {
             const bool pattern = name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
             if (!script && !pattern)
                 continue;
+            ++(script ? result.scripts : result.patterns);
+            // The game reads no more than this of either: a longer file
+            // is not loaded at all.
+            const std::size_t limit =
+                script ? CScript::SCRIPT_LIMIT : bulletml::CPattern::FILE_LIMIT;
             std::string bytes;
-            if (read_data_file(path.c_str(), 16u << 20, bytes) != DATA_READ) {
+            const EDataRead read = read_data_file(path.c_str(), limit, bytes);
+            if (read == DATA_TOO_LARGE) {
+                result.findings.push_back(path + ": larger than 1 MiB (" + std::to_string(limit) +
+                                          " bytes): the game does not load it");
+                continue;
+            }
+            if (read != DATA_READ) {
                 result.findings.push_back(path + ": could not be read");
                 continue;
             }
             if (pattern) {
-                ++result.patterns;
                 std::string error;
                 if (!bulletml::CPattern::parse(bytes, error))
                     result.findings.push_back(path + located(error));
                 continue;
             }
-            ++result.scripts;
             SFunction main;
             if (compile(path, bytes, main, result.findings))
                 scripts.emplace_back(path, std::move(main));

@@ -112,6 +112,9 @@ class CPattern {
     // The most top actions a pattern may have (real files have one to
     // four); a file with more is refused.
     static constexpr size_t MAX_TOP_ACTIONS = 256;
+    // The largest pattern file read (the biggest known ones hold a few
+    // kilobytes).
+    static constexpr size_t FILE_LIMIT = 1 << 20;
 
   private:
     std::vector<SNode> nodes;

@@ -53,9 +53,15 @@ TEST(Checker, FindsEachPlantedMistakeWithItsFileAndLine) {
     data.set("bad.xml", "<bulletml>\n<action label='top'>\n<wait>1</wait>\n</actoin>\n"
                         "</bulletml>\n");
     data.set("good.xml", "<bulletml><action label='top'><wait>1</wait></action></bulletml>");
+    // Sound files, but longer than the game reads.
+    data.set_script("huge", "x = 1\n--" + std::string(1 << 20, '-') + "\n");
+    data.set("huge.xml", "<bulletml><action label='top'><wait>1</wait></action></bulletml>" +
+                             std::string(1 << 20, ' '));
     const std::vector<std::string> expected = {
         "vexal/bad.xml:4: not well-formed XML: </actoin> closes <action>, opened on line 2",
         "vexal/broken.luc:3: 'end' expected (to close 'if' at line 2) near '<eof>'",
+        "vexal/huge.luc: larger than 1 MiB (1048576 bytes): the game does not load it",
+        "vexal/huge.xml: larger than 1 MiB (1048576 bytes): the game does not load it",
         "vexal/level1.luc:2: enbulet_create is read, but no script sets it and the engine has "
         "no such function or value",
         "vexal/level1.luc:3: enbullet_create takes 5 arguments (proto, x, y, speed, angle), "
@@ -71,8 +77,8 @@ TEST(Checker, FindsEachPlantedMistakeWithItsFileAndLine) {
         SCOPED_TRACE(packed ? "vexal.dat" : "vexal/");
         const SCheckResult result = check(data, packed);
         EXPECT_EQ(result.findings, expected);
-        EXPECT_EQ(result.patterns, 2);
-        EXPECT_EQ(result.scripts, 4); // init, hero, level1 and broken
+        EXPECT_EQ(result.patterns, 3);
+        EXPECT_EQ(result.scripts, 5); // init, hero, level1, broken and huge
     }
 }
 
