@@ -301,6 +301,11 @@ class CChecker {
 
     SCheckResult run() {
         SCheckResult result;
+        // Stages are level1, level2 and on: without the first there is
+        // nothing to play (the folder or archive may be missing here).
+        if (!files.count("level1.luc"))
+            result.findings.push_back(data_path("level1.luc") +
+                                      ": not in the data set, so there is no stage to play");
         std::vector<std::pair<std::string, SFunction>> scripts;
         for (const std::string& name : files) {
             const std::string path = data_path(name);

@@ -614,9 +614,12 @@ void CEngine::end_of_stage() {
         screens.enter(SCREEN_NAME_ENTRY);
         return;
     }
-    std::string error;
-    bool saved = true;
-    session.submit_named(score, "", saved, error);
+    // Nor is it kept in the table.
+    if (score > 0) {
+        std::string error;
+        bool saved = true;
+        session.submit_named(score, "", saved, error);
+    }
     screens.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
 }
 

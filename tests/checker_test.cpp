@@ -82,6 +82,21 @@ TEST(Checker, FindsEachPlantedMistakeWithItsFileAndLine) {
     }
 }
 
+// Run where there is no data set (or one without a stage), the check does
+// not pass.
+TEST(Checker, ADataSetWithoutAStageIsAMistake) {
+    CDataSet data;
+    data.remove("level1.luc");
+    const SCheckResult result = check(data);
+    ASSERT_EQ(result.findings.size(), 1u);
+    EXPECT_EQ(result.findings[0],
+              "vexal/level1.luc: not in the data set, so there is no stage to play");
+    CTempDir empty;
+    CWorkingDirectory working(empty.path());
+    resources::set_data_root("");
+    EXPECT_EQ(check_data_set().findings.size(), 1u);
+}
+
 TEST(Checker, ASheetNeedsItsDescription) {
     CDataSet data;
     data.set("lonely.png", "not really a picture");

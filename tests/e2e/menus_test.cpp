@@ -299,6 +299,8 @@ TEST(Screens, ALostGameStandsStillRefusesPauseAndPlaysAgain) {
     run.keys({"z"});
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
     EXPECT_EQ(run.quit(), 0);
+    // A score of nothing is no high score: the table keeps none.
+    EXPECT_EQ(read_text(dir.file("share/vexal/scores")).find("score "), std::string::npos);
 }
 
 // STAGE CLEAR, NAME ENTRY, REPLAYS, WATCHING, its pause and REPLAY END: a
