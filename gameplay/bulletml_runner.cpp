@@ -59,6 +59,7 @@ bool SFrame::time_up() {
     } else if (limit_ticks == 0 || std::uint32_t(cpu_ticks::now() - start_ticks) <= limit_ticks) {
         return false;
     }
+    steps_when_stopped = steps_taken();
     stopped_for_time = true;
     steps_left = 0;
     return true;
@@ -303,7 +304,9 @@ void CActionRunner::run(SMotion& motion, SFrame& frame) {
     // An entry starts once its turn has come; when its commands are all
     // taken, the next one starts in a later frame.
     if (!entry_started) {
-        if (act_turn > turn)
+        // Starting an entry is a command too (a reference's parameters
+        // may be formulas of any size): none starts in a pass out of steps.
+        if (act_turn > turn || frame.steps_left <= 0 || frame.time_up())
             return;
         entry_started = true;
         execute(entries[entry], entry_parameters, motion, frame);

@@ -79,12 +79,17 @@ struct SFrame {
     bool stopped_for_time = false;
     // Whether the time is up before the next step (and from then on).
     bool time_up();
-    long long steps_taken() const { return steps_at_start - steps_left; }
+    // The steps the pass has taken: once the time is up, those it had
+    // taken then (what a recording keeps, and where a replay stops).
+    long long steps_taken() const {
+        return stopped_for_time ? steps_when_stopped : steps_at_start - steps_left;
+    }
     // Plays a repeat of fewer than one time once, as the reference library
     // does; only for comparing with it.
     bool repeat_zero_once = false;
 
   private:
+    long long steps_when_stopped = 0;
     bool aim_known = false;
     double aim_value = 0;
 };

@@ -129,42 +129,6 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
     return READ_FAILED;
 }
 
-bool load(const std::string& path, std::size_t limit,
-          const std::function<bool(const std::string& text, std::string& error)>& parse,
-          const std::string& instead) {
-    std::string text, error;
-    switch (read_file(path, text, error, limit)) {
-    case READ_MISSING:
-        return false;
-    case READ_OK:
-        if (parse(text, error))
-            return true;
-        error = path + " is damaged: " + error;
-        break;
-    case READ_FAILED:
-        break;
-    }
-    const std::string aside = move_aside(path);
-    game::log_line("Warning: " + error + "; " + instead +
-                   (aside.empty() ? "" : " and the file is kept as " + aside));
-    return false;
-}
-
-std::string move_aside(const std::string& path) {
-    // link() refuses a name that exists, so another game moving its damaged
-    // file aside at the same moment cannot take the same name.
-    for (long n = 1; n <= 100000000; ++n) {
-        const std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
-        if (::link(path.c_str(), aside.c_str()) == 0) {
-            ::unlink(path.c_str());
-            return aside;
-        }
-        if (errno != EEXIST)
-            return "";
-    }
-    return "";
-}
-
 namespace {
 
 // Holds an exclusive advisory lock on a file while it lives.
@@ -201,6 +165,52 @@ class CLock {
 
 } // namespace
 
+bool load(const std::string& path, std::size_t limit,
+          const std::function<bool(const std::string& text, std::string& error)>& parse,
+          const std::string& instead) {
+    std::string text, error;
+    switch (read_file(path, text, error, limit)) {
+    case READ_MISSING:
+        return false;
+    case READ_OK:
+        if (parse(text, error))
+            return true;
+        break;
+    case READ_FAILED:
+        // Not damaged, only out of reach now: left where it is, for the
+        // next start (and no change is written over it meanwhile).
+        game::log_line("Warning: " + error + "; " + instead);
+        return false;
+    }
+    // Moved aside under the lock that changes take, read once more: another
+    // game may have put a whole file in its place since.
+    CLock lock(path + ".lock");
+    std::string again, why;
+    if (lock.held() && read_file(path, again, why, limit) == READ_OK && again == text) {
+        const std::string aside = move_aside(path);
+        game::log_line("Warning: " + path + " is damaged: " + error + "; " + instead +
+                       (aside.empty() ? "" : " and the file is kept as " + aside));
+    } else {
+        game::log_line("Warning: " + path + " is damaged: " + error + "; " + instead);
+    }
+    return false;
+}
+
+std::string move_aside(const std::string& path) {
+    // link() refuses a name that exists, so another game moving its damaged
+    // file aside at the same moment cannot take the same name.
+    for (long n = 1; n <= 100000000; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? "" : "-" + std::to_string(n));
+        if (::link(path.c_str(), aside.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return aside;
+        }
+        if (errno != EEXIST)
+            return "";
+    }
+    return "";
+}
+
 bool update(const std::string& path, std::size_t limit,
             const std::function<bool(const std::string& current, std::string& next)>& change,
             const std::string& instead, std::string& error) {
@@ -211,11 +221,15 @@ bool update(const std::string& path, std::size_t limit,
     }
     std::string current, next, why;
     const EReadResult read = read_file(path, current, why, limit);
+    if (read == READ_FAILED) {
+        // Out of reach, not damaged: nothing is written over it.
+        error = why;
+        return false;
+    }
     bool parsed =
         read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
     if (!parsed) {
-        if (read == READ_OK)
-            why = path + " is damaged";
+        why = path + " is damaged";
         const std::string aside = move_aside(path);
         if (aside.empty()) {
             error = why + "; it could not be kept aside, so it is not written over";

@@ -9,7 +9,9 @@
 // its first frame in the next pass, and what it fires moves in that pass.
 #include "support/world_fixture.h"
 
+#include "base/cpu_ticks.h"
 #include "base/random.h"
+#include "gameplay/bulletml_runner.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/pattern_manager.h"
 #include "script/script.h"
@@ -427,6 +429,53 @@ TEST_F(Patterns, APassStopsWhereTheRecordingSays) {
     // The next pass goes on where it stopped, with no stop recorded.
     guard.begin_interval();
     the::patterns().think(192, 100, random, &guard, 3.0);
+    EXPECT_EQ(the::bullets().count(), 100u);
+}
+
+// A pass stopped for its time is kept with the steps it had taken then, so
+// that a replay stops where the run stopped, not at the end of the pass's
+// steps (which it would then never reach).
+TEST(PatternFrame, AStopForTimeKeepsTheStepsTakenThen) {
+    bulletml::SFrame run;
+    run.steps_at_start = run.steps_left;
+    run.steps_left -= 1234;
+    run.limit_ticks = 1;
+    run.start_ticks = cpu_ticks::now() - 2;
+    EXPECT_TRUE(run.time_up());
+    EXPECT_EQ(run.steps_left, 0);
+    EXPECT_EQ(run.steps_taken(), 1234);
+    bulletml::SFrame replay;
+    replay.steps_at_start = replay.steps_left;
+    replay.stop_at = run.steps_taken();
+    replay.steps_left -= 1233;
+    EXPECT_FALSE(replay.time_up());
+    replay.steps_left -= 1;
+    EXPECT_TRUE(replay.time_up());
+    EXPECT_EQ(replay.steps_taken(), 1234);
+}
+
+// Starting a bullet's actions is a step of the pass too: bullets whose
+// actions start with a reference whose parameter is a formula of 300,000
+// terms start a few a frame (each one is paid for), not all in the frame
+// after they were fired.
+TEST_F(Patterns, StartingActionsIsPaidForAndWaitsForTheNextPass) {
+    std::string terms = "0";
+    for (int k = 0; k < 300000; ++k)
+        terms += "+0";
+    world.write_data("starts.xml",
+                     document("<action label=\"top\"><repeat><times>50</times><action><fire>"
+                              "<bullet><actionRef label=\"shoot\"><param>" +
+                              terms +
+                              "</param></actionRef></bullet></fire></action></repeat></action>"
+                              "<action label=\"shoot\"><fire><bullet/></fire></action>"));
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('starts.xml'), p, 192, 300)"), "");
+    world.step(3);
+    // The 50 fired, and each started a few a pass: well under the 50
+    // shots all of them would have fired by now.
+    const size_t early = the::bullets().count();
+    EXPECT_GT(early, 50u);
+    EXPECT_LT(early, 50u + 20);
+    world.step(40);
     EXPECT_EQ(the::bullets().count(), 100u);
 }
 

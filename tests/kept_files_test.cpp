@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -342,6 +343,36 @@ TEST(KeptScores, TwoGamesAtOnceLoseNeitherOnesScoresNorSettings) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(load_scores(folder).get(1, 1).size(), 8u);
+}
+
+// A file that is there but cannot be read now (here: no descriptor is
+// left) is not damaged: loading it warns and leaves it where it is.
+TEST(KeptScores, AFileThatCannotBeReadNowIsLeftWhereItIs) {
+    CTempDir dir;
+    std::string error;
+    CScoreTable scores;
+    ASSERT_TRUE(update_scores(
+        dir.path(), scores, [](CScoreTable& t) { t.submit(1, 2, 10, "2026-01-05"); }, error))
+        << error;
+    const std::string before = read_text(dir.file("scores"));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    testing::internal::CaptureStderr();
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const CScoreTable read = load_scores(dir.path());
+    setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(read.get(1, 2).empty());
+    EXPECT_NE(warning.find("Warning: "), std::string::npos);
+    EXPECT_EQ(warning.find("kept as"), std::string::npos) << warning;
+    EXPECT_EQ(read_text(dir.file("scores")), before);
+    EXPECT_FALSE(fs::exists(dir.file("scores.damaged")));
+    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
 }
 
 // However many damaged copies were kept before, a damaged file is moved
