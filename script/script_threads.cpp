@@ -7,9 +7,9 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
-#include <new>
 }
 
+#include <new>
 #include <string>
 
 CScriptThreads::CScriptThreads(CScript& host) : host(host) {
