@@ -10,6 +10,7 @@
 #include "resources/data_stream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -135,7 +136,8 @@ void exercise(const std::string& path) {
         int back = SDL_RWseek(stream, -1, RW_SEEK_END);
         check(back >= -1 && (!intact || back == end - 1));
     }
-    if (end >= 0) {
+    // (A member may declare a size near the largest int: no seek past it.)
+    if (end >= 0 && end <= INT_MAX - 5) {
         int past = SDL_RWseek(stream, end + 5, RW_SEEK_SET);
         check(past >= -1);
         if (past > end) {
