@@ -177,41 +177,19 @@ SDL_RWops* open_data_stream(const char* path, const char* mode) {
     return stream;
 }
 
-std::vector<std::string> data_set_files() {
-    const std::string root = resources::data_root().empty() ? "" : resources::data_root() + "/";
-    std::vector<std::string> names;
-    static zzip_strings_t exact_name[] = {"", nullptr};
-    for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
-        const std::string archive = root + "vexal" + *extension;
-        zzip_error_t error = ZZIP_NO_ERROR;
-        ZZIP_DIR* directory =
-            zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
-        if (!directory)
-            continue;
-        while (ZZIP_DIRENT* entry = zzip_readdir(directory)) {
-            const std::string name = entry->d_name;
-            if (!name.empty() && name.back() != '/')
-                names.push_back(name);
-        }
-        zzip_dir_close(directory);
-    }
-    std::error_code error;
-    const std::filesystem::path folder = root + "vexal";
-    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
-         !error && entry != end; entry.increment(error))
-        if (entry->is_regular_file(error))
-            names.push_back(entry->path().lexically_relative(folder).generic_string());
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+namespace {
+
+// The folder the data set lies in, with its slash ("" for the working one).
+std::string data_folder() {
+    return resources::data_root().empty() ? "" : resources::data_root() + "/";
 }
 
-std::vector<std::string> files_hidden_by_archive() {
-    const std::string root = resources::data_root().empty() ? "" : resources::data_root() + "/";
-    std::vector<std::string> hidden;
+// Calls visit with the archive's name ("vexal.dat", ...) and each file
+// member's name, for every archive the data set has.
+template <typename Visit> void for_each_archive_member(Visit visit) {
     static zzip_strings_t exact_name[] = {"", nullptr};
     for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
-        const std::string archive = root + "vexal" + *extension;
+        const std::string archive = data_folder() + "vexal" + *extension;
         zzip_error_t error = ZZIP_NO_ERROR;
         ZZIP_DIR* directory =
             zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
@@ -220,15 +198,43 @@ std::vector<std::string> files_hidden_by_archive() {
         const std::string shown = std::string("vexal") + *extension;
         while (ZZIP_DIRENT* entry = zzip_readdir(directory)) {
             const std::string name = entry->d_name;
-            struct stat status;
-            if (!name.empty() && name.back() != '/' &&
-                stat((root + data_path(name)).c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                hidden.push_back(shown + " hides " + data_path(name));
+            if (!name.empty() && name.back() != '/')
+                visit(shown, name);
         }
         zzip_dir_close(directory);
     }
-    std::sort(hidden.begin(), hidden.end());
-    hidden.erase(std::unique(hidden.begin(), hidden.end()), hidden.end());
+}
+
+void sort_unique(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+} // namespace
+
+std::vector<std::string> data_set_files() {
+    std::vector<std::string> names;
+    for_each_archive_member(
+        [&](const std::string&, const std::string& name) { names.push_back(name); });
+    std::error_code error;
+    const std::filesystem::path folder = data_folder() + "vexal";
+    for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error))
+        if (entry->is_regular_file(error))
+            names.push_back(entry->path().lexically_relative(folder).generic_string());
+    sort_unique(names);
+    return names;
+}
+
+std::vector<std::string> files_hidden_by_archive() {
+    std::vector<std::string> hidden;
+    for_each_archive_member([&](const std::string& shown, const std::string& name) {
+        struct stat status;
+        if (stat((data_folder() + data_path(name)).c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode))
+            hidden.push_back(shown + " hides " + data_path(name));
+    });
+    sort_unique(hidden);
     return hidden;
 }
 
