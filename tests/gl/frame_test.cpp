@@ -487,6 +487,13 @@ class FrameTest : public testing::Test {
         engine().render();
         return read_back_buffer();
     }
+    // The same frame with every picture a quad.
+    SFrame drawn_in_quads() {
+        CQuadBatch::use_point_sprites(false);
+        SFrame quads = drawn_frame();
+        CQuadBatch::use_point_sprites(true);
+        return quads;
+    }
 
     testing_support::CTempDir temp;
     std::unique_ptr<testing_support::CWorkingDirectory> directory;
@@ -645,9 +652,7 @@ TEST_F(VocabularyFrameTest, PointSpritesDrawTheSceneAsQuadsDo) {
     for (int frame : {20, 45}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame points = drawn_frame();
-        CQuadBatch::use_point_sprites(false);
-        SFrame quads = drawn_frame();
-        CQuadBatch::use_point_sprites(true);
+        SFrame quads = drawn_in_quads();
         EXPECT_TRUE(same_picture("points_" + std::to_string(frame), quads, points,
                                  "the scene drawn in quads"))
             << "frame " << frame;
@@ -662,21 +667,12 @@ TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
     for (int frame : {20, 45}) {
         ASSERT_NO_FATAL_FAILURE(play_until(frame));
         SFrame points = drawn_frame();
-        CQuadBatch::use_point_sprites(false);
-        SFrame quads = drawn_frame();
-        CQuadBatch::use_point_sprites(true);
-        size_t differing = 0, far = 0;
-        long long light_points = 0, light_quads = 0;
-        for (size_t i = 0; i < quads.rgb.size(); i += 3) {
-            int off = 0;
-            for (int c = 0; c < 3; ++c) {
-                off = std::max(off, std::abs(int(quads.rgb[i + c]) - int(points.rgb[i + c])));
-                light_points += points.rgb[i + c];
-                light_quads += quads.rgb[i + c];
-            }
-            differing += off > 4;
-            far += off > 96;
-        }
+        SFrame quads = drawn_in_quads();
+        const gl_testing::SPictureDifference difference =
+            gl_testing::compare_pictures(quads.rgb, points.rgb);
+        const size_t differing = difference.over(4), far = difference.over(96);
+        const double light_points = double(difference.light_second),
+                     light_quads = double(difference.light_first);
         // As many pixels may differ as in whole frames, a tenth of them by
         // much (a whole picture turned wrong moves thousands), and the
         // light of the frame is the same within a thousandth.
@@ -684,8 +680,7 @@ TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
         EXPECT_GT(differing, 0u) << "frame " << frame << ": no picture drawn from a turned cell";
         EXPECT_LE(differing, TOLERATED_SHARE * pixels) << "frame " << frame;
         EXPECT_LE(far, TOLERATED_SHARE * pixels / 10) << "frame " << frame;
-        EXPECT_NEAR(double(light_points), double(light_quads), double(light_quads) / 1000)
-            << "frame " << frame;
+        EXPECT_NEAR(light_points, light_quads, light_quads / 1000) << "frame " << frame;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,44 @@ struct SPixel {
     }
     bool operator==(const SPixel& other) const { return near(other, 0); }
 };
+// How two RGB pictures of one size differ: each pixel's largest
+// difference of a channel, the pixels lit in the first, and the light each
+// holds (the sum of all its channels).
+struct SPictureDifference {
+    std::vector<int> off;
+    size_t lit = 0;
+    long long light_first = 0, light_second = 0;
+    // The pixels that differ by more than levels.
+    size_t over(int levels) const {
+        size_t count = 0;
+        for (int o : off)
+            count += o > levels;
+        return count;
+    }
+    int most() const {
+        int largest = 0;
+        for (int o : off)
+            largest = std::max(largest, o);
+        return largest;
+    }
+};
+
+inline SPictureDifference compare_pictures(const std::vector<uint8_t>& first,
+                                           const std::vector<uint8_t>& second) {
+    SPictureDifference difference;
+    for (size_t i = 0; i + 2 < first.size() && i + 2 < second.size(); i += 3) {
+        int off = 0;
+        for (int c = 0; c < 3; ++c) {
+            off = std::max(off, std::abs(int(first[i + c]) - int(second[i + c])));
+            difference.light_first += first[i + c];
+            difference.light_second += second[i + c];
+        }
+        difference.off.push_back(off);
+        difference.lit += first[i] + first[i + 1] + first[i + 2] > 0;
+    }
+    return difference;
+}
+
 inline std::ostream& operator<<(std::ostream& out, const SPixel& p) {
     return out << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }

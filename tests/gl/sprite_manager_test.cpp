@@ -253,17 +253,9 @@ TEST_F(DrawTest, PointSpritesDrawWhatQuadsDraw) {
     EXPECT_EQ(quads.points, 0u);
     // The same tolerance as whole frames: a few levels on a few pixels,
     // where an edge rounds the other way.
-    size_t differing = 0, lit = 0;
-    int most = 0;
-    for (size_t i = 0; i < quads.pixels.size(); i += 3) {
-        int off = 0;
-        for (int c = 0; c < 3; ++c)
-            off = std::max(off, std::abs(int(points.pixels[i + c]) - int(quads.pixels[i + c])));
-        differing += off > 0;
-        most = std::max(most, off);
-        lit += quads.pixels[i] + quads.pixels[i + 1] + quads.pixels[i + 2] > 0;
-    }
-    EXPECT_LE(most, 4) << differing << " pixels differ";
+    const SPictureDifference difference = compare_pictures(quads.pixels, points.pixels);
+    const size_t differing = difference.over(0), lit = difference.lit;
+    EXPECT_LE(difference.most(), 4) << differing << " pixels differ";
     EXPECT_LE(differing, lit / 200) << "of " << lit << " lit pixels";
     // The pictures are there: the quadrants of the first case, and cyan
     // tinted to (0, 0.5, 0.25) at half strength added over green.
@@ -349,26 +341,15 @@ TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
         const std::vector<uint8_t> points = draw(true);
         const std::vector<uint8_t> quads = draw(false);
         CQuadBatch::use_point_sprites(true);
-        size_t differing = 0, blurred = 0, far = 0, lit = 0;
-        int most = 0;
-        for (size_t i = 0; i < quads.size(); i += 3) {
-            int off = 0;
-            for (int c = 0; c < 3; ++c)
-                off = std::max(off, std::abs(int(points[i + c]) - int(quads[i + c])));
-            differing += off > 4;
-            blurred += off > 32;
-            far += off > 96;
-            most = std::max(most, off);
-            lit += quads[i] + quads[i + 1] + quads[i + 2] > 0;
-        }
+        const SPictureDifference difference = compare_pictures(quads, points);
+        const size_t differing = difference.over(4), blurred = difference.over(32),
+                     far = difference.over(96), lit = difference.lit;
+        const int most = difference.most();
         // The same light in all: a picture the wrong way round, mirrored
         // or on another cell moves most of its pixels by far more.
-        long long light_points = 0, light_quads = 0;
-        for (size_t i = 0; i < quads.size(); ++i) {
-            light_points += points[i];
-            light_quads += quads[i];
-        }
-        EXPECT_NEAR(double(light_points), double(light_quads), 0.02 * double(light_quads));
+        const double light_points = double(difference.light_second),
+                     light_quads = double(difference.light_first);
+        EXPECT_NEAR(light_points, light_quads, 0.02 * light_quads);
         if (on_step) {
             EXPECT_LE(most, 4) << differing << " pixels differ";
             EXPECT_LE(differing, lit / 200) << "of " << lit << " lit pixels";
