@@ -6,7 +6,10 @@
 // A kept file is never rewritten in place: the new contents go into a
 // temporary file beside it, which is written whole, flushed to the disk and
 // then renamed over the old one, so a full disk, a killed process or a
-// power cut leaves either the old file or the new one, whole.
+// power cut leaves either the old file or the new one, whole. The writing is
+// CNewFile's (base/new_file.h): nothing planted at the temporary's name is
+// written through or waited for, and a kept file that is a symbolic link or
+// no regular file is not written over.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +29,9 @@ std::string data_dir();
 // set when it cannot.
 bool make_dirs(const std::string& path, std::string& error);
 
-// Replaces the file at path by contents as described above; false with
-// error set (and the old file untouched, no temporary file left) when any
-// step fails.
+// Replaces the file at path by contents as described above (readable by
+// the player alone); false with error set (and the old file untouched, no
+// temporary file left) when any step fails or path is refused.
 bool write_atomically(const std::string& path, const std::string& contents, std::string& error);
 
 enum EReadResult {
@@ -78,8 +81,8 @@ std::string write_new(const std::string& folder, const std::string& stem,
 // name, or "" when it could not be moved.
 std::string move_aside(const std::string& path);
 
-// For fault-injection tests: write_atomically writes through this function
-// instead of write(2) (nullptr restores write(2)).
+// For fault-injection tests: write_atomically and write_new write through
+// this function instead of write(2) (nullptr restores write(2)).
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 void set_write_function(WriteFunction function);
 
