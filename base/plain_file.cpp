@@ -48,7 +48,7 @@ EPlainRead read_plain_file(const std::string& path, std::size_t limit, std::stri
             error = path + " is larger than " + std::to_string(limit) + " bytes";
             ::close(fd);
             bytes.clear();
-            return PLAIN_FAILED;
+            return PLAIN_TOO_LARGE;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }

@@ -9,12 +9,13 @@
 #include <string>
 
 enum EPlainRead {
-    PLAIN_READ,    // bytes holds the whole file
-    PLAIN_MISSING, // there is no such file
-    PLAIN_FAILED,  // it is no regular file, cannot be read, or is larger than the limit
+    PLAIN_READ,      // bytes holds the whole file
+    PLAIN_MISSING,   // there is no such file
+    PLAIN_FAILED,    // it is no regular file or cannot be read
+    PLAIN_TOO_LARGE, // it is larger than the limit (bytes is empty)
 };
 
 // Reads the whole regular file at path, of at most limit bytes; on
-// PLAIN_FAILED error names the file and says why.
+// PLAIN_FAILED and PLAIN_TOO_LARGE error names the file and says why.
 EPlainRead read_plain_file(const std::string& path, std::size_t limit, std::string& bytes,
                            std::string& error);

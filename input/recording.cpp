@@ -169,9 +169,10 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     case PLAIN_MISSING:
         error = "cannot read the recording " + path + ": there is no such file";
         return false;
+    case PLAIN_TOO_LARGE:
+        error = path + " is larger than a vexal recording can be (64 MiB)";
+        return false;
     case PLAIN_FAILED:
-        if (error.find("is larger than") != std::string::npos)
-            error = path + " is larger than a vexal recording can be (64 MiB)";
         return false;
     }
     std::vector<unsigned char> bytes(text.begin(), text.end());

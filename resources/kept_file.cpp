@@ -75,6 +75,8 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
         return READ_OK;
     case PLAIN_MISSING:
         return READ_MISSING;
+    case PLAIN_TOO_LARGE:
+        return READ_TOO_LARGE;
     case PLAIN_FAILED:
         break;
     }
@@ -142,6 +144,10 @@ bool load(const std::string& path, std::size_t limit,
             return true;
         error = path + " is damaged: " + error;
         break;
+    case READ_TOO_LARGE:
+        // Larger than the game ever writes: damaged, not out of reach, or
+        // every later change would be lost.
+        break;
     case READ_FAILED:
         // Not damaged, only out of reach now: left where it is, for the
         // next start (and no change is written over it meanwhile).
@@ -195,7 +201,9 @@ bool update(const std::string& path, std::size_t limit,
     bool parsed =
         read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
     if (!parsed) {
-        why = path + " is damaged";
+        // A file too large to be one the game wrote is damaged too.
+        if (read != READ_TOO_LARGE)
+            why = path + " is damaged";
         const std::string aside = move_aside(path);
         if (aside.empty()) {
             error = why + "; it could not be kept aside, so it is not written over";

@@ -35,9 +35,10 @@ bool make_dirs(const std::string& path, std::string& error);
 bool write_atomically(const std::string& path, const std::string& contents, std::string& error);
 
 enum EReadResult {
-    READ_OK,      // contents holds the whole file
-    READ_MISSING, // there is no such file
-    READ_FAILED,  // it exists but cannot be read (error says why) or is too large
+    READ_OK,        // contents holds the whole file
+    READ_MISSING,   // there is no such file
+    READ_FAILED,    // it exists but cannot be read now (error says why)
+    READ_TOO_LARGE, // it is larger than the limit, so not one the game wrote
 };
 
 // Reads a whole kept file of at most limit bytes.
@@ -46,10 +47,10 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
 
 // Reads the kept file at path and hands its text to parse (which says
 // whether it holds what it should, and why not in error). A missing file is
-// no fault: false, quietly. A file that does not parse gives a warning
-// ending in "; " + instead, is moved aside (under the lock update takes, if
-// it is still the same), and false; one that cannot be read now gives the
-// warning and false, and stays where it is.
+// no fault: false, quietly. A file that does not parse or is larger than
+// limit gives a warning ending in "; " + instead, is moved aside (under the
+// lock update takes, if it is still the same), and false; one that cannot be
+// read now gives the warning and false, and stays where it is.
 bool load(const std::string& path, std::size_t limit,
           const std::function<bool(const std::string& text, std::string& error)>& parse,
           const std::string& instead);
@@ -60,7 +61,8 @@ bool load(const std::string& path, std::size_t limit,
 // there is none) into the new one, and that is written atomically. change
 // returns false when the text does not parse: the damaged file is then
 // warned of and moved aside (its warning ending in "; " + instead), and
-// change gets "" instead. False with error set when the lock, the reading
+// change gets "" instead; so is a file larger than limit, without asking
+// change. False with error set when the lock, the reading
 // (a file that is there but cannot be read is not damaged), the moving
 // aside or the write fails; the file is then as it was.
 bool update(const std::string& path, std::size_t limit,

@@ -528,3 +528,36 @@ TEST(KeptFiles, AFinalNameThatIsALinkOrNoFileIsRefusedWithItsName) {
     EXPECT_EQ(read_text(precious), "the player's own file\n");
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"linked", "piped", "precious"}));
 }
+
+// A settings or scores file past what the game reads is damaged, not out of
+// reach: it is kept aside at the start, or when a change finds it, and the
+// new table is written, so no later score or setting is lost.
+TEST(KeptScores, AnOversizedFileIsKeptAsideAndTheNewTableWritten) {
+    const std::string oversized(1100 * 1024, '#');
+    for (const SKeptSurface& surface : KEPT_SURFACES) {
+        if (!surface.locked)
+            continue; // a saved replay is never read back as a table
+        SCOPED_TRACE(surface.file);
+        const std::string path = std::string("/") + surface.file;
+        CTempDir dir;
+        std::string error;
+        // Found at the start: kept aside with a warning; a change then writes.
+        ASSERT_TRUE(kept::write_atomically(dir.path() + path, oversized, error)) << error;
+        testing::internal::CaptureStderr();
+        surface.kept(dir.path());
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find(path + " is larger than "), std::string::npos) << warning;
+        EXPECT_NE(warning.find("kept as " + dir.path() + path + ".damaged"), std::string::npos)
+            << warning;
+        EXPECT_EQ(read_text(dir.path() + path + ".damaged").size(), oversized.size());
+        EXPECT_TRUE(surface.write(dir.path(), error)) << error;
+        EXPECT_TRUE(surface.kept(dir.path()));
+        // Found by a change (another program wrote it meanwhile): kept aside too.
+        ASSERT_TRUE(kept::write_atomically(dir.path() + path, oversized, error)) << error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(surface.write(dir.path(), error)) << error;
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(surface.kept(dir.path()));
+        EXPECT_EQ(read_text(dir.path() + path + ".damaged-2").size(), oversized.size());
+    }
+}
