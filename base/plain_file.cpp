@@ -1,4 +1,4 @@
-// Opening files without blocking, reading only regular ones (plain_file.h).
+// Reading only regular files, opened without blocking (plain_file.h).
 #include "base/plain_file.h"
 
 #include <cerrno>
@@ -48,29 +48,10 @@ EPlainRead read_plain_file(const std::string& path, std::size_t limit, std::stri
             error = path + " is larger than " + std::to_string(limit) + " bytes";
             ::close(fd);
             bytes.clear();
-            return PLAIN_FAILED;
+            return PLAIN_TOO_LARGE;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return PLAIN_READ;
-}
-
-std::FILE* open_for_writing(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        error =
-            errno == ENXIO ? path + " is a FIFO that nobody reads" : reason("Could not open", path);
-        return nullptr;
-    }
-    // Opened: from now on writes wait as they always do.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        error = reason("Could not open", path);
-        ::close(fd);
-    }
-    return file;
 }

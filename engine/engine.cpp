@@ -117,8 +117,9 @@ CEngine::~CEngine() {
 void CEngine::end_fatally(const std::string& message) {
     totals.fatal = message;
     world.input.close();
-    if (!world.options.report.empty() && !write_report(world.options.report, report()))
-        game::log_line("Could not write the report " + world.options.report);
+    std::string why;
+    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
+        game::log_line("Could not write the report: " + why);
 }
 
 void CEngine::load_start_up() {
@@ -189,8 +190,9 @@ int CEngine::loop() {
             " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
-    if (!world.options.report.empty() && !write_report(world.options.report, report()))
-        game::log_line("Could not write the report " + world.options.report);
+    std::string why;
+    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
+        game::log_line("Could not write the report: " + why);
     return totals.interrupted_by != 0 ? 128 + totals.interrupted_by : 0;
 }
 

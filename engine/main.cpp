@@ -1,5 +1,6 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "base/new_file.h"
 #include "bind/lua_definitions.h"
 #include "engine/checker.h"
 #include "engine/game_session.h"
@@ -7,7 +8,6 @@
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "resources/data_root.h"
-#include "resources/kept_file.h"
 
 #include <cstdio>
 #include <string>
@@ -34,13 +34,14 @@ int main(int argc, char* argv[]) {
     // run without --frames would never end): a usage error, as a stage out
     // of 1 to 99 is.
     if (!options.lua_api.empty()) {
-        // Written whole or not at all, as the game writes its own files.
+        // Written whole or not at all, as the game writes all its files:
+        // nothing planted in the folder is written through or waited for.
         for (const auto& [name, text] :
              {std::pair<const char*, std::string>{"vexal_api.lua", bind::lua_definitions()},
               {".luarc.json", bind::lua_project_file()}}) {
             const std::string path = options.lua_api + "/" + name;
             std::string why;
-            if (!kept::write_atomically(path, text, why)) {
+            if (!replace_file(path, text, 0666, why)) {
                 std::fprintf(stderr, "vexal: could not write %s: %s\n", path.c_str(), why.c_str());
                 return 1;
             }

@@ -1,7 +1,7 @@
 // The run's report as JSON and the digest of the world's state (report.h).
 #include "engine/report.h"
 
-#include "base/plain_file.h"
+#include "base/new_file.h"
 #include "engine/engine.h"
 #include "engine/level.h"
 
@@ -151,12 +151,6 @@ std::string fatal_report_json(const std::string& message) {
     return "{\"frames\": 0, \"fatal\": " + json_string(message) + "}";
 }
 
-bool write_report(const std::string& path, const std::string& text) {
-    std::string error;
-    std::FILE* file = open_for_writing(path, error);
-    if (!file)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-              std::fputc('\n', file) != EOF;
-    return std::fclose(file) == 0 && ok;
+bool write_report(const std::string& path, const std::string& text, std::string& error) {
+    return replace_file(path, text + "\n", 0666, error);
 }

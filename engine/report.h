@@ -30,5 +30,6 @@ std::string fatal_report_json(const std::string& message);
 // A JSON string holding text.
 std::string json_string(const std::string& text);
 
-// Writes text and a line end to path; false when it cannot be written.
-bool write_report(const std::string& path, const std::string& text);
+// Writes text and a line end to path, whole (base/new_file.h); false with
+// error naming the file when it cannot be written.
+bool write_report(const std::string& path, const std::string& text, std::string& error);

@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/new_file.h"
 #include "graphics/texture.h"
 
 #include <GL/gl.h>
@@ -200,9 +201,20 @@ void CWindow::save_screenshot() {
                                                     0x000000FF, 0x0000FF00, 0x00FF0000, 0);
     if (!surface)
         return;
-    std::string name = std::to_string(static_cast<long long>(std::time(nullptr))) + ".bmp";
-    SDL_RWops* file = SDL_RWFromFile(name.c_str(), "wb");
-    if (file)
-        SDL_SaveBMP_RW(surface, file, 1);
+    // Made in memory and written whole as every file of the game is
+    // (base/new_file.h): a name planted in the working directory is neither
+    // written through nor waited for. The BMP holds at most 4 bytes a pixel
+    // besides its headers.
+    std::string bytes(54 + 1024 + static_cast<std::size_t>(pitch) * SHOT_H, '\0');
+    SDL_RWops* memory = SDL_RWFromMem(&bytes[0], static_cast<int>(bytes.size()));
+    const bool made = memory && SDL_SaveBMP_RW(surface, memory, 0) == 0;
+    if (memory) {
+        bytes.resize(made ? static_cast<std::size_t>(SDL_RWtell(memory)) : 0);
+        SDL_RWclose(memory);
+    }
     SDL_FreeSurface(surface);
+    const std::string name = std::to_string(static_cast<long long>(std::time(nullptr))) + ".bmp";
+    std::string error;
+    if (made && !replace_file(name, bytes, 0666, error))
+        game::log_line("Warning: the screenshot was not written: " + error);
 }

@@ -16,8 +16,9 @@ const SOptions& with_data_root(const SOptions& options) {
     report_path = options.report;
     game::set_fatal_handler(
         [](void*, const std::string& message) {
+            std::string ignored; // the fatal message has been written already
             if (!report_path.empty())
-                write_report(report_path, fatal_report_json(message));
+                write_report(report_path, fatal_report_json(message), ignored);
         },
         nullptr);
     return options;

@@ -107,19 +107,20 @@ CInputRecorder::~CInputRecorder() {
 }
 
 bool CInputRecorder::open(const std::string& path, const SRecordingInfo& info, std::string& error) {
+    // The file takes its name as soon as its header is written, not at the
+    // end: a run that is killed leaves its recording where it was asked for.
+    const std::vector<unsigned char> header = recording_header(info);
     std::string why;
-    file = open_for_writing(path, why);
-    if (!file) {
+    if (!file.create(path, 0666, why) || !file.write(header.data(), header.size(), why) ||
+        !file.replace(why)) {
         error = "cannot write the recording: " + why;
         return false;
     }
-    const std::vector<unsigned char> header = recording_header(info);
-    failed = std::fwrite(header.data(), 1, header.size(), file) != header.size();
     return true;
 }
 
 void CInputRecorder::write(const SControllerState& state, bool restart) {
-    if (!file)
+    if (!file.is_open())
         return;
     std::vector<unsigned char> record;
     record.reserve(RECORD_SIZE);
@@ -128,7 +129,7 @@ void CInputRecorder::write(const SControllerState& state, bool restart) {
 }
 
 void CInputRecorder::write_stop(const SGuardStop& stop, EGuardPhase phase) {
-    if (!file)
+    if (!file.is_open())
         return;
     std::vector<unsigned char> record;
     append_stop(record, stop, phase);
@@ -136,7 +137,7 @@ void CInputRecorder::write_stop(const SGuardStop& stop, EGuardPhase phase) {
 }
 
 void CInputRecorder::write_menu_pass(const SMenuPass& pass) {
-    if (!file)
+    if (!file.is_open())
         return;
     std::vector<unsigned char> record;
     append_menu_pass(record, pass);
@@ -146,17 +147,15 @@ void CInputRecorder::write_menu_pass(const SMenuPass& pass) {
 void CInputRecorder::put(const std::vector<unsigned char>& record) {
     // Each record goes to the file as it is taken: a run that hangs, is
     // killed or crashes leaves every whole step it took on disk.
-    if (std::fwrite(record.data(), 1, record.size(), file) != record.size() ||
-        std::fflush(file) != 0)
+    std::string ignored;
+    if (!file.write(record.data(), record.size(), ignored))
         failed = true;
 }
 
 bool CInputRecorder::close() {
-    if (!file)
-        return !failed;
-    if (std::fclose(file) != 0)
+    std::string ignored;
+    if (file.is_open() && !file.close(ignored))
         failed = true;
-    file = nullptr;
     return !failed;
 }
 
@@ -170,9 +169,10 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     case PLAIN_MISSING:
         error = "cannot read the recording " + path + ": there is no such file";
         return false;
+    case PLAIN_TOO_LARGE:
+        error = path + " is larger than a vexal recording can be (64 MiB)";
+        return false;
     case PLAIN_FAILED:
-        if (error.find("is larger than") != std::string::npos)
-            error = path + " is larger than a vexal recording can be (64 MiB)";
         return false;
     }
     std::vector<unsigned char> bytes(text.begin(), text.end());

@@ -44,11 +44,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/guard_stop.h"
+#include "base/new_file.h"
 #include "input/controller.h"
 
 // Where a kept stop of the time guard happened: in the step whose record
@@ -88,8 +88,9 @@ class CInputRecorder {
     CInputRecorder(const CInputRecorder&) = delete;
     CInputRecorder& operator=(const CInputRecorder&) = delete;
 
-    // Creates the file and writes the header; false with error set when the
-    // file cannot be written.
+    // Creates the file (base/new_file.h: nothing planted is written
+    // through, and a name that is a link or no regular file is refused) and
+    // writes the header; false with error set when it cannot be written.
     bool open(const std::string& path, const SRecordingInfo& info, std::string& error);
     // One step's state; restart tells that the level restarts after it.
     void write(const SControllerState& state, bool restart = false);
@@ -97,13 +98,13 @@ class CInputRecorder {
     // which the level it happened in was built).
     void write_stop(const SGuardStop& stop, EGuardPhase phase);
     void write_menu_pass(const SMenuPass& pass);
-    // Flushes and closes; false when something could not be written.
+    // Closes the file; false when something could not be written.
     bool close();
 
   private:
     void put(const std::vector<unsigned char>& record);
 
-    std::FILE* file = nullptr;
+    CNewFile file;
     bool failed = false;
 };
 

@@ -150,8 +150,9 @@ int stream_close(SDL_RWops* context) {
 } // namespace
 
 SDL_RWops* open_data_stream(const char* path, const char* mode) {
+    // The game writes its files through CNewFile alone (base/new_file.h).
     if (!std::strchr(mode, 'r'))
-        return SDL_RWFromFile(path, mode);
+        return nullptr;
     std::string rooted;
     if (!resources::data_root().empty() && path[0] != '/') {
         rooted = resources::data_root() + "/" + path;

@@ -1,7 +1,7 @@
 // Read streams over the data directory or its zip archive. "vexal/ui.png" is
 // read from the member "ui.png" of "vexal.dat" (or "vexal.DAT") when the
 // archive holds it, else from the real file; the archive shadows the
-// directory member by member. Writing never goes through archives.
+// directory member by member. Nothing is written through these streams.
 #pragma once
 
 #include <SDL.h>
@@ -10,8 +10,9 @@
 #include <vector>
 
 // Opens path for reading through the archive lookup, a relative path below
-// the data root (resources/data_root.h); a mode without 'r' gives a plain
-// file stream for path as given. Returns null when nothing can be opened.
+// the data root (resources/data_root.h); a mode without 'r' is refused (the
+// game writes its files through CNewFile, base/new_file.h). Returns null
+// when nothing can be opened.
 // Only regular files are read: a device or a FIFO in the data set (a
 // description linked to /dev/zero, say) is refused with a line on the error
 // stream, since reading it would never end.

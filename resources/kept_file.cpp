@@ -3,6 +3,7 @@
 #include "resources/kept_file.h"
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "base/plain_file.h"
 
 #include <cerrno>
@@ -17,8 +18,6 @@ namespace kept {
 
 namespace {
 
-WriteFunction write_function = nullptr;
-
 std::string xdg_dir(const char* variable, const char* fallback) {
     const char* base = std::getenv(variable);
     if (base && base[0] == '/')
@@ -31,24 +30,6 @@ std::string xdg_dir(const char* variable, const char* fallback) {
 
 std::string reason(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, const std::string& contents) {
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        ssize_t written = write_function ? write_function(fd, data, left) : ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -84,36 +65,7 @@ bool make_dirs(const std::string& path, std::string& error) {
 }
 
 bool write_atomically(const std::string& path, const std::string& contents, std::string& error) {
-    // Beside the file, so that the rename stays on one file system; the
-    // process number keeps two running games from sharing a temporary file.
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = reason("Could not create", temporary);
-        return false;
-    }
-    bool written = write_all(fd, contents);
-    if (!written)
-        error = reason("Could not write", temporary);
-    else if (::fsync(fd) != 0)
-        error = reason("Could not flush", temporary), written = false;
-    if (::close(fd) != 0 && written)
-        error = reason("Could not close", temporary), written = false;
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = reason("Could not replace", path), written = false;
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself is on the disk once the folder is.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return replace_file(path, contents, 0600, error);
 }
 
 EReadResult read_file(const std::string& path, std::string& contents, std::string& error,
@@ -123,6 +75,8 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
         return READ_OK;
     case PLAIN_MISSING:
         return READ_MISSING;
+    case PLAIN_TOO_LARGE:
+        return READ_TOO_LARGE;
     case PLAIN_FAILED:
         break;
     }
@@ -135,9 +89,17 @@ namespace {
 class CLock {
   public:
     explicit CLock(const std::string& path) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (fd < 0)
+        // Never through a link planted at the name, nor on a FIFO.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0) {
+            why = reason("Could not lock", path);
             return;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            why = "Could not lock " + path + ": it is not a regular file";
+            return;
+        }
         // Another game holds it for the milliseconds of a write; one that
         // holds it for seconds is stuck, and this change is then refused.
         for (int tries = 0; tries < 500; ++tries) {
@@ -146,9 +108,10 @@ class CLock {
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
+                break;
             ::usleep(10000);
         }
+        why = reason("Could not lock", path);
     }
     ~CLock() {
         if (fd >= 0)
@@ -157,10 +120,13 @@ class CLock {
     CLock(const CLock&) = delete;
     CLock& operator=(const CLock&) = delete;
     bool held() const { return locked; }
+    // Why the lock is not held.
+    const std::string& error() const { return why; }
 
   private:
     int fd = -1;
     bool locked = false;
+    std::string why;
 };
 
 } // namespace
@@ -169,12 +135,18 @@ bool load(const std::string& path, std::size_t limit,
           const std::function<bool(const std::string& text, std::string& error)>& parse,
           const std::string& instead) {
     std::string text, error;
-    switch (read_file(path, text, error, limit)) {
+    const EReadResult read = read_file(path, text, error, limit);
+    switch (read) {
     case READ_MISSING:
         return false;
     case READ_OK:
         if (parse(text, error))
             return true;
+        error = path + " is damaged: " + error;
+        break;
+    case READ_TOO_LARGE:
+        // Larger than the game ever writes: damaged, not out of reach, or
+        // every later change would be lost.
         break;
     case READ_FAILED:
         // Not damaged, only out of reach now: left where it is, for the
@@ -186,12 +158,12 @@ bool load(const std::string& path, std::size_t limit,
     // game may have put a whole file in its place since.
     CLock lock(path + ".lock");
     std::string again, why;
-    if (lock.held() && read_file(path, again, why, limit) == READ_OK && again == text) {
+    if (lock.held() && read_file(path, again, why, limit) == read && again == text) {
         const std::string aside = move_aside(path);
-        game::log_line("Warning: " + path + " is damaged: " + error + "; " + instead +
+        game::log_line("Warning: " + error + "; " + instead +
                        (aside.empty() ? "" : " and the file is kept as " + aside));
     } else {
-        game::log_line("Warning: " + path + " is damaged: " + error + "; " + instead);
+        game::log_line("Warning: " + error + "; " + instead);
     }
     return false;
 }
@@ -216,7 +188,7 @@ bool update(const std::string& path, std::size_t limit,
             const std::string& instead, std::string& error) {
     CLock lock(path + ".lock");
     if (!lock.held()) {
-        error = reason("Could not lock", path + ".lock");
+        error = lock.error();
         return false;
     }
     std::string current, next, why;
@@ -229,7 +201,9 @@ bool update(const std::string& path, std::size_t limit,
     bool parsed =
         read == READ_MISSING ? change("", next) : read == READ_OK && change(current, next);
     if (!parsed) {
-        why = path + " is damaged";
+        // A file too large to be one the game wrote is damaged too.
+        if (read != READ_TOO_LARGE)
+            why = path + " is damaged";
         const std::string aside = move_aside(path);
         if (aside.empty()) {
             error = why + "; it could not be kept aside, so it is not written over";
@@ -247,26 +221,15 @@ bool update(const std::string& path, std::size_t limit,
 std::string write_new(const std::string& folder, const std::string& stem,
                       const std::string& extension, const std::string& contents,
                       std::string& error) {
-    const std::string temporary =
-        folder + "/." + stem + extension + ".tmp-" + std::to_string(::getpid());
-    if (!write_atomically(temporary, contents, error))
+    CNewFile file;
+    if (!file.create(folder + "/" + stem + extension, 0600, error) ||
+        !file.write(contents.data(), contents.size(), error))
         return "";
-    std::string chosen;
-    for (int n = 1; n <= 100000 && chosen.empty(); ++n) {
-        const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
-        if (::link(temporary.c_str(), (folder + "/" + name).c_str()) == 0)
-            chosen = name;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (chosen.empty())
-        error = reason("Could not create", folder + "/" + stem + extension);
-    ::unlink(temporary.c_str());
-    return chosen;
+    return file.link_new(folder, stem, extension, error);
 }
 
 void set_write_function(WriteFunction function) {
-    write_function = function;
+    set_new_file_write(function);
 }
 
 } // namespace kept

@@ -6,7 +6,10 @@
 // A kept file is never rewritten in place: the new contents go into a
 // temporary file beside it, which is written whole, flushed to the disk and
 // then renamed over the old one, so a full disk, a killed process or a
-// power cut leaves either the old file or the new one, whole.
+// power cut leaves either the old file or the new one, whole. The writing is
+// CNewFile's (base/new_file.h): nothing planted at the temporary's name is
+// written through or waited for, and a kept file that is a symbolic link or
+// no regular file is not written over.
 #pragma once
 
 #include <cstddef>
@@ -26,15 +29,16 @@ std::string data_dir();
 // set when it cannot.
 bool make_dirs(const std::string& path, std::string& error);
 
-// Replaces the file at path by contents as described above; false with
-// error set (and the old file untouched, no temporary file left) when any
-// step fails.
+// Replaces the file at path by contents as described above (readable by
+// the player alone); false with error set (and the old file untouched, no
+// temporary file left) when any step fails or path is refused.
 bool write_atomically(const std::string& path, const std::string& contents, std::string& error);
 
 enum EReadResult {
-    READ_OK,      // contents holds the whole file
-    READ_MISSING, // there is no such file
-    READ_FAILED,  // it exists but cannot be read (error says why) or is too large
+    READ_OK,        // contents holds the whole file
+    READ_MISSING,   // there is no such file
+    READ_FAILED,    // it exists but cannot be read now (error says why)
+    READ_TOO_LARGE, // it is larger than the limit, so not one the game wrote
 };
 
 // Reads a whole kept file of at most limit bytes.
@@ -43,10 +47,10 @@ EReadResult read_file(const std::string& path, std::string& contents, std::strin
 
 // Reads the kept file at path and hands its text to parse (which says
 // whether it holds what it should, and why not in error). A missing file is
-// no fault: false, quietly. A file that does not parse gives a warning
-// ending in "; " + instead, is moved aside (under the lock update takes, if
-// it is still the same), and false; one that cannot be read now gives the
-// warning and false, and stays where it is.
+// no fault: false, quietly. A file that does not parse or is larger than
+// limit gives a warning ending in "; " + instead, is moved aside (under the
+// lock update takes, if it is still the same), and false; one that cannot be
+// read now gives the warning and false, and stays where it is.
 bool load(const std::string& path, std::size_t limit,
           const std::function<bool(const std::string& text, std::string& error)>& parse,
           const std::string& instead);
@@ -57,7 +61,8 @@ bool load(const std::string& path, std::size_t limit,
 // there is none) into the new one, and that is written atomically. change
 // returns false when the text does not parse: the damaged file is then
 // warned of and moved aside (its warning ending in "; " + instead), and
-// change gets "" instead. False with error set when the lock, the reading
+// change gets "" instead; so is a file larger than limit, without asking
+// change. False with error set when the lock, the reading
 // (a file that is there but cannot be read is not damaged), the moving
 // aside or the write fails; the file is then as it was.
 bool update(const std::string& path, std::size_t limit,
@@ -78,8 +83,8 @@ std::string write_new(const std::string& folder, const std::string& stem,
 // name, or "" when it could not be moved.
 std::string move_aside(const std::string& path);
 
-// For fault-injection tests: write_atomically writes through this function
-// instead of write(2) (nullptr restores write(2)).
+// For fault-injection tests: write_atomically and write_new write through
+// this function instead of write(2) (nullptr restores write(2)).
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
 void set_write_function(WriteFunction function);
 

@@ -113,13 +113,6 @@ TEST(DataRoot, OnlyRelativeReadsAreRedirected) {
     EXPECT_EQ(read_stream("vexal/absent.png"), "<null>");
     EXPECT_EQ(read_stream((working + "/absolute.txt").c_str()), "read as given");
 
-    // Writing (screenshots) stays in the working directory.
-    SDL_RWops* stream = open_data_stream("shot.bmp", "wb");
-    ASSERT_NE(stream, nullptr);
-    SDL_RWclose(stream);
-    EXPECT_TRUE(fs::exists(working + "/shot.bmp"));
-    EXPECT_FALSE(fs::exists(installed + "/shot.bmp"));
-
     resources::set_data_root("");
     EXPECT_EQ(read_stream("vexal/ui.png"), "<null>");
 }

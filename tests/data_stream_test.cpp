@@ -110,28 +110,24 @@ TEST(DataStream, FileNamedExactlyLikeTheDirectoryIsAnArchive) {
     EXPECT_EQ(read_stream("pack/a.txt"), "from the bare name");
 }
 
-TEST(DataStream, WritingCreatesARealFileAndLeavesTheArchiveAlone) {
+// Data streams only read: a write mode opens nothing, so no file of the data
+// set or the archive is created or emptied through them.
+TEST(DataStream, AWriteModeOpensNothing) {
     CTempDir dir;
     CWorkingDirectory cwd(dir.path());
     std::filesystem::create_directories(dir.file("vexal"));
     ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"), {{"out.txt", bytes_of("archived")}}));
     std::string archive_before = read_text(dir.file("vexal.dat"));
-    write_text(dir.file("vexal/out.txt"), "old contents that are longer");
-
-    SDL_RWops* stream = open_data_stream("vexal/out.txt", "wb");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(SDL_RWwrite(stream, "written", 7, 1), 1);
-    SDL_RWclose(stream);
-
-    EXPECT_EQ(read_text(dir.file("vexal/out.txt")), "written"); // truncated
+    write_text(dir.file("vexal/out.txt"), "old contents");
+    for (const char* mode : {"wb", "w", "ab"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(open_data_stream("vexal/out.txt", mode), nullptr);
+        EXPECT_EQ(open_data_stream("vexal/new.txt", mode), nullptr);
+    }
+    EXPECT_EQ(read_text(dir.file("vexal/out.txt")), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vexal/new.txt")));
     EXPECT_EQ(read_text(dir.file("vexal.dat")), archive_before);
     EXPECT_EQ(read_stream("vexal/out.txt"), "archived");
-
-    // A new file is created as well.
-    stream = open_data_stream("vexal/new.txt", "wb");
-    ASSERT_NE(stream, nullptr);
-    SDL_RWclose(stream);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("vexal/new.txt")));
 }
 
 TEST(DataStream, ReadCountsWholeObjectsAndConsumesThePartialOne) {

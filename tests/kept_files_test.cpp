@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -400,4 +403,161 @@ TEST(KeptScores, ADamagedFileIsKeptAsideHoweverManyCopiesExist) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_text(dir.file("scores.damaged-1002")), "still not a score\n");
     EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
+}
+
+namespace {
+
+// What a neighbour may plant at the name a write uses for its temporary
+// copy: a link to one of the player's files, or a FIFO nobody writes to.
+enum EPlanted { PLANTED_LINK, PLANTED_FIFO };
+
+void plant(EPlanted what, const std::string& at, const std::string& target) {
+    if (what == PLANTED_LINK)
+        ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0);
+    else
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The kept files as a running game writes them: each surface's file, a
+// write, and whether what it wrote reads back.
+struct SKeptSurface {
+    const char* file;
+    bool (*write)(const std::string& folder, std::string& error);
+    bool (*kept)(const std::string& folder);
+    bool locked; // written under file + ".lock"
+};
+
+const SKeptSurface KEPT_SURFACES[] = {
+    {"settings",
+     [](const std::string& folder, std::string& error) {
+         SSettings settings;
+         return update_setting(folder, settings, "sound_volume", "40", error);
+     },
+     [](const std::string& folder) { return load_settings(folder).sound_volume == 40; }, true},
+    {"scores",
+     [](const std::string& folder, std::string& error) {
+         CScoreTable scores;
+         return update_scores(
+             folder, scores, [](CScoreTable& t) { t.submit(1, 2, 77, "2026-01-06"); }, error);
+     },
+     [](const std::string& folder) { return load_scores(folder).get(1, 2).size() == 1; }, true},
+    {"run.vxr",
+     [](const std::string& folder, std::string& error) {
+         return kept::write_new(folder, "run", ".vxr", "a replay", error) == "run.vxr";
+     },
+     [](const std::string& folder) { return read_text(folder + "/run.vxr") == "a replay"; }, false},
+};
+
+} // namespace
+
+// A link or a FIFO at the temporary name is neither written through nor
+// waited for: the write takes a fresh name, the file it keeps is a regular
+// one, and what was planted stays as it was. Each write runs in a child
+// (whose number names the temporary) under an alarm, so a write that waits
+// in open() fails in seconds.
+TEST(KeptFiles, NothingPlantedAtTheTemporaryNameIsWrittenThroughOrWaitedFor) {
+    for (const SKeptSurface& surface : KEPT_SURFACES) {
+        for (EPlanted planting : {PLANTED_LINK, PLANTED_FIFO}) {
+            SCOPED_TRACE(std::string(surface.file) +
+                         (planting == PLANTED_LINK ? " link" : " fifo"));
+            CTempDir dir;
+            const std::string precious = dir.file("precious");
+            { std::ofstream(precious) << "the player's own file\n"; }
+            const std::string folder = dir.file("vexal");
+            fs::create_directory(folder);
+            const std::string planted_at = folder + "/" + surface.file + ".tmp-";
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::alarm(5);
+                plant(planting, planted_at + std::to_string(::getpid()), precious);
+                std::string error;
+                const bool saved = surface.write(folder, error);
+                if (!saved)
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                _exit(saved ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << "the write waited (or died), status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            const std::string planted = planted_at + std::to_string(child);
+            EXPECT_EQ(read_text(precious), "the player's own file\n");
+            EXPECT_EQ(fs::symlink_status(folder + "/" + surface.file).type(),
+                      fs::file_type::regular);
+            EXPECT_EQ(fs::symlink_status(planted).type(),
+                      planting == PLANTED_LINK ? fs::file_type::symlink : fs::file_type::fifo);
+            EXPECT_TRUE(surface.kept(folder));
+            // Nothing else is left behind: no temporary, nothing beside it.
+            std::vector<std::string> expected = {surface.file, planted.substr(folder.size() + 1)};
+            if (surface.locked)
+                expected.push_back(std::string(surface.file) + ".lock");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(files_in(folder), expected);
+        }
+    }
+}
+
+// A final name that is a link or not a regular file is not written over:
+// the write is refused with its name, the link and what it points to stay.
+TEST(KeptFiles, AFinalNameThatIsALinkOrNoFileIsRefusedWithItsName) {
+    CTempDir dir;
+    const std::string precious = dir.file("precious");
+    { std::ofstream(precious) << "the player's own file\n"; }
+    const std::string link = dir.file("linked");
+    ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+    const std::string fifo = dir.file("piped");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* says;
+        fs::file_type stays;
+    } cases[] = {{link, " is a symbolic link", fs::file_type::symlink},
+                 {fifo, " is not a regular file", fs::file_type::fifo}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(kept::write_atomically(c.path, "new contents\n", error));
+        EXPECT_EQ(error.rfind(c.path + c.says, 0), 0u) << error;
+        EXPECT_EQ(fs::symlink_status(c.path).type(), c.stays);
+    }
+    EXPECT_EQ(read_text(precious), "the player's own file\n");
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"linked", "piped", "precious"}));
+}
+
+// A settings or scores file past what the game reads is damaged, not out of
+// reach: it is kept aside at the start, or when a change finds it, and the
+// new table is written, so no later score or setting is lost.
+TEST(KeptScores, AnOversizedFileIsKeptAsideAndTheNewTableWritten) {
+    const std::string oversized(1100 * 1024, '#');
+    for (const SKeptSurface& surface : KEPT_SURFACES) {
+        if (!surface.locked)
+            continue; // a saved replay is never read back as a table
+        SCOPED_TRACE(surface.file);
+        const std::string path = std::string("/") + surface.file;
+        CTempDir dir;
+        std::string error;
+        // Found at the start: kept aside with a warning; a change then writes.
+        ASSERT_TRUE(kept::write_atomically(dir.path() + path, oversized, error)) << error;
+        testing::internal::CaptureStderr();
+        surface.kept(dir.path());
+        const std::string warning = testing::internal::GetCapturedStderr();
+        EXPECT_NE(warning.find(path + " is larger than "), std::string::npos) << warning;
+        EXPECT_NE(warning.find("kept as " + dir.path() + path + ".damaged"), std::string::npos)
+            << warning;
+        EXPECT_EQ(read_text(dir.path() + path + ".damaged").size(), oversized.size());
+        EXPECT_TRUE(surface.write(dir.path(), error)) << error;
+        EXPECT_TRUE(surface.kept(dir.path()));
+        // Found by a change (another program wrote it meanwhile): kept aside too.
+        ASSERT_TRUE(kept::write_atomically(dir.path() + path, oversized, error)) << error;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(surface.write(dir.path(), error)) << error;
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(surface.kept(dir.path()));
+        EXPECT_EQ(read_text(dir.path() + path + ".damaged-2").size(), oversized.size());
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -257,10 +258,48 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     EXPECT_FALSE(missing.open(dir.file("none.rec"), error));
     EXPECT_EQ(error,
               "cannot read the recording " + dir.file("none.rec") + ": there is no such file");
-    // Nor does writing wait for a FIFO's reader.
+    // Nor is a FIFO written into, read or not: only a regular file is
+    // written over.
     CInputRecorder recorder;
     EXPECT_FALSE(recorder.open(fifo, SRecordingInfo{}, error));
-    EXPECT_EQ(error, "cannot write the recording: " + fifo + " is a FIFO that nobody reads");
+    EXPECT_EQ(error, "cannot write the recording: " + fifo +
+                         " is not a regular file: it is not written over");
+}
+
+// A recording is made under a temporary name and takes its own at once, so
+// that a killed run leaves it where it was asked for: a link planted at the
+// temporary name is not written through, and a final name that is a link is
+// refused with its name. What the links point to stays as it was.
+TEST(Recording, NothingPlantedRedirectsARecording) {
+    CTempDir dir;
+    const std::string precious = dir.file("precious");
+    ASSERT_TRUE(assets::write_file(precious, std::vector<uint8_t>{'o', 'w', 'n'}));
+    const std::string path = dir.file("run.rec");
+    ASSERT_EQ(::symlink(precious.c_str(), (path + ".tmp-" + std::to_string(::getpid())).c_str()),
+              0);
+    std::string error;
+    {
+        CInputRecorder recorder;
+        ASSERT_TRUE(recorder.open(path, SRecordingInfo{}, error)) << error;
+        // On disk under its name before the first step, as a killed run leaves it.
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        recorder.write(SControllerState{0, 1, EDGE_NONE, EDGE_PRESSED, false}, false);
+        CInputReplay early;
+        ASSERT_TRUE(early.open(path, error)) << error;
+        EXPECT_EQ(early.steps(), 1u);
+        EXPECT_TRUE(recorder.close());
+    }
+    EXPECT_EQ(read_bytes(precious), (std::vector<uint8_t>{'o', 'w', 'n'}));
+
+    const std::string link = dir.file("linked.rec");
+    ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+    CInputRecorder refused;
+    EXPECT_FALSE(refused.open(link, SRecordingInfo{}, error));
+    EXPECT_EQ(error, "cannot write the recording: " + link +
+                         " is a symbolic link: it is not written over");
+    EXPECT_EQ(read_bytes(precious), (std::vector<uint8_t>{'o', 'w', 'n'}));
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 #include "support/report_field.h"
+#include "support/temp_dir.h"
 #include "support/world_fixture.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +118,29 @@ TEST(Workbench, TheReportCanTrailTheDigestThroughTheRun) {
     // Without the option there is no trail.
     CTestWorld plain;
     EXPECT_EQ(report_array(the::engine().report(), "hash_trail"), "(missing)");
+}
+
+// The report goes only into a regular file of its name: a link planted at
+// its temporary name is not written through, and a final name that is a link
+// or a FIFO is refused at once with its name. What the link points to stays.
+TEST(Workbench, TheReportIsWrittenNowhereButUnderItsName) {
+    testing_support::CTempDir dir;
+    const std::string precious = dir.file("precious");
+    { std::ofstream(precious) << "the author's own file\n"; }
+    const std::string path = dir.file("report.json");
+    ASSERT_EQ(::symlink(precious.c_str(), (path + ".tmp-" + std::to_string(::getpid())).c_str()),
+              0);
+    std::string error;
+    ASSERT_TRUE(write_report(path, "{}", error)) << error;
+    EXPECT_EQ(testing_support::read_text(path), "{}\n");
+    const std::string link = dir.file("linked.json"), fifo = dir.file("piped.json");
+    ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(write_report(link, "{}", error));
+    EXPECT_EQ(error, link + " is a symbolic link: it is not written over");
+    EXPECT_FALSE(write_report(fifo, "{}", error));
+    EXPECT_EQ(error, fifo + " is not a regular file: it is not written over");
+    EXPECT_EQ(testing_support::read_text(precious), "the author's own file\n");
 }
 
 } // namespace

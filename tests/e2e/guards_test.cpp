@@ -179,7 +179,7 @@ TEST(Guards, AReplayRunPastItsEndEndsAtAStillScreen) {
 }
 
 // No open waits: a FIFO given as the recording to replay is refused at
-// once with its name, as is one to record into that nobody reads.
+// once with its name, as is one to record into.
 TEST(Guards, AFifoIsRefusedAtOnce) {
     CTempDir dir;
     write_level(dir, "wait_time(10)");
@@ -191,7 +191,8 @@ TEST(Guards, AFifoIsRefusedAtOnce) {
     EXPECT_NE(report_field(replay.report, "fatal"), "(missing)");
     SHeadlessRun record = run_headless(dir.path(), "timeout 20", "--headless --record x.vxr");
     EXPECT_EQ(record.status, 1);
-    EXPECT_NE(record.errors.find("x.vxr is a FIFO that nobody reads"), std::string::npos)
+    EXPECT_NE(record.errors.find("x.vxr is not a regular file: it is not written over"),
+              std::string::npos)
         << record.errors;
 }
 

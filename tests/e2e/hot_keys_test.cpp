@@ -12,6 +12,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace testing_support;
@@ -212,6 +215,59 @@ TEST(HotKeys, PrintScreenWritesTheFrameOnScreen) {
     SColour ground = pixel(shot, 224, 100);
     EXPECT_FALSE(ground.r == 40 && ground.g == 40 && ground.b == 120);
     SDL_FreeSurface(shot);
+}
+
+// Screenshots are named by the second, so a neighbour can plant the names of
+// the next half minute: FIFOs at the temporary names are not waited for (the
+// shot takes a fresh name and is written whole), and links at the final
+// names are refused with a warning naming the shot; what they point to
+// stays as it was.
+TEST(HotKeys, APlantedNameNeitherBlocksNorRedirectsAScreenshot) {
+    SStartedGame started(FRAME_WRITING_LEVEL);
+    const CTempDir& dir = started.dir;
+    CGameProcess& game = started.game;
+    ASSERT_TRUE(game.find_window());
+    ASSERT_TRUE(wait_until([&] { return written_frame(dir) >= 5; }));
+    const std::time_t now = std::time(nullptr);
+    auto each_second = [&](const std::function<void(const std::string& shot)>& plant) {
+        for (std::time_t second = now; second < now + 30; ++second)
+            plant(dir.file(std::to_string(static_cast<long long>(second)) + ".bmp"));
+    };
+    each_second([&](const std::string& shot) {
+        ASSERT_EQ(mkfifo((shot + ".tmp-" + std::to_string(game.pid())).c_str(), 0600), 0);
+    });
+    game.key("Print");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::vector<std::string> names = bmp_files(dir);
+            return !names.empty() && complete_bmp(dir.file(names[0]));
+        },
+        std::chrono::seconds(10)));
+    for (const std::string& name : bmp_files(dir))
+        std::filesystem::remove(dir.file(name));
+
+    { std::ofstream(dir.file("precious")) << "the player's own file\n"; }
+    each_second([&](const std::string& shot) {
+        std::filesystem::create_symlink(dir.file("precious"), shot);
+    });
+    game.key("Print");
+    ASSERT_TRUE(wait_until(
+        [&] { return game.error_output().find("is a symbolic link") != std::string::npos; },
+        std::chrono::seconds(10)))
+        << game.error_output();
+    EXPECT_TRUE(game.running());
+    game.key("Escape");
+    EXPECT_EQ(game.wait_exit(), 0);
+    EXPECT_EQ(read_text(dir.file("precious")), "the player's own file\n");
+    const std::string said = game.error_output();
+    const std::string opening = "Warning: the screenshot was not written: ";
+    ASSERT_EQ(said.rfind(opening, 0), 0u) << said;
+    std::size_t digits = 0;
+    const long long second = std::stoll(said.substr(opening.size()), &digits);
+    EXPECT_GE(second, static_cast<long long>(now));
+    EXPECT_LT(second, static_cast<long long>(now) + 30);
+    EXPECT_EQ(said.substr(opening.size() + digits),
+              ".bmp is a symbolic link: it is not written over\n");
 }
 
 TEST(HotKeys, ReturnTogglesFullScreenOrReportsFailure) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -154,6 +155,37 @@ TEST(Workbench, TheLuaApiOptionWritesTheEditorFiles) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err.rfind("vexal: could not write nowhere/deeper/vexal_api.lua: ", 0), 0u)
         << missing.err;
+}
+
+// A neighbour who can write into the folder plants a link to the author's
+// file at one temporary name --lua-api uses and a FIFO at the other (the
+// shell's number is the game's, which exec keeps): both files are written
+// under fresh names, nothing through the link, nothing waits. A final name
+// that is a link is refused with its name and what it points to stays.
+TEST(Workbench, TheLuaApiOptionWritesNothingThroughAPlantedName) {
+    CTempDir dir;
+    std::filesystem::create_directory(dir.file("api"));
+    { std::ofstream(dir.file("precious")) << "the author's own file\n"; }
+    const std::string planted = "cd '" + dir.path() +
+                                "' && timeout 10 sh -c 'ln -s ../precious api/vexal_api.lua.tmp-$$ "
+                                "&& mkfifo api/.luarc.json.tmp-$$ && exec \"$0\" --lua-api api' '" +
+                                VEXAL_BINARY + "' > out.txt 2> err.txt; echo $?";
+    EXPECT_EQ(run_command(planted), "0\n") << read_text(dir.file("err.txt"));
+    EXPECT_EQ(read_text(dir.file("precious")), "the author's own file\n");
+    for (const char* name : {"api/vexal_api.lua", "api/.luarc.json"}) {
+        EXPECT_EQ(std::filesystem::symlink_status(dir.file(name)).type(),
+                  std::filesystem::file_type::regular)
+            << name;
+    }
+    EXPECT_EQ(read_text(dir.file("api/vexal_api.lua")).rfind("---@meta\n", 0), 0u);
+
+    std::filesystem::remove(dir.file("api/vexal_api.lua"));
+    std::filesystem::create_symlink("../precious", dir.file("api/vexal_api.lua"));
+    SResult linked = run_headless(dir, "--lua-api api");
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_EQ(linked.err, "vexal: could not write api/vexal_api.lua: api/vexal_api.lua is a "
+                          "symbolic link: it is not written over\n");
+    EXPECT_EQ(read_text(dir.file("precious")), "the author's own file\n");
 }
 
 // An archive beside the data directory wins member by member: with --debug
