@@ -4,12 +4,12 @@
 #include "base/geometry.h"
 #include "base/log.h"
 #include "engine/platform.h"
-#include "engine/report.h"
 #include "engine/world.h"
 #include "graphics/sprite_sheet.h"
 #include "graphics/texture.h"
 #include "input/key_map.h"
 #include "resources/data_stream.h"
+#include "workbench/report.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -518,14 +518,6 @@ void CEngine::collect_totals() {
     totals.script_errors += world.level->script.get_error_count();
     totals.add_warnings(world.level->script.get_warning_count(),
                         world.level->script.get_warnings());
-}
-
-void SRunTotals::add_warnings(long long count, const std::vector<std::string>& lines) {
-    warning_count += count;
-    for (const std::string& line : lines)
-        if (warnings.size() < CScript::KEPT_WARNINGS &&
-            std::find(warnings.begin(), warnings.end(), line) == warnings.end())
-            warnings.push_back(line);
 }
 
 void CEngine::restart() {

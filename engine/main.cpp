@@ -2,12 +2,12 @@
 // from them, the game played.
 #include "base/new_file.h"
 #include "bind/lua_definitions.h"
-#include "engine/checker.h"
-#include "engine/game_session.h"
-#include "engine/options.h"
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "resources/data_root.h"
+#include "session/game_session.h"
+#include "session/options.h"
+#include "workbench/checker.h"
 
 #include <cstdio>
 #include <string>

@@ -2,8 +2,8 @@
 #include "engine/world.h"
 
 #include "base/log.h"
-#include "engine/report.h"
 #include "resources/data_root.h"
+#include "workbench/report.h"
 
 namespace {
 

@@ -19,16 +19,16 @@
 
 #include "audio/boom_box.h"
 #include "engine/engine.h"
-#include "engine/game_session.h"
-#include "engine/kept.h"
-#include "engine/level.h"
-#include "engine/options.h"
 #include "engine/platform.h"
-#include "engine/run_input.h"
-#include "engine/window.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
+#include "graphics/window.h"
 #include "script/time_guard.h"
+#include "session/game_session.h"
+#include "session/kept.h"
+#include "session/level.h"
+#include "session/options.h"
+#include "session/run_input.h"
 
 class CWorld {
   public:

@@ -2,9 +2,9 @@
 // headless world: stages started and their runs reported, the checks of
 // game_start, the menu keys, and a headless run that keeps nothing.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "support/report_field.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <cstdlib>
 #include <filesystem>

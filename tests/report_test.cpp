@@ -1,7 +1,6 @@
-// The run report (engine/report.cpp) in the headless world: what a run did,
+// The run report (workbench/report.cpp) in the headless world: what a run did,
 // and the digest of the world's state that tells two runs apart.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
@@ -9,6 +8,7 @@
 #include "support/report_field.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // a call with wrong arguments raises and changes nothing.
 #include "bind/script_api.h"
 
-#include "engine/report.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,12 +1,12 @@
 // The script host's diagnostics: with --debug every script error is told
 // with where and how it happened; without it, scripts stay silent.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -1,15 +1,15 @@
 // CGameSession: the stages, settings, scores and replays of a run
 // (game_session.h).
-#include "engine/game_session.h"
+#include "session/game_session.h"
 
 #include "audio/boom_box.h"
 #include "base/log.h"
-#include "engine/kept.h"
-#include "engine/options.h"
-#include "engine/run_input.h"
-#include "engine/window.h"
+#include "graphics/window.h"
 #include "resources/data_stream.h"
 #include "resources/kept_file.h"
+#include "session/kept.h"
+#include "session/options.h"
+#include "session/run_input.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,8 @@
 // Time control and the debug overlay (workbench.h).
-#include "engine/workbench.h"
+#include "workbench/debug_overlay.h"
 
 #include "base/colour.h"
 #include "base/geometry.h"
-#include "engine/level.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
@@ -12,6 +11,7 @@
 #include "graphics/text.h"
 #include "graphics/texture.h"
 #include "script/script.h"
+#include "session/level.h"
 
 #include <GL/gl.h>
 #include <algorithm>

@@ -6,8 +6,8 @@
 // engine asks it after each step what was asked for, builds the level and
 // tells it what is now played.
 //
-// Settings and scores are kept through kept files (engine/settings.h,
-// engine/scores.h); headless runs keep nothing.
+// Settings and scores are kept through kept files (session/settings.h,
+// session/scores.h); headless runs keep nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bind/game_services.h"
-#include "engine/screens.h"
+#include "session/screens.h"
 
 class CBoomBox;
 class CRunInput;

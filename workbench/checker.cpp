@@ -4,7 +4,7 @@
 // a GETGLOBAL of a script function followed by the CALL on the same
 // register says how many arguments it is given and which are literal
 // strings.
-#include "engine/checker.h"
+#include "workbench/checker.h"
 
 #include "bind/bind.h"
 #include "bind/script_api.h"

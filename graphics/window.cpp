@@ -1,5 +1,5 @@
 // CWindow: the OpenGL window, its scale, full screen and the panel (window.h).
-#include "engine/window.h"
+#include "graphics/window.h"
 
 #include "base/geometry.h"
 #include "base/log.h"

@@ -1,8 +1,8 @@
 // CRunInput: the run's seed, recording and replay (run_input.h).
-#include "engine/run_input.h"
+#include "session/run_input.h"
 
 #include "base/log.h"
-#include "engine/options.h"
+#include "session/options.h"
 
 #include <ctime>
 #include <string>

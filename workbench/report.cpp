@@ -1,9 +1,9 @@
 // The run's report as JSON and the digest of the world's state (report.h).
-#include "engine/report.h"
+#include "workbench/report.h"
 
 #include "base/new_file.h"
-#include "engine/engine.h"
-#include "engine/level.h"
+#include "session/level.h"
+#include "workbench/run_totals.h"
 
 #include <cinttypes>
 #include <cstdint>
