@@ -77,8 +77,9 @@ bool unavailable(lua_State* state, const char* function);
 // message a script causes starts with.
 std::string place(lua_State* state);
 
-// A sheet that was never loaded ends the game with "could not find NAME!
-// Did you load it properly?" (with --debug, after the script's place).
+// A sheet that was never loaded is the fatal error "could not find NAME!
+// Did you load it properly?" (with --debug, after the script's place),
+// raised as every fatal error is inside a body (bind/script_api.h).
 void require_sheet(lua_State* state, const char* name);
 
 // Raises "incorrect proto" for a prototype number that names none; with

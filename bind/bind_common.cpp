@@ -73,8 +73,7 @@ bool unavailable(lua_State* state, const char* function) {
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    game::log_line(place(state) + "could not find " + name + "! Did you load it properly?");
-    game::fatal_exit();
+    game::fatal(place(state) + "could not find " + name + "! Did you load it properly?");
 }
 
 void incorrect_proto(CCall& call, long long number) {

@@ -65,13 +65,6 @@ bool data_exists(const std::string& name) {
 } // namespace
 
 CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
-    // A fatal error (a sheet that does not exist, say) still leaves the
-    // author the run's report and recording.
-    game::set_fatal_handler(
-        [](void* engine, const std::string& message) {
-            static_cast<CEngine*>(engine)->end_fatally(message);
-        },
-        this);
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
@@ -91,7 +84,15 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
+    try {
+        start_up();
+    } catch (const game::CFatalError& error) {
+        // The loop ends the run at once, as it does for one met in play.
+        start_failure = error.what();
+    }
+}
 
+void CEngine::start_up() {
     // Everything that reads and decodes data comes before the window opens,
     // so that the window shows the game soon after it appears; the textures
     // are uploaded as soon as there is a window to upload them to.
@@ -100,7 +101,7 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     load_start_up();
     SDL_Surface* panel = decode_image(data_path("ui.png").c_str());
     if (!panel)
-        game::fatal_exit(); // the loader has reported it and shut SDL down
+        game::fatal_as_written(); // the loader has told what failed
     if (!headless)
         world.window.open();
     defer_texture_uploads(false);
@@ -110,16 +111,15 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
         game::log_line("Warning: full screen is not available here");
 }
 
-CEngine::~CEngine() {
-    game::set_fatal_handler(nullptr, nullptr);
-}
+CEngine::~CEngine() = default;
 
-void CEngine::end_fatally(const std::string& message) {
+int CEngine::end_fatally(const std::string& message) {
     totals.fatal = message;
     world.input.close();
     std::string why;
     if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
         game::log_line("Could not write the report: " + why);
+    return 1;
 }
 
 void CEngine::load_start_up() {
@@ -168,17 +168,25 @@ void CEngine::new_game() {
 }
 
 int CEngine::loop() {
-    new_game();
-    keep_guard_stops(GUARD_AFTER_STEP);
-    if (world.options.frames == 0)
-        game_state = STATE_QUIT;
-    while (game_state != STATE_QUIT) {
-        run_pass();
-        check_run_end();
-        if (CPlatform::interrupt_signal() != 0) {
-            totals.interrupted_by = CPlatform::interrupt_signal();
+    if (!start_failure.empty())
+        return end_fatally(start_failure);
+    try {
+        new_game();
+        keep_guard_stops(GUARD_AFTER_STEP);
+        if (world.options.frames == 0)
             game_state = STATE_QUIT;
+        while (game_state != STATE_QUIT) {
+            run_pass();
+            check_run_end();
+            if (CPlatform::interrupt_signal() != 0) {
+                totals.interrupted_by = CPlatform::interrupt_signal();
+                game_state = STATE_QUIT;
+            }
         }
+    } catch (const game::CFatalError& error) {
+        // Its line is written; what is left is what the run leaves the
+        // author.
+        return end_fatally(error.what());
     }
     end_stage_run();
     // What drawing turned bullets as points cost in textures, for an

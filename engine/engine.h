@@ -59,7 +59,8 @@ class CEngine {
 
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
-    // uploaded; the window opened; the textures uploaded.
+    // uploaded; the window opened; the textures uploaded. A fatal error
+    // there is kept for the loop, which ends the run with it.
     explicit CEngine(CWorld& world);
     ~CEngine();
     CEngine(const CEngine&) = delete;
@@ -71,7 +72,9 @@ class CEngine {
     void new_game();
     // Starts a game and runs passes until the quit state, then writes the
     // recording and the report; returns the process's exit status: 0, or
-    // 128 + the signal (SIGINT, SIGTERM) that ended the run.
+    // 128 + the signal (SIGINT, SIGTERM) that ended the run. A fatal error
+    // in the start-up or in play (base/log.h) ends the run there, its
+    // recording and report (with the message) written: status 1.
     int loop();
     // One pass of the main loop: events, a world step while playing, a
     // restart that was asked for, drawing, pacing, showing.
@@ -173,9 +176,12 @@ class CEngine {
     // the recordings.
     void begin_guard_interval(const std::vector<SGuardStop>& replayed);
     void keep_guard_stops(EGuardPhase phase);
-    // What a fatal error does before the process ends: the recording
-    // closed, the report written with the message.
-    void end_fatally(const std::string& message);
+    // The start-up that may fail: "init" and "hero", the panel's image,
+    // the window, the textures.
+    void start_up();
+    // What a fatal error leaves: the recording closed, the report written
+    // with the message; returns the exit status, 1.
+    int end_fatally(const std::string& message);
 
     // Takes the marks of the step: into the totals, said with --debug, and
     // the end of a skip to one of them.
@@ -185,6 +191,8 @@ class CEngine {
 
     CWorld& world;
     CGameSession& session;
+    // The message of a fatal error that stopped the start-up, or "".
+    std::string start_failure;
     std::unique_ptr<CFrameManager> frame_manager;
     std::unique_ptr<CController> controller;
     std::unique_ptr<CText> text;

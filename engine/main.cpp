@@ -1,5 +1,6 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "base/log.h"
 #include "base/new_file.h"
 #include "bind/lua_definitions.h"
 #include "engine/platform.h"
@@ -8,6 +9,7 @@
 #include "session/game_session.h"
 #include "session/options.h"
 #include "workbench/checker.h"
+#include "workbench/report.h"
 
 #include <cstdio>
 #include <string>
@@ -72,6 +74,15 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    CWorld world(options);
-    return world.run();
+    try {
+        CWorld world(options);
+        return world.run();
+    } catch (const game::CFatalError& error) {
+        // Before the engine could take it (a recording that cannot be read):
+        // the report still says what ended the run. The line is written.
+        std::string ignored;
+        if (!options.report.empty())
+            write_report(options.report, fatal_report_json(error.what()), ignored);
+        return 1;
+    }
 }

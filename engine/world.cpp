@@ -1,26 +1,13 @@
 // CWorld: every subsystem built in order from the options (world.h).
 #include "engine/world.h"
 
-#include "base/log.h"
 #include "resources/data_root.h"
-#include "workbench/report.h"
 
 namespace {
 
-// The data folder is chosen before anything reads data; a fatal error
-// before the engine is built (a recording that cannot be read) still writes
-// a report that says so.
+// The data folder is chosen before anything reads data.
 const SOptions& with_data_root(const SOptions& options) {
     resources::select_data_root();
-    static std::string report_path;
-    report_path = options.report;
-    game::set_fatal_handler(
-        [](void*, const std::string& message) {
-            std::string ignored; // the fatal message has been written already
-            if (!report_path.empty())
-                write_report(report_path, fatal_report_json(message), ignored);
-        },
-        nullptr);
     return options;
 }
 

@@ -5,7 +5,7 @@
 // subsystems, and each receives what it uses as a parameter.
 //
 // Built in this order: the options; the kept settings and scores; the run's
-// input (seed, recording or replay: a bad file ends the process before
+// input (seed, recording or replay: a bad file is a fatal error before
 // anything starts); SDL and the signal handlers; the window (opened later);
 // the time guard; the state of play; the ground; the sound box; the game
 // session; the level (sheets, sprites, particles, bullets, script host),

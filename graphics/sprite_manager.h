@@ -20,7 +20,7 @@ class CSpriteManager {
     CSpriteManager(const CSpriteManager&) = delete;
     CSpriteManager& operator=(const CSpriteManager&) = delete;
 
-    // An unknown sheet name ends the process (the sheet manager reports it).
+    // An unknown sheet name is a fatal error (the sheet manager raises it).
     unsigned create_sprite(std::string sheet_name, Layer layer);
     CSprite* get_sprite(unsigned id) const { return sprites.get(id); }
     // Null once the sprite the handle was taken from has gone.

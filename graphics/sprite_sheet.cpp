@@ -21,8 +21,7 @@ std::size_t turned_limit = CSpriteSheet::TURNED_BYTES_LIMIT;
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = data_path(name);
     if (!load_texture(path.c_str(), texture, image)) {
-        game::log_line(std::string("could not load spritesheet ") + name);
-        game::fatal_exit();
+        game::fatal(std::string("could not load spritesheet ") + name);
     }
     image_width = image->w;
     image_height = image->h;
@@ -37,8 +36,7 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     animations = read_description(path.c_str(), ok);
     if (!ok) {
         // Without its description a sheet has no grid to draw from.
-        game::log_line(std::string("could not load spritesheet ") + name);
-        game::fatal_exit();
+        game::fatal(std::string("could not load spritesheet ") + name);
     }
 }
 
@@ -404,8 +402,7 @@ void CSpriteSheet::add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y,
                                 RGBAcolour colour) const {
     if (columns <= 0 || rows <= 0 ||
         frame >= static_cast<unsigned>(columns) * static_cast<unsigned>(rows)) {
-        game::log_line("incorrect frame!");
-        game::fatal_exit();
+        game::fatal("incorrect frame!");
     }
     float left, top;
     cell_origin(static_cast<int>(frame), left, top);

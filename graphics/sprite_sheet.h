@@ -21,7 +21,7 @@ class CSpriteSheet {
     static constexpr size_t DESCRIPTION_LIMIT = 1048576;
 
     // Loads "vexal/" + name and its description "vexal/" + name + ".spr";
-    // either failing ends the process with "could not load spritesheet". A
+    // either failing is the fatal error "could not load spritesheet". A
     // description past DESCRIPTION_LIMIT bytes is refused.
     explicit CSpriteSheet(const char* name);
     // A sheet with no texture, for logic that only needs its grid and
@@ -93,7 +93,7 @@ class CSpriteSheet {
     static void limit_turned_bytes(std::size_t bytes);
     static constexpr std::size_t TURNED_BYTES_LIMIT = std::size_t{48} << 20;
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
-    // outside the grid ends the process with "incorrect frame!".
+    // outside the grid is the fatal error "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
 
     unsigned get_frames(unsigned animation) const {

@@ -17,8 +17,7 @@ CSpriteSheet* CSpriteSheetManager::adopt(const std::string& name,
 std::shared_ptr<CSpriteSheet> CSpriteSheetManager::sheet(const std::string& name) {
     auto found = sheets.find(name);
     if (found == sheets.end()) {
-        game::log_line("could not find " + name + "! Did you load it properly?");
-        game::fatal_exit();
+        game::fatal("could not find " + name + "! Did you load it properly?");
     }
     return found->second;
 }

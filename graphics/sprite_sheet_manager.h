@@ -20,7 +20,7 @@ class CSpriteSheetManager {
 
     // Builds a new sheet for name, stores it under name and returns it.
     CSpriteSheet* load(const char* name);
-    // The sheet stored under name; an unknown name ends the process.
+    // The sheet stored under name; an unknown name is a fatal error.
     std::shared_ptr<CSpriteSheet> sheet(const std::string& name);
     // The sheet stored under name, or null.
     CSpriteSheet* find_sheet(const std::string& name) const;

@@ -42,7 +42,6 @@ SDL_Surface* decode_image(const char* path) {
     SDL_Surface* image = IMG_Load_RW(open_data_stream(path, "r"), 1);
     if (!image) {
         game::log_line(std::string("SDL could not load ") + path + ": " + SDL_GetError());
-        SDL_Quit();
         return nullptr;
     }
     int bytes = image->format->BytesPerPixel;

@@ -62,8 +62,7 @@ void CWindow::open() {
     }
     if (!screen) {
         // Without a window there is nothing to play and no way to quit.
-        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
-        game::fatal_exit();
+        game::fatal(std::string("Could not open the window: ") + SDL_GetError());
     }
     SDL_ShowCursor(SDL_DISABLE);
 

@@ -9,11 +9,10 @@
 
 namespace {
 
-// Ends the process for an option that cannot be honoured, as a failed start
-// does: one line on standard error, exit status 1.
+// An option that cannot be honoured is a fatal error, as a failed start
+// is: one line on standard error, exit status 1.
 [[noreturn]] void refuse(const std::string& message) {
-    game::log_line(message);
-    game::fatal_exit();
+    game::fatal(message);
 }
 
 // A seed for a run that was given none: the clock's seconds and

@@ -18,8 +18,8 @@ struct SOptions;
 class CRunInput {
   public:
     // Opens the recording to replay and the one to write; a file that
-    // cannot be read or written, or is no recording, ends the process with
-    // a line and exit status 1. A replay whose last step is torn warns.
+    // cannot be read or written, or is no recording, is a fatal error
+    // (base/log.h). A replay whose last step is torn warns.
     explicit CRunInput(const SOptions& options);
     ~CRunInput();
     CRunInput(const CRunInput&) = delete;
