@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "engine/platform.h"
 #include "engine/world.h"
+#include "gameplay/play_rules.h"
 #include "graphics/sprite_sheet.h"
 #include "graphics/texture.h"
 #include "input/key_map.h"
@@ -35,12 +36,6 @@ void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, 
     case EDGE_NONE:
         break;
     }
-}
-
-// The BulletML rank each difficulty starts its stages with; a script may
-// set another.
-double rank_of(int difficulty) {
-    return difficulty <= 1 ? 0.2 : difficulty == 2 ? 0.5 : 0.85;
 }
 
 // The seed of the nth stage started from the menus of the run seeded with
@@ -139,7 +134,6 @@ void CEngine::new_game() {
     active = true;
     screenshot_requested = false;
     world.play = SPlayState{};
-    extra_before = false;
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     // A stage may have a ground of its own, "ground<stage>.jpg"; every
@@ -148,7 +142,7 @@ void CEngine::new_game() {
     const std::string ground = "ground" + std::to_string(stage) + ".jpg";
     world.background.init(
         data_path(stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
-    level.patterns.set_rank(rank_of(session.difficulty()));
+    level.patterns.set_rank(difficulty_rank(session.difficulty()));
     menu_keys.reset();
     screens.has_title = session.has_title();
     screens.enter(stage == 0           ? SCREEN_TITLE
@@ -457,14 +451,8 @@ void CEngine::think(CLevel& level) {
                                  "hero_fire_end");
         level.hero->set_speed_angle(s.speed * factor, s.angle);
         level.hero->think();
-        // Extra pressed in this step (its record says held or not), or a
-        // script that asked: a bomb.
-        const bool pressed = s.extra && !extra_before;
-        if (pressed || play.bomb_asked)
-            set_off_bomb(level);
-        play.bomb_asked = false;
+        take_bomb(play, s.extra, *level.hero, level.bullets, level.lasers, level.script);
     }
-    extra_before = s.extra;
     level.threads.think();
     const clock::time_point scripted = timed ? clock::now() : clock::time_point();
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
@@ -483,30 +471,9 @@ void CEngine::think(CLevel& level) {
         overlay.note_step(SStepTimes{ms(scripted - begun), ms(patterned - scripted),
                                      ms(clock::now() - patterned), 0});
     }
-    // A negative count moves away from zero and so never runs out; at the
-    // bottom of the int range it stays there instead of wrapping.
-    if (play.god_mode != 0 && play.god_mode != INT_MIN)
-        --play.god_mode;
-    if (play.bomb_guard > 0)
-        --play.bomb_guard;
+    count_down(play);
     level.script.end_step();
     keep_guard_stops(GUARD_IN_STEP);
-}
-
-void CEngine::set_off_bomb(CLevel& level) {
-    SPlayState& play = world.play;
-    if (play.bombs <= 0 || play.bomb_guard > 0)
-        return;
-    --play.bombs;
-    // A wide ring of the field round the ship, cleared; a moment in which
-    // nothing hurts (a longer god mode, and one that never ends, stand).
-    const float x = level.hero->x, y = level.hero->y;
-    level.bullets.clear(x, y, BOMB_RADIUS);
-    level.lasers.clear(x, y, BOMB_RADIUS);
-    play.bomb_guard = BOMB_FRAMES;
-    if (play.god_mode >= 0 && play.god_mode < BOMB_FRAMES)
-        play.god_mode = BOMB_FRAMES;
-    level.script.run_function("hero_bomb");
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {

@@ -44,10 +44,6 @@ enum EGameState {
 
 class CEngine {
   public:
-    // A bomb clears this far round the ship (pixels) and covers it for so
-    // many frames.
-    static constexpr float BOMB_RADIUS = 130.0f;
-    static constexpr int BOMB_FRAMES = 90;
     // The panel's text: its left edge, its first line's foot and the step
     // between lines, in window pixels from the bottom; the first line's
     // colour and the others'.
@@ -144,10 +140,6 @@ class CEngine {
     // The end of a stage: the name entry for a new high score, or the menu.
     void end_of_stage();
     void toggle_pause();
-    // Sets off a bomb when one is in stock and none covers the ship: the
-    // bullets and lasers around the ship go, and it cannot be hit for a
-    // moment.
-    void set_off_bomb(CLevel& level);
     // The panel's lines beside the playfield, or the overlay's.
     void draw_panel_text();
     // A skip under way, the time control's state.
@@ -201,7 +193,6 @@ class CEngine {
     bool screenshot_requested = false;
     CScreenFlow screens;
     CQuadBatch panel_batch;
-    bool extra_before = false;
     std::vector<std::string> told; // what tell_screen last said
     // The workbench: --skip-to playing unseen, time control and the debug
     // overlay (with --debug), which change nothing in the world.
