@@ -10,64 +10,32 @@
 #include "graphics/texture.h"
 #include "input/key_map.h"
 #include "resources/data_stream.h"
+#include "session/game_session.h"
 #include "workbench/report.h"
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace {
 
-// Calls the begin, hold and end callbacks of one button by its edge.
-void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, const char* hold,
-                          const char* end) {
-    switch (edge) {
-    case EDGE_PRESSED:
-        script.run_function(begin);
-        script.run_function(hold);
-        break;
-    case EDGE_HELD:
-        script.run_function(hold);
-        break;
-    case EDGE_RELEASED:
-        script.run_function(end);
-        break;
-    case EDGE_NONE:
-        break;
-    }
-}
-
-// The seed of the nth stage started from the menus of the run seeded with
-// seed: a mix of the two, so that every start differs and a seeded run
-// repeats.
-std::uint32_t mixed_seed(std::uint32_t seed, std::uint32_t n) {
-    std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32 | n) + 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<std::uint32_t>(z ^ (z >> 31));
-}
-
-// Whether the data set holds the file.
-bool data_exists(const std::string& name) {
-    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
-    if (!stream)
-        return false;
-    SDL_RWclose(stream);
-    return true;
+// Adds the counts of the level's bullets and script host, which a restart
+// replaces, to the totals.
+void add_level_counts(SRunTotals& totals, const CLevel& level) {
+    totals.grazes += level.bullets.get_grazes() + level.lasers.get_grazes();
+    totals.hits += level.bullets.get_hits() + level.lasers.get_hits();
+    totals.script_errors += level.script.get_error_count();
+    totals.add_warnings(level.script.get_warning_count(), level.script.get_warnings());
 }
 
 } // namespace
 
-CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
+CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observer)
+    : world(world), session(world.session), scheduler(&scheduler), observer(&observer),
+      screens(world.session, world.input, world.play) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
-    overlay.shown = world.options.overlay;
-    // Headless runs are unseen and as fast as can be already.
-    skipping = !world.options.headless &&
-               (world.options.skip_frame > 0 || !world.options.skip_mark.empty());
-    world.sound.set_muted(skipping);
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
     // archive's and would not know it.
@@ -82,8 +50,10 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     try {
         start_up();
     } catch (const game::CFatalError& error) {
-        // The loop ends the run at once, as it does for one met in play.
+        // The loop ends the run at once, as it does for one met in play;
+        // nothing waits for a window to upload to.
         start_failure = error.what();
+        defer_texture_uploads(false);
     }
 }
 
@@ -97,8 +67,14 @@ void CEngine::start_up() {
     SDL_Surface* panel = decode_image(data_path("ui.png").c_str());
     if (!panel)
         game::fatal_as_written(); // the loader has told what failed
-    if (!headless)
-        world.window.open();
+    if (!headless) {
+        try {
+            world.window.open();
+        } catch (const game::CFatalError&) {
+            SDL_FreeSurface(panel);
+            throw;
+        }
+    }
     defer_texture_uploads(false);
     world.level->sheets.upload_textures();
     world.window.set_panel(panel);
@@ -111,10 +87,14 @@ CEngine::~CEngine() = default;
 int CEngine::end_fatally(const std::string& message) {
     totals.fatal = message;
     world.input.close();
+    write_run_report();
+    return 1;
+}
+
+void CEngine::write_run_report() const {
     std::string why;
     if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
         game::log_line("Could not write the report: " + why);
-    return 1;
 }
 
 void CEngine::load_start_up() {
@@ -136,18 +116,10 @@ void CEngine::new_game() {
     world.play = SPlayState{};
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
-    // A stage may have a ground of its own, "ground<stage>.jpg"; every
-    // other screen has the first.
     const int stage = session.stage();
-    const std::string ground = "ground" + std::to_string(stage) + ".jpg";
-    world.background.init(
-        data_path(stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
+    world.background.init(session.ground().c_str(), 0.01f);
     level.patterns.set_rank(difficulty_rank(session.difficulty()));
-    menu_keys.reset();
-    screens.has_title = session.has_title();
-    screens.enter(stage == 0           ? SCREEN_TITLE
-                  : session.watching() ? SCREEN_WATCHING
-                                       : SCREEN_PLAYING);
+    screens.game_started();
     if (stage == 0) {
         // The title screen has no ship: it stays out of the world, where no
         // bullet of the screen's can touch it.
@@ -156,8 +128,7 @@ void CEngine::new_game() {
         return;
     }
     level.hero->set_position(192.0f, 100.0f);
-    if (!session.watching() && !world.input.is_replaying())
-        session.stage_started(level_seed);
+    session.stage_started(level_seed);
     level.threads.init_level(stage);
 }
 
@@ -192,56 +163,65 @@ int CEngine::loop() {
             " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
-    std::string why;
-    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
-        game::log_line("Could not write the report: " + why);
+    write_run_report();
     return totals.interrupted_by != 0 ? 128 + totals.interrupted_by : 0;
 }
 
 void CEngine::run_pass() {
     handle_events();
-    pass_menu_key = menu_keys.update(*controller);
+    pass_menu_key = screens.take_menu_key(*controller);
     if (session.take_key_change())
         controller->set_key_map(world.kept.settings.keys);
     if (game_state == STATE_PLAYING && active && !screens.row().world_steps) {
         // The screen's menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        still_pass();
+        take_outcome(screens.still_pass(pass_menu_key, pass_key));
+        if (session.take_replay_saved())
+            end_stage_run("saved");
         pass_menu_key = MENU_NONE;
     }
-    // A replay watched in a window runs four steps a pass while fire is
-    // held.
+    run_steps();
+    // The frame is drawn, then the pacer waits, then the frame is shown:
+    // drawing takes more or less time from frame to frame, and showing it
+    // only at the pacer's deadline puts frames on screen at even intervals.
+    // (A frame's input is taken just before it is drawn either way.)
+    if (world.options.debug)
+        screens.tell();
+    observer->phase(PHASE_DRAWING);
+    render();
+    observer->phase(PHASE_DRAWN);
+    if (!world.options.headless && scheduler->paced())
+        frame_manager->wait();
+    present();
+}
+
+void CEngine::run_steps() {
     fast_replay =
         !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
-    // With --debug the time control says how many whole steps the pass
-    // runs; a skip runs as many as fit in a thirtieth of a second, then
-    // shows how far it has come.
-    int steps = world.options.debug ? time_control.steps_this_pass() : 1;
-    if (fast_replay)
-        steps *= 4;
-    if (skipping)
-        steps = INT_MAX;
-    const auto pass_start = std::chrono::steady_clock::now();
-    for (int step = 0; step < steps; ++step) {
+    const int steps = scheduler->steps_this_pass(fast_replay ? 4 : 1);
+    for (int taken = 0; taken < steps; ++taken) {
+        if (taken > 0 && !scheduler->another_step())
+            break;
         if (game_state != STATE_PLAYING || !active || !screens.row().world_steps)
             break;
-        if (skipping && step > 0 &&
-            std::chrono::steady_clock::now() - pass_start > std::chrono::milliseconds(33))
-            break;
-        // A key press moves a menu once: only the first step of a pass
-        // gets it.
-        if (step > 0)
+        if (taken > 0) {
+            // A key press moves a menu once: only the first step of a pass
+            // gets it.
             pass_menu_key = MENU_NONE;
-        // The steps a fast pass adds stop where the run or the replay ends.
-        if (step > 0 && (world.input.replay_finished() ||
-                         (world.options.frames >= 0 && totals.frames >= world.options.frames)))
-            break;
+            // The steps a fast pass adds stop where the run or the replay
+            // ends.
+            if (world.input.replay_finished() ||
+                (world.options.frames >= 0 && totals.frames >= world.options.frames))
+                break;
+        }
         // After 2^31 - 1 steps of one game (a year of play, half a day of
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
             ++world.play.frame;
-        think(*world.level);
+        think(*world.level, step_input());
+        keep_guard_stops(GUARD_IN_STEP);
         ++totals.frames;
+        observer->step_ended(totals.frames, world.play.marks);
         take_marks();
         totals.peak_bullets = std::max(totals.peak_bullets,
                                        world.level->bullets.count() + world.level->lasers.count());
@@ -253,43 +233,8 @@ void CEngine::run_pass() {
             act_on_requests();
             break;
         }
-        if (skipping && skip_reached()) {
-            skipping = false;
-            world.sound.set_muted(false);
-            if (world.options.debug)
-                game::log_line("skip: shown from step " + std::to_string(totals.frames));
-            break;
-        }
     }
-    // A skip whose stage ends first (a lost game) shows where it ended.
-    if (skipping && !screens.row().world_steps) {
-        skipping = false;
-        world.sound.set_muted(false);
-    }
-    // The frame is drawn, then the pacer waits, then the frame is shown:
-    // drawing takes more or less time from frame to frame, and showing it
-    // only at the pacer's deadline puts frames on screen at even intervals.
-    // (A frame's input is taken just before it is drawn either way.)
-    if (world.options.debug)
-        tell_screen();
-    const auto drawing = std::chrono::steady_clock::now();
-    render();
-    if (overlay.shown)
-        overlay.note_drawing(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawing)
-                .count());
-    if (!world.options.headless && !skipping)
-        frame_manager->wait();
-    present();
-}
-
-bool CEngine::skip_reached() const {
-    if (world.options.skip_frame > 0)
-        return totals.frames >= world.options.skip_frame;
-    for (const auto& mark : totals.marks)
-        if (mark.second == world.options.skip_mark)
-            return true;
-    return false;
+    scheduler->steps_done(screens.row().world_steps);
 }
 
 void CEngine::take_marks() {
@@ -315,15 +260,7 @@ void CEngine::check_run_end() {
         return;
     }
     if (world.input.replay_finished()) {
-        // A replay watched from the title ends in its own menu; --replay's
-        // ends the run.
-        if (session.watching()) {
-            if (screens.screen() != SCREEN_REPLAY_END)
-                screens.enter(SCREEN_REPLAY_END);
-            world.input.stop_replay();
-        } else {
-            game_state = STATE_QUIT;
-        }
+        take_outcome(screens.replay_finished());
         return;
     }
     const CScriptThreads& threads = world.level->threads;
@@ -359,24 +296,10 @@ void CEngine::handle_event(const SDL_Event& event) {
     // the menus and fast-forward, and the hot keys still work.
     if (event.type == SDL_JOYBUTTONDOWN &&
         event.jbutton.button == world.kept.settings.keys.joystick[JOY_PAUSE]) {
-        toggle_pause();
+        screens.toggle_pause();
         return;
     }
-    // With --debug these keys are the workbench's: F3 the overlay, F6 to F9
-    // the time control.
-    if (world.options.debug && event.type == SDL_KEYDOWN) {
-        if (event.key.keysym.sym == SDLK_F3) {
-            overlay.shown = !overlay.shown;
-            return;
-        }
-        if (time_control.take_key(event.key.keysym.sym))
-            return;
-    }
-    if (world.options.debug && event.type == SDL_KEYUP &&
-        (event.key.keysym.sym == SDLK_F3 ||
-         (event.key.keysym.sym >= SDLK_F6 && event.key.keysym.sym <= SDLK_F9)))
-        return;
-    if (controller->handle_event(event))
+    if (observer->take_event(event) || controller->handle_event(event))
         return;
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -386,7 +309,7 @@ void CEngine::handle_event(const SDL_Event& event) {
                 game::log_line("Failure!");
             break;
         case SDLK_PAUSE:
-            toggle_pause();
+            screens.toggle_pause();
             break;
         case SDLK_ESCAPE:
             game_state = STATE_QUIT;
@@ -432,48 +355,27 @@ SControllerState CEngine::step_input() {
     return state;
 }
 
-void CEngine::think(CLevel& level) {
-    using clock = std::chrono::steady_clock;
-    // The overlay's times of the step's parts, taken only while it shows.
-    const bool timed = overlay.shown;
-    const clock::time_point begun = timed ? clock::now() : clock::time_point();
+void CEngine::think(CLevel& level, const SControllerState& s) {
+    observer->phase(PHASE_BEGUN);
     SPlayState& play = world.play;
     level.script.begin_step();
-    SControllerState s = step_input();
-    // Focus slows the hero also in the step in which it is released.
-    float factor = s.focus != EDGE_NONE ? 0.5f : 1.0f;
     // The title screen has no ship to steer: its script reads menu_input.
-    if (session.stage() > 0) {
-        run_button_callbacks(level.script, s.focus, "hero_focus_begin", "hero_focus",
-                             "hero_focus_end");
-        if (!play.weapon_lockdown)
-            run_button_callbacks(level.script, s.fire, "hero_fire_begin", "hero_fire",
-                                 "hero_fire_end");
-        level.hero->set_speed_angle(s.speed * factor, s.angle);
-        level.hero->think();
-        take_bomb(play, s.extra, *level.hero, level.bullets, level.lasers, level.script);
-    }
+    if (session.stage() > 0)
+        take_controls(s, play, *level.hero, level.bullets, level.lasers, level.script);
     level.threads.think();
-    const clock::time_point scripted = timed ? clock::now() : clock::time_point();
+    observer->phase(PHASE_SCRIPTED);
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
                          &level.script.get_time_guard(), level.script.get_time_limit());
-    const clock::time_point patterned = timed ? clock::now() : clock::time_point();
+    observer->phase(PHASE_PATTERNED);
     text->think();
     world.background.think();
     level.sprites.think();
     level.bullets.think(*level.hero, play, level.script);
     level.lasers.think(*level.hero, play, level.script);
     level.particles.think();
-    if (timed) {
-        auto ms = [](clock::duration d) {
-            return std::chrono::duration<double, std::milli>(d).count();
-        };
-        overlay.note_step(SStepTimes{ms(scripted - begun), ms(patterned - scripted),
-                                     ms(clock::now() - patterned), 0});
-    }
+    observer->phase(PHASE_MOVED);
     count_down(play);
     level.script.end_step();
-    keep_guard_stops(GUARD_IN_STEP);
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
@@ -487,14 +389,6 @@ void CEngine::keep_guard_stops(EGuardPhase phase) {
         world.input.keep_stops(stops, phase);
 }
 
-void CEngine::collect_totals() {
-    totals.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
-    totals.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
-    totals.script_errors += world.level->script.get_error_count();
-    totals.add_warnings(world.level->script.get_warning_count(),
-                        world.level->script.get_warnings());
-}
-
 void CEngine::restart() {
     world.play.restart_requested = false;
     ++totals.restarts;
@@ -503,7 +397,7 @@ void CEngine::restart() {
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
-    collect_totals();
+    add_level_counts(totals, *world.level);
     // The labels draw with the old level's font sheet.
     frame_manager.reset();
     text = std::make_unique<CText>();
@@ -526,8 +420,8 @@ void CEngine::act_on_requests() {
         return;
     case CGameSession::REQUEST_STAGE:
         leave_stage();
-        build_level(session.requested_stage(), session.requested_difficulty(),
-                    mixed_seed(totals.seed, ++stage_starts), false);
+        build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
+                    false);
         return;
     case CGameSession::REQUEST_WATCH: {
         std::string error;
@@ -545,17 +439,15 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_TITLE:
         leave_stage();
         if (session.has_title())
-            build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts),
-                        false);
+            build_level(0, world.kept.settings.difficulty, session.next_seed(), false);
         else
             game_state = STATE_QUIT;
         return;
     case CGameSession::REQUEST_END:
-        end_of_stage();
+        screens.end_of_stage();
         return;
     case CGameSession::REQUEST_REPLAYS:
-        screens.set_replays(session.replay_listings());
-        screens.enter(SCREEN_REPLAYS);
+        screens.open_replays();
         return;
     case CGameSession::REQUEST_NONE:
         break;
@@ -564,162 +456,25 @@ void CEngine::act_on_requests() {
         restart();
 }
 
-void CEngine::end_of_stage() {
-    const bool cleared = session.ended_cleared();
-    const long long score = session.ended_score();
-    world.input.note_stage_end(score);
-    if (session.watching()) {
-        // A saved replay ends where its stage ended.
-        screens.enter(SCREEN_REPLAY_END);
+void CEngine::take_outcome(EScreenOutcome outcome) {
+    switch (outcome) {
+    case OUTCOME_NONE:
         return;
-    }
-    const bool next = cleared && session.stage() < session.stage_count();
-    // A score of nothing is no high score: no place shown, no name asked.
-    const int place = score > 0 ? session.place_of(score) : 0;
-    screens.set_end(cleared, next, score, place);
-    // A replay follows the recorded run's screens, kept pass by pass.
-    if (place > 0 && !world.input.is_replaying()) {
-        screens.begin_name(world.kept.settings.name);
-        screens.enter(SCREEN_NAME_ENTRY);
-        return;
-    }
-    // Nor is it kept in the table.
-    if (score > 0) {
-        std::string error;
-        bool saved = true;
-        session.submit_named(score, "", saved, error);
-    }
-    screens.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
-}
-
-void CEngine::still_pass() {
-    // The pause menu takes live keys alone: what it chooses reaches a
-    // recording through the steps (a restart's flag).
-    if (screens.screen() == SCREEN_PAUSED) {
-        act(screens.take(pass_menu_key, 0));
-        return;
-    }
-    // A letter or digit typed in this pass, for the name entry; a key that
-    // works a menu (Z, X, the arrows, as bound) types nothing.
-    char typed = 0;
-    if (pass_menu_key != MENU_NONE)
-        typed = 0;
-    else if (pass_key.size() == 1 && std::isalnum(static_cast<unsigned char>(pass_key[0])))
-        typed = static_cast<char>(std::toupper(static_cast<unsigned char>(pass_key[0])));
-    else if (pass_key == "period" || pass_key == "minus")
-        typed = pass_key == "period" ? '.' : '-';
-    SMenuPass pass{static_cast<unsigned char>(screens.screen()),
-                   static_cast<unsigned char>(pass_menu_key), typed};
-    if (!world.input.menu_pass(pass)) {
-        // The recorded run went on stepping where this one stands still:
-        // the replay has parted from it, and nothing can bring it back.
-        if (world.input.is_replaying() && !world.input.replay_finished()) {
-            game::log_line("The replay has parted from its recording at frame " +
-                           std::to_string(world.play.frame) +
-                           ": the recorded run played on "
-                           "where this one stands at " +
-                           screens.row().name);
-            // Watched from the title, it ends in its own menu; --replay's
-            // ends the run.
-            if (session.watching()) {
-                world.input.stop_replay();
-                screens.enter(SCREEN_REPLAY_END);
-            } else {
-                game_state = STATE_QUIT;
-            }
-        }
-        return;
-    }
-    if (world.input.is_replaying() && pass.screen < SCREEN_COUNT && pass.screen != screens.screen())
-        screens.enter(static_cast<EScreen>(pass.screen));
-    act(screens.take(pass.key, pass.typed));
-}
-
-void CEngine::act(EScreenAction action) {
-    std::string error;
-    switch (action) {
-    case ACTION_NONE:
-        return;
-    case ACTION_RESUME:
-        screens.enter(screens.paused_screen());
-        menu_keys.reset();
-        return;
-    case ACTION_RESTART:
-        menu_keys.reset();
-        if (screens.screen() == SCREEN_PAUSED) {
-            // As F5 does: the next step carries the restart into a
-            // recording, and the stage starts again at its end.
-            screens.enter(screens.paused_screen());
-            world.play.restart_requested = true;
-            return;
-        }
+    case OUTCOME_RESTART:
         restart();
         return;
-    case ACTION_NEXT_STAGE:
-        if (session.start_stage(session.stage() + 1, session.difficulty(), error))
-            act_on_requests();
-        return;
-    case ACTION_SAVE_REPLAY: {
-        const std::string name = session.save_replay(error);
-        screens.set_message(name.empty() ? "NOT SAVED: " + error : "SAVED " + name);
-        if (session.take_replay_saved())
-            end_stage_run("saved");
-        return;
-    }
-    case ACTION_TITLE:
-        menu_keys.reset();
-        session.go_to_title();
+    case OUTCOME_REQUEST:
         act_on_requests();
         return;
-    case ACTION_WATCH_AGAIN: {
-        const std::string& path = session.requested_replay();
-        if (session.watch_replay(path.substr(path.rfind('/') + 1), error))
-            act_on_requests();
-        else
-            screens.set_message(error);
+    case OUTCOME_QUIT:
+        game_state = STATE_QUIT;
         return;
-    }
-    case ACTION_WATCH:
-        if (const SReplayListing* replay = screens.chosen_replay()) {
-            if (session.watch_replay(replay->name, error))
-                act_on_requests();
-            else
-                screens.set_message(error);
-        }
-        return;
-    case ACTION_DELETE:
-        if (const SReplayListing* replay = screens.chosen_replay()) {
-            const std::string name = replay->name;
-            const bool deleted = session.delete_replay(name, error);
-            screens.set_replays(session.replay_listings());
-            screens.enter(SCREEN_REPLAYS);
-            screens.set_message(deleted ? "DELETED " + name : error);
-        }
-        return;
-    case ACTION_BACK:
-        screens.enter(SCREEN_TITLE);
-        menu_keys.reset();
-        return;
-    case ACTION_NAME_DONE: {
-        bool saved = true;
-        const std::string name = screens.name().empty() ? world.kept.settings.name : screens.name();
-        const int place = session.submit_named(screens.score(), name, saved, error);
-        screens.set_end(screens.was_cleared(),
-                        screens.was_cleared() && session.stage() < session.stage_count(),
-                        screens.score(), place);
-        screens.enter(screens.was_cleared() ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
-        if (!saved)
-            screens.set_message("NOT KEPT: " + error);
-        return;
-    }
     }
 }
 
 void CEngine::leave_stage() {
     end_stage_run();
-    if (session.watching())
-        world.input.stop_replay();
-    session.entered(session.stage(), session.difficulty(), false);
+    session.stop_watching();
     world.play.restart_requested = false;
 }
 
@@ -735,32 +490,9 @@ void CEngine::end_stage_run(const char* how) {
     totals.stage_runs.push_back(run);
 }
 
-void CEngine::toggle_pause() {
-    // Refused where the screen says (the title, the end of a stage's
-    // menus): those menus end play, and a pause over them would be a menu
-    // over a menu.
-    if (screens.screen() == SCREEN_PAUSED) {
-        screens.enter(screens.paused_screen());
-        menu_keys.reset();
-    } else if (screens.row().pause_opens) {
-        screens.enter(SCREEN_PAUSED);
-        menu_keys.reset();
-    }
-}
-
-std::vector<std::string> CEngine::pause_entries() const {
-    std::vector<std::string> labels;
-    for (const SScreenEntry& entry : screens.entries())
-        labels.push_back(entry.label);
-    return labels;
-}
-
 std::string CEngine::report() const {
     SRunTotals now = totals;
-    now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
-    now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
-    now.script_errors += world.level->script.get_error_count();
-    now.add_warnings(world.level->script.get_warning_count(), world.level->script.get_warnings());
+    add_level_counts(now, *world.level);
     now.time_stops = world.time_guard.stop_count();
     now.stage = session.stage();
     now.difficulty = session.difficulty();
@@ -778,14 +510,7 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
-        if (overlay.shown) {
-            glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
-            glEnable(GL_SCISSOR_TEST);
-            begin_2d();
-            overlay.draw_field(*world.level);
-            end_2d();
-            glDisable(GL_SCISSOR_TEST);
-        }
+        observer->draw_field(*world.level);
         screens.draw(world.level->sheets.find_sheet("fontg.png"));
         draw_panel_text();
     }
@@ -800,76 +525,10 @@ void CEngine::present() {
     screenshot_requested = false;
 }
 
-void CEngine::tell_screen() {
-    // The title and its settings speak for themselves, and play that has
-    // just begun goes without saying: PLAYING is told on coming back to it.
-    if (screens.screen() == SCREEN_TITLE || screens.screen() == SCREEN_SETTINGS)
-        return;
-    if (screens.screen() == SCREEN_PLAYING && told.empty())
-        return;
-    std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
-    if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + screens.chosen_replay()->name);
-    if (screens.screen() == SCREEN_NAME_ENTRY)
-        lines.push_back("name: " + screens.name());
-    const std::vector<SScreenEntry> entries = screens.entries();
-    if (screens.choice() < static_cast<int>(entries.size()))
-        lines.push_back(std::string("chosen: ") +
-                        entries[static_cast<size_t>(screens.choice())].label);
-    // A new screen says all its lines, the same screen what changed.
-    const bool new_screen = told.empty() || told[0] != lines[0];
-    for (const std::string& line : lines)
-        if (new_screen || std::find(told.begin(), told.end(), line) == told.end())
-            game::log_line(line);
-    told = lines;
-}
-
 std::vector<std::string> CEngine::panel_lines() const {
-    const SKeyMap& keys = world.kept.settings.keys;
-    auto named = [&](int action) {
-        std::string name = key_name(keys.keys[action]);
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name.substr(0, 12);
-    };
-    const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
-                        keys.keys[ACTION_LEFT] == SDLK_LEFT &&
-                        keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
-    std::vector<std::string> lines = {
-        "CONTROLS",
-        "MOVE   " + (arrows ? std::string("ARROWS")
-                            : named(ACTION_UP) + " " + named(ACTION_LEFT) + " " +
-                                  named(ACTION_DOWN) + " " + named(ACTION_RIGHT)),
-        "FIRE   " + named(ACTION_FIRE),
-        "FOCUS  " + named(ACTION_FOCUS),
-        "BOMB   " + named(ACTION_EXTRA),
-        "CANCEL " + named(ACTION_CANCEL),
-        "PAUSE  PAUSE",
-        "PRINT  SCREENSHOT",
-        "RETURN FULL SCREEN",
-        "ESC    QUIT",
-        "",
-    };
-    if (session.stage() > 0 && !session.watching())
-        lines.push_back(
-            "BOMBS  " +
-            std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
-    if (session.watching() || world.input.is_replaying())
-        lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
-    const std::vector<std::string> doing = workbench_lines();
-    lines.insert(lines.end(), doing.begin(), doing.end());
-    return lines;
-}
-
-std::vector<std::string> CEngine::workbench_lines() const {
-    std::vector<std::string> lines;
-    if (skipping)
-        lines.push_back("SKIPPING TO " + (world.options.skip_frame > 0
-                                              ? std::to_string(world.options.skip_frame)
-                                              : world.options.skip_mark)
-                                             .substr(0, 9));
-    if (!time_control.label().empty())
-        lines.push_back(time_control.label());
+    std::vector<std::string> lines = session.panel_lines(world.play.bombs, fast_replay);
+    const std::vector<std::string> tools = observer->panel_lines();
+    lines.insert(lines.end(), tools.begin(), tools.end());
     return lines;
 }
 
@@ -879,9 +538,7 @@ void CEngine::draw_panel_text() {
         return;
     glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
-    if (overlay.shown) {
-        overlay.draw_panel(*world.level, totals.frames, workbench_lines(), font, PANEL_TEXT_X,
-                           PANEL_TEXT_TOP + 2);
+    if (observer->draw_panel(*world.level, totals.frames, font, PANEL_TEXT_X, PANEL_TEXT_TOP + 2)) {
         end_2d();
         return;
     }

@@ -8,7 +8,8 @@
 // input (seed, recording or replay: a bad file is a fatal error before
 // anything starts); SDL and the signal handlers; the window (opened later);
 // the time guard; the state of play; the ground; the sound box; the game
-// session; the level (sheets, sprites, particles, bullets, script host),
+// session; the workbench (the author's tools around the step); the level
+// (sheets, sprites, particles, bullets, script host),
 // whose bindings reach all of these before any script runs; the engine,
 // whose start-up runs "init" and "hero", opens the window and uploads the
 // textures. Torn down in reverse: the sound box closes audio after the
@@ -29,6 +30,7 @@
 #include "session/level.h"
 #include "session/options.h"
 #include "session/run_input.h"
+#include "workbench/workbench.h"
 
 class CWorld {
   public:
@@ -51,6 +53,7 @@ class CWorld {
     CBack background;
     CBoomBox sound;
     CGameSession session;
+    CWorkbench workbench;
     // Replaced whole by a restart.
     std::unique_ptr<CLevel> level;
     CEngine engine;

@@ -1,4 +1,5 @@
-// The bomb, the countdowns and the ranks (play_rules.h).
+// The ship's controls, the bomb, the countdowns and the ranks
+// (play_rules.h).
 #include "gameplay/play_rules.h"
 
 #include "gameplay/enemy_bullet_manager.h"
@@ -8,6 +9,40 @@
 #include "script/script.h"
 
 #include <climits>
+
+namespace {
+
+// Calls the begin, hold and end callbacks of one button by its edge.
+void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, const char* hold,
+                          const char* end) {
+    switch (edge) {
+    case EDGE_PRESSED:
+        script.run_function(begin);
+        script.run_function(hold);
+        break;
+    case EDGE_HELD:
+        script.run_function(hold);
+        break;
+    case EDGE_RELEASED:
+        script.run_function(end);
+        break;
+    case EDGE_NONE:
+        break;
+    }
+}
+
+} // namespace
+
+void take_controls(const SControllerState& input, SPlayState& play, CHero& hero,
+                   CEnemyBulletManager& bullets, CLaserManager& lasers, CScript& script) {
+    run_button_callbacks(script, input.focus, "hero_focus_begin", "hero_focus", "hero_focus_end");
+    if (!play.weapon_lockdown)
+        run_button_callbacks(script, input.fire, "hero_fire_begin", "hero_fire", "hero_fire_end");
+    const float factor = input.focus != EDGE_NONE ? 0.5f : 1.0f;
+    hero.set_speed_angle(input.speed * factor, input.angle);
+    hero.think();
+    take_bomb(play, input.extra, hero, bullets, lasers, script);
+}
 
 void take_bomb(SPlayState& play, bool extra_held, const CHero& hero, CEnemyBulletManager& bullets,
                CLaserManager& lasers, CScript& script) {

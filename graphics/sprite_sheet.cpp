@@ -35,7 +35,14 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     bool ok = false;
     animations = read_description(path.c_str(), ok);
     if (!ok) {
-        // Without its description a sheet has no grid to draw from.
+        // Without its description a sheet has no grid to draw from. A
+        // sheet that is not made runs no destructor: it lets go of its
+        // image here.
+        if (image)
+            SDL_FreeSurface(image);
+        image = nullptr;
+        delete_texture(texture);
+        texture = 0;
         game::fatal(std::string("could not load spritesheet ") + name);
     }
 }

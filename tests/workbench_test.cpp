@@ -6,6 +6,7 @@
 #include "session/options.h"
 #include "support/world_fixture.h"
 #include "workbench/debug_overlay.h"
+#include "workbench/time_control.h"
 
 #include <gtest/gtest.h>
 #include <string>
