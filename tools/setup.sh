@@ -6,8 +6,9 @@
 # reference BulletML library and the shooters' data packages whose pattern
 # files the corpus test plays, clang and its sanitizer runtime for the fuzzer, time for the
 # timed benchmark runs, dpkg-dev and file for building the Debian package,
-# desktop-file-utils and groff for checking the desktop entry and the manual
-# page). Run as root on Debian 12; packages already present are kept.
+# lintian for checking it, desktop-file-utils, appstream and groff for
+# checking the desktop entry, its AppStream metadata and the manual page).
+# Run as root on Debian 12; packages already present are kept.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -20,4 +21,4 @@ apt-get install -y -qq --no-install-recommends \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick libgl1-mesa-dri \
     libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core \
-    dpkg-dev file desktop-file-utils groff-base man-db >/dev/null
+    dpkg-dev file lintian desktop-file-utils appstream groff-base man-db >/dev/null
