@@ -1,11 +1,14 @@
-// The data tools: the packer command turns a data directory into an archive
-// the engine reads member for member, and the shipped data set built by the
-// generators holds what the engine and the shipped scripts name.
+// The data tools: the writers give pictures and sounds that the game's own
+// decoders read back unchanged, the packer command turns a data directory
+// into an archive the engine reads member for member, and the shipped data
+// set built by the generators holds what the engine and the shipped scripts
+// name.
 #include "gameplay/bulletml.h"
 #include "resources/data_stream.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
+#include "tools/assets/wav_writer.h"
 #include "tools/assets/zip_writer.h"
 
 #include <SDL/SDL.h>
@@ -17,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +94,91 @@ uint8_t channel(SDL_Surface* surface, int x, int y, int c) {
     return row[x * surface->format->BytesPerPixel + c];
 }
 
+SDL_RWops* memory_stream(const std::vector<uint8_t>& bytes) {
+    return SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+}
+
 } // namespace
+
+// Every kind decoded by SDL_image, as the texture loader does, gives back
+// each pixel: the colours in every kind, alpha where the kind keeps it, and
+// a palette's indices naming the pixels' own colours.
+TEST(Writers, PngKindsDecodeToTheirPixels) {
+    assets::SImage image(7, 5); // odd width: rows of 21 and 7 bytes
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.set(x, y, uint8_t(36 * x), uint8_t(50 * y), uint8_t(x * y % 3 * 120),
+                      uint8_t(255 - 30 * x - 11 * y));
+    const struct {
+        assets::EPngKind kind;
+        int bytes;
+    } cases[] = {
+        {assets::EPngKind::RGBA, 4}, {assets::EPngKind::RGB, 3}, {assets::EPngKind::PALETTE, 1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> png = assets::encode_png(image, c.kind);
+        SDL_Surface* surface = IMG_Load_RW(memory_stream(png), 1);
+        ASSERT_NE(surface, nullptr) << c.bytes << " bytes a pixel: " << IMG_GetError();
+        ASSERT_EQ(surface->format->BytesPerPixel, c.bytes);
+        ASSERT_EQ(surface->w, image.width);
+        ASSERT_EQ(surface->h, image.height);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* want = image.pixel(x, y);
+                uint8_t got[4] = {0, 0, 0, 255};
+                if (c.bytes == 1) {
+                    const SDL_Color& colour =
+                        surface->format->palette->colors[channel(surface, x, y, 0)];
+                    got[0] = colour.r, got[1] = colour.g, got[2] = colour.b;
+                } else {
+                    for (int k = 0; k < c.bytes; ++k)
+                        got[k] = channel(surface, x, y, k);
+                }
+                const uint8_t alpha = c.bytes == 4 ? want[3] : 255;
+                EXPECT_EQ(std::vector<uint8_t>(got, got + 4),
+                          std::vector<uint8_t>({want[0], want[1], want[2], alpha}))
+                    << c.bytes << " bytes a pixel, at " << x << "," << y;
+            }
+        SDL_FreeSurface(surface);
+    }
+}
+
+TEST(Writers, PaletteOfMoreThan256ColoursIsRefused) {
+    CTempDir dir;
+    assets::SImage image(257, 1);
+    for (int x = 0; x < image.width; ++x)
+        image.set(x, 0, uint8_t(x), uint8_t(x >> 8), 0);
+    EXPECT_TRUE(assets::encode_png(image, assets::EPngKind::PALETTE).empty());
+    EXPECT_FALSE(assets::write_png(dir.file("many.png"), image, assets::EPngKind::PALETTE));
+    EXPECT_FALSE(fs::exists(dir.file("many.png")));
+    image.set(256, 0, 0, 0, 0); // the first colour again: 256 fit
+    EXPECT_FALSE(assets::encode_png(image, assets::EPngKind::PALETTE).empty());
+}
+
+// SDL's WAV loader, which the sound box's loaders use, reads the rate, the
+// channels and each 16-bit sample back; samples that leave a frame unfilled
+// give no sound.
+TEST(Writers, WavDecodesToItsSamples) {
+    for (int channels : {1, 2}) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 2 * 999; ++i)
+            samples.push_back(int16_t(i * 37 % 65536 - 32768));
+        std::vector<uint8_t> wav = assets::encode_wav(samples, channels, 11025 * channels);
+        SDL_AudioSpec spec;
+        Uint8* data = nullptr;
+        Uint32 length = 0;
+        ASSERT_NE(SDL_LoadWAV_RW(memory_stream(wav), 1, &spec, &data, &length), nullptr)
+            << channels << " channels: " << SDL_GetError();
+        EXPECT_EQ(spec.freq, 11025 * channels);
+        EXPECT_EQ(spec.channels, channels);
+        EXPECT_EQ(spec.format, AUDIO_S16LSB);
+        ASSERT_EQ(length, samples.size() * 2);
+        std::vector<int16_t> decoded(samples.size());
+        std::memcpy(decoded.data(), data, length);
+        EXPECT_EQ(decoded, samples) << channels << " channels";
+        SDL_FreeWAV(data);
+    }
+    EXPECT_TRUE(assets::encode_wav({1, 2, 3}, 2, 22050).empty());
+}
 
 TEST(Packer, ArchiveServesEveryMemberWithIdenticalBytes) {
     CTempDir dir;
