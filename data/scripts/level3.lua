@@ -34,16 +34,11 @@ end
 P.mine = proto(6, 0, 0.6, true, true)
 P.white = proto(7, 0, 0.5, false, true)
 P.rice_gold = proto(10, 0, 0.7, false, false)
-P.rice_violet = proto(14, 0, 0.7, false, false)
 P.shard_jade = proto(32, 0, 0.7, false, false)
-P.shard_violet = proto(33, 0, 0.7, false, false)
 P.shard_gold = proto(34, 0, 0.7, false, false)
 P.ring_violet = proto(37, 0, 0.7, false, true)
 P.ring_gold = proto(38, 0, 0.7, false, true)
 P.ring_rose = proto(39, 0, 0.75, true, true)
-P.pulse = proto(1, 1, 0.7, true, true)
-P.big = proto(6, 0, 1.6, true, true)
-enbullet_proto_set_radius(P.big, 9, -1)
 -- Lasers: straight beams drawn with violet rice, whips with a glowing
 -- green orb.
 P.beam = enbullet_create_proto("bullets.png", 14, 0, 1)
@@ -77,12 +72,15 @@ local function ring(p, x, y, n, speed, rot)
     return ids
 end
 
--- Calls action(id) for each bullet of the list that still flies; the
--- first question about a bullet marks it watched.
+-- Calls action(id) for each bullet of a watched list that still flies,
+-- dropping the ones that have gone (so that none is asked about again: its
+-- number may be another bullet's by then).
 local function each_alive(ids, action)
-    for _, id in ipairs(ids) do
-        if not enbullet_destroyed(id) then
-            action(id)
+    for i = #ids, 1, -1 do
+        if enbullet_destroyed(ids[i]) then
+            table.remove(ids, i)
+        else
+            action(ids[i])
         end
     end
 end
@@ -100,16 +98,37 @@ local function curl(ids, turn, frames)
     end)
 end
 
+-- A laser asked about from more than one place (its sweep, its enemy's
+-- end): the engine is asked at most once a frame, and once it answers that
+-- the laser went, never again (only one question may collect that).
+local function laser_watch(id)
+    local l = {id = id, gone = false, asked = -1}
+    for _ = 1, 3 do
+        if not enlaser_destroyed(id) then
+            break
+        end
+    end
+    return l
+end
+
+local function laser_alive(l)
+    if not l.gone and l.asked ~= engine_get_frame() then
+        l.asked = engine_get_frame()
+        l.gone = enlaser_destroyed(l.id)
+    end
+    return not l.gone
+end
+
 -- A straight beam from the sprite that warns, then sweeps by turn degrees
 -- a frame once it hurts (so the warning shows where it starts).
 local function sweeping_beam(sprite, x, y, angle, width, warning, frames, turn)
-    local l = enlaser_create(P.beam, x, y, angle, 480, width, warning, frames)
-    enlaser_set_follow(l, sprite)
-    enlaser_set_warning(l, -1, 0.85, 0.6, 1, 0.7)
+    local l = laser_watch(enlaser_create(P.beam, x, y, angle, 480, width, warning, frames))
+    enlaser_set_follow(l.id, sprite)
+    enlaser_set_warning(l.id, -1, 0.85, 0.6, 1, 0.7)
     spawn(function()
         wait_time(warning)
-        if not enlaser_destroyed(l) then
-            enlaser_set_turn(l, turn)
+        if laser_alive(l) then
+            enlaser_set_turn(l.id, turn)
         end
     end)
     return l
@@ -119,7 +138,9 @@ end
 local function enemy_end_with(e, lasers)
     if e.dead then
         for _, l in ipairs(lasers) do
-            enlaser_destroy(l)
+            if laser_alive(l) then
+                enlaser_destroy(l.id)
+            end
         end
     end
     enemy_end(e)
@@ -177,8 +198,9 @@ end
 
 -- Prism: drops to a post and turns crosses of warned beams (two arms on
 -- easy, three on normal, four on hard), the first arm half a gap from the
--- ship, so that standing still is safe on normal; between crosses a ring
--- of violet rings. Its beams go when it is destroyed.
+-- ship and each sweeping less than half a gap, so that its beams pass by a
+-- ship that stands still and sweep over one that wanders; between crosses
+-- a ring of violet rings. Its beams go when it is destroyed.
 local ARMS = ({2, 3, 4})[game_difficulty()]
 local function prism(x, post, turn)
     local e = enemy_spawn(PRISM, x, 470, 45, 24, nil, SHEET)
@@ -229,14 +251,12 @@ local function weaver(x, post, leave)
         if t == arrive then
             sprite_set_speed(e.id, 0, 0, 0)
         elseif t > arrive and t <= arrive + 250 and (t - arrive) % 80 == 10 then
-            for k = 1, count(3) do
-                local speed = 1.4 + k * 0.4
-                for side = -1, 1, 2 do
-                    local id = shoot_hero(P.rice_gold, e.x, e.y - 8, speed, side * 40)
-                    if id then
-                        curl({id}, -side * 1.5, 34)
-                    end
+            for side = -1, 1, 2 do
+                local ids = {}
+                for k = 1, count(3) do
+                    ids[#ids + 1] = shoot_hero(P.rice_gold, e.x, e.y - 8, 1.4 + k * 0.4, side * 40)
                 end
+                curl(ids, -side * 1.5, 34)
             end
             sfx("enemy_shot.wav")
         elseif t == arrive + 280 then
@@ -273,7 +293,7 @@ local function lancet(x)
 end
 
 ---------------------------------------------------------------------------
--- A boss's caption and life bar at the top of the field.
+-- A boss's life bar at the top of the field, under its name.
 local function life_bar()
     local bar = sprite_create("bar.png", LAYER_EMBLEM)
     sprite_set_frame(bar, 0)
