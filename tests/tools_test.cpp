@@ -85,6 +85,25 @@ class ShippedData : public ::testing::Test {
         return stream ? IMG_Load_RW(stream, 1) : nullptr;
     }
 
+    bool has(const std::string& name) {
+        SDL_RWops* stream = open_data_stream(("vexal/" + name).c_str(), "r");
+        if (stream)
+            SDL_RWclose(stream);
+        return stream != nullptr;
+    }
+
+    // The grounds of the stages: grnd03.jpg, the first stage's, and
+    // ground<N>.jpg for every later stage, each of which has its own.
+    std::vector<std::string> grounds() {
+        std::vector<std::string> names = {"grnd03.jpg"};
+        for (int stage = 2; has("level" + std::to_string(stage) + ".luc"); ++stage) {
+            const std::string ground = "ground" + std::to_string(stage) + ".jpg";
+            EXPECT_TRUE(has(ground)) << "stage " << stage << " has no ground of its own";
+            names.push_back(ground);
+        }
+        return names;
+    }
+
     CTempDir dir;
     std::unique_ptr<CWorkingDirectory> cwd;
 };
@@ -326,11 +345,13 @@ TEST_F(ShippedData, HoldsWhatTheEngineLoads) {
 
 // Every sheet, sound and BulletML pattern a shipped script names is in the
 // archive, every sheet with its description, every pattern loads, and every
-// sheet the level and the hero use is loaded by "init" (an unloaded sheet
+// sheet the stages and the hero use is loaded by "init" (an unloaded sheet
 // ends the game).
 TEST_F(ShippedData, ScriptsNameOnlyFilesThatExist) {
     std::string init = member("init.luc");
-    std::string scripts = init + member("hero.luc") + member("level1.luc");
+    std::string scripts = init + member("hero.luc") + member("title.luc");
+    for (int stage = 1; has("level" + std::to_string(stage) + ".luc"); ++stage)
+        scripts += member("level" + std::to_string(stage) + ".luc");
     std::regex file_name("\"([A-Za-z0-9_]+\\.(png|wav|xml))\"");
     std::set<std::string> named;
     for (std::sregex_iterator it(scripts.begin(), scripts.end(), file_name), end; it != end; ++it)
@@ -382,43 +403,48 @@ TEST_F(ShippedData, HeroShipIsLargeAndStatusPanelCoversTheWindow) {
     SDL_FreeSurface(ui);
 }
 
-// The ground is a real JPEG whose opposite edges meet: summed along the
-// edge, the step across the wrap is no larger than the largest step between
-// two neighbouring columns (or rows) inside the image.
-TEST_F(ShippedData, GroundIsAJpegThatTilesSeamlessly) {
-    std::string bytes = member("grnd03.jpg");
-    ASSERT_GE(bytes.size(), 3u);
-    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
-    EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
-    SDL_Surface* ground = image("grnd03.jpg");
-    ASSERT_NE(ground, nullptr);
-    int w = ground->w, h = ground->h;
-    auto pixel_step = [&](int x0, int y0, int x1, int y1) {
-        int sum = 0;
-        for (int c = 0; c < 3; ++c)
-            sum += std::abs(channel(ground, x0, y0, c) - channel(ground, x1, y1, c));
-        return sum;
-    };
-    auto column_step = [&](int a, int b) {
-        long sum = 0;
-        for (int y = 0; y < h; ++y)
-            sum += pixel_step(a, y, b, y);
-        return sum;
-    };
-    auto row_step = [&](int a, int b) {
-        long sum = 0;
-        for (int x = 0; x < w; ++x)
-            sum += pixel_step(x, a, x, b);
-        return sum;
-    };
-    long widest_column = 0, widest_row = 0;
-    for (int x = 0; x + 1 < w; ++x)
-        widest_column = std::max(widest_column, column_step(x, x + 1));
-    for (int y = 0; y + 1 < h; ++y)
-        widest_row = std::max(widest_row, row_step(y, y + 1));
-    EXPECT_LE(column_step(w - 1, 0), widest_column);
-    EXPECT_LE(row_step(h - 1, 0), widest_row);
-    SDL_FreeSurface(ground);
+// Every stage's ground is a real JPEG whose opposite edges meet: summed
+// along the edge, the step across the wrap is no larger than the largest
+// step between two neighbouring columns (or rows) inside the image.
+TEST_F(ShippedData, EveryGroundIsAJpegThatTilesSeamlessly) {
+    const std::vector<std::string> names = grounds();
+    ASSERT_GE(names.size(), 3u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string bytes = member(name);
+        ASSERT_GE(bytes.size(), 3u);
+        EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+        EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
+        SDL_Surface* ground = image(name);
+        ASSERT_NE(ground, nullptr);
+        int w = ground->w, h = ground->h;
+        auto pixel_step = [&](int x0, int y0, int x1, int y1) {
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(channel(ground, x0, y0, c) - channel(ground, x1, y1, c));
+            return sum;
+        };
+        auto column_step = [&](int a, int b) {
+            long sum = 0;
+            for (int y = 0; y < h; ++y)
+                sum += pixel_step(a, y, b, y);
+            return sum;
+        };
+        auto row_step = [&](int a, int b) {
+            long sum = 0;
+            for (int x = 0; x < w; ++x)
+                sum += pixel_step(x, a, x, b);
+            return sum;
+        };
+        long widest_column = 0, widest_row = 0;
+        for (int x = 0; x + 1 < w; ++x)
+            widest_column = std::max(widest_column, column_step(x, x + 1));
+        for (int y = 0; y + 1 < h; ++y)
+            widest_row = std::max(widest_row, row_step(y, y + 1));
+        EXPECT_LE(column_step(w - 1, 0), widest_column);
+        EXPECT_LE(row_step(h - 1, 0), widest_row);
+        SDL_FreeSurface(ground);
+    }
 }
 
 namespace {
@@ -441,12 +467,15 @@ double contrast(double a, double b) {
 // Every shipped bullet cell stays readable on every stage's ground: some of
 // its opaque pixels stand out by a contrast of 3 or more both from the
 // ground's usual brightness and from its brightest parts (the second
-// stage's glowing seams, whose orange once swallowed the orange bullets).
+// stage's glowing seams, whose orange once swallowed the orange bullets;
+// the third's jade traces).
 TEST_F(ShippedData, EveryBulletCellStandsOutOnEveryGround) {
     SDL_Surface* sheet = image("bullets.png");
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->format->BytesPerPixel, 4);
-    for (const char* ground_name : {"grnd03.jpg", "ground2.jpg"}) {
+    const std::vector<std::string> names = grounds();
+    ASSERT_GE(names.size(), 3u);
+    for (const std::string& ground_name : names) {
         SCOPED_TRACE(ground_name);
         SDL_Surface* ground = image(ground_name);
         ASSERT_NE(ground, nullptr);
