@@ -6,6 +6,7 @@
 #include "base/geometry.h"
 #include "base/layer.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
@@ -73,7 +74,8 @@ bool unavailable(lua_State* state, const char* function) {
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    game::log_line(place(state) + "could not find " + name + "! Did you load it properly?");
+    game::log_line(place(state) + "could not find " + shown_name(name) +
+                   "! Did you load it properly?");
     game::fatal_exit();
 }
 

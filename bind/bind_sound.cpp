@@ -3,6 +3,7 @@
 // streams.
 #include "audio/boom_box.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
@@ -22,7 +23,7 @@ SDL_RWops* open_data_file(const char* name) {
 void tell_failed_load(CCall& call, const char* name, bool opened) {
     if (!debugging(call.state))
         return;
-    game::log_line(place(call.state) + call.function.name + ": " + data_path(name) +
+    game::log_line(place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
                    (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 

@@ -1,6 +1,7 @@
 // The waits, the threads and log: wait_time, wait_cond, wait_time_cond,
 // log, thread_start.
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "script/script_threads.h"
 
@@ -23,7 +24,7 @@ void wait_time_cond(CCall& call) {
 
 void log(CCall& call) {
     if (debugging(call.state))
-        game::log_line(call.text(0));
+        game::log_line(shown_line(call.text(0)));
 }
 
 // Checks its own arguments: the body and the kill condition, then any

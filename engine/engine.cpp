@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "engine/platform.h"
 #include "engine/report.h"
 #include "engine/world.h"
@@ -87,7 +88,7 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     totals.add_warnings(static_cast<long long>(hidden.size()), hidden);
     if (world.options.debug)
         for (const std::string& line : hidden)
-            game::log_line("warning: " + line + " (the archive's copy is read)");
+            game::log_line("warning: " + shown_name(line) + " (the archive's copy is read)");
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
@@ -563,7 +564,7 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_WATCH: {
         std::string error;
         if (!world.input.watch(session.requested_replay(), error)) {
-            game::log_line("Could not watch the replay: " + error);
+            game::log_line("Could not watch the replay: " + shown_name(error));
             return;
         }
         end_stage_run();
@@ -840,7 +841,7 @@ void CEngine::tell_screen() {
         return;
     std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
     if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + screens.chosen_replay()->name);
+        lines.push_back("replay: " + shown_name(screens.chosen_replay()->name));
     if (screens.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + screens.name());
     const std::vector<SScreenEntry> entries = screens.entries();

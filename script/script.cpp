@@ -4,6 +4,7 @@
 #include "base/cpu_ticks.h"
 #include "base/log.h"
 #include "base/numbers.h"
+#include "base/shown_text.h"
 #include "resources/data_stream.h"
 #include "script/library_limits.h"
 
@@ -410,7 +411,9 @@ void CScript::report(const std::string& message, bool counted) {
     }
     tell_repeats();
     last_report = message;
-    game::log_line(message);
+    // What scripts put in an error or a warning (names, texts) reaches the
+    // terminal spelt out.
+    game::log_line(shown_line(message));
 }
 
 void CScript::tell_repeats() {
