@@ -97,4 +97,10 @@ bool debugging(lua_State* state) {
     return host && host->is_debug();
 }
 
+void refuse_past_limit(CCall& call, std::size_t limit, const std::string& what) {
+    if (CScript* host = CScript::host_of(call.state))
+        host->warn(call.state, std::string(call.function.name) + ": " + std::to_string(limit) +
+                                   " " + what + ", the most there may be; none made");
+}
+
 } // namespace bind

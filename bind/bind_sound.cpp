@@ -29,6 +29,14 @@ void tell_failed_load(CCall& call, const char* name, bool opened) {
 
 void sound_create(CCall& call) {
     CBoomBox& sound = *call.bound.sound;
+    if (sound.loaded() >= CBoomBox::LIMIT)
+        throw CScriptError("sound_create: " + std::to_string(CBoomBox::LIMIT) +
+                           " sounds are loaded already, the most there may be (sound_destroy "
+                           "frees one)");
+    if (sound.loaded_bytes() >= CBoomBox::BYTES_LIMIT)
+        throw CScriptError("sound_create: the sounds loaded hold " +
+                           std::to_string(CBoomBox::BYTES_LIMIT >> 20) +
+                           " MiB of samples already, the most there may be");
     SDL_RWops* stream = open_data_file(call.text(0));
     const unsigned id = sound.create_sound(stream);
     if (stream)

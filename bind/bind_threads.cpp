@@ -13,12 +13,22 @@ void wait_time(CCall& call) {
     call.bound.threads->set_timer(call.state, static_cast<unsigned>(call.integer(0)));
 }
 
+// The condition of a wait, refused past what a thread keeps.
+std::string condition(CCall& call, int argument) {
+    const std::string text = call.text(argument);
+    if (text.size() > CScriptThreads::CONDITION_LIMIT)
+        throw CScriptError(std::string(call.function.name) + ": a condition is at most " +
+                           std::to_string(CScriptThreads::CONDITION_LIMIT) + " bytes, not " +
+                           std::to_string(text.size()));
+    return text;
+}
+
 void wait_cond(CCall& call) {
-    call.bound.threads->set_cond(call.state, call.text(0));
+    call.bound.threads->set_cond(call.state, condition(call, 0));
 }
 
 void wait_time_cond(CCall& call) {
-    call.bound.threads->set_cond(call.state, call.text(1));
+    call.bound.threads->set_cond(call.state, condition(call, 1));
     call.bound.threads->set_timer(call.state, static_cast<unsigned>(call.integer(0)));
 }
 

@@ -347,7 +347,8 @@ void CScript::failed_condition(lua_State* on, const std::string& text, lua_State
 
 bool CScript::keep_warning(const std::string& where, const std::string& message) {
     ++warning_count;
-    const std::string line = where.empty() ? message : where + " " + message;
+    const std::string line =
+        shortened(where.empty() ? message : where + " " + message, KEPT_LINE_LIMIT);
     if (warnings.size() < KEPT_WARNINGS &&
         std::find(warnings.begin(), warnings.end(), line) == warnings.end())
         warnings.push_back(line);
