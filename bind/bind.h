@@ -27,9 +27,10 @@ class CSpriteManager;
 class CSpriteSheetManager;
 
 // What the script functions of one level reach: the level's own objects,
-// and the world's ground, sound box, state of play and marks. The load-time code of
-// "init" and "hero" runs before the game starts: until then (started false)
-// the functions that need the game report the call and do nothing.
+// and the world's ground, sound box, state of play and marks. The load-time
+// code of "init" and "hero" runs before the game starts: until then
+// (started false) the functions that need the game report the call and do
+// nothing.
 struct SBindings {
     CSpriteSheetManager* sheets = nullptr;
     CSpriteManager* sprites = nullptr;
@@ -91,9 +92,9 @@ void require_sheet(lua_State* state, const char* name);
 bool debugging(lua_State* state);
 
 // The call asked for more of something than the engine keeps (sprites,
-// bullets, lasers, particles, marks): "FUNCTION: COUNT WHAT, the most
-// there may be; none made" as a warning at the script's place, and the
-// call does nothing.
+// bullets, lasers, particles): "FUNCTION: LIMIT WHAT, the most there may
+// be; none made" as a warning at the script's place; the caller makes
+// nothing.
 void refuse_past_limit(CCall& call, std::size_t limit, const std::string& what);
 
 } // namespace bind

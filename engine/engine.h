@@ -73,7 +73,8 @@ struct SRunTotals {
     int interrupted_by = 0;
     int stage = 0; // at the end of the run
     int difficulty = 0;
-    // The first STAGE_RUN_LIMIT.
+    // The stages played or watched to their end, the first
+    // STAGE_RUN_LIMIT of them.
     std::vector<SStageRun> stage_runs;
     static constexpr std::size_t STAGE_RUN_LIMIT = 10000;
     // The message of the fatal error that ended the run, or "".
