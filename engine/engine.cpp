@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "engine/platform.h"
 #include "engine/report.h"
 #include "engine/world.h"
@@ -76,9 +77,10 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
     overlay.shown = world.options.overlay;
-    // Headless runs are unseen and as fast as can be already.
-    skipping = !world.options.headless &&
-               (world.options.skip_frame > 0 || !world.options.skip_mark.empty());
+    // Headless runs are unseen and as fast as can be already; they still
+    // say when a replay ends before the skip's step or mark.
+    skip_open = world.options.skip_frame > 0 || !world.options.skip_mark.empty();
+    skipping = !world.options.headless && skip_open;
     world.sound.set_muted(skipping);
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
@@ -87,7 +89,7 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     totals.add_warnings(static_cast<long long>(hidden.size()), hidden);
     if (world.options.debug)
         for (const std::string& line : hidden)
-            game::log_line("warning: " + line + " (the archive's copy is read)");
+            game::log_line("warning: " + shown_name(line) + " (the archive's copy is read)");
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
@@ -115,7 +117,7 @@ CEngine::~CEngine() {
 }
 
 void CEngine::end_fatally(const std::string& message) {
-    totals.fatal = message;
+    totals.fatal = shortened(message, CScript::KEPT_LINE_LIMIT);
     world.input.close();
     std::string why;
     if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
@@ -193,7 +195,9 @@ int CEngine::loop() {
     std::string why;
     if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
         game::log_line("Could not write the report: " + why);
-    return totals.interrupted_by != 0 ? 128 + totals.interrupted_by : 0;
+    if (totals.interrupted_by != 0)
+        return 128 + totals.interrupted_by;
+    return skip_missed ? 1 : 0;
 }
 
 void CEngine::run_pass() {
@@ -244,19 +248,22 @@ void CEngine::run_pass() {
         totals.peak_bullets = std::max(totals.peak_bullets,
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
-            totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
+            totals.add_hash(totals.frames, state_hash(*world.level));
         if (session.take_replay_saved())
             end_stage_run("saved");
         if (session.has_request() || world.play.restart_requested) {
             act_on_requests();
             break;
         }
-        if (skipping && skip_reached()) {
-            skipping = false;
-            world.sound.set_muted(false);
-            if (world.options.debug)
-                game::log_line("skip: shown from step " + std::to_string(totals.frames));
-            break;
+        if (skip_open && skip_reached()) {
+            skip_open = false;
+            if (skipping) {
+                skipping = false;
+                world.sound.set_muted(false);
+                if (world.options.debug)
+                    game::log_line("skip: shown from step " + std::to_string(totals.frames));
+                break;
+            }
         }
     }
     // A skip whose stage ends first (a lost game) shows where it ended.
@@ -290,13 +297,27 @@ bool CEngine::skip_reached() const {
     return false;
 }
 
+void CEngine::miss_skip() {
+    skip_open = false;
+    skipping = false;
+    skip_missed = true;
+    const std::string target = world.options.skip_frame > 0
+                                   ? std::to_string(world.options.skip_frame)
+                                   : world.options.skip_mark;
+    const std::string message =
+        "--skip-to " + target + ": the replay ended at step " + std::to_string(totals.frames) +
+        (world.options.skip_frame > 0 ? ", before step " + target
+                                      : " without a step that made the mark " + target);
+    game::log_line("vexal: " + message);
+    totals.add_warnings(1, {message});
+}
+
 void CEngine::take_marks() {
-    for (const std::string& name : world.play.marks) {
+    for (const std::string& name : world.marks.take_new()) {
         totals.marks.emplace_back(totals.frames, name);
         if (world.options.debug)
             game::log_line("mark: " + name + " at step " + std::to_string(totals.frames));
     }
-    world.play.marks.clear();
 }
 
 void CEngine::check_run_end() {
@@ -320,6 +341,8 @@ void CEngine::check_run_end() {
                 screens.enter(SCREEN_REPLAY_END);
             world.input.stop_replay();
         } else {
+            if (skip_open)
+                miss_skip();
             game_state = STATE_QUIT;
         }
         return;
@@ -522,10 +545,33 @@ void CEngine::collect_totals() {
 
 void SRunTotals::add_warnings(long long count, const std::vector<std::string>& lines) {
     warning_count += count;
-    for (const std::string& line : lines)
+    for (const std::string& whole : lines) {
+        const std::string line = shortened(whole, CScript::KEPT_LINE_LIMIT);
         if (warnings.size() < CScript::KEPT_WARNINGS &&
             std::find(warnings.begin(), warnings.end(), line) == warnings.end())
             warnings.push_back(line);
+    }
+}
+
+void SRunTotals::add_hash(long long step, const std::string& digest) {
+    if (hash_trail.size() < HASH_TRAIL_LIMIT) {
+        hash_trail.emplace_back(step, digest);
+    } else if (!hash_trail_cut) {
+        hash_trail_cut = true;
+        add_warnings(1, {"hash_trail: a report keeps " + std::to_string(HASH_TRAIL_LIMIT) +
+                         " digests at most; those from step " + std::to_string(step) +
+                         " on are left out"});
+    }
+}
+
+void SRunTotals::add_stage_run(const SStageRun& run) {
+    if (stage_runs.size() < STAGE_RUN_LIMIT) {
+        stage_runs.push_back(run);
+    } else if (!stage_runs_cut) {
+        stage_runs_cut = true;
+        add_warnings(1, {"stage_runs: a report keeps " + std::to_string(STAGE_RUN_LIMIT) +
+                         " stage runs at most; later ones are left out"});
+    }
 }
 
 void CEngine::restart() {
@@ -543,8 +589,9 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
     world.sound.clear();
     // The level's start-up is an interval of the time guard of its own.
     begin_guard_interval(world.input.build_stops());
-    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
-                                           world.background, world.sound, world.play, &session);
+    world.level =
+        std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
+                                 world.background, world.sound, world.play, world.marks, &session);
     session.entered(stage, difficulty, watching);
     level_seed = seed;
     load_start_up();
@@ -565,7 +612,7 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_WATCH: {
         std::string error;
         if (!world.input.watch(session.requested_replay(), error)) {
-            game::log_line("Could not watch the replay: " + error);
+            game::log_line("Could not watch the replay: " + shown_name(error));
             return;
         }
         end_stage_run();
@@ -765,7 +812,7 @@ void CEngine::end_stage_run(const char* how) {
     run.how = how ? how : session.watching() ? "watched" : "played";
     run.frames = world.play.frame;
     run.state_hash = state_hash(*world.level);
-    totals.stage_runs.push_back(run);
+    totals.add_stage_run(run);
 }
 
 void CEngine::toggle_pause() {
@@ -842,7 +889,7 @@ void CEngine::tell_screen() {
         return;
     std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
     if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + screens.chosen_replay()->name);
+        lines.push_back("replay: " + shown_name(screens.chosen_replay()->name));
     if (screens.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + screens.name());
     const std::vector<SScreenEntry> entries = screens.entries();

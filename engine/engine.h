@@ -66,23 +66,36 @@ struct SRunTotals {
     int restarts = 0;
     std::uint32_t seed = 0;
     // The state_hash after every Nth step (--hash-every N): where two runs
-    // part.
+    // part; the first HASH_TRAIL_LIMIT of them.
     std::vector<std::pair<long long, std::string>> hash_trail;
+    static constexpr std::size_t HASH_TRAIL_LIMIT = 100000;
     // The signal that ended the run (SIGINT, SIGTERM), or 0.
     int interrupted_by = 0;
     int stage = 0; // at the end of the run
     int difficulty = 0;
+    // The stages played or watched to their end, the first
+    // STAGE_RUN_LIMIT of them.
     std::vector<SStageRun> stage_runs;
+    static constexpr std::size_t STAGE_RUN_LIMIT = 10000;
     // The message of the fatal error that ended the run, or "".
     std::string fatal;
     // Mistakes the run carried on past (the scripts' and the data set's),
     // and the first few of them, each after its place.
     long long warning_count = 0;
     std::vector<std::string> warnings;
-    // The marks the scripts made (engine_mark), with the world step of each.
+    // Whether a digest of the trail or a stage run was left out (one
+    // warning says so).
+    bool hash_trail_cut = false;
+    bool stage_runs_cut = false;
+    // The marks the scripts made (engine_mark), each name with the world
+    // step that first made it (at most CMarkBook::LIMIT).
     std::vector<std::pair<long long, std::string>> marks;
     // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
     void add_warnings(long long count, const std::vector<std::string>& lines);
+    // Keep a digest of the trail, and a stage run, up to their limits; the
+    // first one left out is a warning.
+    void add_hash(long long step, const std::string& digest);
+    void add_stage_run(const SStageRun& run);
 };
 
 class CEngine {
@@ -113,8 +126,9 @@ class CEngine {
     // at the difficulty.
     void new_game();
     // Starts a game and runs passes until the quit state, then writes the
-    // recording and the report; returns the process's exit status: 0, or
-    // 128 + the signal (SIGINT, SIGTERM) that ended the run.
+    // recording and the report; returns the process's exit status: 0; 1
+    // when a replay ended before the step or mark of --skip-to; or 128 +
+    // the signal (SIGINT, SIGTERM) that ended the run.
     int loop();
     // One pass of the main loop: events, a world step while playing, a
     // restart that was asked for, drawing, pacing, showing.
@@ -220,11 +234,15 @@ class CEngine {
     // closed, the report written with the message.
     void end_fatally(const std::string& message);
 
-    // Takes the marks of the step: into the totals, said with --debug, and
-    // the end of a skip to one of them.
+    // Takes the names the step marked first: into the totals, said with
+    // --debug.
     void take_marks();
     // Whether a --skip-to still plays unseen, and what the panel says of it.
     bool skip_reached() const;
+    // A replay has ended before the step or mark a --skip-to plays up to:
+    // said on the error stream and in the report, and the run ends with
+    // status 1.
+    void miss_skip();
 
     CWorld& world;
     CGameSession& session;
@@ -241,6 +259,10 @@ class CEngine {
     // The workbench: --skip-to playing unseen, time control and the debug
     // overlay (with --debug), which change nothing in the world.
     bool skipping = false;
+    // A --skip-to whose step or mark has not come yet (headless too), and
+    // one that a replay ended before.
+    bool skip_open = false;
+    bool skip_missed = false;
     CTimeControl time_control;
     CDebugOverlay overlay;
     bool fast_replay = false;

@@ -14,7 +14,7 @@ SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGu
 }
 
 CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
-               IGameServices* game)
+               CMarkBook& marks, IGameServices* game)
     : particles(setup.seed) {
     bindings.game = game;
     bindings.sheets = &sheets;
@@ -26,6 +26,7 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.background = &background;
     bindings.sound = &sound;
     bindings.play = &play;
+    bindings.marks = &marks;
     bindings.threads = &threads;
     script.set_debug(setup.debug);
     script.set_memory_limit(setup.memory_limit);

@@ -29,6 +29,7 @@ class CBoomBox;
 class IGameServices;
 struct SOptions;
 struct SPlayState;
+class CMarkBook;
 
 // How a level is set up: its seed, its host's diagnostics, memory and time
 // limit, and the guard that numbers its slices (the engine's, which
@@ -50,7 +51,7 @@ class CLevel {
     // The script functions of the level reach its own objects and these of
     // the world.
     CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
-           IGameServices* game = nullptr);
+           CMarkBook& marks, IGameServices* game = nullptr);
     CLevel(const CLevel&) = delete;
     CLevel& operator=(const CLevel&) = delete;
 

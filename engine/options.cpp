@@ -161,8 +161,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                 options.skip_mark = value;
                 options.skip_frame = -1;
             } else {
-                error = "--skip-to takes a world step from 1 or a mark's name (letters, digits, "
-                        "_ - .), not " +
+                error = "--skip-to takes a whole world step from 1 or a mark's name (letters, "
+                        "digits, _ - ., not a number), not " +
                         value;
                 return OPTIONS_BAD;
             }

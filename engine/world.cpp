@@ -41,5 +41,5 @@ CWorld::CWorld(const SOptions& given)
       session(options, kept, input, window, sound),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
-          background, sound, play, &session)),
+          background, sound, play, marks, &session)),
       engine(*this) {}

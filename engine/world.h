@@ -7,7 +7,7 @@
 // Built in this order: the options; the kept settings and scores; the run's
 // input (seed, recording or replay: a bad file ends the process before
 // anything starts); SDL and the signal handlers; the window (opened later);
-// the time guard; the state of play; the ground; the sound box; the game
+// the time guard; the state of play; the marks; the ground; the sound box; the game
 // session; the level (sheets, sprites, particles, bullets, script host),
 // whose bindings reach all of these before any script runs; the engine,
 // whose start-up runs "init" and "hero", opens the window and uploads the
@@ -26,6 +26,7 @@
 #include "engine/platform.h"
 #include "engine/run_input.h"
 #include "engine/window.h"
+#include "gameplay/mark_book.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
 #include "script/time_guard.h"
@@ -48,6 +49,8 @@ class CWorld {
     // across levels.
     CTimeGuard time_guard;
     SPlayState play;
+    // The names the scripts marked parts of the stages with, across levels.
+    CMarkBook marks;
     CBack background;
     CBoomBox sound;
     CGameSession session;

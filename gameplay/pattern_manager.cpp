@@ -48,11 +48,22 @@ int CPatternManager::load(const std::string& name, const std::string& text, std:
     const int known = find_pattern(name);
     if (known >= 0)
         return known;
+    if (patterns.size() >= MAX_PATTERNS) {
+        error =
+            std::to_string(MAX_PATTERNS) + " patterns are loaded already, the most there may be";
+        return -1;
+    }
+    if (pattern_bytes + text.size() > MAX_PATTERN_BYTES) {
+        error = "the patterns loaded would hold more than " +
+                std::to_string(MAX_PATTERN_BYTES >> 20) + " MiB of files, the most there may be";
+        return -1;
+    }
     std::shared_ptr<const bulletml::CPattern> pattern = bulletml::CPattern::parse(text, error);
     if (!pattern)
         return -1;
     patterns.push_back(std::move(pattern));
     names.push_back(name);
+    pattern_bytes += text.size();
     return static_cast<int>(patterns.size()) - 1;
 }
 
@@ -104,7 +115,7 @@ void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, fl
             break;
         bool ok = false;
         const unsigned id = bullets.create_bullet(proto, x, y, 0, 0, &ok);
-        if (!ok)
+        if (!ok || id == 0)
             break;
         bulletml::SMotion motion;
         motion.direction = shot.direction;

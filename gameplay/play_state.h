@@ -1,12 +1,9 @@
 // The state of play that the rules share across a frame: the frame counter,
 // god mode, the weapon lockdown, a restart asked for and the bombs. The
 // engine counts frames and god mode down and acts on the lockdown, the
-// restart, the bombs and the marks; the bullet pass spares the hero in god mode; the
+// restart and the bombs; the bullet pass spares the hero in god mode; the
 // script functions read and set them. A new game starts them afresh.
 #pragma once
-
-#include <string>
-#include <vector>
 
 struct SPlayState {
     int frame = 0;    // frames of play since the game started; stops at INT_MAX
@@ -16,7 +13,4 @@ struct SPlayState {
     int bombs = 0;           // bombs in stock (the hero script sets how many)
     int bomb_guard = 0;      // frames left of the last bomb's cover
     bool bomb_asked = false; // a script asked for a bomb (bomb_fire)
-    // The marks scripts made in this step (engine_mark), for the engine to
-    // take.
-    std::vector<std::string> marks;
 };

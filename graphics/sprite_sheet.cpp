@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "graphics/texture.h"
 #include "resources/data_stream.h"
 
@@ -21,7 +22,7 @@ std::size_t turned_limit = CSpriteSheet::TURNED_BYTES_LIMIT;
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = data_path(name);
     if (!load_texture(path.c_str(), texture, image)) {
-        game::log_line(std::string("could not load spritesheet ") + name);
+        game::log_line("could not load spritesheet " + shown_name(name));
         game::fatal_exit();
     }
     image_width = image->w;
@@ -37,7 +38,7 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     animations = read_description(path.c_str(), ok);
     if (!ok) {
         // Without its description a sheet has no grid to draw from.
-        game::log_line(std::string("could not load spritesheet ") + name);
+        game::log_line("could not load spritesheet " + shown_name(name));
         game::fatal_exit();
     }
 }
@@ -83,7 +84,7 @@ SAnimationTable CSpriteSheet::read_description(const char* path, bool& ok) {
     EDataRead read = read_data_file(path, DESCRIPTION_LIMIT, bytes);
     ok = read == DATA_READ;
     if (read == DATA_TOO_LARGE)
-        game::log_line(std::string(path) + " is larger than " + std::to_string(DESCRIPTION_LIMIT) +
+        game::log_line(shown_name(path) + " is larger than " + std::to_string(DESCRIPTION_LIMIT) +
                        " bytes; it is not read");
     if (!ok)
         return {};

@@ -2,6 +2,7 @@
 #include "resources/data_stream.h"
 
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "resources/data_root.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ int open_regular_file(zzip_char_t* name, int flags, ...) {
         const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
         if (!directory)
-            game::log_line(std::string(name) + " is not a regular file; it is not read");
+            game::log_line(shown_name(name) + " is not a regular file; it is not read");
         errno = directory ? EISDIR : EINVAL;
         return -1;
     }

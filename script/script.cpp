@@ -4,6 +4,7 @@
 #include "base/cpu_ticks.h"
 #include "base/log.h"
 #include "base/numbers.h"
+#include "base/shown_text.h"
 #include "resources/data_stream.h"
 #include "script/library_limits.h"
 
@@ -346,7 +347,8 @@ void CScript::failed_condition(lua_State* on, const std::string& text, lua_State
 
 bool CScript::keep_warning(const std::string& where, const std::string& message) {
     ++warning_count;
-    const std::string line = where.empty() ? message : where + " " + message;
+    const std::string line =
+        shortened(where.empty() ? message : where + " " + message, KEPT_LINE_LIMIT);
     if (warnings.size() < KEPT_WARNINGS &&
         std::find(warnings.begin(), warnings.end(), line) == warnings.end())
         warnings.push_back(line);
@@ -410,7 +412,9 @@ void CScript::report(const std::string& message, bool counted) {
     }
     tell_repeats();
     last_report = message;
-    game::log_line(message);
+    // What scripts put in an error or a warning (names, texts) reaches the
+    // terminal spelt out.
+    game::log_line(shown_line(message));
 }
 
 void CScript::tell_repeats() {

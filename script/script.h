@@ -141,11 +141,13 @@ class CScript {
     // A mistake in a script that the game carries on past (a thread that
     // starts nothing, a prototype on a sheet not loaded yet, a condition
     // that raised): counted, kept for the report after the script's place
-    // (the first KEPT_WARNINGS different ones), and told with debug on.
-    // warn takes the place from the script code running on `on`.
+    // (the first KEPT_WARNINGS different ones, each cut to KEPT_LINE_LIMIT
+    // bytes), and told with debug on. warn takes the place from the script
+    // code running on `on`.
     void warn(lua_State* on, const std::string& message);
     void warn_at(const std::string& place, const std::string& message);
     static constexpr std::size_t KEPT_WARNINGS = 20;
+    static constexpr std::size_t KEPT_LINE_LIMIT = 1000;
     long long get_warning_count() const { return warning_count; }
     const std::vector<std::string>& get_warnings() const { return warnings; }
     // "chunk:line:" of the innermost script code on `on`, from `level` out

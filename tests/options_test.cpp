@@ -99,11 +99,6 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         {{"--difficulty", "4"}, "--difficulty takes 1, 2 or 3, not 4"},
         {{"--report", ""}, "--report needs a file name"},
         {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
-        {{"--skip-to", "boss 3"},
-         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not "
-         "boss 3"},
-        {{"--skip-to", "0"},
-         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not 0"},
     };
     for (const auto& c : cases) {
         SOptions refused;
@@ -112,6 +107,42 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         EXPECT_EQ(reason, c.error);
     }
     EXPECT_NE(usage_text().find("--headless"), std::string::npos);
+}
+
+// --skip-to takes a whole world step or a mark's name; a value that reads
+// as a number of another kind would otherwise be taken for a mark that no
+// script can make, and the stage would play unseen to its end.
+TEST(Options, SkipToTakesAWholeStepOrAMarkAndRefusesOtherNumbers) {
+    struct {
+        const char* value;
+        long long frame;  // -1: not a step
+        const char* mark; // "": not a mark
+    } taken[] = {
+        {"1200", 1200, ""},           {"007", 7, ""},   {"+3", 3, ""},
+        {"boss3", -1, "boss3"},       {"e3", -1, "e3"}, {"inf", -1, "inf"},
+        {"wave-1.b", -1, "wave-1.b"}, {"-", -1, "-"},   {"1.2.3", -1, "1.2.3"},
+    };
+    for (const auto& c : taken) {
+        SOptions options;
+        std::string error;
+        ASSERT_EQ(parse_options({"--skip-to", c.value}, options, error), OPTIONS_RUN)
+            << c.value << ": " << error;
+        EXPECT_EQ(options.skip_frame, c.frame) << c.value;
+        EXPECT_EQ(options.skip_mark, c.mark) << c.value;
+    }
+    for (const char* value : {"-5", "1e3", "2.5", "5.", ".5", "+2.5", "0x10", "-1e-3", "0", "-0",
+                              "1000000000001", "boss 3", ""}) {
+        SOptions options;
+        std::string error;
+        EXPECT_EQ(parse_options({"--skip-to", value}, options, error), OPTIONS_BAD) << value;
+        if (*value != '\0') {
+            EXPECT_EQ(error, std::string("--skip-to takes a whole world step from 1 or a mark's "
+                                         "name (letters, digits, _ - ., not a number), not ") +
+                                 value);
+        }
+        EXPECT_EQ(options.skip_frame, -1) << value;
+        EXPECT_EQ(options.skip_mark, "") << value;
+    }
 }
 
 } // namespace
