@@ -85,7 +85,7 @@ TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
         SCOPED_TRACE(c.end);
         CTestWorld world;
         world.play_level(std::string(c.end) + " wait_time(100)", 1);
-        EXPECT_EQ(the::engine().screen(), c.screen);
+        EXPECT_STREQ(screen_row(the::engine().screen()).name, screen_row(c.screen).name);
         // Until the name is entered, nothing goes into the table either.
         EXPECT_TRUE(the::world().kept.scores.get(1, 2).empty());
         EXPECT_EQ(world.number("#scores_get(1, 2)"), 0);
@@ -140,7 +140,7 @@ TEST(GameFunctions, SavedReplaysAreListedAndChosenNewestFirst) {
     std::vector<std::string> chosen;
     for (int pass = 0; pass < 10 && chosen.empty(); ++pass)
         chosen = said_in_pass(world, "replay: ");
-    ASSERT_EQ(the::engine().screen(), SCREEN_REPLAYS);
+    ASSERT_STREQ(screen_row(the::engine().screen()).name, "REPLAYS");
     for (int down = 0; down < 2; ++down) {
         world.press(SDLK_DOWN);
         world.release(SDLK_DOWN);
