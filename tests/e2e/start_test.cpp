@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -60,8 +61,12 @@ TEST(StartUp, FiftyWindowedStartsOnABusyMachineOpenFiftyWindows) {
     const std::string text = read_text(told);
     const std::string display = ":" + text.substr(0, text.find('\n'));
     std::vector<pid_t> load;
-    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    for (long k = 0; k < 2 * cores; ++k)
+    // Twice as many busy loops as the cores this process may run on.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int cores =
+        sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 2;
+    for (int k = 0; k < 2 * cores; ++k)
         load.push_back(start("while :; do :; done"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int opened = 0;
