@@ -222,6 +222,33 @@ TEST(Workbench, ASkipPastTheEndOfItsReplaySaysSoAndEndsWithStatusOne) {
     }
 }
 
+// The overlay only reads: the run with it shown from the start, or shown
+// and hidden with F3 along the way, ends with the state digest of the run
+// without it.
+TEST(Workbench, TheOverlayLeavesTheWorldAsItWas) {
+    auto digest = [](bool shown, bool toggled) {
+        SOptions options;
+        options.seeded = true;
+        options.seed = 9;
+        options.debug = true;
+        options.overlay = shown;
+        CTestWorld world(true, {}, options);
+        world.play_level(INPUT_LEVEL, 0);
+        for (int part = 0; part < 5; ++part) {
+            if (toggled) {
+                world.press(SDLK_F3);
+                world.release(SDLK_F3);
+            }
+            drive(world, 45);
+        }
+        EXPECT_GT(the::bullets().made_count(), 20u);
+        return state_hash(the::level());
+    };
+    const std::string plain = digest(false, false);
+    EXPECT_EQ(digest(true, false), plain);
+    EXPECT_EQ(digest(false, true), plain);
+}
+
 TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
     CTestWorld world(true, {{"init", "init_runs = (init_runs or 0) + 1"}});
     world.play_level(

@@ -333,6 +333,53 @@ wait_time(100)
     EXPECT_EQ(the::play().god_mode, 1);
 }
 
+// Extra with a bomb in stock: one bomb less, the bullets within BOMB_RADIUS
+// of the ship gone (those beyond stay), hero_bomb told, and the ship covered
+// for BOMB_FRAMES steps, in which neither Extra nor bomb_fire sets off
+// another or spends one; the first press after the cover does, and an empty
+// stock sets off nothing.
+TEST_F(EngineTest, ABombSpendsOneOfItsStockAndNoneWhileItsCoverLasts) {
+    lua("function hero_bomb() rec('bomb') end bomb_set_stock(2)");
+    const unsigned proto =
+        static_cast<unsigned>(the::bullets().create_proto("bullet.png", 0, 0, 1.0f));
+    auto bullet_at = [&](float x, float y) { the::bullets().create_bullet(proto, x, y, 0, 0); };
+    bullet_at(160, 100); // 60 from the ship
+    bullet_at(100, 225); // 125
+    bullet_at(240, 100); // 140
+    bullet_at(100, 350); // 250
+    auto pass = [&](bool extra) {
+        if (extra)
+            push_key(SDLK_LCTRL), push_key(SDLK_LCTRL, false);
+        engine->run_pass();
+    };
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 1);
+    EXPECT_EQ(take_calls(), "bomb");
+    EXPECT_EQ(the::bullets().count(), 2u);
+    EXPECT_EQ(the::play().god_mode, CEngine::BOMB_FRAMES - 1);
+
+    // Within the cover: Extra in its second step, bomb_fire in its last.
+    bullet_at(130, 130);
+    pass(true);
+    for (int step = 3; step < CEngine::BOMB_FRAMES; ++step)
+        pass(false);
+    lua("bomb_fire()");
+    pass(false);
+    EXPECT_EQ(the::play().bombs, 1);
+    EXPECT_EQ(take_calls(), "");
+    EXPECT_EQ(the::bullets().count(), 3u);
+
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 0);
+    EXPECT_EQ(take_calls(), "bomb");
+    EXPECT_EQ(the::bullets().count(), 2u);
+    for (int step = 0; step < CEngine::BOMB_FRAMES; ++step)
+        pass(false);
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 0);
+    EXPECT_EQ(take_calls(), "");
+}
+
 } // namespace
 
 // The pause menu: cancel resumes; RESTART STAGE starts the stage again after

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -121,6 +122,18 @@ class CMenuGame {
     // Waits until the error stream holds the line times times.
     bool wait_for(const std::string& line, int times = 1) {
         return wait_until([&] { return count(line) >= times; }, std::chrono::seconds(20));
+    }
+
+    // The rest of the last line of the error stream that starts with
+    // prefix, once there are times such lines ("" until then).
+    std::string last_said(const std::string& prefix, int times = 1) const {
+        std::istringstream log(game.error_output());
+        std::string last;
+        int found = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind(prefix, 0) == 0)
+                last = line.substr(prefix.size()), ++found;
+        return found >= times ? last : "";
     }
 
     // Taps each key, a few frames apart (one menu key a frame).
@@ -438,9 +451,13 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
     run.keys({"Down", "Down", "Down", "z"});
-    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_11-00-00_stage1_normal.vxr"));
+    // Whichever the chooser shows first is said at once: a wrong order
+    // fails here, not after a wait for a line that never comes.
+    ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ").empty(); }));
+    ASSERT_EQ(run.last_said("replay: "), "2027-01-01_11-00-00_stage1_normal.vxr");
     run.keys({"Down"});
-    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr"));
+    ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ", 2).empty(); }));
+    ASSERT_EQ(run.last_said("replay: ", 2), "2027-01-01_10-00-00_stage1_normal.vxr");
     run.keys({"z", "Down"});
     ASSERT_TRUE(run.wait_for("chosen: DELETE"));
     run.keys({"z"});
@@ -464,7 +481,10 @@ TEST(Screens, ABombClearsTheBulletsRoundTheShip) {
     ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(42, 3); }))
         << state_of(dir).first << " " << state_of(dir).second;
     run.keys({"Control_L"});
-    ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(6, 2); }))
+    // The step of the bomb changes both at once: whatever the first change
+    // is, it is checked as soon as it shows.
+    ASSERT_TRUE(wait_until([&] { return state_of(dir) != std::make_pair(42, 3); }));
+    EXPECT_EQ(state_of(dir), std::make_pair(6, 2))
         << state_of(dir).first << " " << state_of(dir).second;
     run.screenshot("bomb");
     EXPECT_EQ(run.quit(), 0);
