@@ -180,13 +180,13 @@ int CEngine::loop() {
         }
     }
     end_stage_run();
-    // What drawing turned bullets as points cost in textures, for an
+    // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
-    if (world.options.debug && CSpriteSheet::turned_bytes() > 0)
-        game::log_line(
-            "turned cells: " + std::to_string((CSpriteSheet::turned_bytes() + 1023) / 1024) +
-            " KiB of at most " + std::to_string(CSpriteSheet::turned_bytes_limit() / 1024) +
-            " KiB");
+    if (world.options.debug && CSpriteSheet::copies_bytes() > 0)
+        game::log_line("cell copies: " +
+                       std::to_string((CSpriteSheet::copies_bytes() + 1023) / 1024) + " KiB in " +
+                       std::to_string(CSpriteSheet::copies_textures()) + " textures, of at most " +
+                       std::to_string(CSpriteSheet::copies_limit() / 1024) + " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     if (!world.options.report.empty() && !write_report(world.options.report, report()))
