@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,3 +24,26 @@ EPlainRead read_plain_file(const std::string& path, std::size_t limit, std::stri
 // that nobody reads is refused rather than waited for. Null with error
 // naming the file when it cannot be opened.
 std::FILE* open_for_writing(const std::string& path, std::string& error);
+
+// A regular file opened for reading parts of it (its header, its end)
+// without reading it whole, opened as read_plain_file opens one.
+class CPlainReader {
+  public:
+    CPlainReader() = default;
+    ~CPlainReader();
+    CPlainReader(const CPlainReader&) = delete;
+    CPlainReader& operator=(const CPlainReader&) = delete;
+
+    // On PLAIN_FAILED error names the file and says why.
+    EPlainRead open(const std::string& path, std::string& error);
+    // The file's size when it was opened.
+    std::uint64_t size() const { return file_size; }
+    // Up to length bytes from offset (fewer at the file's end); false with
+    // error set when the file is not open or cannot be read.
+    bool read_at(std::uint64_t offset, std::size_t length, std::string& bytes, std::string& error);
+
+  private:
+    int fd = -1;
+    std::uint64_t file_size = 0;
+    std::string path;
+};
