@@ -262,6 +262,9 @@ void CEngine::run_pass() {
         skipping = false;
         world.sound.set_muted(false);
     }
+    // Before the chooser is drawn, in the pass that opened it too.
+    if (screens.screen() == SCREEN_REPLAYS)
+        read_replay_listings();
     // The frame is drawn, then the pacer waits, then the frame is shown:
     // drawing takes more or less time from frame to frame, and showing it
     // only at the pacer's deadline puts frames on screen at even intervals.
@@ -666,6 +669,15 @@ void CEngine::still_pass() {
     act(screens.take(pass.key, pass.typed));
 }
 
+void CEngine::read_replay_listings() {
+    const auto start = std::chrono::steady_clock::now();
+    while (SReplayListing* listing = screens.unread_replay()) {
+        session.read_listing(*listing);
+        if (std::chrono::steady_clock::now() - start >= LISTING_TIME)
+            return;
+    }
+}
+
 void CEngine::act(EScreenAction action) {
     std::string error;
     switch (action) {
@@ -840,7 +852,8 @@ void CEngine::tell_screen() {
         return;
     std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
     if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + screens.chosen_replay()->name);
+        lines.push_back("replay: " + screens.chosen_replay()->name + " " +
+                        replay_details(*screens.chosen_replay()));
     if (screens.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + screens.name());
     const std::vector<SScreenEntry> entries = screens.entries();
