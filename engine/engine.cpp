@@ -182,7 +182,7 @@ int CEngine::loop() {
     end_stage_run();
     // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
-    if (world.options.debug && CSpriteSheet::copies_bytes() > 0)
+    if (world.options.debug && CSpriteSheet::copies_textures() > 0)
         game::log_line("cell copies: " +
                        std::to_string((CSpriteSheet::copies_bytes() + 1023) / 1024) + " KiB in " +
                        std::to_string(CSpriteSheet::copies_textures()) + " textures, of at most " +
