@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -90,11 +90,14 @@ TEST(CellCopies, ThousandsOfCellsTurnedAtEveryAngleStayWithinAFewHundredMiB) {
     EXPECT_EQ(game.wait_exit(), 0) << game.error_output();
     // The copies did reach their limit: the level asked for more than it
     // holds.
-    std::smatch line;
     const std::string errors = game.error_output();
-    ASSERT_TRUE(std::regex_search(
-        errors, line,
-        std::regex(R"(cell copies: (\d+) KiB in (\d+) textures, of at most (\d+) KiB)")))
+    const size_t at = errors.find("cell copies: ");
+    ASSERT_NE(at, std::string::npos) << errors;
+    long held = 0, textures = 0, limit = 0;
+    ASSERT_EQ(std::sscanf(errors.c_str() + at,
+                          "cell copies: %ld KiB in %ld textures, of at most %ld KiB", &held,
+                          &textures, &limit),
+              3)
         << errors;
-    EXPECT_GE(std::stol(line[1]), std::stol(line[3]) * 9 / 10) << line[0];
+    EXPECT_GE(held, limit * 9 / 10) << errors.substr(at);
 }
