@@ -1,8 +1,10 @@
 // What the copies of cells that point sprites show can take in the real
 // game: a level that turns thousands of different one-texel cells to every
 // angle of theirs, plain and mirrored, at every fineness, in a window. The
-// copies stop at their limit, so the process stays within a few hundred MiB
-// however many cells and angles the sheet offers.
+// copies stop at their limit, so the game stays within a few hundred MiB of
+// the same level drawn from no copy, however many cells and angles the
+// sheet offers (compared so, the figure holds in the sanitizer build too,
+// whose allocator takes several times the memory).
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,12 +27,16 @@ namespace {
 // the next of the 393,216 pictures of that sheet (4,096 cells, plain and
 // mirrored, at scales 1 to 3, at each of the 16 angles of a three-texel
 // square), all of them within about two seconds. Each sprite lies wholly
-// inside the field, so it is a point sprite when its copy can be made.
+// inside the field, so it is a point sprite when its copy can be made;
+// with as_quads set, each has a halo and is drawn as quads, from no copy.
 const char* const SPECKS_LEVEL = R"(
 spritesheet_load("specks.png")
 local count = 3000
 local shown = {}
-for k = 1, count do shown[k] = sprite_create("specks.png", LAYER_ENEMY) end
+for k = 1, count do
+    shown[k] = sprite_create("specks.png", LAYER_ENEMY)
+    if as_quads then sprite_set_blur(shown[k], 1) end
+end
 local n = 0
 while true do
     for k = 1, count do
@@ -58,12 +65,15 @@ long status_kib(pid_t pid, const std::string& field) {
     return -1;
 }
 
-} // namespace
+// The highest resident size of the game playing the level for four
+// seconds in a window (less once it is past stop_kib), and what it wrote
+// to its error stream.
+struct SPlayed {
+    long peak_kib = 0;
+    std::string errors;
+};
 
-// Before the copies were counted as the textures they are, the same level
-// took more than a GiB within seconds while the copies' count said they
-// were within their limit.
-TEST(CellCopies, ThousandsOfCellsTurnedAtEveryAngleStayWithinAFewHundredMiB) {
+SPlayed play(const std::string& prefix, long stop_kib) {
     CTempDir dir;
     CDataSet data;
     assets::SImage specks(64, 64);
@@ -71,26 +81,44 @@ TEST(CellCopies, ThousandsOfCellsTurnedAtEveryAngleStayWithinAFewHundredMiB) {
         for (int x = 0; x < 64; ++x)
             specks.set(x, y, static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 200, 255);
     data.set_sheet("specks.png", specks, "1x1;\n");
-    data.set_script("level1", SPECKS_LEVEL);
+    data.set_script("level1", prefix + SPECKS_LEVEL);
     data.write_directory(dir.path());
     CGameProcess game(dir.path(), {}, {"--debug", "--stage", "1"});
-    ASSERT_TRUE(game.find_window()) << game.error_output();
+    SPlayed played;
+    if (!game.find_window()) {
+        ADD_FAILURE() << "no window: " << game.error_output();
+        return played;
+    }
     // Long enough for every picture of the sheet to be asked for once or
     // twice (131 frames); the copies reach their limit in the first few.
-    const long bound_kib = 300 * 1024;
-    long peak_kib = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (std::chrono::steady_clock::now() < until && peak_kib <= bound_kib) {
+    while (std::chrono::steady_clock::now() < until && played.peak_kib <= stop_kib) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        peak_kib = std::max(peak_kib, status_kib(game.pid(), "VmHWM"));
+        played.peak_kib = std::max(played.peak_kib, status_kib(game.pid(), "VmHWM"));
     }
-    EXPECT_LE(peak_kib, bound_kib);
-    ASSERT_TRUE(game.running()) << game.error_output();
+    EXPECT_TRUE(game.running()) << game.error_output();
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0) << game.error_output();
+    played.errors = game.error_output();
+    return played;
+}
+
+} // namespace
+
+// Against the same level drawn as quads (no copy made), the game grows by
+// less than 256 MiB, with the copies at their limit. Before the copies were
+// counted as the textures they are, it grew by more than a GiB within
+// seconds while the copies' count said they were within their limit.
+TEST(CellCopies, ThousandsOfCellsTurnedAtEveryAngleStayWithinAFewHundredMiB) {
+    const long bound_kib = 256 * 1024;
+    const SPlayed quads = play("as_quads = true\n", LONG_MAX);
+    EXPECT_EQ(quads.errors.find("cell copies: "), std::string::npos) << quads.errors;
+    const SPlayed points = play("", quads.peak_kib + bound_kib);
+    EXPECT_LE(points.peak_kib - quads.peak_kib, bound_kib)
+        << points.peak_kib << " KiB against " << quads.peak_kib << " KiB drawn as quads";
     // The copies did reach their limit: the level asked for more than it
     // holds.
-    const std::string errors = game.error_output();
+    const std::string& errors = points.errors;
     const size_t at = errors.find("cell copies: ");
     ASSERT_NE(at, std::string::npos) << errors;
     long held = 0, textures = 0, limit = 0;
