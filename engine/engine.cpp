@@ -183,13 +183,13 @@ int CEngine::loop() {
         }
     }
     end_stage_run();
-    // What drawing turned bullets as points cost in textures, for an
+    // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
-    if (world.options.debug && CSpriteSheet::turned_bytes() > 0)
-        game::log_line(
-            "turned cells: " + std::to_string((CSpriteSheet::turned_bytes() + 1023) / 1024) +
-            " KiB of at most " + std::to_string(CSpriteSheet::turned_bytes_limit() / 1024) +
-            " KiB");
+    if (world.options.debug && CSpriteSheet::copies_textures() > 0)
+        game::log_line("cell copies: " +
+                       std::to_string((CSpriteSheet::copies_bytes() + 1023) / 1024) + " KiB in " +
+                       std::to_string(CSpriteSheet::copies_textures()) + " textures, of at most " +
+                       std::to_string(CSpriteSheet::copies_limit() / 1024) + " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     std::string why;
@@ -271,6 +271,9 @@ void CEngine::run_pass() {
         skipping = false;
         world.sound.set_muted(false);
     }
+    // Before the chooser is drawn, in the pass that opened it too.
+    if (screens.screen() == SCREEN_REPLAYS)
+        read_replay_listings();
     // The frame is drawn, then the pacer waits, then the frame is shown:
     // drawing takes more or less time from frame to frame, and showing it
     // only at the pacer's deadline puts frames on screen at even intervals.
@@ -715,6 +718,15 @@ void CEngine::still_pass() {
     act(screens.take(pass.key, pass.typed));
 }
 
+void CEngine::read_replay_listings() {
+    const auto start = std::chrono::steady_clock::now();
+    while (SReplayListing* listing = screens.unread_replay()) {
+        session.read_listing(*listing);
+        if (std::chrono::steady_clock::now() - start >= LISTING_TIME)
+            return;
+    }
+}
+
 void CEngine::act(EScreenAction action) {
     std::string error;
     switch (action) {
@@ -889,7 +901,8 @@ void CEngine::tell_screen() {
         return;
     std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
     if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + shown_name(screens.chosen_replay()->name));
+        lines.push_back("replay: " + shown_name(screens.chosen_replay()->name) + " " +
+                        replay_details(*screens.chosen_replay()));
     if (screens.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + screens.name());
     const std::vector<SScreenEntry> entries = screens.entries();

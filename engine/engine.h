@@ -194,6 +194,11 @@ class CEngine {
     // A pass of a screen under which the world stands still: its menu key
     // (recorded, or replayed), and what it chose, done.
     void still_pass();
+    // The replay chooser reads its replays' headers and ends for at most
+    // LISTING_TIME a pass (one at least), those shown first: a folder of
+    // large replays never stalls a frame.
+    void read_replay_listings();
+    static constexpr std::chrono::milliseconds LISTING_TIME{4};
     void act(EScreenAction action);
     // The end of a stage: the name entry for a new high score, or the menu.
     void end_of_stage();
@@ -208,7 +213,7 @@ class CEngine {
     std::vector<std::string> workbench_lines() const;
     // With --debug, the engine's screens say where they are, as the title
     // script's do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay:
-    // NAME", "name: ACE".
+    // NAME S1 NORMAL 12345 0:42", "name: ACE".
     void tell_screen();
     // Runs "init" and "hero", takes the font and makes the two fps labels;
     // at start-up and at every restart.

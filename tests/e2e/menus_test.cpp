@@ -6,7 +6,8 @@
 // menu, the name and the score on the title after a restart; a lost game
 // that stands still, refuses Pause and plays again; the pause menu over a
 // stage started with --stage, whose QUIT TO TITLE reaches the title; the
-// chooser deleting a replay; and a bomb. The shipped scripts play, with
+// chooser deleting a replay, and answering at once over a folder of large
+// replays; and a bomb. The shipped scripts play, with
 // stages of a few seconds.
 //
 // The title script and the engine log their screens under --debug
@@ -16,6 +17,7 @@
 // VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied
 // there (the README's pictures of the menus).
 #include "engine/scores.h"
+#include "input/recording.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -467,6 +470,63 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     const int drawn = run.count("screen: MAIN");
     run.keys({"x"});
     ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// A folder of 101 large replays (16 MiB each, seven hours of play): the
+// chooser opens, moves, deletes and goes back within a second each time,
+// reading of each replay only its header and its end, a few a frame (the
+// newest and the last listed show their stage and score soon after), and
+// lists the 100 newest.
+TEST(Screens, TheReplayChooserAnswersAtOnceOverAHundredLargeReplays) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    const std::string folder = dir.file("share/vexal/replays");
+    fs::create_directories(folder);
+    auto name_of = [](int k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "2027-01-01_%02d-%02d-00_stage1_normal.vxr", 10 + k / 60,
+                      k % 60);
+        return std::string(name);
+    };
+    const std::vector<unsigned char> header = recording_header(SRecordingInfo{});
+    const std::streamoff steps = ((16 << 20) - 40) / 11 - 1;
+    for (int k = 0; k <= 100; ++k) {
+        // The steps between the header and the stage's end are a hole of
+        // zeros: still steps, as the file holds them, and no disk taken.
+        std::vector<unsigned char> end;
+        append_stage_end(end, 1000 + k);
+        std::ofstream out(folder + "/" + name_of(k), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), 40);
+        out.seekp(40 + steps * 11);
+        out.write(reinterpret_cast<const char*>(end.data()), 11);
+        ASSERT_TRUE(out.good());
+    }
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "Down", "Down"});
+    auto answers = [&](const std::string& key, const std::string& line) {
+        const int before = run.count(line);
+        run.game.key(key);
+        return wait_until([&] { return run.count(line) > before; }, milliseconds(1000));
+    };
+    ASSERT_TRUE(answers("z", "screen: REPLAYS")) << run.game.error_output();
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " S1 NORMAL    1100"));
+    // Up from the newest wraps to the last listed: the 100th newest.
+    ASSERT_TRUE(answers("Up", "replay: " + name_of(1)));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " S1 NORMAL    1001"));
+    ASSERT_TRUE(answers("Down", "replay: " + name_of(100)));
+    ASSERT_TRUE(answers("Down", "replay: " + name_of(99)));
+    ASSERT_TRUE(answers("z", "chosen: WATCH"));
+    ASSERT_TRUE(answers("Down", "chosen: DELETE"));
+    // Deleted, the list goes on at the same place: the next older one.
+    ASSERT_TRUE(answers("z", "replay: " + name_of(98)));
+    EXPECT_FALSE(fs::exists(folder + "/" + name_of(99)));
+    const int drawn = run.count("screen: MAIN");
+    ASSERT_TRUE(answers("x", "screen: MAIN"));
+    EXPECT_EQ(run.count("screen: MAIN"), drawn + 1);
+    EXPECT_EQ(run.count(name_of(0)), 0);
     EXPECT_EQ(run.quit(), 0);
 }
 
