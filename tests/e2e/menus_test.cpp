@@ -457,10 +457,15 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     // Whichever the chooser shows first is said at once: a wrong order
     // fails here, not after a wait for a line that never comes.
     ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ").empty(); }));
-    ASSERT_EQ(run.last_said("replay: "), "2027-01-01_11-00-00_stage1_normal.vxr");
+    // The line names the replay, then what the chooser shows of it.
+    auto named = [&](int times) {
+        const std::string said = run.last_said("replay: ", times);
+        return said.substr(0, said.find(' '));
+    };
+    ASSERT_EQ(named(1), "2027-01-01_11-00-00_stage1_normal.vxr");
     run.keys({"Down"});
     ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ", 2).empty(); }));
-    ASSERT_EQ(run.last_said("replay: ", 2), "2027-01-01_10-00-00_stage1_normal.vxr");
+    ASSERT_EQ(named(2), "2027-01-01_10-00-00_stage1_normal.vxr");
     run.keys({"z", "Down"});
     ASSERT_TRUE(run.wait_for("chosen: DELETE"));
     run.keys({"z"});
