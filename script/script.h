@@ -27,7 +27,8 @@
 //    time is stopped too. Each slice pays only for its own time, and a
 //    stopped or descheduled process spends none. Where such a stop lands
 //    depends on the machine, so it is kept (script/time_guard.h): a replay
-//    stops the same slice at the same count;
+//    stops the same slice at the same count, and a recorded stop never
+//    takes a slice out from under the clock;
 //  - Lua's memory has a cap: past it an allocation fails as Lua expects,
 //    with "not enough memory" for the script that asked, while the host's
 //    own work outside any script draws on a reserve above the cap and so
@@ -216,8 +217,8 @@ class CScript {
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     // Whether the running slice is to stop for its time here: at the
-    // recorded place while replaying, else when its processor time is up
-    // (which is then noted as a stop).
+    // recorded place while replaying, or when its processor time is up
+    // (which is then noted as a stop), recorded place or not.
     bool time_is_up();
     // Raises the error of the stop under way on `on`.
     [[noreturn]] void raise_stop(lua_State* on);

@@ -6,9 +6,11 @@
 #include "engine/report.h"
 #include "script/script.h"
 #include "script/script_threads.h"
+#include "script/time_guard.h"
 #include "support/world_fixture.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -61,6 +63,63 @@ TEST(ScriptGuards, TimeSpentWaitingIsNotComputing) {
     EXPECT_EQ(world.text("slept"), "true");
     EXPECT_EQ(world.text("thread_slept"), "true");
     EXPECT_EQ(the::script().get_error_count(), 0);
+}
+
+// While a recording plays, a slice with a recorded stop stops there; one
+// whose recorded stop it never meets (it runs past the count, or returns
+// first) is still under the clock, and the replay has parted from its
+// recording, as it has when the clock stops a slice the recording did not
+// (at ten times the limit while the replay still follows it). Every stop
+// made is kept for a recording made meanwhile, the replayed one as it was
+// recorded. Counts are those of the count hook: multiples of 1,000 here.
+TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
+    // Few instructions and much time, so that the clock, not the budget,
+    // stops it.
+    const char* const LOOP = "while true do local s = string.rep('ab', 2e5) end";
+    const SGuardStop MET{1, 1000, 0};
+    struct SCase {
+        const char* name;
+        const char* code;
+        bool replaying;
+        std::vector<SGuardStop> recorded;
+        bool stopped, parted;
+    } const cases[] = {
+        {"met", LOOP, true, {MET}, true, false},
+        {"passed", LOOP, true, {{1, 1001, 0}}, true, true},
+        {"returned first", "return 1", true, {MET}, false, true},
+        {"another slice's", LOOP, true, {{2, 1000, 0}}, true, true},
+        {"not replaying", LOOP, false, {}, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript host;
+        CTimeGuard guard;
+        host.set_time_guard(guard);
+        host.set_time_limit(0.05);
+        // Far more than the clock lets the loop run (a guard that let it
+        // run on fails here, not after minutes).
+        host.set_instruction_budget(200000);
+        guard.set_replaying(c.replaying);
+        guard.begin_interval(c.recorded);
+        lua_State* on = host.get_call_state();
+        ASSERT_EQ(luaL_loadstring(on, c.code), 0);
+        const int status = host.protected_call(on, 0, 0);
+        const std::string error = status != 0 && lua_isstring(on, -1) ? lua_tostring(on, -1) : "";
+        EXPECT_EQ(status != 0, c.stopped) << error;
+        if (c.stopped) {
+            EXPECT_NE(error.find("ran for more than 0.05"), std::string::npos) << error;
+        }
+        EXPECT_EQ(guard.stop_count(), c.stopped ? 1 : 0);
+        const std::vector<SGuardStop> kept = guard.take_stops();
+        ASSERT_EQ(kept.size(), c.stopped ? 1u : 0u);
+        if (c.stopped) {
+            EXPECT_EQ(kept[0].slice, 1u);
+            EXPECT_EQ(kept[0] == MET, c.replaying && !c.parted);
+        }
+        EXPECT_EQ(guard.has_parted(), c.parted);
+        EXPECT_EQ(guard.take_parting(), c.parted);
+        EXPECT_FALSE(guard.take_parting());
+    }
 }
 
 // The count hook never comes later than the budget's end, and no hook
