@@ -53,16 +53,23 @@ TEST(ScriptGuards, ASliceStoppedForItsTimeLeavesTheOtherSlicesOfTheStepAlone) {
 }
 
 // Wall time that passes while the slice does not compute (a child process
-// that sleeps here; a stopped or descheduled game alike) counts nothing.
+// that sleeps here; a stopped or descheduled game alike) counts nothing:
+// the slice that slept then computes past a count hook and calls a guarded
+// library function, both of which look at the clock, and goes on. A guard
+// on the wall clock would stop each of them there.
 TEST(ScriptGuards, TimeSpentWaitingIsNotComputing) {
     CTestWorld world;
     the::script().set_time_limit(0.1);
-    world.play_level("os.execute('sleep 0.4') slept = true wait_time(1) "
-                     "thread_start(function() os.execute('sleep 0.4') thread_slept = true end, '')",
+    const std::string after = " for i = 1, 5000 do end string.len('x') ";
+    world.play_level("os.execute('sleep 0.4')" + after +
+                         "slept = true wait_time(1) "
+                         "thread_start(function() os.execute('sleep 0.4')" +
+                         after + "thread_slept = true end, '')",
                      3);
     EXPECT_EQ(world.text("slept"), "true");
     EXPECT_EQ(world.text("thread_slept"), "true");
     EXPECT_EQ(the::script().get_error_count(), 0);
+    EXPECT_EQ(the::script().get_time_guard().stop_count(), 0);
 }
 
 // While a recording plays, a slice with a recorded stop stops there; one
@@ -149,20 +156,31 @@ TEST(ScriptGuards, TheBudgetStopsASliceAtTheSameInstructionInEveryRun) {
 }
 
 // The stop comes at the budget's end exactly, whatever the remainder of the
-// hook's interval of 1,000 instructions.
+// hook's interval of 1,000 instructions: a loop of three instructions sets
+// its counter once more for every three instructions more of budget, below
+// the interval, across it and above it. (A first hook that came at the
+// interval instead of what is left of the budget would stop every budget
+// under 1,000 at the same place.)
 TEST(ScriptGuards, TheHookComesExactlyAtTheBudgetsEnd) {
-    for (int budget : {999, 1000, 1001, 2500}) {
+    auto reached = [](int budget) {
+        CScript host;
+        host.set_instruction_budget(budget);
+        lua_State* on = host.get_call_state();
+        // One instruction to start, then add, set global, jump.
+        EXPECT_EQ(luaL_loadstring(on, "local n = 0 while true do n = n + 1 reached = n end"), 0);
+        EXPECT_NE(host.protected_call(on, 0, 0), 0);
+        lua_pop(on, 1);
+        lua_getglobal(on, "reached");
+        const double value = lua_isnumber(on, -1) ? lua_tonumber(on, -1) : 0;
+        lua_pop(on, 1);
+        return value;
+    };
+    for (int budget : {1, 2, 100, 500, 996, 997, 998, 999, 1000, 1001, 1997, 2500}) {
         SCOPED_TRACE(budget);
-        CTestWorld world;
-        the::script().set_instruction_budget(budget);
-        world.play_level("thread_start(function() wait_time(1) local n = 0 "
-                         "while true do n = n + 1 reached = n end end, '')",
-                         2);
-        // Three instructions an iteration (add, set global, jump) after the
-        // few that start the slice.
-        const double reached = world.number("reached");
-        EXPECT_GE(reached, (budget - 10) / 3);
-        EXPECT_LE(reached, budget / 3 + 1);
+        const double at = reached(budget);
+        EXPECT_EQ(reached(budget + 3), at + 1);
+        EXPECT_GE(at, (budget - 4) / 3);
+        EXPECT_LE(at, budget / 3);
     }
 }
 
