@@ -243,14 +243,20 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
     if (debug && read == DATA_MISSING)
         game::log_line("script " + name + ": " + path +
                        " is neither in vexal/ nor in vexal.dat; it runs as nothing");
-    SReaderState load{&bytes};
-    // Parsing allocates as the script's text asks: it counts as script work
-    // against the memory limit.
-    enter(on, instruction_budget);
-    int status = lua_load(on, whole_chunk, &load, name.c_str());
-    leave();
+    const int status = load_buffer(on, bytes, name);
     if (status != 0)
         script_error(on, ("loading script " + name).c_str(), true, false);
+    return status;
+}
+
+int CScript::load_buffer(lua_State* on, const std::string& bytes, const std::string& chunk_name) {
+    SReaderState load{&bytes};
+    // Parsing, and reading a precompiled chunk, allocate as the file asks
+    // (a chunk may declare millions of constants): it counts as script
+    // work against the memory limit.
+    enter(on, instruction_budget);
+    const int status = lua_load(on, whole_chunk, &load, chunk_name.c_str());
+    leave();
     return status;
 }
 

@@ -96,6 +96,11 @@ class CScript {
     // empty chunk (reported with debug on), a file past SCRIPT_LIMIT fails
     // to load (reported always).
     int load_chunk(lua_State* on, const std::string& name);
+    // Loads bytes (source or precompiled) as a chunk named chunk_name onto
+    // the state, as the game loads its scripts: under the scripts' memory
+    // cap, with Lua's own checks of precompiled chunks. 0 leaves the chunk,
+    // anything else the message (LUA_ERRMEM: not enough memory).
+    int load_buffer(lua_State* on, const std::string& bytes, const std::string& chunk_name);
     // Evaluates the condition on the call thread; one that does not compile
     // or raises an error holds, and is a warning at the place the thread
     // `waiting` waits (when given) that says what holding does there

@@ -2,6 +2,7 @@
 // display, the report, the usage, a run recorded in a window and replayed
 // headless to the same report, a refused recording, F5 with --debug, a
 // skip to a mark and the overlay.
+#include "support/byte_code.h"
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -13,10 +14,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace testing_support;
 
@@ -135,6 +143,96 @@ TEST(Workbench, TheCheckerSaysWhereAndFails) {
                        "the engine has no such function or value\n"
                        "1 mistake in 3 scripts and 0 patterns\n");
     EXPECT_EQ(run.err, "");
+}
+
+// Runs the binary in dir with the arguments, without a display, standard
+// output into out.txt, and takes the most memory it held resident from the
+// kernel's account of the child (wait4; that account starts with the
+// forked copy of this test program, so it bounds the game's from above). A
+// run still going after 20 seconds is killed: status -1.
+struct SMeasured {
+    int status;
+    long peak_kib;
+    std::string out;
+};
+
+SMeasured run_measured(const CTempDir& dir, const std::vector<std::string>& arguments) {
+    // Everything the child needs is made before the fork: between fork and
+    // exec only system calls.
+    std::vector<std::string> words{VEXAL_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
+            environment.push_back(*entry);
+    environment.push_back(nullptr);
+    const std::string directory = dir.path();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0)
+            _exit(127);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0)
+            _exit(127);
+        execve(argv[0], argv.data(), environment.data());
+        _exit(127);
+    }
+    rusage usage{};
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t ended = 0;
+    while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        wait4(child, &status, 0, &usage);
+        status = -1;
+    } else {
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return SMeasured{status, usage.ru_maxrss, read_text(dir.file("out.txt"))};
+}
+
+// --check loads byte code under the game's memory cap: a chunk of 49 bytes
+// that declares 671 million constants (10 GiB to read them; 10.5 GB
+// resident and seconds without the cap) is a mistake that names the file,
+// found with less than 100 MiB, and so are shipped byte code whose
+// constant count was made huge and shipped byte code whose first
+// instruction is no instruction.
+TEST(Workbench, TheCheckerLoadsByteCodeUnderTheGamesMemoryCap) {
+    const std::string level =
+        compiled(read_text(std::string(VEXAL_SOURCE_DIR) + "/data/scripts/level1.lua"), "level1");
+    ASSERT_FALSE(level.empty());
+    std::string many_constants = level;
+    put_count(many_constants, constant_count_at(level), 0x7fffffff);
+    std::string bad_instruction = level;
+    char& opcode = bad_instruction[code_count_at(level) + 4];
+    opcode = static_cast<char>(opcode | 0x3f);
+    const std::string memory = ": not enough memory to load it (scripts may hold 1024 MiB)";
+    const struct {
+        const char* name;
+        std::string bytes, finding;
+    } cases[] = {
+        {"big.luc", chunk_declaring(671000000), "vexal/big.luc" + memory},
+        {"constants.luc", many_constants, "vexal/constants.luc" + memory},
+        {"opcode.luc", bad_instruction, "vexal/opcode.luc: bad code in precompiled chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        CDataSet data;
+        data.set(c.name, c.bytes);
+        data.write_directory(dir.path());
+        const SMeasured run = run_measured(dir, {"--check"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.finding + "\n1 mistake in 4 scripts and 0 patterns\n");
+        EXPECT_LT(run.peak_kib, 100 * 1024);
+    }
 }
 
 // --lua-api writes the editor's definitions and project file into the
