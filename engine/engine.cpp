@@ -579,6 +579,9 @@ void CEngine::act_on_requests() {
         }
         end_stage_run();
         world.play.restart_requested = false;
+        // Watched again, a replay that had parted follows its recording
+        // afresh.
+        world.time_guard.begin_replay();
         const SRecordingInfo& info = world.input.replay_info();
         build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed,
                     true);

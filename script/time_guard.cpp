@@ -15,12 +15,6 @@ const SGuardStop* CTimeGuard::replayed_stop(std::uint32_t slice) const {
     return nullptr;
 }
 
-void CTimeGuard::set_replaying(bool on) {
-    if (on && !replaying)
-        parted = false;
-    replaying = on;
-}
-
 void CTimeGuard::note(const SGuardStop& stop) {
     made.push_back(stop);
     ++stops_made;

@@ -35,8 +35,11 @@ class CTimeGuard {
     std::uint32_t next_slice() { return ++slices; }
     // The recorded stop of the slice, or null.
     const SGuardStop* replayed_stop(std::uint32_t slice) const;
-    // Whether a recording plays; a new replay starts unparted.
-    void set_replaying(bool on);
+    // Whether a recording plays (and the steps follow it).
+    void set_replaying(bool on) { replaying = on; }
+    // A replay starts from its recording's start (watched again, say): it
+    // follows its recording afresh.
+    void begin_replay() { parted = parting_untold = false; }
     bool is_replaying() const { return replaying; }
     // How many times the limit a slice may run now: REPLAY_FACTOR while a
     // replay follows its recording, else 1.
