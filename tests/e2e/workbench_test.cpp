@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -145,11 +145,19 @@ TEST(Workbench, TheCheckerSaysWhereAndFails) {
     EXPECT_EQ(run.err, "");
 }
 
+// The most memory a process has held resident so far (VmHWM), in KiB.
+long peak_resident_kib(pid_t process) {
+    const std::string status = read_text("/proc/" + std::to_string(process) + "/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
 // Runs the binary in dir with the arguments, without a display, standard
 // output into out.txt, and takes the most memory it held resident from the
-// kernel's account of the child (wait4; that account starts with the
-// forked copy of this test program, so it bounds the game's from above). A
-// run still going after 20 seconds is killed: status -1.
+// kernel as it exits (traced, it stops there with its memory still whole).
+// Its own figure: the account wait4 gives would start with the forked copy
+// of this test program. A run still going after 20 seconds is killed:
+// status -1.
 struct SMeasured {
     int status;
     long peak_kib;
@@ -158,52 +166,85 @@ struct SMeasured {
 
 SMeasured run_measured(const CTempDir& dir, const std::vector<std::string>& arguments) {
     // Everything the child needs is made before the fork: between fork and
-    // exec only system calls.
+    // exec only system calls. LeakSanitizer, in a sanitized build, stops
+    // the process's threads with ptrace, which cannot take a thread this
+    // test traces: it is off for this run.
     std::vector<std::string> words{VEXAL_BINARY};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
+    std::vector<std::string> environment;
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) == 0)
+            continue;
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            sanitizer = std::string(*entry) + ":detect_leaks=0";
+        else
+            environment.emplace_back(*entry);
+    }
+    environment.push_back(sanitizer);
+    std::vector<char*> argv, envp;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "DISPLAY=", 8) != 0)
-            environment.push_back(*entry);
-    environment.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const std::string directory = dir.path();
     const pid_t child = fork();
     if (child == 0) {
-        if (chdir(directory.c_str()) != 0)
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || chdir(directory.c_str()) != 0)
             _exit(127);
         const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || dup2(out, 1) < 0)
             _exit(127);
-        execve(argv[0], argv.data(), environment.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    rusage usage{};
-    int status = 0;
+    SMeasured measured{-1, -1, ""};
+    bool started = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    pid_t ended = 0;
-    while ((ended = wait4(child, &status, WNOHANG, &usage)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        wait4(child, &status, 0, &usage);
-        status = -1;
-    } else {
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(child, &status, WNOHANG);
+        if (got == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (got < 0 || WIFSIGNALED(status))
+            break;
+        if (WIFEXITED(status)) {
+            measured.status = WEXITSTATUS(status);
+            break;
+        }
+        // Stopped: at its exec, at its exit, or for a signal it is given
+        // (the processor clock's ticks), which goes on to it.
+        long signal = WSTOPSIG(status);
+        if (signal == SIGTRAP && status >> 16 == PTRACE_EVENT_EXIT) {
+            measured.peak_kib = peak_resident_kib(child);
+            signal = 0;
+        } else if (signal == SIGTRAP && !started) {
+            started = true;
+            ptrace(PTRACE_SETOPTIONS, child, nullptr,
+                   reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(signal));
     }
-    return SMeasured{status, usage.ru_maxrss, read_text(dir.file("out.txt"))};
+    measured.out = read_text(dir.file("out.txt"));
+    return measured;
 }
 
 // --check loads byte code under the game's memory cap: a chunk of 49 bytes
 // that declares 671 million constants (10 GiB to read them; 10.5 GB
 // resident and seconds without the cap) is a mistake that names the file,
-// found with less than 100 MiB, and so are shipped byte code whose
-// constant count was made huge and shipped byte code whose first
-// instruction is no instruction.
+// found holding less than 100 MiB at the most, and so are shipped byte
+// code whose constant count was made huge and shipped byte code whose
+// first instruction is no instruction.
 TEST(Workbench, TheCheckerLoadsByteCodeUnderTheGamesMemoryCap) {
     const std::string level =
         compiled(read_text(std::string(VEXAL_SOURCE_DIR) + "/data/scripts/level1.lua"), "level1");
@@ -231,6 +272,7 @@ TEST(Workbench, TheCheckerLoadsByteCodeUnderTheGamesMemoryCap) {
         const SMeasured run = run_measured(dir, {"--check"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, c.finding + "\n1 mistake in 4 scripts and 0 patterns\n");
+        EXPECT_GT(run.peak_kib, 0);
         EXPECT_LT(run.peak_kib, 100 * 1024);
     }
 }
