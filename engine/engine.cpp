@@ -528,7 +528,7 @@ void CEngine::set_off_bomb(CLevel& level) {
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
-    world.time_guard.set_replaying(world.input.is_replaying());
+    world.time_guard.set_replaying(world.input.follows_recording());
     world.time_guard.begin_interval(replayed);
 }
 
@@ -536,6 +536,17 @@ void CEngine::keep_guard_stops(EGuardPhase phase) {
     const std::vector<SGuardStop> stops = world.time_guard.take_stops();
     if (!stops.empty())
         world.input.keep_stops(stops, phase);
+    // Told once, with or without --debug: what follows is no longer the
+    // recorded run, whatever the replay shows.
+    if (world.time_guard.take_parting()) {
+        const std::string line =
+            "the replay has parted from its recording at frame " +
+            std::to_string(world.play.frame) +
+            " (its time guard's stops are not the recorded run's); from here on every slice "
+            "runs under the time limit alone";
+        game::log_line("warning: " + line);
+        totals.add_warnings(1, {line});
+    }
 }
 
 void CEngine::collect_totals() {
@@ -620,6 +631,9 @@ void CEngine::act_on_requests() {
         }
         end_stage_run();
         world.play.restart_requested = false;
+        // Watched again, a replay that had parted follows its recording
+        // afresh.
+        world.time_guard.begin_replay();
         const SRecordingInfo& info = world.input.replay_info();
         build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed,
                     true);

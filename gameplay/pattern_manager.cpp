@@ -150,8 +150,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuar
     if (guard) {
         slice = guard->next_slice();
         frame.start_ticks = cpu_ticks::now();
-        frame.limit_ticks = cpu_ticks::of_seconds(
-            guard->is_replaying() ? limit * CTimeGuard::REPLAY_FACTOR : limit);
+        frame.limit_ticks = cpu_ticks::of_seconds(limit * guard->limit_factor());
         if (const SGuardStop* stop = guard->replayed_stop(slice)) {
             frame.stop_at = stop->instructions;
             replayed = true;
@@ -209,11 +208,16 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuar
                  acting.begin() + static_cast<std::ptrdiff_t>(acting_before));
 
     if (guard && frame.stopped_for_time) {
-        if (replayed)
-            guard->count_replayed();
+        const SGuardStop stop{slice, static_cast<std::uint32_t>(frame.steps_taken()), 0};
+        if (frame.stopped_as_recorded)
+            guard->made_replayed(stop);
         else
-            guard->note(SGuardStop{slice, static_cast<std::uint32_t>(frame.steps_taken()), 0});
+            guard->note(stop);
     }
+    // A recorded stop made elsewhere than its place, or not at all: the
+    // replay has parted from its recording.
+    if (guard && replayed && !(frame.stopped_as_recorded && frame.steps_taken() == frame.stop_at))
+        guard->missed_replayed();
 }
 
 bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {

@@ -144,6 +144,8 @@ class CInputReplay {
                (position == 0 || pass_position >= steps_read[position - 1].passes.size());
     }
     size_t steps_taken() const { return position; }
+    // Whether next has been asked for a step the recording lacks.
+    bool past_its_end() const { return past_end; }
     // The time guard's stops in the start-up of the first level; in the
     // step that next returned last, and in the start-up of the level built
     // after it.

@@ -27,7 +27,8 @@
 //    time is stopped too. Each slice pays only for its own time, and a
 //    stopped or descheduled process spends none. Where such a stop lands
 //    depends on the machine, so it is kept (script/time_guard.h): a replay
-//    stops the same slice at the same count;
+//    stops the same slice at the same count, and a recorded stop never
+//    takes a slice out from under the clock;
 //  - Lua's memory has a cap: past it an allocation fails as Lua expects,
 //    with "not enough memory" for the script that asked, while the host's
 //    own work outside any script draws on a reserve above the cap and so
@@ -95,6 +96,11 @@ class CScript {
     // empty chunk (reported with debug on), a file past SCRIPT_LIMIT fails
     // to load (reported always).
     int load_chunk(lua_State* on, const std::string& name);
+    // Loads bytes (source or precompiled) as a chunk named chunk_name onto
+    // the state, as the game loads its scripts: under the scripts' memory
+    // cap, with Lua's own checks of precompiled chunks. 0 leaves the chunk,
+    // anything else the message (LUA_ERRMEM: not enough memory).
+    int load_buffer(lua_State* on, const std::string& bytes, const std::string& chunk_name);
     // Evaluates the condition on the call thread; one that does not compile
     // or raises an error holds, and is a warning at the place the thread
     // `waiting` waits (when given) that says what holding does there
@@ -218,8 +224,8 @@ class CScript {
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     // Whether the running slice is to stop for its time here: at the
-    // recorded place while replaying, else when its processor time is up
-    // (which is then noted as a stop).
+    // recorded place while replaying, or when its processor time is up
+    // (which is then noted as a stop), recorded place or not.
     bool time_is_up();
     // Raises the error of the stop under way on `on`.
     [[noreturn]] void raise_stop(lua_State* on);
