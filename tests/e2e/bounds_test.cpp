@@ -156,8 +156,9 @@ TEST(Bounds, TheDebugLogSpellsOutAReplaysNameWithControlBytes) {
     game.key("Escape");
     EXPECT_EQ(game.wait_exit(), 0);
     const std::string log = game.error_output();
+    // The name, then what the chooser shows of the file.
     EXPECT_NE(log.find("replay: 2027-01-01_10-00-00_stage1_\\x1B[31mred\\x0Amark: boss at step "
-                       "1.vxr\n"),
+                       "1.vxr "),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find('\x1B'), std::string::npos) << log;
