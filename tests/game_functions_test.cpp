@@ -147,6 +147,9 @@ TEST(GameFunctions, SavedReplaysAreListedAndChosenNewestFirst) {
         for (const std::string& name : said_in_pass(world, "replay: "))
             chosen.push_back(name);
     }
+    // Each line names the replay, then what the chooser shows of it.
+    for (std::string& line : chosen)
+        line = line.substr(0, line.find(' '));
     EXPECT_EQ(chosen, newest_first);
 }
 
