@@ -28,6 +28,16 @@ void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The descriptors the process holds: a refusal or a failure halfway along
+// a name must close each folder it opened.
+int open_descriptors() {
+    int count = 0;
+    for (auto entry = fs::directory_iterator("/proc/self/fd"); entry != fs::directory_iterator();
+         ++entry)
+        ++count;
+    return count;
+}
+
 std::vector<uint8_t> bytes_of(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -133,6 +143,7 @@ TEST(ScriptSandbox, WaysOutAreErrorsAndDoNothing) {
         {"debug.getupvalue(io.open, 1)", "debug.getupvalue is not available", ""},
         {"debug.sethook()", "debug.sethook is not available", ""},
     };
+    const int descriptors = open_descriptors();
     for (const auto& test : cases) {
         SCOPED_TRACE(test.code);
         const std::string error = world.run(test.code);
@@ -143,6 +154,8 @@ TEST(ScriptSandbox, WaysOutAreErrorsAndDoNothing) {
             EXPECT_FALSE(fs::exists(machine.out(test.untouched)));
         }
     }
+    world.run("collectgarbage()");
+    EXPECT_EQ(open_descriptors(), descriptors);
     EXPECT_EQ(world.text("reached_outside"), "nil");
     // Native modules are not looked for: require searches the data set's
     // Lua files alone, whatever package.cpath says.
