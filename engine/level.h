@@ -21,6 +21,7 @@
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
+#include "script/library_limits.h"
 #include "script/script.h"
 #include "script/script_threads.h"
 
@@ -32,14 +33,15 @@ struct SPlayState;
 class CMarkBook;
 
 // How a level is set up: its seed, its host's diagnostics, memory and time
-// limit, and the guard that numbers its slices (the engine's, which
-// outlives levels; null for the host's own).
+// limit, the guard that numbers its slices (the engine's, which outlives
+// levels; null for the host's own), and whether its scripts run sandboxed.
 struct SLevelSetup {
     std::uint32_t seed = 0;
     bool debug = false;
     std::size_t memory_limit = CScript::DEFAULT_MEMORY_LIMIT;
     double time_limit = CScript::SLICE_TIME_LIMIT;
     CTimeGuard* time_guard = nullptr;
+    script::SSandbox sandbox;
 
     // What the options say, with the run's seed and guard.
     static SLevelSetup of(const SOptions& options, std::uint32_t seed,

@@ -679,6 +679,10 @@ void CScript::guard_library() {
     }
 }
 
+void CScript::limit_to_data_set(const script::SSandbox& sandbox) {
+    script::limit_to_data_set(service, sandbox);
+}
+
 // The setters store raw, on the service thread: its stack is the host's own
 // and small, so storing never has to grow a stack that a script filled.
 void CScript::set_integer(const char* name, int value) {

@@ -12,8 +12,8 @@
 // for a yield of the hook and returns from the running function midway.
 //
 // No script can crash the engine or hang it past these guards (a script can
-// still end the game on purpose, with os.exit, or by a fatal mistake such as
-// drawing a sheet it never loaded):
+// still end the game on purpose, with os.exit where it has the full library,
+// or by a fatal mistake such as drawing a sheet it never loaded):
 //  - a yield is refused with a Lua error wherever the host did not resume
 //    the code (callbacks, conditions, the start-up scripts while they load),
 //    since Lua 5.1 would let it through a host-made protected call and
@@ -37,7 +37,9 @@
 //    cannot raise errors outside a protected call;
 //  - the few library functions that reach past a script's own values (the
 //    debug library's writers, native libraries, precompiled chunks, file
-//    finalizers) are refused (script/library_limits.h).
+//    finalizers) are refused, and a data set that is not trusted reaches no
+//    file but its own and those of a folder of its own, and runs no program
+//    (script/library_limits.h).
 //
 // Diagnostics: with debug on, every script error (with its place and
 // traceback), refused wait, failed load and log text goes to standard error;
@@ -56,6 +58,9 @@
 
 struct lua_State;
 class CScriptThreads;
+namespace script {
+struct SSandbox;
+}
 
 class CScript {
   public:
@@ -91,6 +96,10 @@ class CScript {
 
     // Sets a global, raw.
     void set_integer(const char* name, int value);
+
+    // Limits the libraries to what a data set that is not trusted may use
+    // (script/library_limits.h); once, before any script runs.
+    void limit_to_data_set(const script::SSandbox& sandbox);
 
     // Reads a script file as a chunk onto the state; a missing file is an
     // empty chunk (reported with debug on), a file past SCRIPT_LIMIT fails

@@ -17,6 +17,8 @@ TEST(Options, NoOptionsMeanTheGameAsAlways) {
     EXPECT_TRUE(options.record.empty() && options.replay.empty() && options.report.empty());
     EXPECT_FALSE(options.debug);
     EXPECT_EQ(options.scale, 1);
+    EXPECT_FALSE(options.trust);
+    EXPECT_FALSE(options.sandbox.limited);
 }
 
 TEST(Options, EveryOptionTakesItsValue) {
@@ -41,8 +43,10 @@ TEST(Options, EveryOptionTakesItsValue) {
     EXPECT_EQ(options.difficulty, 3);
     // A number is a world step, anything else a mark; the last one given wins.
     SOptions skipping;
-    ASSERT_EQ(parse_options({"--skip-to", "boss3", "--overlay", "--check"}, skipping, error),
-              OPTIONS_RUN);
+    ASSERT_EQ(
+        parse_options({"--skip-to", "boss3", "--overlay", "--check", "--trust"}, skipping, error),
+        OPTIONS_RUN);
+    EXPECT_TRUE(skipping.trust);
     EXPECT_EQ(skipping.skip_mark, "boss3");
     EXPECT_EQ(skipping.skip_frame, -1);
     EXPECT_TRUE(skipping.overlay);
@@ -63,10 +67,11 @@ TEST(Options, TheUsageNamesEveryOption) {
     const std::string usage = usage_text();
     ASSERT_FALSE(usage.empty());
     EXPECT_EQ(usage.back(), '\n');
-    const char* const all[] = {
-        "--headless",   "--frames",     "--seed",       "--record", "--replay",  "--report",
-        "--hash-every", "--lua-memory", "--time-limit", "--debug",  "--scale",   "--stage",
-        "--difficulty", "--skip-to",    "--overlay",    "--check",  "--version", "--help"};
+    const char* const all[] = {"--headless",   "--frames",  "--seed",       "--record",
+                               "--replay",     "--report",  "--hash-every", "--lua-memory",
+                               "--time-limit", "--debug",   "--scale",      "--stage",
+                               "--difficulty", "--skip-to", "--overlay",    "--check",
+                               "--trust",      "--version", "--help"};
     for (const char* option : all) {
         SCOPED_TRACE(option);
         const std::string word = std::string("[") + option;
