@@ -109,6 +109,21 @@ unsigned CBoomBox::create_sound(SDL_RWops* stream) {
     return store(std::make_shared<CSound>(chunk));
 }
 
+std::size_t CBoomBox::loaded() const {
+    std::size_t count = 0;
+    for (const auto& sound : sounds)
+        count += sound ? 1 : 0;
+    return count;
+}
+
+std::size_t CBoomBox::loaded_bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& sound : sounds)
+        if (sound && sound->chunk)
+            bytes += sound->chunk->alen;
+    return bytes;
+}
+
 void CBoomBox::clear() {
     if (disabled)
         return;

@@ -42,6 +42,12 @@ class CMusic {
 
 class CBoomBox {
   public:
+    // Sounds that may be loaded at once, and the bytes their samples may
+    // hold together: far more than a game plays, so that a script loading
+    // sounds in a loop is refused before it takes the machine's memory.
+    static constexpr std::size_t LIMIT = 1000;
+    static constexpr std::size_t BYTES_LIMIT = std::size_t{256} << 20;
+
     // A silent box (headless runs) opens SDL's dummy audio driver instead of
     // a device, so sounds and music load and fail exactly as with a device,
     // and plays nothing: what plays cannot change the world anyway. The
@@ -51,8 +57,12 @@ class CBoomBox {
     CBoomBox(const CBoomBox&) = delete;
     CBoomBox& operator=(const CBoomBox&) = delete;
 
-    // Reads the whole sound from the stream (the caller closes it).
+    // Reads the whole sound from the stream (the caller closes it). The
+    // caller keeps within the limits (sound_create refuses past them).
     unsigned create_sound(SDL_RWops* stream);
+    // The sounds loaded and the bytes of their samples.
+    std::size_t loaded() const;
+    std::size_t loaded_bytes() const;
     void destroy_sound(unsigned id);
     // False when a loaded sound could not be played (every channel busy):
     // the mixer has said why.

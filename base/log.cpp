@@ -18,6 +18,13 @@ void log_line(const std::string& text) {
     std::fflush(stderr);
 }
 
+void log_line(const char* text) {
+    last_line = text;
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 void log_text(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

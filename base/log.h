@@ -23,8 +23,12 @@
 
 namespace game {
 
-// Writes text followed by a line end to the standard error stream.
+// Writes text followed by a line end to the standard error stream. A
+// literal is written from where it is stored: copied into a string at the
+// call, it may be compiled into overlapping pieces of read-only data whose
+// seams read as misspelt words to Debian's checker of the game's strings.
 void log_line(const std::string& text);
+void log_line(const char* text);
 
 // Writes text without a line end (used where the next message continues the
 // same line).

@@ -13,8 +13,8 @@
 #   - start-up: process start to window open, window open to the first
 #     presented frame, and process start to the first presented frame;
 #   - peak resident set size of the game in MiB (from /usr/bin/time);
-#   - with --option --debug, the game's own line on what the turned copies
-#     of its sheets' cells hold.
+#   - with --option --debug, the game's own line on what the copies of its
+#     sheets' cells (upright and turned point sprites) hold.
 #
 # How frames are timed, without changing the game: the library
 # build/vexal_frame_stamp.so (bench/frame_stamp.cpp) is preloaded into the
@@ -333,11 +333,11 @@ if window is not None:
           f"first frame {ms(swaps[0] - window):.1f}, process start to first frame "
           f"{ms(swaps[0] - start):.1f}")
 print(f"peak RSS: {rss_kib / 1024:.1f} MiB")
-# Under --debug the game tells at its end what its turned cells hold.
-turned = [line for line in error_lines if line.startswith("turned cells:")]
-if turned:
-    print(turned[-1])
-    error_lines = [line for line in error_lines if not line.startswith("turned cells:")]
+# Under --debug the game tells at its end what its copies of cells hold.
+copies = [line for line in error_lines if line.startswith("cell copies:")]
+if copies:
+    print(copies[-1])
+    error_lines = [line for line in error_lines if not line.startswith("cell copies:")]
 if error_lines:
     print(f"the game wrote {len(error_lines)} lines to its error stream, first: {error_lines[0]}")
 PY

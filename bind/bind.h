@@ -13,6 +13,7 @@
 
 struct lua_State;
 struct SPlayState;
+class CMarkBook;
 class CBack;
 class CBoomBox;
 class CEnemyBulletManager;
@@ -26,9 +27,10 @@ class CSpriteManager;
 class CSpriteSheetManager;
 
 // What the script functions of one level reach: the level's own objects,
-// and the world's ground, sound box and state of play. The load-time code of
-// "init" and "hero" runs before the game starts: until then (started false)
-// the functions that need the game report the call and do nothing.
+// and the world's ground, sound box, state of play and marks. The load-time
+// code of "init" and "hero" runs before the game starts: until then
+// (started false) the functions that need the game report the call and do
+// nothing.
 struct SBindings {
     CSpriteSheetManager* sheets = nullptr;
     CSpriteManager* sprites = nullptr;
@@ -39,6 +41,7 @@ struct SBindings {
     CBack* background = nullptr;
     CBoomBox* sound = nullptr;
     SPlayState* play = nullptr;
+    CMarkBook* marks = nullptr; // the run's, which outlives levels
     CScriptThreads* threads = nullptr;
     CHero* hero = nullptr;         // set when the game starts
     IGameServices* game = nullptr; // the engine's stages, settings and scores
@@ -88,5 +91,11 @@ void require_sheet(lua_State* state, const char* name);
 
 // Whether the host of the calling state runs with --debug.
 bool debugging(lua_State* state);
+
+// The call asked for more of something than the engine keeps (sprites,
+// bullets, lasers, particles): "FUNCTION: LIMIT WHAT, the most there may
+// be; none made" as a warning at the script's place; the caller makes
+// nothing.
+void refuse_past_limit(CCall& call, std::size_t limit, const std::string& what);
 
 } // namespace bind

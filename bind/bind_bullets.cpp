@@ -5,6 +5,7 @@
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
 #include "graphics/sprite.h"
+#include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
@@ -24,25 +25,37 @@ void require_proto_sheet(CCall& call, int proto) {
 }
 
 // A new bullet's identifier, or "incorrect proto" for a prototype that
-// does not exist.
+// does not exist; 0 when bullets or sprites are at their limit.
 void made(CCall& call, unsigned id, bool ok) {
     if (!ok)
         incorrect_proto(call, call.integer(0));
+    if (id == 0)
+        refuse_past_limit(call, CEnemyBulletManager::LIMIT,
+                          "bullets (or " + std::to_string(CSpriteManager::LIMIT) +
+                              " sprites) live already");
     call.results.integer(id);
 }
 
 void enbullet_create_proto(CCall& call) {
+    const std::string sheet = call.text(0);
+    if (call.bound.bullets->proto_count() >= CEnemyBulletManager::PROTO_LIMIT)
+        throw CScriptError("enbullet_create_proto: a level makes " +
+                           std::to_string(CEnemyBulletManager::PROTO_LIMIT) +
+                           " prototypes at most");
+    if (sheet.size() > CEnemyBulletManager::SHEET_NAME_LIMIT)
+        throw CScriptError("enbullet_create_proto: a sheet's name is at most " +
+                           std::to_string(CEnemyBulletManager::SHEET_NAME_LIMIT) + " bytes, not " +
+                           std::to_string(sheet.size()));
     // Bullets of it end the game while its sheet is not loaded; said here,
     // at the line that made the mistake, rather than only at the first
     // bullet's.
-    if (!call.bound.sheets->find_sheet(call.text(0)))
+    if (!call.bound.sheets->find_sheet(sheet))
         if (CScript* host = CScript::host_of(call.state))
-            host->warn(call.state, std::string("enbullet_create_proto: the sheet \"") +
-                                       call.text(0) +
+            host->warn(call.state, "enbullet_create_proto: the sheet \"" + sheet +
                                        "\" is not loaded (spritesheet_load it before a bullet "
                                        "of this prototype is made)");
     call.results.integer(call.bound.bullets->create_proto(
-        call.text(0), call.integer(1), call.integer(2) == 1 ? 1 : 0, call.number(3)));
+        sheet, call.integer(1), call.integer(2) == 1 ? 1 : 0, call.number(3)));
 }
 
 void enbullet_create(CCall& call) {

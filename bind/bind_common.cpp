@@ -6,6 +6,7 @@
 #include "base/geometry.h"
 #include "base/layer.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
@@ -73,7 +74,8 @@ bool unavailable(lua_State* state, const char* function) {
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    game::fatal(place(state) + "could not find " + name + "! Did you load it properly?");
+    game::fatal(place(state) + "could not find " + shown_name(name) +
+                "! Did you load it properly?");
 }
 
 void incorrect_proto(CCall& call, long long number) {
@@ -92,6 +94,12 @@ void incorrect_proto(CCall& call, long long number) {
 bool debugging(lua_State* state) {
     CScript* host = CScript::host_of(state);
     return host && host->is_debug();
+}
+
+void refuse_past_limit(CCall& call, std::size_t limit, const std::string& what) {
+    if (CScript* host = CScript::host_of(call.state))
+        host->warn(call.state, std::string(call.function.name) + ": " + std::to_string(limit) +
+                                   " " + what + ", the most there may be; none made");
 }
 
 } // namespace bind

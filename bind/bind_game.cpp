@@ -177,12 +177,8 @@ void replay_list(CCall& call) {
     if (!game)
         return;
     call.results.begin_list();
-    int listed = 0;
-    for (const std::string& name : game->replays()) {
-        if (listed++ == 100)
-            break;
+    for (const std::string& name : game->replays())
         call.results.text(name);
-    }
     call.results.end_list();
 }
 

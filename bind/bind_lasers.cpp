@@ -26,18 +26,27 @@ const SEnBulletProto& laser_proto(CCall& call) {
     return *prototype;
 }
 
+// A new laser's identifier; 0, with a warning, while the lasers are at
+// their limit.
+void made(CCall& call, unsigned id) {
+    if (id == 0)
+        refuse_past_limit(call, CLaserManager::LIMIT,
+                          "lasers are there already (fading ones included)");
+    call.results.integer(id);
+}
+
 void enlaser_create(CCall& call) {
     const SEnBulletProto& prototype = laser_proto(call);
-    call.results.integer(call.bound.lasers->create_straight(
-        prototype, call.number(1), call.number(2), call.number(3), call.number(4), call.number(5),
-        frames_of(call.integer(6)), frames_of(call.integer(7))));
+    made(call, call.bound.lasers->create_straight(
+                   prototype, call.number(1), call.number(2), call.number(3), call.number(4),
+                   call.number(5), frames_of(call.integer(6)), frames_of(call.integer(7))));
 }
 
 void enlaser_create_moving(CCall& call) {
     const SEnBulletProto& prototype = laser_proto(call);
-    call.results.integer(call.bound.lasers->create_moving(prototype, call.number(1), call.number(2),
-                                                          call.number(3), call.number(4),
-                                                          call.number(5), call.number(6)));
+    made(call,
+         call.bound.lasers->create_moving(prototype, call.number(1), call.number(2), call.number(3),
+                                          call.number(4), call.number(5), call.number(6)));
 }
 
 void enlaser_create_curving(CCall& call) {
@@ -46,9 +55,9 @@ void enlaser_create_curving(CCall& call) {
         throw CScriptError("enlaser_create_curving: a trail has 2 to 4096 nodes, not " +
                            std::to_string(nodes));
     const SEnBulletProto& prototype = laser_proto(call);
-    call.results.integer(call.bound.lasers->create_curving(
-        prototype, call.number(1), call.number(2), call.number(3), call.number(4),
-        frames_of(call.integer(5)), call.number(6)));
+    made(call, call.bound.lasers->create_curving(prototype, call.number(1), call.number(2),
+                                                 call.number(3), call.number(4),
+                                                 frames_of(call.integer(5)), call.number(6)));
 }
 
 void enlaser_destroy(CCall& call) {

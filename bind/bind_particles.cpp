@@ -15,17 +15,26 @@ void particle_set_colour(CCall& call) {
                                      call.number(3));
 }
 
+// What a creator did: nothing, with a warning, while the particles are at
+// their limit.
+void made(CCall& call, bool created) {
+    if (!created)
+        refuse_past_limit(call, CParticleManager::LIMIT, "particles fly already");
+}
+
 void particle_create_from(CCall& call) {
-    call.bound.particles->create_from(call.number(0), call.number(1), lifetime_of(call.integer(2)));
+    made(call, call.bound.particles->create_from(call.number(0), call.number(1),
+                                                 lifetime_of(call.integer(2))));
 }
 
 void particle_create_to(CCall& call) {
-    call.bound.particles->create_to(call.number(0), call.number(1), lifetime_of(call.integer(2)));
+    made(call, call.bound.particles->create_to(call.number(0), call.number(1),
+                                               lifetime_of(call.integer(2))));
 }
 
 void particle_create_angle(CCall& call) {
-    call.bound.particles->create_angle(call.number(0), call.number(1), lifetime_of(call.integer(2)),
-                                       call.number(3));
+    made(call, call.bound.particles->create_angle(call.number(0), call.number(1),
+                                                  lifetime_of(call.integer(2)), call.number(3)));
 }
 
 constexpr SArgumentSpec LIFETIME{"lifetime", ARGUMENT_INTEGER, "frames"};

@@ -3,6 +3,7 @@
 // streams.
 #include "audio/boom_box.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
@@ -22,12 +23,20 @@ SDL_RWops* open_data_file(const char* name) {
 void tell_failed_load(CCall& call, const char* name, bool opened) {
     if (!debugging(call.state))
         return;
-    game::log_line(place(call.state) + call.function.name + ": " + data_path(name) +
+    game::log_line(place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
                    (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 
 void sound_create(CCall& call) {
     CBoomBox& sound = *call.bound.sound;
+    if (sound.loaded() >= CBoomBox::LIMIT)
+        throw CScriptError("sound_create: " + std::to_string(CBoomBox::LIMIT) +
+                           " sounds are loaded already, the most there may be (sound_destroy "
+                           "frees one)");
+    if (sound.loaded_bytes() >= CBoomBox::BYTES_LIMIT)
+        throw CScriptError("sound_create: the sounds loaded hold " +
+                           std::to_string(CBoomBox::BYTES_LIMIT >> 20) +
+                           " MiB of samples already, the most there may be");
     SDL_RWops* stream = open_data_file(call.text(0));
     const unsigned id = sound.create_sound(stream);
     if (stream)

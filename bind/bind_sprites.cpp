@@ -14,8 +14,11 @@ CSprite* sprite_of(CCall& call) {
 void sprite_create(CCall& call) {
     require_sheet(call.state, call.text(0));
     // Layers are not range-checked: one outside 0..5 is never drawn.
-    call.results.integer(
-        call.bound.sprites->create_sprite(call.text(0), static_cast<Layer>(call.integer(1))));
+    const unsigned id =
+        call.bound.sprites->create_sprite(call.text(0), static_cast<Layer>(call.integer(1)));
+    if (id == 0)
+        refuse_past_limit(call, CSpriteManager::LIMIT, "sprites live already (bullets' included)");
+    call.results.integer(id);
 }
 
 void sprite_destroy(CCall& call) {

@@ -1,6 +1,7 @@
 // The waits, the threads and log: wait_time, wait_cond, wait_time_cond,
 // log, thread_start.
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "script/script_threads.h"
 
@@ -12,18 +13,28 @@ void wait_time(CCall& call) {
     call.bound.threads->set_timer(call.state, static_cast<unsigned>(call.integer(0)));
 }
 
+// The condition of a wait, refused past what a thread keeps.
+std::string condition(CCall& call, int argument) {
+    const std::string text = call.text(argument);
+    if (text.size() > CScriptThreads::CONDITION_LIMIT)
+        throw CScriptError(std::string(call.function.name) + ": a condition is at most " +
+                           std::to_string(CScriptThreads::CONDITION_LIMIT) + " bytes, not " +
+                           std::to_string(text.size()));
+    return text;
+}
+
 void wait_cond(CCall& call) {
-    call.bound.threads->set_cond(call.state, call.text(0));
+    call.bound.threads->set_cond(call.state, condition(call, 0));
 }
 
 void wait_time_cond(CCall& call) {
-    call.bound.threads->set_cond(call.state, call.text(1));
+    call.bound.threads->set_cond(call.state, condition(call, 1));
     call.bound.threads->set_timer(call.state, static_cast<unsigned>(call.integer(0)));
 }
 
 void log(CCall& call) {
     if (debugging(call.state))
-        game::log_line(call.text(0));
+        game::log_line(shown_line(call.text(0)));
 }
 
 // Checks its own arguments: the body and the kill condition, then any

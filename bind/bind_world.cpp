@@ -2,10 +2,13 @@
 // engine_god_mode, engine_weapon_lockdown, engine_restart, engine_mark,
 // spritesheet_load, hero_x, hero_y, hero_sprite.
 #include "base/mark_name.h"
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "gameplay/hero.h"
+#include "gameplay/mark_book.h"
 #include "gameplay/play_state.h"
 #include "graphics/sprite_sheet_manager.h"
+#include "script/script.h"
 
 #include <cmath>
 
@@ -31,16 +34,31 @@ void engine_restart(CCall& call) {
 }
 
 // A part of the stage starts here: --skip-to NAME plays up to it unseen.
+// Each name is kept once, with the step that first made it.
 void engine_mark(CCall& call) {
     const std::string name = call.text(0);
     if (!is_mark_name(name))
         throw CScriptError("engine_mark: a mark's name is 1 to 64 letters, digits, _, - and . "
-                           "(not digits only), not \"" +
-                           name + "\"");
-    call.bound.play->marks.push_back(name);
+                           "(not a number), not \"" +
+                           shortened(name, 100) + "\"");
+    if (call.bound.marks->mark(name) == CMarkBook::MARK_REFUSED)
+        if (CScript* host = CScript::host_of(call.state))
+            host->warn(call.state, "engine_mark: a run keeps " + std::to_string(CMarkBook::LIMIT) +
+                                       " different marks at most; a new one is not kept");
 }
 
+// Sheets stay alive while sprites draw with them: loading anew in a loop
+// is refused at the sheets' limits, before it costs anything.
 void spritesheet_load(CCall& call) {
+    const CSpriteSheetManager& sheets = *call.bound.sheets;
+    if (sheets.alive() >= CSpriteSheetManager::LIMIT)
+        throw CScriptError("spritesheet_load: " + std::to_string(CSpriteSheetManager::LIMIT) +
+                           " sheets are alive already (kept by their names or by what draws "
+                           "with them), the most there may be");
+    if (sheets.alive_bytes() >= CSpriteSheetManager::BYTES_LIMIT)
+        throw CScriptError("spritesheet_load: the sheets alive hold " +
+                           std::to_string(CSpriteSheetManager::BYTES_LIMIT >> 20) +
+                           " MiB of pictures already, the most there may be");
     call.bound.sheets->load(call.text(0));
 }
 

@@ -9,6 +9,7 @@
 // at the end of the world step that asked for them, as engine_restart does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,8 +64,10 @@ class IGameServices {
 
     // Saves the stage played so far as a replay; its name, or "" with error.
     virtual std::string save_replay(std::string& error) = 0;
-    // Names of the saved replays, newest first.
+    // Names of the saved replays, newest first: the LISTED_REPLAYS newest
+    // (a folder may hold any number).
     virtual std::vector<std::string> replays() const = 0;
+    static constexpr std::size_t LISTED_REPLAYS = 100;
     // false with error set when the replay cannot be played (missing,
     // damaged, from another version of the game).
     virtual bool watch_replay(const std::string& name, std::string& error) = 0;

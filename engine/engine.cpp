@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "gameplay/play_rules.h"
@@ -17,19 +18,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-// Adds the counts of the level's bullets and script host, which a restart
-// replaces, to the totals.
-void add_level_counts(SRunTotals& totals, const CLevel& level) {
-    totals.grazes += level.bullets.get_grazes() + level.lasers.get_grazes();
-    totals.hits += level.bullets.get_hits() + level.lasers.get_hits();
-    totals.script_errors += level.script.get_error_count();
-    totals.add_warnings(level.script.get_warning_count(), level.script.get_warnings());
-}
-
-} // namespace
-
 CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observer)
     : world(world), session(world.session), scheduler(&scheduler), observer(&observer),
       screens(world.session, world.input, world.play) {
@@ -43,7 +31,7 @@ CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observ
     totals.add_warnings(static_cast<long long>(hidden.size()), hidden);
     if (world.options.debug)
         for (const std::string& line : hidden)
-            game::log_line("warning: " + line + " (the archive's copy is read)");
+            game::log_line("warning: " + shown_name(line) + " (the archive's copy is read)");
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
@@ -85,7 +73,7 @@ void CEngine::start_up() {
 CEngine::~CEngine() = default;
 
 int CEngine::end_fatally(const std::string& message) {
-    totals.fatal = message;
+    totals.fatal = shortened(message, CScript::KEPT_LINE_LIMIT);
     world.input.close();
     write_run_report();
     return 1;
@@ -154,17 +142,19 @@ int CEngine::loop() {
         return end_fatally(error.what());
     }
     end_stage_run();
-    // What drawing turned bullets as points cost in textures, for an
+    // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
-    if (world.options.debug && CSpriteSheet::turned_bytes() > 0)
-        game::log_line(
-            "turned cells: " + std::to_string((CSpriteSheet::turned_bytes() + 1023) / 1024) +
-            " KiB of at most " + std::to_string(CSpriteSheet::turned_bytes_limit() / 1024) +
-            " KiB");
+    if (world.options.debug && CSpriteSheet::copies_textures() > 0)
+        game::log_line("cell copies: " +
+                       std::to_string((CSpriteSheet::copies_bytes() + 1023) / 1024) + " KiB in " +
+                       std::to_string(CSpriteSheet::copies_textures()) + " textures, of at most " +
+                       std::to_string(CSpriteSheet::copies_limit() / 1024) + " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     write_run_report();
-    return totals.interrupted_by != 0 ? 128 + totals.interrupted_by : 0;
+    if (totals.interrupted_by != 0)
+        return 128 + totals.interrupted_by;
+    return skip_missed ? 1 : 0;
 }
 
 void CEngine::run_pass() {
@@ -181,6 +171,8 @@ void CEngine::run_pass() {
         pass_menu_key = MENU_NONE;
     }
     run_steps();
+    // Before the chooser is drawn, in the pass that opened it too.
+    screens.read_replay_listings();
     // The frame is drawn, then the pacer waits, then the frame is shown:
     // drawing takes more or less time from frame to frame, and showing it
     // only at the pacer's deadline puts frames on screen at even intervals.
@@ -221,12 +213,11 @@ void CEngine::run_steps() {
         think(*world.level, step_input());
         keep_guard_stops(GUARD_IN_STEP);
         ++totals.frames;
-        observer->step_ended(totals.frames, world.play.marks);
-        take_marks();
+        observer->step_ended(totals.frames, take_marks());
         totals.peak_bullets = std::max(totals.peak_bullets,
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
-            totals.hash_trail.emplace_back(totals.frames, state_hash(*world.level));
+            totals.add_hash(totals.frames, state_hash(*world.level));
         if (session.take_replay_saved())
             end_stage_run("saved");
         if (session.has_request() || world.play.restart_requested) {
@@ -237,13 +228,14 @@ void CEngine::run_steps() {
     scheduler->steps_done(screens.row().world_steps);
 }
 
-void CEngine::take_marks() {
-    for (const std::string& name : world.play.marks) {
+std::vector<std::string> CEngine::take_marks() {
+    std::vector<std::string> names = world.marks.take_new();
+    for (const std::string& name : names) {
         totals.marks.emplace_back(totals.frames, name);
         if (world.options.debug)
             game::log_line("mark: " + name + " at step " + std::to_string(totals.frames));
     }
-    world.play.marks.clear();
+    return names;
 }
 
 void CEngine::check_run_end() {
@@ -260,7 +252,15 @@ void CEngine::check_run_end() {
         return;
     }
     if (world.input.replay_finished()) {
-        take_outcome(screens.replay_finished());
+        // Watched from the title it ends in its own menu; --replay's run
+        // ends with it, and a --skip-to it never reached fails the run.
+        if (screens.replay_finished() == OUTCOME_QUIT) {
+            const std::string missed = observer->replay_ended(totals.frames);
+            skip_missed = !missed.empty();
+            if (skip_missed)
+                totals.add_warnings(1, {missed});
+            game_state = STATE_QUIT;
+        }
         return;
     }
     const CScriptThreads& threads = world.level->threads;
@@ -379,7 +379,7 @@ void CEngine::think(CLevel& level, const SControllerState& s) {
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
-    world.time_guard.set_replaying(world.input.is_replaying());
+    world.time_guard.set_replaying(world.input.follows_recording());
     world.time_guard.begin_interval(replayed);
 }
 
@@ -387,6 +387,17 @@ void CEngine::keep_guard_stops(EGuardPhase phase) {
     const std::vector<SGuardStop> stops = world.time_guard.take_stops();
     if (!stops.empty())
         world.input.keep_stops(stops, phase);
+    // Told once, with or without --debug: what follows is no longer the
+    // recorded run, whatever the replay shows.
+    if (world.time_guard.take_parting()) {
+        const std::string line =
+            "the replay has parted from its recording at frame " +
+            std::to_string(world.play.frame) +
+            " (its time guard's stops are not the recorded run's); from here on every slice "
+            "runs under the time limit alone";
+        game::log_line("warning: " + line);
+        totals.add_warnings(1, {line});
+    }
 }
 
 void CEngine::restart() {
@@ -397,15 +408,16 @@ void CEngine::restart() {
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
-    add_level_counts(totals, *world.level);
+    totals.add_level(*world.level);
     // The labels draw with the old level's font sheet.
     frame_manager.reset();
     text = std::make_unique<CText>();
     world.sound.clear();
     // The level's start-up is an interval of the time guard of its own.
     begin_guard_interval(world.input.build_stops());
-    world.level = std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
-                                           world.background, world.sound, world.play, &session);
+    world.level =
+        std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
+                                 world.background, world.sound, world.play, world.marks, &session);
     session.entered(stage, difficulty, watching);
     level_seed = seed;
     load_start_up();
@@ -426,11 +438,14 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_WATCH: {
         std::string error;
         if (!world.input.watch(session.requested_replay(), error)) {
-            game::log_line("Could not watch the replay: " + error);
+            game::log_line("Could not watch the replay: " + shown_name(error));
             return;
         }
         end_stage_run();
         world.play.restart_requested = false;
+        // Watched again, a replay that had parted follows its recording
+        // afresh.
+        world.time_guard.begin_replay();
         const SRecordingInfo& info = world.input.replay_info();
         build_level(static_cast<int>(info.stage), static_cast<int>(info.difficulty), info.seed,
                     true);
@@ -479,26 +494,19 @@ void CEngine::leave_stage() {
 }
 
 void CEngine::end_stage_run(const char* how) {
-    if (session.stage() == 0)
-        return;
-    SStageRun run;
-    run.stage = session.stage();
-    run.difficulty = session.difficulty();
-    run.how = how ? how : session.watching() ? "watched" : "played";
-    run.frames = world.play.frame;
-    run.state_hash = state_hash(*world.level);
-    totals.stage_runs.push_back(run);
+    if (session.stage() > 0)
+        totals.end_stage_run(session.stage(), session.difficulty(),
+                             how                  ? how
+                             : session.watching() ? "watched"
+                                                  : "played",
+                             world.play.frame, *world.level);
 }
 
 std::string CEngine::report() const {
-    SRunTotals now = totals;
-    add_level_counts(now, *world.level);
-    now.time_stops = world.time_guard.stop_count();
-    now.stage = session.stage();
-    now.difficulty = session.difficulty();
-    double seconds =
+    const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return report_json(now, *world.level, seconds);
+    return totals.report(*world.level, world.time_guard.stop_count(), session.stage(),
+                         session.difficulty(), seconds);
 }
 
 void CEngine::render() {

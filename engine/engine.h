@@ -74,8 +74,9 @@ class CEngine {
     // at the difficulty.
     void new_game();
     // Starts a game and runs passes until the quit state, then writes the
-    // recording and the report; returns the process's exit status: 0, or
-    // 128 + the signal (SIGINT, SIGTERM) that ended the run. A fatal error
+    // recording and the report; returns the process's exit status: 0; 1
+    // when a replay ended before the step or mark of --skip-to; or 128 +
+    // the signal (SIGINT, SIGTERM) that ended the run. A fatal error
     // in the start-up or in play (base/log.h) ends the run there, its
     // recording and report (with the message) written: status 1.
     int loop();
@@ -182,8 +183,9 @@ class CEngine {
     // the recording.
     void begin_guard_interval(const std::vector<SGuardStop>& replayed);
     void keep_guard_stops(EGuardPhase phase);
-    // Takes the marks of the step: into the totals, said with --debug.
-    void take_marks();
+    // Takes the names the step marked first: into the totals, said with
+    // --debug; returns them.
+    std::vector<std::string> take_marks();
 
     CWorld& world;
     CGameSession& session;
@@ -195,6 +197,8 @@ class CEngine {
     std::unique_ptr<CController> controller;
     std::unique_ptr<CText> text;
     int game_state = STATE_PLAYING;
+    // A replay ended before the step or mark a --skip-to plays up to.
+    bool skip_missed = false;
     bool active = true;
     bool screenshot_requested = false;
     CScreenController screens;

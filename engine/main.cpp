@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     }
     resources::select_data_root();
     if (options.check) {
-        const SCheckResult checked = check_data_set();
+        const SCheckResult checked = check_data_set(options);
         for (const std::string& finding : checked.findings)
             std::printf("%s\n", finding.c_str());
         std::printf("%zu mistake%s in %d script%s and %d pattern%s\n", checked.findings.size(),

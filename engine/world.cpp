@@ -14,7 +14,7 @@ const SOptions& with_data_root(const SOptions& options) {
 // The first level's start-up is an interval of the time guard; a replay's
 // stops in it come first in the recording.
 CTimeGuard* start_up_interval(CTimeGuard& guard, const CRunInput& input) {
-    guard.set_replaying(input.is_replaying());
+    guard.set_replaying(input.follows_recording());
     guard.begin_interval(input.build_stops());
     return &guard;
 }
@@ -28,5 +28,5 @@ CWorld::CWorld(const SOptions& given)
       session(options, kept, input, window, sound), workbench(options, sound),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
-          background, sound, play, &session)),
+          background, sound, play, marks, &session)),
       engine(*this, workbench, workbench) {}

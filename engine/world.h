@@ -7,9 +7,9 @@
 // Built in this order: the options; the kept settings and scores; the run's
 // input (seed, recording or replay: a bad file is a fatal error before
 // anything starts); SDL and the signal handlers; the window (opened later);
-// the time guard; the state of play; the ground; the sound box; the game
-// session; the workbench (the author's tools around the step); the level
-// (sheets, sprites, particles, bullets, script host),
+// the time guard; the state of play; the marks; the ground; the sound box;
+// the game session; the workbench (the author's tools around the step); the
+// level (sheets, sprites, particles, bullets, script host),
 // whose bindings reach all of these before any script runs; the engine,
 // whose start-up runs "init" and "hero", opens the window and uploads the
 // textures. Torn down in reverse: the sound box closes audio after the
@@ -21,6 +21,7 @@
 #include "audio/boom_box.h"
 #include "engine/engine.h"
 #include "engine/platform.h"
+#include "gameplay/mark_book.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
 #include "graphics/window.h"
@@ -50,6 +51,8 @@ class CWorld {
     // across levels.
     CTimeGuard time_guard;
     SPlayState play;
+    // The names the scripts marked parts of the stages with, across levels.
+    CMarkBook marks;
     CBack background;
     CBoomBox sound;
     CGameSession session;

@@ -53,12 +53,12 @@ CActionRunner::CActionRunner(const CPattern* pattern, const int* entries, size_t
 bool SFrame::time_up() {
     if (stopped_for_time)
         return true;
-    if (stop_at >= 0) {
-        if (steps_taken() < stop_at)
-            return false;
-    } else if (limit_ticks == 0 || std::uint32_t(cpu_ticks::now() - start_ticks) <= limit_ticks) {
+    // The clock always runs: a recorded stop can add a stop, never take
+    // the clock's away.
+    stopped_as_recorded = stop_at >= 0 && steps_taken() >= stop_at;
+    if (!stopped_as_recorded &&
+        (limit_ticks == 0 || std::uint32_t(cpu_ticks::now() - start_ticks) <= limit_ticks))
         return false;
-    }
     steps_when_stopped = steps_taken();
     stopped_for_time = true;
     steps_left = 0;

@@ -72,11 +72,13 @@ struct SFrame {
     // The time guard of the pass: once the pass has run limit_ticks of
     // processor time (0: no limit), or, replaying, once it has taken
     // stop_at steps (-1: none), no runner takes another step this frame.
+    // stopped_as_recorded tells the second from the first.
     std::uint32_t start_ticks = 0;
     std::uint32_t limit_ticks = 0;
     long long stop_at = -1;
     long long steps_at_start = 0;
     bool stopped_for_time = false;
+    bool stopped_as_recorded = false;
     // Whether the time is up before the next step (and from then on).
     bool time_up();
     // The steps the pass has taken: once the time is up, those it had

@@ -97,6 +97,8 @@ bool CEnemyBulletManager::stray(unsigned id, float delta) {
 
 int CEnemyBulletManager::create_proto(std::string sheet, int frame, unsigned char animated,
                                       float scale) {
+    if (prototypes.size() >= PROTO_LIMIT || sheet.size() > SHEET_NAME_LIMIT)
+        return -1;
     prototypes.push_back(SEnBulletProto{std::move(sheet), scale, animated, frame});
     return static_cast<int>(prototypes.size()) - 1;
 }
@@ -110,6 +112,8 @@ unsigned CEnemyBulletManager::create_bullet(unsigned proto, float x, float y, fl
     }
     if (ok)
         *ok = true;
+    if (full())
+        return 0;
     // Copied: creating the sprite may not touch the table, but a callback
     // could grow it later while this one is still in use.
     const SEnBulletProto prototype = prototypes[proto];
@@ -184,6 +188,10 @@ int CEnemyBulletManager::clear(float x, float y, float radius) {
     }
     particles.set_colour(colour);
     return cleared;
+}
+
+bool CEnemyBulletManager::full() const {
+    return bullets.count() >= LIMIT || sprites.full();
 }
 
 bool CEnemyBulletManager::bullet_destroyed(unsigned id) {

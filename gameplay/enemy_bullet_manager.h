@@ -77,12 +77,22 @@ struct CEnemyBullet {
 
 class CEnemyBulletManager {
   public:
+    // Bullets that may live at once (their sprites count among the
+    // sprites' too).
+    static constexpr size_t LIMIT = 100000;
+    // Prototypes a level may make, and the longest sheet name one keeps
+    // (a file name's most).
+    static constexpr size_t PROTO_LIMIT = 10000;
+    static constexpr size_t SHEET_NAME_LIMIT = 4096;
+
     // Bullets are sprites of sprites; grazes throw sparks of particles.
     CEnemyBulletManager(CSpriteManager& sprites, CParticleManager& particles)
         : sprites(sprites), particles(particles) {}
     CEnemyBulletManager(const CEnemyBulletManager&) = delete;
     CEnemyBulletManager& operator=(const CEnemyBulletManager&) = delete;
 
+    // The new prototype's number, or -1 (nothing made) once PROTO_LIMIT are
+    // made or for a sheet name past SHEET_NAME_LIMIT bytes.
     int create_proto(std::string sheet, int frame, unsigned char animated, float scale);
     // The prototype, to change its properties, or null for a number that
     // names none; bullets made afterwards take the change.
@@ -90,7 +100,9 @@ class CEnemyBulletManager {
         return proto < prototypes.size() ? &prototypes[proto] : nullptr;
     }
     // The three creators return 0 and set ok to false for a prototype that
-    // does not exist ("incorrect proto").
+    // does not exist ("incorrect proto"); they return 0 with ok true, and
+    // make nothing, while LIMIT bullets or CSpriteManager::LIMIT sprites
+    // live.
     unsigned create_bullet(unsigned proto, float x, float y, float speed, float angle,
                            bool* ok = nullptr);
     unsigned create_bullet_aimed(unsigned proto, float x, float y, float speed, float tx, float ty,
@@ -135,6 +147,8 @@ class CEnemyBulletManager {
     void think(const CHero& hero, const SPlayState& play, CScript& host);
 
     size_t count() const { return bullets.count(); }
+    // Whether a bullet made now would be refused.
+    bool full() const;
     // How many bullets the level has made.
     unsigned long long made_count() const { return made; }
     size_t proto_count() const { return prototypes.size(); }

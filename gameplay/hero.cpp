@@ -9,10 +9,13 @@
 
 CHero::CHero(CSpriteManager& sprites, const std::string& sheet) : sprites(sprites) {
     sprite = sprites.handle_of(sprites.create_sprite(sheet, LAYER_HERO));
-    CSprite* shown = sprites.get_sprite(sprite);
-    shown->set_position(192, 100, 0);
-    shown->set_scale(0.0625f, 0);
-    last_width = shown->get_width();
+    // The start-up scripts may have made every sprite there may be: the
+    // hero then goes without one, as after a script removed it.
+    if (CSprite* shown = sprites.get_sprite(sprite)) {
+        shown->set_position(192, 100, 0);
+        shown->set_scale(0.0625f, 0);
+        last_width = shown->get_width();
+    }
 }
 
 void CHero::set_position(float new_x, float new_y) {

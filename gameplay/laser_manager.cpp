@@ -73,6 +73,8 @@ unsigned CLaserManager::file(std::unique_ptr<CLaser> laser, const SEnBulletProto
 unsigned CLaserManager::create_straight(const SEnBulletProto& proto, float x, float y, float angle,
                                         float length, float width, unsigned warning,
                                         unsigned frames) {
+    if (full())
+        return 0;
     auto laser = std::make_unique<CLaser>();
     laser->kind = LASER_STRAIGHT;
     laser->x = x;
@@ -87,6 +89,8 @@ unsigned CLaserManager::create_straight(const SEnBulletProto& proto, float x, fl
 
 unsigned CLaserManager::create_moving(const SEnBulletProto& proto, float x, float y, float speed,
                                       float angle, float length, float width) {
+    if (full())
+        return 0;
     auto laser = std::make_unique<CLaser>();
     laser->kind = LASER_MOVING;
     laser->x = x;
@@ -100,6 +104,8 @@ unsigned CLaserManager::create_moving(const SEnBulletProto& proto, float x, floa
 
 unsigned CLaserManager::create_curving(const SEnBulletProto& proto, float x, float y, float speed,
                                        float angle, unsigned nodes, float width) {
+    if (full())
+        return 0;
     auto laser = std::make_unique<CLaser>();
     laser->kind = LASER_CURVING;
     laser->x = x;

@@ -87,14 +87,18 @@ struct CLaser {
 class CLaserManager {
   public:
     static constexpr int FADE_FRAMES = 12;
+    // Lasers that may be at once, fading ones included (a curving laser's
+    // trail holds up to 4096 nodes).
+    static constexpr size_t LIMIT = 4096;
 
     CLaserManager(CSpriteManager& sprites, CParticleManager& particles)
         : sprites(sprites), particles(particles) {}
     CLaserManager(const CLaserManager&) = delete;
     CLaserManager& operator=(const CLaserManager&) = delete;
 
-    // The creators return the laser's identifier; the picture is the
-    // prototype's cell (an animated prototype's first), stretched.
+    // The creators return the laser's identifier, or 0 (nothing made) while
+    // LIMIT lasers are; the picture is the prototype's cell (an animated
+    // prototype's first), stretched.
     unsigned create_straight(const SEnBulletProto& proto, float x, float y, float angle,
                              float length, float width, unsigned warning, unsigned frames);
     unsigned create_moving(const SEnBulletProto& proto, float x, float y, float speed, float angle,
@@ -119,6 +123,7 @@ class CLaserManager {
     void draw(CQuadBatch& normal, CQuadBatch& glow) const;
 
     size_t count() const { return lasers.count(); }
+    bool full() const { return lasers.count() + fading.size() >= LIMIT; }
     unsigned id_end() const { return lasers.end(); }
     long long get_grazes() const { return grazes; }
     long long get_hits() const { return hits; }

@@ -48,11 +48,22 @@ int CPatternManager::load(const std::string& name, const std::string& text, std:
     const int known = find_pattern(name);
     if (known >= 0)
         return known;
+    if (patterns.size() >= MAX_PATTERNS) {
+        error =
+            std::to_string(MAX_PATTERNS) + " patterns are loaded already, the most there may be";
+        return -1;
+    }
+    if (pattern_bytes + text.size() > MAX_PATTERN_BYTES) {
+        error = "the patterns loaded would hold more than " +
+                std::to_string(MAX_PATTERN_BYTES >> 20) + " MiB of files, the most there may be";
+        return -1;
+    }
     std::shared_ptr<const bulletml::CPattern> pattern = bulletml::CPattern::parse(text, error);
     if (!pattern)
         return -1;
     patterns.push_back(std::move(pattern));
     names.push_back(name);
+    pattern_bytes += text.size();
     return static_cast<int>(patterns.size()) - 1;
 }
 
@@ -104,7 +115,7 @@ void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, fl
             break;
         bool ok = false;
         const unsigned id = bullets.create_bullet(proto, x, y, 0, 0, &ok);
-        if (!ok)
+        if (!ok || id == 0)
             break;
         bulletml::SMotion motion;
         motion.direction = shot.direction;
@@ -139,8 +150,7 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuar
     if (guard) {
         slice = guard->next_slice();
         frame.start_ticks = cpu_ticks::now();
-        frame.limit_ticks = cpu_ticks::of_seconds(
-            guard->is_replaying() ? limit * CTimeGuard::REPLAY_FACTOR : limit);
+        frame.limit_ticks = cpu_ticks::of_seconds(limit * guard->limit_factor());
         if (const SGuardStop* stop = guard->replayed_stop(slice)) {
             frame.stop_at = stop->instructions;
             replayed = true;
@@ -198,11 +208,16 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuar
                  acting.begin() + static_cast<std::ptrdiff_t>(acting_before));
 
     if (guard && frame.stopped_for_time) {
-        if (replayed)
-            guard->count_replayed();
+        const SGuardStop stop{slice, static_cast<std::uint32_t>(frame.steps_taken()), 0};
+        if (frame.stopped_as_recorded)
+            guard->made_replayed(stop);
         else
-            guard->note(SGuardStop{slice, static_cast<std::uint32_t>(frame.steps_taken()), 0});
+            guard->note(stop);
     }
+    // A recorded stop made elsewhere than its place, or not at all: the
+    // replay has parted from its recording.
+    if (guard && replayed && !(frame.stopped_as_recorded && frame.steps_taken() == frame.stop_at))
+        guard->missed_replayed();
 }
 
 bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {

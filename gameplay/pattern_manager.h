@@ -52,14 +52,20 @@ class CPatternManager {
     static constexpr size_t MAX_BULLETS = 20000;
     // Emitters that may play at once; starting another one is refused.
     static constexpr size_t MAX_RUNNERS = 1000;
+    // Patterns a level may load, and the bytes of their files together
+    // (names that reach the same file count anew); past either, loading
+    // is refused.
+    static constexpr size_t MAX_PATTERNS = 1000;
+    static constexpr size_t MAX_PATTERN_BYTES = size_t{16} << 20;
 
     CPatternManager(CSpriteManager& sprites, CEnemyBulletManager& bullets)
         : sprites(sprites), bullets(bullets) {}
     CPatternManager(const CPatternManager&) = delete;
     CPatternManager& operator=(const CPatternManager&) = delete;
 
-    // Parses a pattern; its number (from 0), or -1 and the message. A name
-    // loaded before gives its number again without parsing.
+    // Parses a pattern; its number (from 0), or -1 and the message (also
+    // past MAX_PATTERNS or MAX_PATTERN_BYTES). A name loaded before gives
+    // its number again without parsing.
     int load(const std::string& name, const std::string& text, std::string& error);
     // The number of a pattern loaded under the name, or -1.
     int find_pattern(const std::string& name) const;
@@ -130,6 +136,7 @@ class CPatternManager {
     CEnemyBulletManager& bullets;
     std::vector<std::shared_ptr<const bulletml::CPattern>> patterns;
     std::vector<std::string> names;
+    size_t pattern_bytes = 0; // of the files parsed
     // The emitters that play, by runner number: the order they were made.
     std::map<unsigned, std::unique_ptr<SEmitter>> emitters;
     unsigned runners_started = 0;

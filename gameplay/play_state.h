@@ -1,13 +1,10 @@
 // The state of play that the rules share across a frame: the frame counter,
 // god mode, the weapon lockdown, a restart asked for and the bombs. The
-// engine counts frames and acts on the lockdown, the restart and the marks;
-// the rules of play (play_rules.h) set off bombs and count god mode and a
-// bomb's cover down; the bullet pass spares the hero in god mode; the
+// engine counts frames and acts on the lockdown and the restart; the rules
+// of play (play_rules.h) set off bombs and count god mode and a bomb's
+// cover down; the bullet pass spares the hero in god mode; the
 // script functions read and set them. A new game starts them afresh.
 #pragma once
-
-#include <string>
-#include <vector>
 
 struct SPlayState {
     int frame = 0;    // frames of play since the game started; stops at INT_MAX
@@ -18,7 +15,4 @@ struct SPlayState {
     int bomb_guard = 0;      // frames left of the last bomb's cover
     bool bomb_asked = false; // a script asked for a bomb (bomb_fire)
     bool extra_held = false; // Extra was held in the last step
-    // The marks scripts made in this step (engine_mark), for the engine to
-    // take.
-    std::vector<std::string> marks;
 };

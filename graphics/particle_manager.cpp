@@ -50,24 +50,35 @@ void CParticleManager::emit(float x, float y, unsigned lifetime, float degrees, 
     }
 }
 
-void CParticleManager::create_from(float x, float y, unsigned lifetime) {
+// A full manager draws no numbers either: what it refuses leaves the
+// effects' stream as it was.
+bool CParticleManager::create_from(float x, float y, unsigned lifetime) {
+    if (full())
+        return false;
     if (lifetime == 0)
-        return;
+        return true;
     float degrees = static_cast<float>(random.below(360));
     emit(x, y, lifetime, degrees, false);
+    return true;
 }
 
-void CParticleManager::create_angle(float x, float y, unsigned lifetime, float angle) {
+bool CParticleManager::create_angle(float x, float y, unsigned lifetime, float angle) {
+    if (full())
+        return false;
     if (lifetime == 0)
-        return;
+        return true;
     emit(x, y, lifetime, angle, false);
+    return true;
 }
 
-void CParticleManager::create_to(float x, float y, unsigned lifetime) {
+bool CParticleManager::create_to(float x, float y, unsigned lifetime) {
+    if (full())
+        return false;
     if (lifetime == 0)
-        return;
+        return true;
     float degrees = static_cast<float>(random.below(360));
     emit(x, y, lifetime, degrees, true);
+    return true;
 }
 
 void CParticleManager::think() {

@@ -27,6 +27,9 @@ class CParticle {
 
 class CParticleManager {
   public:
+    // Particles that may fly at once; past it the creators make none.
+    static constexpr size_t LIMIT = 100000;
+
     // Directions and distances come from the effects' own stream of
     // randomness, seeded with the run's seed.
     explicit CParticleManager(std::uint64_t seed = 0);
@@ -39,9 +42,11 @@ class CParticleManager {
     }
     RGBAcolour get_colour() const { return colour; }
     // A lifetime of 0 makes no particle: it would have no time to fly.
-    void create_from(float x, float y, unsigned lifetime);
-    void create_angle(float x, float y, unsigned lifetime, float angle);
-    void create_to(float x, float y, unsigned lifetime);
+    // false when none was made because LIMIT particles fly.
+    bool create_from(float x, float y, unsigned lifetime);
+    bool create_angle(float x, float y, unsigned lifetime, float angle);
+    bool create_to(float x, float y, unsigned lifetime);
+    bool full() const { return particles.size() >= LIMIT; }
     void think();
     void draw() const;
 

@@ -5,6 +5,8 @@
 #include "graphics/sprite_sheet_manager.h"
 
 unsigned CSpriteManager::create_sprite(std::string sheet_name, Layer layer) {
+    if (full())
+        return 0;
     return sprites.insert(std::make_unique<CSprite>(sheets.sheet(sheet_name), layer));
 }
 

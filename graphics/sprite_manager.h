@@ -15,13 +15,20 @@ class CSpriteSheetManager;
 
 class CSpriteManager {
   public:
+    // Sprites that may live at once, bullets' own included: far more than a
+    // field can show, so that a script making them in a loop cannot take
+    // the machine's memory.
+    static constexpr size_t LIMIT = 100000;
+
     // Sprites are made from the sheets of this manager.
     explicit CSpriteManager(CSpriteSheetManager& sheets) : sheets(sheets) {}
     CSpriteManager(const CSpriteManager&) = delete;
     CSpriteManager& operator=(const CSpriteManager&) = delete;
 
-    // An unknown sheet name is a fatal error (the sheet manager raises it).
+    // An unknown sheet name is a fatal error (the sheet manager raises it);
+    // 0, and no sprite, while LIMIT sprites live.
     unsigned create_sprite(std::string sheet_name, Layer layer);
+    bool full() const { return sprites.count() >= LIMIT; }
     CSprite* get_sprite(unsigned id) const { return sprites.get(id); }
     // Null once the sprite the handle was taken from has gone.
     CSprite* get_sprite(SHandle handle) const { return sprites.get(handle); }

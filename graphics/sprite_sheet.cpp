@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "graphics/texture.h"
 #include "resources/data_stream.h"
 
@@ -13,15 +14,21 @@
 
 namespace {
 
-std::size_t turned_total = 0; // bytes the turned cells of every sheet hold
-std::size_t turned_limit = CSpriteSheet::TURNED_BYTES_LIMIT;
+// The copies of cells of every sheet: the bytes counted, the textures made
+// and the limit.
+std::size_t copies_total = 0;
+std::size_t copies_texture_count = 0;
+std::size_t copies_limit_bytes = CSpriteSheet::COPIES_LIMIT;
+
+// What a block from the heap costs beside its bytes, at least.
+const std::size_t BLOCK_COST = 16;
 
 } // namespace
 
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = data_path(name);
     if (!load_texture(path.c_str(), texture, image)) {
-        game::fatal(std::string("could not load spritesheet ") + name);
+        game::fatal("could not load spritesheet " + shown_name(name));
     }
     image_width = image->w;
     image_height = image->h;
@@ -43,7 +50,7 @@ CSpriteSheet::CSpriteSheet(const char* name) {
         image = nullptr;
         delete_texture(texture);
         texture = 0;
-        game::fatal(std::string("could not load spritesheet ") + name);
+        game::fatal("could not load spritesheet " + shown_name(name));
     }
 }
 
@@ -59,20 +66,15 @@ CSpriteSheet::~CSpriteSheet() {
     if (image)
         SDL_FreeSurface(image);
     delete_texture(texture);
-    for (unsigned cell : cell_textures)
-        delete_texture(cell);
-    for (size_t cell = 0; cell < turned_cells.size(); ++cell) {
-        if (!turned_cells[cell])
-            continue;
-        for (unsigned k = 0; k < 2 * TURNED_FINEST; ++k) {
-            const std::size_t texels = std::size_t{turned_sides[cell]} * (k % TURNED_FINEST + 1);
-            for (unsigned turned : turned_cells[cell]->turns[k])
-                if (turned != 0) {
-                    delete_texture(turned);
-                    turned_total -= texels * texels * 4;
-                }
-        }
+    for (const SCellCopies& cell : copies) {
+        for (unsigned upright : cell.upright)
+            delete_texture(upright);
+        for (const std::vector<unsigned>& turns : cell.turns)
+            for (unsigned turned : turns)
+                delete_texture(turned);
     }
+    copies_total -= counted;
+    copies_texture_count -= textures_made;
 }
 
 void CSpriteSheet::upload() {
@@ -88,7 +90,7 @@ SAnimationTable CSpriteSheet::read_description(const char* path, bool& ok) {
     EDataRead read = read_data_file(path, DESCRIPTION_LIMIT, bytes);
     ok = read == DATA_READ;
     if (read == DATA_TOO_LARGE)
-        game::log_line(std::string(path) + " is larger than " + std::to_string(DESCRIPTION_LIMIT) +
+        game::log_line(shown_name(path) + " is larger than " + std::to_string(DESCRIPTION_LIMIT) +
                        " bytes; it is not read");
     if (!ok)
         return {};
@@ -172,7 +174,10 @@ bool CSpriteSheet::cell_coordinates(int frame, float coordinates[8]) const {
 bool CSpriteSheet::cell_pixels(long long cell, bool mirrored,
                                std::vector<unsigned char>& pixels) const {
     if (read_back.empty()) {
-        read_back.resize(static_cast<size_t>(image_width) * image_height * 4);
+        const std::size_t bytes = static_cast<size_t>(image_width) * image_height * 4;
+        if (!count_copies(bytes + BLOCK_COST))
+            return false;
+        read_back.resize(bytes);
         glBindTexture(GL_TEXTURE_2D, texture);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read_back.data());
@@ -211,20 +216,79 @@ GLuint make_cell_texture(int width, int height, const unsigned char* pixels) {
 
 } // namespace
 
+std::size_t CSpriteSheet::texture_bytes(unsigned width, unsigned height) {
+    const std::size_t row = (std::size_t{width} * 4 + TEXTURE_ROW_ALIGNMENT - 1) /
+                            TEXTURE_ROW_ALIGNMENT * TEXTURE_ROW_ALIGNMENT;
+    return TEXTURE_COST + row * height;
+}
+
+namespace {
+
+// Whether bytes more fit under the limit (which a test may have set below
+// what is held).
+bool room_for(std::size_t bytes) {
+    return copies_total <= copies_limit_bytes && bytes <= copies_limit_bytes - copies_total;
+}
+
+} // namespace
+
+bool CSpriteSheet::count_copies(std::size_t bytes) const {
+    if (!room_for(bytes))
+        return false;
+    copies_total += bytes;
+    counted += bytes;
+    return true;
+}
+
+unsigned CSpriteSheet::make_copy(unsigned width, unsigned height,
+                                 const unsigned char* pixels) const {
+    if (!count_copies(texture_bytes(width, height)))
+        return 0;
+    ++textures_made;
+    ++copies_texture_count;
+    return make_cell_texture(static_cast<int>(width), static_cast<int>(height), pixels);
+}
+
+CSpriteSheet::SCellCopies* CSpriteSheet::copies_of(long long cell) const {
+    const long long cells = static_cast<long long>(columns) * rows;
+    // The index by cell costs four bytes a cell of the sheet, at most the
+    // pixels read back (counted too): a sheet of many tiny cells may find
+    // no room, and its pictures stay quads.
+    if (copies_index.empty()) {
+        if (!count_copies(static_cast<std::size_t>(cells) * sizeof(unsigned) + BLOCK_COST))
+            return nullptr;
+        copies_index.assign(static_cast<size_t>(cells), 0);
+    }
+    unsigned& place = copies_index[static_cast<size_t>(cell)];
+    if (place != 0)
+        return &copies[place - 1];
+    if (copies.size() == copies.capacity()) {
+        const std::size_t more = std::max<std::size_t>(8, copies.capacity());
+        if (!count_copies(more * sizeof(SCellCopies) + BLOCK_COST))
+            return nullptr;
+        copies.reserve(copies.capacity() + more);
+    }
+    copies.emplace_back();
+    place = static_cast<unsigned>(copies.size());
+    return &copies.back();
+}
+
 unsigned CSpriteSheet::cell_texture(int frame) const {
     const bool mirrored = frame < 0;
     const long long cell = mirrored ? ~static_cast<long long>(frame) : frame;
     const long long cells = static_cast<long long>(columns) * rows;
     if (texture == 0 || cell >= cells || !gl_available())
         return 0;
-    if (cell_textures.empty())
-        cell_textures.assign(static_cast<size_t>(cells) * 2, 0);
-    unsigned& made = cell_textures[static_cast<size_t>(cell) * 2 + (mirrored ? 1 : 0)];
+    SCellCopies* copy = copies_of(cell);
+    if (!copy)
+        return 0;
+    unsigned& made = copy->upright[mirrored ? 1 : 0];
     if (made != 0)
         return made;
     std::vector<unsigned char> pixels;
-    cell_pixels(cell, mirrored, pixels);
-    made = make_cell_texture(frame_width, frame_height, pixels.data());
+    if (!cell_pixels(cell, mirrored, pixels))
+        return 0;
+    made = make_copy(frame_width, frame_height, pixels.data());
     return made;
 }
 
@@ -257,9 +321,10 @@ unsigned CSpriteSheet::turned_side(int frame) const {
     if (texture == 0 || cell >= cells || !gl_available() ||
         (frame_width > TURNED_SIDE_LIMIT && frame_height > TURNED_SIDE_LIMIT))
         return 0;
-    if (turned_sides.empty())
-        turned_sides.assign(static_cast<size_t>(cells), 0);
-    unsigned short& side = turned_sides[static_cast<size_t>(cell)];
+    SCellCopies* copy = copies_of(cell);
+    if (!copy)
+        return 0;
+    unsigned short& side = copy->side;
     if (side != 0)
         return side;
     // The square needs to hold only what shows: the farthest point of the
@@ -268,7 +333,8 @@ unsigned CSpriteSheet::turned_side(int frame) const {
     // grid of quarter texels. A turned square the size of the cell's
     // diagonal would cost a rasteriser twice the cell's pixels.
     std::vector<unsigned char> pixels;
-    cell_pixels(cell, false, pixels);
+    if (!cell_pixels(cell, false, pixels))
+        return 0;
     const int width = frame_width, height = frame_height;
     const double fw = width, fh = height;
     auto alpha = [&](int c, int r) {
@@ -330,23 +396,26 @@ unsigned CSpriteSheet::turned_angles(unsigned side) {
     return angles;
 }
 
-std::size_t CSpriteSheet::turned_bytes() {
-    return turned_total;
+std::size_t CSpriteSheet::copies_bytes() {
+    return copies_total;
 }
 
-std::size_t CSpriteSheet::turned_bytes_limit() {
-    return turned_limit;
+std::size_t CSpriteSheet::copies_textures() {
+    return copies_texture_count;
 }
 
-void CSpriteSheet::limit_turned_bytes(std::size_t bytes) {
-    turned_limit = bytes;
+std::size_t CSpriteSheet::copies_limit() {
+    return copies_limit_bytes;
+}
+
+void CSpriteSheet::limit_copies(std::size_t bytes) {
+    copies_limit_bytes = bytes;
 }
 
 unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
                                       const void*& group) const {
     const bool mirrored = frame < 0;
     const long long cell = mirrored ? ~static_cast<long long>(frame) : frame;
-    const long long cells = static_cast<long long>(columns) * rows;
     const unsigned side = turned_side(frame);
     if (side == 0 || side > TURNED_SIDE_LIMIT || !std::isfinite(angle))
         return 0;
@@ -355,16 +424,17 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
     // quad's cell is, and sampled once more at most on a finer grid.
     const unsigned fine =
         std::clamp(static_cast<unsigned>(std::ceil(scale - 0.001f)), 1u, TURNED_FINEST);
-    if (turned_cells.empty())
-        turned_cells.resize(static_cast<size_t>(cells));
-    std::unique_ptr<STurnedCell>& copies = turned_cells[static_cast<size_t>(cell)];
-    if (!copies)
-        copies = std::make_unique<STurnedCell>();
-    std::vector<unsigned>& turns = copies->turns[(mirrored ? TURNED_FINEST : 0) + fine - 1];
+    // Measured, the cell has its copies.
+    std::vector<unsigned>& turns =
+        copies_of(cell)->turns[(mirrored ? TURNED_FINEST : 0) + fine - 1];
     const unsigned angles = turned_angles(side);
-    if (turns.empty())
+    if (turns.empty()) {
+        if (!count_copies(angles * sizeof(unsigned) + BLOCK_COST))
+            return 0;
         turns.assign(angles, 0);
-    group = &turns;
+    }
+    // Its storage stays where it is when the table of copies grows.
+    group = turns.data();
     double turn = std::fmod(static_cast<double>(angle), 360.0);
     if (turn < 0)
         turn += 360.0;
@@ -374,10 +444,11 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
         return made;
     const unsigned texels = side * fine;
     const std::size_t bytes = static_cast<std::size_t>(texels) * texels * 4;
-    if (turned_total + bytes > turned_limit)
+    if (!room_for(texture_bytes(texels, texels)))
         return 0;
     std::vector<unsigned char> pixels;
-    cell_pixels(cell, mirrored, pixels);
+    if (!cell_pixels(cell, mirrored, pixels))
+        return 0;
     // Each texel of the square, turned back by the angle, lands in the
     // cell (rows from its top, y up on the screen) or outside it, where
     // the square is clear: as the quad's edge cuts the picture, bilinear
@@ -400,8 +471,7 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
                 to[channel] =
                     static_cast<unsigned char>(std::clamp(seen[channel], 0.0, 255.0) + 0.5);
         }
-    made = make_cell_texture(static_cast<int>(texels), static_cast<int>(texels), turned.data());
-    turned_total += bytes;
+    made = make_copy(texels, texels, turned.data());
     return made;
 }
 

@@ -8,7 +8,6 @@
 
 #include <SDL.h>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,14 +58,16 @@ class CSpriteSheet {
     bool cell_coordinates(int frame, float coordinates[8]) const;
     // The cell alone as a texture of its own (mirrored for a negative
     // frame), made from the sheet's texture on first use: what a point
-    // sprite shows. 0 for a cell outside the grid or without a texture.
+    // sprite shows. 0 for a cell outside the grid or without a texture, and
+    // when the copies of cells are at their limit (see copies_bytes).
     unsigned cell_texture(int frame) const;
     // Turned cells, what a turning picture shows as a point sprite: the
     // side of the square that holds what shows of the cell at any angle,
     // in texels, made from its pixels on first use (0 for a cell outside
-    // the grid or without a texture, and for a cell both wider and taller
+    // the grid or without a texture, for a cell both wider and taller
     // than TURNED_SIDE_LIMIT, which is not measured: such are enemies' and
-    // bosses' pictures, and they stay quads); how many angles a turn of a
+    // bosses' pictures, and they stay quads; and for a cell not measured
+    // yet when the copies are at their limit); how many angles a turn of a
     // square of that side is cut into, enough that no texel of it lands
     // more than half a texel from where the exact angle puts it (a power
     // of two, 16 to 256). Cells whose square is wider than
@@ -82,16 +83,30 @@ class CSpriteSheet {
     // cell's for a picture drawn at scale), made on first use; group names
     // the cell for batching. 0 where turned_side is 0 or wider than
     // TURNED_SIDE_LIMIT, for an angle that is not a number, and when the
-    // copy would take the turned cells of every sheet past
-    // turned_bytes_limit().
+    // copy would take the copies of cells past their limit.
     unsigned turned_texture(int frame, float angle, float scale, const void*& group) const;
     static constexpr unsigned TURNED_FINEST = 3;
-    // What the turned cells of every sheet hold, and how much they may
-    // (TURNED_BYTES_LIMIT unless a test sets less).
-    static std::size_t turned_bytes();
-    static std::size_t turned_bytes_limit();
-    static void limit_turned_bytes(std::size_t bytes);
-    static constexpr std::size_t TURNED_BYTES_LIMIT = std::size_t{48} << 20;
+    // The copies of cells of every sheet together, upright and turned, with
+    // what it takes to make and find them (the sheets' pixels read back and
+    // the tables by cell): what they are counted to hold and how much they
+    // may (COPIES_LIMIT unless a test sets less); past that no copy is made
+    // and the pictures that would show one are quads. Each copy is a
+    // texture of its own, counted at its texels, rows padded to
+    // TEXTURE_ROW_ALIGNMENT bytes, and TEXTURE_COST beside them: what a
+    // software driver keeps for each small texture drawn (Mesa's llvmpipe
+    // takes about 2.5 KiB a texture once it has made a few thousand, and
+    // sets up about 20 MiB of its own over the first few thousand, so the
+    // first 6,000 cost it about as much as they are counted at; see
+    // bench/texture_cost_probe.cpp).
+    static std::size_t copies_bytes();
+    static std::size_t copies_textures();
+    static std::size_t copies_limit();
+    static void limit_copies(std::size_t bytes);
+    static constexpr std::size_t COPIES_LIMIT = std::size_t{48} << 20;
+    static constexpr std::size_t TEXTURE_COST = 8192;
+    static constexpr std::size_t TEXTURE_ROW_ALIGNMENT = 64;
+    // What a texture of width x height RGBA texels is counted at.
+    static std::size_t texture_bytes(unsigned width, unsigned height);
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
     // outside the grid is the fatal error "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
@@ -119,7 +134,8 @@ class CSpriteSheet {
   private:
     void cell_origin(int cell, float& left, float& top) const;
     // The cell's pixels, RGBA rows from its top (mirrored: each row
-    // reversed), cut from the sheet's pixels read back.
+    // reversed), cut from the sheet's pixels read back; false when there is
+    // no room under the copies' limit to read them back.
     bool cell_pixels(long long cell, bool mirrored, std::vector<unsigned char>& pixels) const;
 
     unsigned texture = 0;
@@ -131,17 +147,31 @@ class CSpriteSheet {
     unsigned short frame_width = 0;
     unsigned short frame_height = 0;
     SAnimationTable animations;
-    // Made on first use: the textures of single cells (two per cell, plain
-    // and mirrored), and the sheet's pixels read back to cut them from.
-    mutable std::vector<unsigned> cell_textures;
-    mutable std::vector<unsigned char> read_back;
-    // The turned copies of one cell: plain and mirrored, at each fineness,
-    // its textures by angle (0 until made).
-    struct STurnedCell {
+    // The copies of one cell: upright and turned (plain and mirrored, at
+    // each fineness, by angle; 0 until made) and the side of its turned
+    // square (0 until measured).
+    struct SCellCopies {
+        unsigned upright[2] = {0, 0};
+        unsigned short side = 0;
         std::vector<unsigned> turns[2 * TURNED_FINEST];
     };
-    // By cell, made on first use (most cells of a sheet never turn); for
-    // each cell, the side of its square (0 until known).
-    mutable std::vector<std::unique_ptr<STurnedCell>> turned_cells;
-    mutable std::vector<unsigned short> turned_sides;
+    // The cell's copies, made on first use with room under the limit
+    // (nullptr without).
+    SCellCopies* copies_of(long long cell) const;
+    // Counts bytes more to this sheet's copies: false, counting nothing,
+    // when they would take the copies of every sheet past the limit.
+    bool count_copies(std::size_t bytes) const;
+    // A copy of width x height texels as a texture of its own, counted;
+    // 0, making none, without room for it.
+    unsigned make_copy(unsigned width, unsigned height, const unsigned char* pixels) const;
+
+    // Made on first use, most cells of a sheet never shown as point
+    // sprites: the sheet's pixels read back to cut cells from, for each
+    // cell the place of its copies in copies (from 1; 0 for none yet), and
+    // the copies; what they count and how many textures they made.
+    mutable std::vector<unsigned char> read_back;
+    mutable std::vector<unsigned> copies_index;
+    mutable std::vector<SCellCopies> copies;
+    mutable std::size_t counted = 0;
+    mutable std::size_t textures_made = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "base/geometry.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "resources/data_stream.h"
 
 #include <GL/gl.h>
@@ -41,7 +42,8 @@ SDL_Surface* decode_image(const char* path) {
     // SDL_image closes the stream whether or not decoding succeeds.
     SDL_Surface* image = IMG_Load_RW(open_data_stream(path, "r"), 1);
     if (!image) {
-        game::log_line(std::string("SDL could not load ") + path + ": " + SDL_GetError());
+        game::log_line("SDL could not load " + shown_name(path) + ": " +
+                       shown_name(SDL_GetError()));
         return nullptr;
     }
     int bytes = image->format->BytesPerPixel;

@@ -3,6 +3,7 @@
 
 #include "base/plain_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,8 @@ const size_t HEADER_SIZE = 40;
 const size_t GAME_VERSION_SIZE = 16;
 const size_t RECORD_SIZE = 11;
 const size_t SIZE_LIMIT = 64u << 20;
+// How many of its last records a summary reads at most: 45 KiB.
+const size_t SUMMARY_RECORDS = 4096;
 const unsigned char FLAG_EXTRA = 1;
 const unsigned char FLAG_RESTART = 2;
 const int MENU_SHIFT = 2;
@@ -52,6 +55,68 @@ float bits_float(std::uint32_t bits) {
 
 bool is_edge_state(int value) {
     return value >= -1 && value <= 2;
+}
+
+// Checks the header of a recording of size bytes and reads its fields into
+// info (the score unknown); false with error set when it is no recording
+// this game plays.
+bool read_header(const std::string& path, const unsigned char* bytes, size_t size,
+                 SRecordingInfo& info, std::string& error) {
+    if (size < 12 || std::memcmp(bytes, MAGIC, sizeof MAGIC) != 0) {
+        error = path + " is not a vexal recording";
+        return false;
+    }
+    std::uint32_t version = get_u32(bytes + 8);
+    if (version < VERSION) {
+        error = path + " was recorded by an earlier version of vexal; this is vexal " +
+                std::string(VEXAL_VERSION) + ", whose runs play differently";
+        return false;
+    }
+    if (version > VERSION) {
+        error = path + " is a vexal recording of format version " + std::to_string(version) +
+                "; this game reads version " + std::to_string(VERSION);
+        return false;
+    }
+    if (size < HEADER_SIZE) {
+        error = path + " is not a vexal recording";
+        return false;
+    }
+    info.score = -1;
+    info.seed = get_u32(bytes + 12);
+    info.stage = get_u32(bytes + 16);
+    info.difficulty = get_u32(bytes + 20);
+    info.version.assign(reinterpret_cast<const char*>(bytes + 24), GAME_VERSION_SIZE);
+    info.version.resize(info.version.find('\0') == std::string::npos ? GAME_VERSION_SIZE
+                                                                     : info.version.find('\0'));
+    if (info.version != VEXAL_VERSION) {
+        error = path + " was recorded by vexal " + info.version + "; this is vexal " +
+                std::string(VEXAL_VERSION) + ", whose runs play differently";
+        return false;
+    }
+    if (info.stage < 1 || info.stage > 99 || info.difficulty < 1 || info.difficulty > 3) {
+        error = path + " is damaged: it names stage " + std::to_string(info.stage) +
+                " at difficulty " + std::to_string(info.difficulty);
+        return false;
+    }
+    return true;
+}
+
+// Whether the file was read (or opened); error says why not as a
+// recording's reader does.
+bool was_read(EPlainRead read, const std::string& path, std::string& error) {
+    switch (read) {
+    case PLAIN_READ:
+        return true;
+    case PLAIN_MISSING:
+        error = "cannot read the recording " + path + ": there is no such file";
+        return false;
+    case PLAIN_TOO_LARGE:
+        error = path + " is larger than a vexal recording can be (64 MiB)";
+        return false;
+    case PLAIN_FAILED:
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -182,55 +247,11 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     // Only a regular file is read, opened without blocking: a FIFO or a
     // device named as a recording is refused at once.
     std::string text;
-    switch (read_plain_file(path, SIZE_LIMIT, text, error)) {
-    case PLAIN_READ:
-        break;
-    case PLAIN_MISSING:
-        error = "cannot read the recording " + path + ": there is no such file";
+    if (!was_read(read_plain_file(path, SIZE_LIMIT, text, error), path, error))
         return false;
-    case PLAIN_TOO_LARGE:
-        error = path + " is larger than a vexal recording can be (64 MiB)";
-        return false;
-    case PLAIN_FAILED:
-        return false;
-    }
     std::vector<unsigned char> bytes(text.begin(), text.end());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), MAGIC, sizeof MAGIC) != 0) {
-        error = path + " is not a vexal recording";
+    if (!read_header(path, bytes.data(), bytes.size(), info, error))
         return false;
-    }
-    std::uint32_t version = get_u32(bytes.data() + 8);
-    if (version < VERSION) {
-        error = path + " was recorded by an earlier version of vexal; this is vexal " +
-                std::string(VEXAL_VERSION) + ", whose runs play differently";
-        return false;
-    }
-    if (version > VERSION) {
-        error = path + " is a vexal recording of format version " + std::to_string(version) +
-                "; this game reads version " + std::to_string(VERSION);
-        return false;
-    }
-    if (bytes.size() < HEADER_SIZE) {
-        error = path + " is not a vexal recording";
-        return false;
-    }
-    info.score = -1;
-    info.seed = get_u32(bytes.data() + 12);
-    info.stage = get_u32(bytes.data() + 16);
-    info.difficulty = get_u32(bytes.data() + 20);
-    info.version.assign(reinterpret_cast<const char*>(bytes.data() + 24), GAME_VERSION_SIZE);
-    info.version.resize(info.version.find('\0') == std::string::npos ? GAME_VERSION_SIZE
-                                                                     : info.version.find('\0'));
-    if (info.version != VEXAL_VERSION) {
-        error = path + " was recorded by vexal " + info.version + "; this is vexal " +
-                std::string(VEXAL_VERSION) + ", whose runs play differently";
-        return false;
-    }
-    if (info.stage < 1 || info.stage > 99 || info.difficulty < 1 || info.difficulty > 3) {
-        error = path + " is damaged: it names stage " + std::to_string(info.stage) +
-                " at difficulty " + std::to_string(info.difficulty);
-        return false;
-    }
     // A run that died while writing a step leaves it torn: the steps before
     // it are whole and play back.
     const size_t torn = (bytes.size() - HEADER_SIZE) % RECORD_SIZE;
@@ -348,5 +369,47 @@ bool CInputReplay::next(SControllerState& state, bool& restart) {
     state = steps_read[position].state;
     restart = steps_read[position].restart;
     ++position;
+    return true;
+}
+
+bool summarise_recording(const std::string& path, SRecordingSummary& summary, std::string& error) {
+    CPlainReader file;
+    if (!was_read(file.open(path, error), path, error))
+        return false;
+    if (file.size() > SIZE_LIMIT) {
+        error = path + " is larger than a vexal recording can be (64 MiB)";
+        return false;
+    }
+    std::string head;
+    if (!file.read_at(0, HEADER_SIZE, head, error))
+        return false;
+    SRecordingInfo info;
+    if (!read_header(path, reinterpret_cast<const unsigned char*>(head.data()), head.size(), info,
+                     error))
+        return false;
+    // Whole records only, as a replay plays them; then the last ones, back
+    // to the last step: what follows it (the stage's end, stops of the time
+    // guard, passes of its menus) is no step.
+    const std::uint64_t records = (file.size() - HEADER_SIZE) / RECORD_SIZE;
+    const std::uint64_t read = std::min<std::uint64_t>(records, SUMMARY_RECORDS);
+    std::string last;
+    if (!file.read_at(HEADER_SIZE + (records - read) * RECORD_SIZE,
+                      static_cast<size_t>(read * RECORD_SIZE), last, error))
+        return false;
+    const auto* tail = reinterpret_cast<const unsigned char*>(last.data());
+    std::uint64_t after_last_step = 0;
+    for (size_t k = last.size() / RECORD_SIZE; k-- > 0; ++after_last_step) {
+        const unsigned char* record = tail + k * RECORD_SIZE;
+        const unsigned kind = record[10] >> KIND_SHIFT;
+        if (kind == 0)
+            break;
+        if (kind == 4 && info.score < 0) {
+            const std::uint64_t score =
+                get_u32(record) | static_cast<std::uint64_t>(get_u32(record + 4)) << 32;
+            info.score = static_cast<long long>(score & 0x7FFFFFFFFFFFFFFFull);
+        }
+    }
+    summary.info = info;
+    summary.steps = static_cast<long long>(records - std::min(after_last_step, records));
     return true;
 }

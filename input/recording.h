@@ -74,6 +74,20 @@ struct SRecordingInfo {
     long long score = -1; // at the stage's end, when the recording holds it
 };
 
+// What a listing shows of a recording, read from its header and its last
+// records alone: a recording may hold millions of steps.
+struct SRecordingSummary {
+    SRecordingInfo info; // the score when a stage's end follows the last step
+    // Its whole records, less those after its last step among the last
+    // 4,096 (a stop of the time guard among the steps before counts as one).
+    long long steps = 0;
+};
+
+// Reads the header, checked as CInputReplay::open checks it, and the last
+// records; false with error set as open sets it. What lies between is not
+// read: a recording damaged there is refused only when it is played.
+bool summarise_recording(const std::string& path, SRecordingSummary& summary, std::string& error);
+
 // The header of a recording, and one step's record, as the file holds them.
 std::vector<unsigned char> recording_header(const SRecordingInfo& info);
 void append_step(std::vector<unsigned char>& out, const SControllerState& state, bool restart);
@@ -171,6 +185,8 @@ class CInputReplay {
                (position == 0 || pass_position >= steps_read[position - 1].passes.size());
     }
     size_t steps_taken() const { return position; }
+    // Whether next has been asked for a step the recording lacks.
+    bool past_its_end() const { return past_end; }
     // The time guard's stops in the start-up of the first level; in the
     // step that next returned last, and in the start-up of the level built
     // after it.

@@ -1,7 +1,9 @@
 // Read streams over vexal/ and vexal.dat (data_stream.h).
 #include "resources/data_stream.h"
 
+#include "base/beneath.h"
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "resources/data_root.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zzip/lib.h>
 #include <zzip/plugin.h>
 #include <zzip/zzip.h>
 
@@ -39,7 +42,7 @@ int open_regular_file(zzip_char_t* name, int flags, ...) {
         const bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
         if (!directory)
-            game::log_line(std::string(name) + " is not a regular file; it is not read");
+            game::log_line(shown_name(name) + " is not a regular file; it is not read");
         errno = directory ? EISDIR : EINVAL;
         return -1;
     }
@@ -69,12 +72,11 @@ struct SCandidateAnswer {
 // cannot be opened (it does not exist, or is a directory) lets the next one
 // be tried, and so does an archive that lacks the member; one that opens but
 // is no readable zip archive ends the lookup without a stream.
-SCandidateAnswer open_in_archive(const std::string& archive, const char* member) {
-    // zziplib opens (and on failure closes) the file itself; the list makes
-    // it try the name as given and nothing else.
-    static zzip_strings_t exact_name[] = {"", nullptr};
-    zzip_error_t error = ZZIP_NO_ERROR;
-    ZZIP_DIR* directory = zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
+// zziplib opens (and on failure closes) an archive itself; the list makes it
+// try the name as given and nothing else.
+zzip_strings_t exact_name[] = {"", nullptr};
+
+SCandidateAnswer open_member(ZZIP_DIR* directory, zzip_error_t error, const char* member) {
     if (!directory) {
         if (error == ZZIP_DIR_OPEN)
             return {nullptr, false};
@@ -86,6 +88,12 @@ SCandidateAnswer open_in_archive(const std::string& archive, const char* member)
     // member's handle, or right here when the member was not found.
     zzip_dir_close(directory);
     return {file, file != nullptr};
+}
+
+SCandidateAnswer open_in_archive(const std::string& archive, const char* member) {
+    zzip_error_t error = ZZIP_NO_ERROR;
+    ZZIP_DIR* directory = zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
+    return open_member(directory, error, member);
 }
 
 // For "dir/file": "file" in each candidate archive of "dir" in the order of
@@ -149,19 +157,16 @@ int stream_close(SDL_RWops* context) {
 
 } // namespace
 
-SDL_RWops* open_data_stream(const char* path, const char* mode) {
-    // The game writes its files through CNewFile alone (base/new_file.h).
-    if (!std::strchr(mode, 'r'))
-        return nullptr;
-    std::string rooted;
-    if (!resources::data_root().empty() && path[0] != '/') {
-        rooted = resources::data_root() + "/" + path;
-        path = rooted.c_str();
-    }
-    // zziplib's own preference for archives stops at the first archive that
-    // exists, even when it lacks the member; the candidates are therefore
-    // walked here, each asked for the member in turn.
-    ZZIP_FILE* file = open_member_or_file(path);
+namespace {
+
+// The path as read: relative paths lie below the data root.
+std::string rooted(const std::string& path) {
+    if (resources::data_root().empty() || path.empty() || path[0] == '/')
+        return path;
+    return resources::data_root() + "/" + path;
+}
+
+SDL_RWops* stream_of(ZZIP_FILE* file) {
     if (!file)
         return nullptr;
     SDL_RWops* stream = SDL_AllocRW();
@@ -178,6 +183,88 @@ SDL_RWops* open_data_stream(const char* path, const char* mode) {
     return stream;
 }
 
+std::string joined(const std::vector<std::string>& parts, size_t from, size_t to) {
+    std::string name;
+    for (size_t k = from; k < to; ++k)
+        name += (k > from ? "/" : "") + parts[k];
+    return name;
+}
+
+// The member parts[depth...] of an archive candidate beneath the folder
+// open at below, named parts[0...depth) and an extension: opened from its
+// descriptor, so no link is followed to it.
+SCandidateAnswer open_in_archive_beneath(int below, const std::vector<std::string>& parts,
+                                         size_t depth, const char* extension) {
+    std::vector<std::string> archive(parts.begin(), parts.begin() + depth);
+    archive.back() += extension;
+    const int fd = below < 0 ? -1 : beneath::open_file(below, archive, O_RDONLY, 0);
+    if (fd < 0)
+        return {nullptr, false};
+    // The archive owns the descriptor from here, and closes it on failure.
+    zzip_error_t error = ZZIP_NO_ERROR;
+    ZZIP_DIR* directory = zzip_dir_fdopen_ext_io(fd, &error, exact_name, archive_io());
+    if (!directory && error == ZZIP_DIR_OPEN)
+        error = ZZIP_DIR_READ; // it opened: a file that is no archive ends the lookup
+    return open_member(directory, error, joined(parts, depth, parts.size()).c_str());
+}
+
+} // namespace
+
+SDL_RWops* open_data_stream(const char* path, const char* mode) {
+    // The game writes its files through CNewFile alone (base/new_file.h).
+    if (!std::strchr(mode, 'r'))
+        return nullptr;
+    // zziplib's own preference for archives stops at the first archive that
+    // exists, even when it lacks the member; the candidates are therefore
+    // walked here, each asked for the member in turn.
+    return stream_of(open_member_or_file(rooted(path).c_str()));
+}
+
+SDL_RWops* open_data_file_beneath(const std::string& folder, const std::string& name) {
+    std::vector<std::string> parts;
+    if (!beneath::split(name, parts)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const std::string base = rooted(folder);
+    // An archive alone has no folder: only its members are read.
+    const int below = beneath::open_folder(base);
+    SCandidateAnswer answer{nullptr, false};
+    // The innermost folder first, as open_member_or_file walks them; depth
+    // 0 is the data set's own archive beside its folder, opened by name.
+    for (size_t depth = parts.size() - 1; !answer.final; --depth) {
+        for (zzip_strings_t* extension = archive_extensions; *extension && !answer.final;
+             ++extension)
+            answer = depth > 0 ? open_in_archive_beneath(below, parts, depth, *extension)
+                               : open_in_archive(base + *extension,
+                                                 joined(parts, 0, parts.size()).c_str());
+        if (depth == 0)
+            break;
+    }
+    if (answer.final) {
+        if (below >= 0)
+            ::close(below);
+        return stream_of(answer.member);
+    }
+    const int fd = below < 0 ? -1 : beneath::open_file(below, parts, O_RDONLY, 0);
+    const int error = errno;
+    if (below >= 0)
+        ::close(below);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        errno = fd < 0 ? (below < 0 ? ENOENT : error) : ENOMEM;
+        return nullptr;
+    }
+    SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+    if (!stream) {
+        std::fclose(file);
+        errno = ENOMEM;
+    }
+    return stream;
+}
+
 namespace {
 
 // The folder the data set lies in, with its slash ("" for the working one).
@@ -188,7 +275,6 @@ std::string data_folder() {
 // Calls visit with the archive's name ("vexal.dat", ...) and each file
 // member's name, for every archive the data set has.
 template <typename Visit> void for_each_archive_member(Visit visit) {
-    static zzip_strings_t exact_name[] = {"", nullptr};
     for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
         const std::string archive = data_folder() + "vexal" + *extension;
         zzip_error_t error = ZZIP_NO_ERROR;

@@ -18,6 +18,15 @@
 // stream, since reading it would never end.
 SDL_RWops* open_data_stream(const char* path, const char* mode);
 
+// The file name of the data set read under folder, found as
+// open_data_stream(folder + "/" + name) finds it, but never past folder:
+// name is relative without a ".." part (else null with errno EACCES), the
+// archives looked in are folder's own ("vexal.dat" for "vexal") and those
+// below it, and below folder no symbolic link is followed, to a file or an
+// archive (base/beneath.h: errno ELOOP). folder itself and its archive are
+// opened as named. Null with errno set when nothing opens.
+SDL_RWops* open_data_file_beneath(const std::string& folder, const std::string& name);
+
 // The names of every file of the data set ("level1.luc", "boss.xml"), in
 // the archive or the directory, each once, in order.
 std::vector<std::string> data_set_files();

@@ -4,6 +4,7 @@
 #include "base/cpu_ticks.h"
 #include "base/log.h"
 #include "base/numbers.h"
+#include "base/shown_text.h"
 #include "resources/data_stream.h"
 #include "script/library_limits.h"
 
@@ -242,14 +243,20 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
     if (debug && read == DATA_MISSING)
         game::log_line("script " + name + ": " + path +
                        " is neither in vexal/ nor in vexal.dat; it runs as nothing");
-    SReaderState load{&bytes};
-    // Parsing allocates as the script's text asks: it counts as script work
-    // against the memory limit.
-    enter(on, instruction_budget);
-    int status = lua_load(on, whole_chunk, &load, name.c_str());
-    leave();
+    const int status = load_buffer(on, bytes, name);
     if (status != 0)
         script_error(on, ("loading script " + name).c_str(), true, false);
+    return status;
+}
+
+int CScript::load_buffer(lua_State* on, const std::string& bytes, const std::string& chunk_name) {
+    SReaderState load{&bytes};
+    // Parsing, and reading a precompiled chunk, allocate as the file asks
+    // (a chunk may declare millions of constants): it counts as script
+    // work against the memory limit.
+    enter(on, instruction_budget);
+    const int status = lua_load(on, whole_chunk, &load, chunk_name.c_str());
+    leave();
     return status;
 }
 
@@ -347,7 +354,8 @@ bool CScript::keep_warning(const std::string& where, const std::string& message)
     if (stopping == STOP_FATAL)
         return false;
     ++warning_count;
-    const std::string line = where.empty() ? message : where + " " + message;
+    const std::string line =
+        shortened(where.empty() ? message : where + " " + message, KEPT_LINE_LIMIT);
     if (warnings.size() < KEPT_WARNINGS &&
         std::find(warnings.begin(), warnings.end(), line) == warnings.end())
         warnings.push_back(line);
@@ -416,7 +424,9 @@ void CScript::report(const std::string& message, bool counted) {
     }
     tell_repeats();
     last_report = message;
-    game::log_line(message);
+    // What scripts put in an error or a warning (names, texts) reaches the
+    // terminal spelt out.
+    game::log_line(shown_line(message));
 }
 
 void CScript::tell_repeats() {
@@ -457,6 +467,12 @@ void CScript::enter(lua_State* on, std::int64_t budget) {
 void CScript::leave() {
     if (--depth > 0)
         return;
+    // The slice ended (or was stopped otherwise) before the place where
+    // the recorded run's time guard stopped it.
+    if (has_replayed_stop) {
+        has_replayed_stop = false;
+        time_guard->missed_replayed();
+    }
     if (holding_clock) {
         holding_clock = false;
         cpu_ticks::release();
@@ -605,19 +621,29 @@ bool CScript::time_is_up() {
     const auto counted = static_cast<std::uint32_t>(
         std::min<std::int64_t>(instruction_budget - instructions_left, UINT32_MAX));
     if (has_replayed_stop) {
-        if (counted != replayed_stop.instructions || calls_since_hook != replayed_stop.calls)
-            return false;
-        time_guard->count_replayed();
-        return true;
+        if (counted == replayed_stop.instructions && calls_since_hook == replayed_stop.calls) {
+            has_replayed_stop = false;
+            time_guard->made_replayed(replayed_stop);
+            return true;
+        }
+        // Counts only grow: a slice past its recorded place never meets it.
+        if (counted > replayed_stop.instructions) {
+            has_replayed_stop = false;
+            time_guard->missed_replayed();
+        }
     }
-    const std::uint64_t limit = time_guard->is_replaying()
-                                    ? std::uint64_t(limit_ticks) * CTimeGuard::REPLAY_FACTOR
-                                    : limit_ticks;
-    if (std::uint32_t(cpu_ticks::now() - slice_ticks) <= limit)
+    // The clock always runs, a recorded stop or not: a recording can add a
+    // stop, never take one away.
+    const int factor = time_guard->limit_factor();
+    if (std::uint32_t(cpu_ticks::now() - slice_ticks) <= std::uint64_t(limit_ticks) * factor)
         return false;
+    if (has_replayed_stop) {
+        has_replayed_stop = false;
+        time_guard->missed_replayed();
+    }
     time_guard->note(SGuardStop{slice, counted, calls_since_hook});
-    if (time_guard->is_replaying())
-        report("a slice ran " + std::to_string(CTimeGuard::REPLAY_FACTOR) +
+    if (factor > 1)
+        report("a slice ran " + std::to_string(factor) +
                    " times the time limit in a replay whose run did not stop it there; stopped",
                false);
     return true;
@@ -712,6 +738,10 @@ void CScript::guard_library() {
         lua_rawget(state, LUA_GLOBALSINDEX);
         wrap(LUA_GLOBALSINDEX);
     }
+}
+
+void CScript::limit_to_data_set(const script::SSandbox& sandbox) {
+    script::limit_to_data_set(service, sandbox);
 }
 
 // The setters store raw, on the service thread: its stack is the host's own

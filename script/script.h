@@ -12,8 +12,9 @@
 // for a yield of the hook and returns from the running function midway.
 //
 // No script can crash the engine or hang it past these guards (a script can
-// still end the game on purpose, with os.exit, or by a fatal mistake such as
-// drawing a sheet it never loaded, which ends it through the host as below):
+// still end the game on purpose, with os.exit where it has the full library,
+// or by a fatal mistake such as drawing a sheet it never loaded, which ends
+// it through the host as below):
 //  - a yield is refused with a Lua error wherever the host did not resume
 //    the code (callbacks, conditions, the start-up scripts while they load),
 //    since Lua 5.1 would let it through a host-made protected call and
@@ -27,7 +28,8 @@
 //    time is stopped too. Each slice pays only for its own time, and a
 //    stopped or descheduled process spends none. Where such a stop lands
 //    depends on the machine, so it is kept (script/time_guard.h): a replay
-//    stops the same slice at the same count;
+//    stops the same slice at the same count, and a recorded stop never
+//    takes a slice out from under the clock;
 //  - Lua's memory has a cap: past it an allocation fails as Lua expects,
 //    with "not enough memory" for the script that asked, while the host's
 //    own work outside any script draws on a reserve above the cap and so
@@ -36,7 +38,9 @@
 //    cannot raise errors outside a protected call;
 //  - the few library functions that reach past a script's own values (the
 //    debug library's writers, native libraries, precompiled chunks, file
-//    finalizers) are refused (script/library_limits.h);
+//    finalizers) are refused, and a data set that is not trusted reaches no
+//    file but its own and those of a folder of its own, and runs no program
+//    (script/library_limits.h);
 //  - a fatal error (base/log.h) that C++ code called from a script raises
 //    is never thrown through Lua's frames, which are C without unwind
 //    tables: the script API's guard hands it to the host (hold_fatal),
@@ -62,6 +66,9 @@
 
 struct lua_State;
 class CScriptThreads;
+namespace script {
+struct SSandbox;
+}
 
 class CScript {
   public:
@@ -98,10 +105,19 @@ class CScript {
     // Sets a global, raw.
     void set_integer(const char* name, int value);
 
+    // Limits the libraries to what a data set that is not trusted may use
+    // (script/library_limits.h); once, before any script runs.
+    void limit_to_data_set(const script::SSandbox& sandbox);
+
     // Reads a script file as a chunk onto the state; a missing file is an
     // empty chunk (reported with debug on), a file past SCRIPT_LIMIT fails
     // to load (reported always).
     int load_chunk(lua_State* on, const std::string& name);
+    // Loads bytes (source or precompiled) as a chunk named chunk_name onto
+    // the state, as the game loads its scripts: under the scripts' memory
+    // cap, with Lua's own checks of precompiled chunks. 0 leaves the chunk,
+    // anything else the message (LUA_ERRMEM: not enough memory).
+    int load_buffer(lua_State* on, const std::string& bytes, const std::string& chunk_name);
     // Evaluates the condition on the call thread; one that does not compile
     // or raises an error holds, and is a warning at the place the thread
     // `waiting` waits (when given) that says what holding does there
@@ -148,11 +164,13 @@ class CScript {
     // A mistake in a script that the game carries on past (a thread that
     // starts nothing, a prototype on a sheet not loaded yet, a condition
     // that raised): counted, kept for the report after the script's place
-    // (the first KEPT_WARNINGS different ones), and told with debug on.
-    // warn takes the place from the script code running on `on`.
+    // (the first KEPT_WARNINGS different ones, each cut to KEPT_LINE_LIMIT
+    // bytes), and told with debug on. warn takes the place from the script
+    // code running on `on`.
     void warn(lua_State* on, const std::string& message);
     void warn_at(const std::string& place, const std::string& message);
     static constexpr std::size_t KEPT_WARNINGS = 20;
+    static constexpr std::size_t KEPT_LINE_LIMIT = 1000;
     long long get_warning_count() const { return warning_count; }
     const std::vector<std::string>& get_warnings() const { return warnings; }
     // "chunk:line:" of the innermost script code on `on`, from `level` out
@@ -234,8 +252,8 @@ class CScript {
     void leave();
     static void count_hook(lua_State* state, struct lua_Debug* record);
     // Whether the running slice is to stop for its time here: at the
-    // recorded place while replaying, else when its processor time is up
-    // (which is then noted as a stop).
+    // recorded place while replaying, or when its processor time is up
+    // (which is then noted as a stop), recorded place or not.
     bool time_is_up();
     // Raises the error of the stop under way on `on`.
     [[noreturn]] void raise_stop(lua_State* on);

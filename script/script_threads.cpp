@@ -9,7 +9,10 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <algorithm>
+#include <climits>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 CScriptThreads::CScriptThreads(CScript& host) : host(host) {
@@ -61,6 +64,9 @@ SThreadWait& CScriptThreads::thread_wait(lua_State* on) {
     // C function of ours, so it has room for one more value.
     // Called from a script function's body, where a C++ exception becomes
     // the script's error.
+    if (threads.size() >= LIMIT)
+        throw std::length_error("a coroutine cannot join the script threads: " +
+                                std::to_string(LIMIT) + " live already, the most there may be");
     const std::uint64_t number = next_thread++;
     lua_pushthread(on);
     const bool anchored = host.anchor(on, number);
@@ -112,6 +118,13 @@ int CScriptThreads::start_thread(lua_State* caller) {
     // The new thread takes the body and the extra arguments, and the first
     // slice needs room of its own. No object with a destructor exists yet,
     // so the errors may jump out of here.
+    if (threads.size() >= LIMIT)
+        return luaL_error(caller, "thread_start: %d threads live already, the most there may be",
+                          static_cast<int>(LIMIT));
+    if (lua_type(caller, 2) == LUA_TSTRING && lua_objlen(caller, 2) > CONDITION_LIMIT)
+        return luaL_error(caller, "thread_start: a condition is at most %d bytes, not %d",
+                          static_cast<int>(CONDITION_LIMIT),
+                          static_cast<int>(std::min<std::size_t>(lua_objlen(caller, 2), INT_MAX)));
     if (!lua_checkstack(caller, 2))
         return luaL_error(caller, "thread_start: stack overflow");
     lua_State* thread = lua_newthread(caller); // at count + 1

@@ -17,6 +17,7 @@
 // the suspended coroutine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +42,12 @@ struct SScriptThread {
 
 class CScriptThreads {
   public:
+    // Script threads that may live at once, and the longest condition (a
+    // wait's or a kill condition) a thread keeps: the engine keeps a copy
+    // of each outside Lua's memory.
+    static constexpr std::size_t LIMIT = 10000;
+    static constexpr std::size_t CONDITION_LIMIT = 4096;
+
     // The threads of the host's state; installs the guarded
     // coroutine.yield there.
     explicit CScriptThreads(CScript& host);
@@ -50,12 +57,15 @@ class CScriptThreads {
 
     // The waits of the coroutine running on state: the level body's own, or
     // a thread's (a coroutine that thread_start did not create joins the
-    // threads at its first wait).
+    // threads at its first wait; while LIMIT threads live it cannot, and
+    // std::length_error says so). Conditions are at most CONDITION_LIMIT
+    // bytes (the callers refuse longer ones).
     void set_timer(lua_State* state, unsigned frames);
     void set_cond(lua_State* state, const std::string& text);
     // The work of thread_start on the calling state; returns the number of
     // results pushed (the new thread, or nothing). Raises a Lua error when
-    // the thread's stack cannot take the arguments or memory runs out.
+    // the thread's stack cannot take the arguments, memory runs out, LIMIT
+    // threads live or the kill condition is past CONDITION_LIMIT.
     int start_thread(lua_State* caller);
 
     // Loads "level<number>" onto the host state for the next think to

@@ -18,8 +18,30 @@ const SGuardStop* CTimeGuard::replayed_stop(std::uint32_t slice) const {
 void CTimeGuard::note(const SGuardStop& stop) {
     made.push_back(stop);
     ++stops_made;
+    if (replaying)
+        part();
+}
+
+void CTimeGuard::made_replayed(const SGuardStop& stop) {
+    made.push_back(stop);
+    ++stops_made;
 }
 
 std::vector<SGuardStop> CTimeGuard::take_stops() {
     return std::exchange(made, {});
+}
+
+void CTimeGuard::missed_replayed() {
+    part();
+}
+
+void CTimeGuard::part() {
+    if (parted)
+        return;
+    parted = true;
+    parting_untold = true;
+}
+
+bool CTimeGuard::take_parting() {
+    return std::exchange(parting_untold, false);
 }

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "graphics/window.h"
 #include "input/key_map.h"
+#include "input/recording.h"
 #include "resources/data_stream.h"
 #include "resources/kept_file.h"
 #include "session/kept.h"
@@ -285,24 +286,27 @@ int CGameSession::window_fit() const {
 std::vector<SReplayListing> CGameSession::replay_listings() const {
     std::vector<SReplayListing> listings;
     for (const std::string& name : replays()) {
-        if (listings.size() == 100)
-            break;
         SReplayListing listing;
         listing.name = name;
-        CInputReplay replay;
-        std::string error;
-        if (replay.open(replay_folder() + "/" + name, error)) {
-            listing.stage = static_cast<int>(replay.get_info().stage);
-            listing.difficulty = static_cast<int>(replay.get_info().difficulty);
-            listing.score = replay.get_info().score;
-            listing.frames = static_cast<long long>(replay.steps());
-        }
         // Named "YYYY-MM-DD_HH-MM-SS_...": the date and the time.
         if (name.size() >= 16)
             listing.date = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
         listings.push_back(listing);
     }
     return listings;
+}
+
+void CGameSession::read_listing(SReplayListing& listing) const {
+    SRecordingSummary summary;
+    std::string error;
+    listing.read = true;
+    listing.readable = summarise_recording(replay_folder() + "/" + listing.name, summary, error);
+    if (!listing.readable)
+        return;
+    listing.stage = static_cast<int>(summary.info.stage);
+    listing.difficulty = static_cast<int>(summary.info.difficulty);
+    listing.score = summary.info.score;
+    listing.frames = summary.steps;
 }
 
 bool CGameSession::delete_replay(const std::string& name, std::string& error) {
@@ -365,14 +369,24 @@ std::vector<std::string> CGameSession::replays() const {
     DIR* folder = opendir(replay_folder().c_str());
     if (!folder)
         return names;
+    // The names begin with the date and time: the greatest are the newest.
+    // Only the newest are kept while the folder is read, however many files
+    // it holds.
+    auto newer = [](const std::string& a, const std::string& b) { return a > b; };
+    const auto kept_names = static_cast<std::ptrdiff_t>(LISTED_REPLAYS);
     while (dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         if (plain_file_name(name) && name.size() > 4 && name.substr(name.size() - 4) == ".vxr")
             names.push_back(name);
+        if (names.size() == 4 * LISTED_REPLAYS) {
+            std::nth_element(names.begin(), names.begin() + kept_names, names.end(), newer);
+            names.resize(LISTED_REPLAYS);
+        }
     }
     closedir(folder);
-    // The names begin with the date and time: newest first.
-    std::sort(names.rbegin(), names.rend());
+    std::sort(names.begin(), names.end(), newer);
+    if (names.size() > LISTED_REPLAYS)
+        names.resize(LISTED_REPLAYS);
     return names;
 }
 

@@ -89,8 +89,12 @@ class CGameSession : public IGameServices {
     int place_of(long long points) const;
     // Enters the score with the name (kept as the next name entry's start).
     int submit_named(long long points, const std::string& name, bool& saved, std::string& error);
-    // The saved replays for the chooser, newest first (the 100 newest).
+    // The saved replays for the chooser, newest first (the LISTED_REPLAYS
+    // newest): their names and dates, nothing read from the files yet.
     std::vector<SReplayListing> replay_listings() const;
+    // Reads what the chooser shows of a listed replay from the file's
+    // header and its end.
+    void read_listing(SReplayListing& listing) const;
     // Deletes a saved replay; false with error set when it cannot be.
     bool delete_replay(const std::string& name, std::string& error);
     // The stage (0: the title) now played at the difficulty, and whether

@@ -10,11 +10,13 @@ SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGu
     setup.memory_limit = static_cast<std::size_t>(options.lua_memory) << 20;
     setup.time_limit = options.time_limit;
     setup.time_guard = time_guard;
+    if (!options.trust)
+        setup.sandbox = options.sandbox;
     return setup;
 }
 
 CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
-               IGameServices* game)
+               CMarkBook& marks, IGameServices* game)
     : particles(setup.seed) {
     bindings.game = game;
     bindings.sheets = &sheets;
@@ -26,7 +28,10 @@ CLevel::CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPl
     bindings.background = &background;
     bindings.sound = &sound;
     bindings.play = &play;
+    bindings.marks = &marks;
     bindings.threads = &threads;
+    if (setup.sandbox.limited)
+        script.limit_to_data_set(setup.sandbox);
     script.set_debug(setup.debug);
     script.set_memory_limit(setup.memory_limit);
     script.set_time_limit(setup.time_limit);

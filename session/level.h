@@ -21,6 +21,7 @@
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
+#include "script/library_limits.h"
 #include "script/script.h"
 #include "script/script_threads.h"
 
@@ -29,16 +30,18 @@ class CBoomBox;
 class IGameServices;
 struct SOptions;
 struct SPlayState;
+class CMarkBook;
 
 // How a level is set up: its seed, its host's diagnostics, memory and time
-// limit, and the guard that numbers its slices (the engine's, which
-// outlives levels; null for the host's own).
+// limit, the guard that numbers its slices (the engine's, which outlives
+// levels; null for the host's own), and whether its scripts run sandboxed.
 struct SLevelSetup {
     std::uint32_t seed = 0;
     bool debug = false;
     std::size_t memory_limit = CScript::DEFAULT_MEMORY_LIMIT;
     double time_limit = CScript::SLICE_TIME_LIMIT;
     CTimeGuard* time_guard = nullptr;
+    script::SSandbox sandbox;
 
     // What the options say, with the run's seed and guard.
     static SLevelSetup of(const SOptions& options, std::uint32_t seed,
@@ -50,7 +53,7 @@ class CLevel {
     // The script functions of the level reach its own objects and these of
     // the world.
     CLevel(const SLevelSetup& setup, CBack& background, CBoomBox& sound, SPlayState& play,
-           IGameServices* game = nullptr);
+           CMarkBook& marks, IGameServices* game = nullptr);
     CLevel(const CLevel&) = delete;
     CLevel& operator=(const CLevel&) = delete;
 

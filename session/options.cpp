@@ -41,7 +41,7 @@ std::string usage_text() {
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
-           "             [--lua-api FOLDER] [--version] [--help]\n"
+           "             [--lua-api FOLDER] [--trust] [--version] [--help]\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -64,6 +64,8 @@ std::string usage_text() {
            "  --check         check the data set's scripts and patterns, then end\n"
            "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
            "                  language server into FOLDER (vexal_api.lua, .luarc.json)\n"
+           "  --trust         give a data set from elsewhere the full Lua library, which\n"
+           "                  the shipped one and a working directory's always have\n"
            "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
@@ -90,6 +92,10 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         }
         if (option == "--check") {
             options.check = true;
+            continue;
+        }
+        if (option == "--trust") {
+            options.trust = true;
             continue;
         }
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
@@ -161,8 +167,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                 options.skip_mark = value;
                 options.skip_frame = -1;
             } else {
-                error = "--skip-to takes a world step from 1 or a mark's name (letters, digits, "
-                        "_ - .), not " +
+                error = "--skip-to takes a whole world step from 1 or a mark's name (letters, "
+                        "digits, _ - ., not a number), not " +
                         value;
                 return OPTIONS_BAD;
             }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "script/library_limits.h"
+
 struct SOptions {
     bool headless = false; // no window, OpenGL, audio device or pacing
     long long frames = -1; // world steps to run, then end; -1 for no limit
@@ -30,6 +32,11 @@ struct SOptions {
     // --lua-api: the folder to write the Lua language server's definitions
     // of the script API into, then end.
     std::string lua_api;
+    // --trust: the data set's scripts get the full library, sandboxed or not.
+    bool trust = false;
+    // Set by the code that chooses the data set, never by the command line:
+    // whether its scripts run sandboxed (without --trust), and where.
+    script::SSandbox sandbox;
 };
 
 enum EOptionsResult {

@@ -36,6 +36,9 @@ class CRunInput {
     bool is_replaying() const { return replay != nullptr; }
     // The header of the recording being replayed (only while replaying).
     const SRecordingInfo& replay_info() const { return replay->get_info(); }
+    // Whether the steps come from a recording: replaying, and not past the
+    // recording's end (the steps there have nothing recorded to follow).
+    bool follows_recording() const { return replay && !replay->past_its_end(); }
     // Whether a replay has played its last step.
     bool replay_finished() const { return replay && replay->finished(); }
 

@@ -2,6 +2,7 @@
 #include "session/screen_controller.h"
 
 #include "base/log.h"
+#include "base/shown_text.h"
 #include "gameplay/play_state.h"
 #include "session/game_session.h"
 #include "session/run_input.h"
@@ -185,6 +186,17 @@ EScreenOutcome CScreenController::replay_finished() {
     return end_replay();
 }
 
+void CScreenController::read_replay_listings() {
+    if (flow.screen() != SCREEN_REPLAYS)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    while (SReplayListing* listing = flow.unread_replay()) {
+        session.read_listing(*listing);
+        if (std::chrono::steady_clock::now() - start >= LISTING_TIME)
+            return;
+    }
+}
+
 EScreenOutcome CScreenController::end_replay() {
     if (!session.watching())
         return OUTCOME_QUIT;
@@ -203,7 +215,8 @@ void CScreenController::tell() {
         return;
     std::vector<std::string> lines = {std::string("screen: ") + flow.row().name};
     if (flow.screen() == SCREEN_REPLAYS && flow.chosen_replay())
-        lines.push_back("replay: " + flow.chosen_replay()->name);
+        lines.push_back("replay: " + shown_name(flow.chosen_replay()->name) + " " +
+                        replay_details(*flow.chosen_replay()));
     if (flow.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + flow.name());
     const std::vector<SScreenEntry> entries = flow.entries();

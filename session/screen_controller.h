@@ -12,6 +12,7 @@
 // about them.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,17 @@ class CScreenController {
     // The replay has played its last step: watched from the title it ends
     // in its own menu; --replay's run ends.
     EScreenOutcome replay_finished();
+    // Under the replay chooser, before it is drawn: it reads its replays'
+    // headers and ends for at most LISTING_TIME a pass (one at least),
+    // those shown first, so that a folder of large replays never stalls a
+    // frame.
+    void read_replay_listings();
+    static constexpr std::chrono::milliseconds LISTING_TIME{4};
 
     // With --debug, the screens say where they are, as the title script's
-    // do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay: NAME",
-    // "name: ACE" (a new screen all its lines, the same one what changed).
+    // do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay: NAME S1
+    // NORMAL 12345 0:42", "name: ACE" (a new screen all its lines, the same
+    // one what changed).
     void tell();
     // Draws the screen's menu over the frozen field (screens.h).
     void draw(CSpriteSheet* font) { flow.draw(font); }

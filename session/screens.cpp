@@ -123,8 +123,8 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      "WATCH AGAIN: WATCHING from its start; TITLE or cancel: TITLE"},
     {SCREEN_REPLAYS,
      "REPLAYS",
-     "the saved replays, newest first, with date, stage, difficulty, score and length; for "
-     "the chosen one WATCH, DELETE and BACK",
+     "the 100 newest saved replays, newest first, with date, stage, difficulty, score and "
+     "length (\"...\" until read); for the chosen one WATCH, DELETE and BACK",
      false,
      false,
      "up and down choose a replay, fire opens its entries, then fire chooses; cancel goes back",
@@ -158,8 +158,32 @@ void CScreenFlow::begin_name(const std::string& kept) {
 }
 
 void CScreenFlow::set_replays(std::vector<SReplayListing> replays) {
+    // Listed again after a deletion: nothing read is read twice.
+    for (SReplayListing& listing : replays)
+        for (const SReplayListing& known : listed)
+            if (known.read && known.name == listing.name) {
+                listing = known;
+                break;
+            }
     listed = std::move(replays);
     replay_choice = std::min(replay_choice, std::max(0, static_cast<int>(listed.size()) - 1));
+}
+
+int CScreenFlow::first_shown() const {
+    return std::max(0, std::min(replay_choice - SHOWN_REPLAYS / 2,
+                                static_cast<int>(listed.size()) - SHOWN_REPLAYS));
+}
+
+SReplayListing* CScreenFlow::unread_replay() {
+    const int count = static_cast<int>(listed.size());
+    const int first = first_shown();
+    for (int k = first; k < count && k < first + SHOWN_REPLAYS; ++k)
+        if (!listed[static_cast<size_t>(k)].read)
+            return &listed[static_cast<size_t>(k)];
+    for (SReplayListing& listing : listed)
+        if (!listing.read)
+            return &listing;
+    return nullptr;
 }
 
 const SReplayListing* CScreenFlow::chosen_replay() const {
@@ -283,6 +307,22 @@ std::string ordinal(int place) {
 
 } // namespace
 
+std::string replay_details(const SReplayListing& replay) {
+    // Until its file is read, a replay shows its date alone.
+    if (!replay.read)
+        return "...";
+    if (!replay.readable)
+        return "CANNOT BE READ";
+    char line[80];
+    const long long seconds = replay.frames / 60;
+    std::snprintf(
+        line, sizeof line, "S%d %-6s %7s %2lld:%02lld", replay.stage,
+        replay.difficulty >= 1 && replay.difficulty <= 3 ? DIFFICULTY_NAMES[replay.difficulty]
+                                                         : "?",
+        replay.score >= 0 ? std::to_string(replay.score).c_str() : "-", seconds / 60, seconds % 60);
+    return line;
+}
+
 void CScreenFlow::draw(CSpriteSheet* font) {
     if (row().world_steps || !font)
         return;
@@ -344,21 +384,12 @@ void CScreenFlow::draw(CSpriteSheet* font) {
         y = 420;
         centred(listed.empty() ? "NO SAVED REPLAYS" : "SAVED REPLAYS", y, HEADING);
         y -= 28;
-        const int shown = 9;
-        const int first = std::max(
-            0, std::min(replay_choice - shown / 2, static_cast<int>(listed.size()) - shown));
-        for (int k = first; k < static_cast<int>(listed.size()) && k < first + shown; ++k) {
+        const int first = first_shown();
+        for (int k = first; k < static_cast<int>(listed.size()) && k < first + SHOWN_REPLAYS; ++k) {
             const SReplayListing& replay = listed[static_cast<size_t>(k)];
-            char line[96];
-            const long long seconds = replay.frames / 60;
-            std::snprintf(line, sizeof line, "%-16s S%d %-6s %7s %2lld:%02lld", replay.date.c_str(),
-                          replay.stage,
-                          replay.difficulty >= 1 && replay.difficulty <= 3
-                              ? DIFFICULTY_NAMES[replay.difficulty]
-                              : "?",
-                          replay.score >= 0 ? std::to_string(replay.score).c_str() : "-",
-                          seconds / 60, seconds % 60);
-            centred(line, y, k == replay_choice ? CHOSEN : PLAIN);
+            char date[20];
+            std::snprintf(date, sizeof date, "%-16s ", replay.date.c_str());
+            centred(date + replay_details(replay), y, k == replay_choice ? CHOSEN : PLAIN);
             y -= 20;
         }
         y = 150;

@@ -78,15 +78,22 @@ struct SScreenRow {
 extern const SScreenRow SCREENS[SCREEN_COUNT];
 const SScreenRow& screen_row(EScreen screen);
 
-// One saved replay as the chooser lists it.
+// One saved replay as the chooser lists it: its name and date, then what
+// its file says once read.
 struct SReplayListing {
     std::string name;
+    std::string date;      // "2027-01-02 03:36"
+    bool read = false;     // what follows has been read from the file
+    bool readable = false; // it is a replay this game plays
     int stage = 0;
     int difficulty = 0;
     long long score = -1; // -1: not kept in the file
-    std::string date;     // "2027-01-02 03:36"
     long long frames = 0;
 };
+
+// What the chooser shows of a replay beside its date: stage, difficulty,
+// score and length, or that it is not read yet or cannot be.
+std::string replay_details(const SReplayListing& replay);
 
 class CScreenFlow {
   public:
@@ -109,9 +116,12 @@ class CScreenFlow {
     void begin_name(const std::string& kept);
     const std::string& name() const { return typed_name; }
 
-    // The chooser's replays, newest first.
+    // The chooser's replays, newest first; those listed before keep what
+    // was read of them.
     void set_replays(std::vector<SReplayListing> replays);
     const SReplayListing* chosen_replay() const;
+    // A listed replay not read yet, those shown first; null when all are.
+    SReplayListing* unread_replay();
 
     // The entries offered now.
     std::vector<SScreenEntry> entries() const;
@@ -137,6 +147,9 @@ class CScreenFlow {
     std::string typed_name;
     std::vector<SReplayListing> listed;
     int replay_choice = 0;
+    // The chooser shows this many replays at once, the chosen one amid them.
+    static constexpr int SHOWN_REPLAYS = 9;
+    int first_shown() const;
     // The chooser's entries act on this replay: WATCH, DELETE, BACK.
     bool acting_on_replay = false;
     CQuadBatch batch; // kept between frames so its storage is reused

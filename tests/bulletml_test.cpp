@@ -430,11 +430,33 @@ TEST_F(Patterns, APassStopsWhereTheRecordingSays) {
     guard.begin_interval();
     the::patterns().think(192, 100, random, &guard, 3.0);
     EXPECT_EQ(the::bullets().count(), 100u);
+    EXPECT_FALSE(guard.has_parted());
+}
+
+// A recorded stop that the pass never reaches (it ends first) stops
+// nothing, and the replay has parted from its recording.
+TEST_F(Patterns, ARecordedStopThePassNeverReachesPartsTheReplay) {
+    world.write_data("ring.xml",
+                     document("<action label=\"top\"><repeat><times>100</times><action><fire>"
+                              "<direction type=\"sequence\">3</direction><bullet/></fire>"
+                              "</action></repeat></action>"));
+    ASSERT_EQ(world.run("bulletml_run(bulletml_load('ring.xml'), p, 192, 300)"), "");
+    CTimeGuard guard;
+    guard.set_replaying(true);
+    guard.begin_interval({{1, 100000, 0}});
+    CRandom random(1, RANDOM_SCRIPTS);
+    the::patterns().think(192, 100, random, &guard, 3.0);
+    EXPECT_EQ(the::bullets().count(), 100u);
+    EXPECT_EQ(guard.stop_count(), 0);
+    EXPECT_TRUE(guard.has_parted());
+    EXPECT_TRUE(guard.take_parting());
+    EXPECT_FALSE(guard.take_parting());
 }
 
 // A pass stopped for its time is kept with the steps it had taken then, so
 // that a replay stops where the run stopped, not at the end of the pass's
-// steps (which it would then never reach).
+// steps (which it would then never reach); and a recorded stop further on
+// than the pass gets does not turn its clock off.
 TEST(PatternFrame, AStopForTimeKeepsTheStepsTakenThen) {
     bulletml::SFrame run;
     run.steps_at_start = run.steps_left;
@@ -452,6 +474,18 @@ TEST(PatternFrame, AStopForTimeKeepsTheStepsTakenThen) {
     replay.steps_left -= 1;
     EXPECT_TRUE(replay.time_up());
     EXPECT_EQ(replay.steps_taken(), 1234);
+    EXPECT_TRUE(replay.stopped_as_recorded);
+    // A recorded stop further on leaves the clock on: the pass stops for
+    // its time all the same.
+    bulletml::SFrame doctored;
+    doctored.steps_at_start = doctored.steps_left;
+    doctored.stop_at = 1000000;
+    doctored.steps_left -= 10;
+    doctored.limit_ticks = 1;
+    doctored.start_ticks = cpu_ticks::now() - 2;
+    EXPECT_TRUE(doctored.time_up());
+    EXPECT_FALSE(doctored.stopped_as_recorded);
+    EXPECT_EQ(doctored.steps_taken(), 10);
 }
 
 // Starting a bullet's actions is a step of the pass too: bullets whose

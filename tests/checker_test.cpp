@@ -3,13 +3,18 @@
 // script sets, the engine's functions, constants and libraries, the files
 // the data set has, and calls it cannot follow stay unsaid). The shipped
 // data set's check is an end-to-end test of the real binary.
+#include "session/options.h"
 #include "workbench/checker.h"
 
 #include "resources/data_root.h"
+#include "support/byte_code.h"
 #include "support/data_set.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +22,8 @@ namespace {
 
 using namespace testing_support;
 
-SCheckResult check(const CDataSet& data, bool packed = false) {
+SCheckResult check(const CDataSet& data, bool packed = false,
+                   const SOptions& options = SOptions()) {
     CTempDir dir;
     if (packed)
         data.write_archive(dir.path());
@@ -25,7 +31,7 @@ SCheckResult check(const CDataSet& data, bool packed = false) {
         data.write_directory(dir.path());
     CWorkingDirectory working(dir.path());
     resources::set_data_root("");
-    return check_data_set();
+    return check_data_set(options);
 }
 
 TEST(Checker, FindsEachPlantedMistakeWithItsFileAndLine) {
@@ -94,7 +100,7 @@ TEST(Checker, ADataSetWithoutAStageIsAMistake) {
     CTempDir empty;
     CWorkingDirectory working(empty.path());
     resources::set_data_root("");
-    EXPECT_EQ(check_data_set().findings.size(), 1u);
+    EXPECT_EQ(check_data_set(SOptions()).findings.size(), 1u);
 }
 
 TEST(Checker, ASheetNeedsItsDescription) {
@@ -105,6 +111,83 @@ TEST(Checker, ASheetNeedsItsDescription) {
     ASSERT_EQ(result.findings.size(), 1u);
     EXPECT_EQ(result.findings[0], "vexal/level1.luc:1: spritesheet_load: vexal/lonely.png.spr, "
                                   "the sheet's description, is not in the data set");
+}
+
+// The shipped scripts as byte code.
+std::vector<std::pair<std::string, std::string>> shipped_byte_code() {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (const char* name : {"init", "hero", "level1", "level2", "title"}) {
+        const std::string source =
+            read_text(std::string(VEXAL_SOURCE_DIR) + "/data/scripts/" + name + ".lua");
+        chunks.emplace_back(name, compiled(source, std::string(name) + ".lua"));
+        EXPECT_FALSE(chunks.back().second.empty()) << name;
+    }
+    return chunks;
+}
+
+// Byte code is loaded as the game loads it, under the scripts' memory cap:
+// a chunk of 49 bytes that declares 671 million constants (10 GiB to
+// read), shipped byte code whose counts were made huge, whose first
+// instruction is no instruction, or that was cut short, are each a finding
+// that names its file, as the game refuses each.
+TEST(Checker, ByteCodeTheGameRefusesIsAFindingThatNamesItsFile) {
+    const std::string level = shipped_byte_code()[2].second;
+    ASSERT_FALSE(level.empty());
+    std::string long_code = level;
+    put_count(long_code, code_count_at(level), 0x40000000);
+    std::string many_constants = level;
+    put_count(many_constants, constant_count_at(level), 0x20000000);
+    std::string bad_instruction = level;
+    char& opcode = bad_instruction[code_count_at(level) + 4];
+    opcode = static_cast<char>(opcode | 0x3f);
+    CDataSet data;
+    data.set("big.luc", chunk_declaring(671000000));
+    data.set("code.luc", long_code);
+    data.set("constants.luc", many_constants);
+    data.set("opcode.luc", bad_instruction);
+    data.set("short.luc", level.substr(0, level.size() / 2));
+    SOptions options;
+    options.lua_memory = 16;
+    const std::string memory = ": not enough memory to load it (scripts may hold 16 MiB)";
+    const std::vector<std::string> expected = {
+        "vexal/big.luc" + memory,
+        "vexal/code.luc" + memory,
+        "vexal/constants.luc" + memory,
+        "vexal/opcode.luc: bad code in precompiled chunk",
+        "vexal/short.luc: unexpected end in precompiled chunk",
+    };
+    EXPECT_EQ(check(data, false, options).findings, expected);
+}
+
+// Shipped byte code with a few bytes changed anywhere: the check ends, and
+// whatever it finds names the file it is about; most such copies do not
+// load at all (a finding with no line: damaged, or not enough memory).
+TEST(Checker, DamagedCopiesOfTheShippedByteCodeEndWithFindingsThatNameThem) {
+    std::mt19937 random(20240611);
+    CDataSet data;
+    std::set<std::string> names;
+    for (const auto& [name, chunk] : shipped_byte_code()) {
+        ASSERT_GT(chunk.size(), 12u);
+        for (int copy = 0; copy < 30; ++copy) {
+            std::string damaged = chunk;
+            for (unsigned k = 0, changes = 1 + random() % 4; k < changes; ++k)
+                damaged[12 + random() % (damaged.size() - 12)] = static_cast<char>(random());
+            const std::string file = name + "_" + std::to_string(copy) + ".luc";
+            names.insert("vexal/" + file);
+            data.set(file, damaged);
+        }
+    }
+    SOptions options;
+    options.lua_memory = 16;
+    const SCheckResult result = check(data, false, options);
+    std::set<std::string> refused;
+    for (const std::string& finding : result.findings) {
+        const std::string file = finding.substr(0, finding.find(':'));
+        EXPECT_EQ(names.count(file), 1u) << finding;
+        if (finding.compare(file.size(), 2, ": ") == 0)
+            refused.insert(file);
+    }
+    EXPECT_GT(refused.size(), names.size() / 2);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 
@@ -193,4 +195,61 @@ TEST(DataStream, UnreadableArchiveGivesNoStream) {
     write_text(dir.file("vexal/ui.png"), "panel");
     write_text(dir.file("vexal.dat"), "this is not a zip archive at all, just some text");
     EXPECT_EQ(read_stream("vexal/ui.png"), "<null>");
+}
+
+namespace {
+
+// What open_data_file_beneath reads, or "<null>" and the errno.
+std::string read_beneath(const std::string& folder, const std::string& name) {
+    SDL_RWops* stream = open_data_file_beneath(folder, name);
+    if (!stream)
+        return "<null> " + std::string(std::strerror(errno));
+    std::string text;
+    char buffer[64];
+    int count;
+    while ((count = SDL_RWread(stream, buffer, 1, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    SDL_RWclose(stream);
+    return text;
+}
+
+} // namespace
+
+// A file of the data set read for a script that is not trusted is found
+// where the engine finds it (its archive, an archive within, the directory)
+// and nowhere past the folder: no "..", no absolute name, no link below it,
+// to a file, a folder or an archive.
+TEST(DataStream, AFileBeneathTheFolderIsFoundAsTheEngineFindsItAndNoFurther) {
+    CTempDir dir;
+    CWorkingDirectory cwd(dir.path());
+    write_text(dir.file("vexal/plain.txt"), "plain");
+    write_text(dir.file("vexal/both.txt"), "directory copy");
+    write_text(dir.file("vexal/deep/er.txt"), "deeper");
+    write_text(dir.file("outside.txt"), "outside");
+    ASSERT_TRUE(assets::write_zip(dir.file("vexal.dat"), {{"both.txt", bytes_of("archive copy")},
+                                                          {"in/top.txt", bytes_of("top")}}));
+    ASSERT_TRUE(assets::write_zip(dir.file("vexal/inner.dat"), {{"x.txt", bytes_of("inner")}}));
+    ASSERT_TRUE(assets::write_zip(dir.file("other.dat"), {{"x.txt", bytes_of("other")}}));
+    std::filesystem::create_symlink(dir.file("outside.txt"), dir.file("vexal/link.txt"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("vexal/up"));
+    std::filesystem::create_symlink(dir.file("other.dat"), dir.file("vexal/linked.dat"));
+    for (const char* name :
+         {"plain.txt", "both.txt", "deep/er.txt", "in/top.txt", "inner/x.txt", "./deep//er.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read_beneath("vexal", name), read_stream(("vexal/" + std::string(name)).c_str()));
+    }
+    EXPECT_EQ(read_beneath("vexal", "inner/x.txt"), "inner");
+    EXPECT_EQ(read_beneath("vexal", "missing.txt"), "<null> No such file or directory");
+    for (const char* name : {"../outside.txt", "deep/../../outside.txt", "/etc/passwd", ""})
+        EXPECT_EQ(read_beneath("vexal", name), "<null> Permission denied") << name;
+    // The engine's own streams follow these links; this read does not.
+    EXPECT_EQ(read_stream("vexal/link.txt"), "outside");
+    EXPECT_EQ(read_beneath("vexal", "link.txt"), "<null> Too many levels of symbolic links");
+    EXPECT_EQ(read_beneath("vexal", "up/outside.txt"), "<null> Too many levels of symbolic links");
+    EXPECT_EQ(read_stream("vexal/linked/x.txt"), "other");
+    EXPECT_EQ(read_beneath("vexal", "linked/x.txt"), "<null> No such file or directory");
+    // The folder itself may be anywhere, or be an archive alone.
+    EXPECT_EQ(read_beneath(dir.file("vexal"), "deep/er.txt"), "deeper");
+    EXPECT_EQ(read_beneath(dir.file("other.dat"), "x.txt"), "other");
+    EXPECT_EQ(read_beneath("other", "x.txt"), "other");
 }

@@ -167,6 +167,88 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
     }
 }
 
+// A skip into a replay that ends before the skip's step or mark says so
+// on the error stream and in the report, and the run ends with status 1
+// (the window would otherwise close without a word).
+TEST(Workbench, ASkipPastTheEndOfItsReplaySaysSoAndEndsWithStatusOne) {
+    const char* const level = "engine_mark('wave1') while true do wait_time(1) end";
+    testing_support::CTempDir dir;
+    {
+        CTestWorld world(false, {{"level1", level}}, with([](SOptions& o) {
+                             o.frames = 7;
+                             o.record = "seven.rec";
+                         }));
+        the::engine().loop();
+        std::rename("seven.rec", dir.file("seven.rec").c_str());
+    }
+    const struct {
+        long long frame;
+        const char* mark;
+        int status;
+        const char* told; // "": nothing
+    } cases[] = {
+        {50, "", 1, "vexal: --skip-to 50: the replay ended at step 7, before step 50\n"},
+        {-1, "boss", 1,
+         "vexal: --skip-to boss: the replay ended at step 7 without a step that made the mark "
+         "boss\n"},
+        {7, "", 0, ""},
+        {-1, "wave1", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        SOptions options;
+        options.replay = dir.file("seven.rec");
+        options.skip_frame = c.frame;
+        options.skip_mark = c.mark;
+        testing::internal::CaptureStderr();
+        int status = -1;
+        std::string json;
+        {
+            CTestWorld world(false, {{"level1", level}}, options);
+            status = the::engine().loop();
+            json = the::engine().report();
+        }
+        const std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(report_field(json, "frames"), "7");
+        if (*c.told) {
+            EXPECT_NE(out.find(c.told), std::string::npos) << out;
+            const std::string line = std::string(c.told).substr(7); // without "vexal: "
+            EXPECT_NE(json.find(line.substr(0, line.size() - 1)), std::string::npos) << json;
+        } else {
+            EXPECT_EQ(out.find("--skip-to"), std::string::npos) << out;
+            EXPECT_EQ(report_field(json, "warnings"), "0");
+        }
+    }
+}
+
+// The overlay only reads: the run with it shown from the start, or shown
+// and hidden with F3 along the way, ends with the state digest of the run
+// without it.
+TEST(Workbench, TheOverlayLeavesTheWorldAsItWas) {
+    auto digest = [](bool shown, bool toggled) {
+        SOptions options;
+        options.seeded = true;
+        options.seed = 9;
+        options.debug = true;
+        options.overlay = shown;
+        CTestWorld world(true, {}, options);
+        world.play_level(INPUT_LEVEL, 0);
+        for (int part = 0; part < 5; ++part) {
+            if (toggled) {
+                world.press(SDLK_F3);
+                world.release(SDLK_F3);
+            }
+            drive(world, 45);
+        }
+        EXPECT_GT(the::bullets().made_count(), 20u);
+        return state_hash(the::level());
+    };
+    const std::string plain = digest(false, false);
+    EXPECT_EQ(digest(true, false), plain);
+    EXPECT_EQ(digest(false, true), plain);
+}
+
 TEST(Workbench, ARestartStartsTheLevelAgainFromItsFiles) {
     CTestWorld world(true, {{"init", "init_runs = (init_runs or 0) + 1"}});
     world.play_level(

@@ -8,6 +8,7 @@
 
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
+#include "gameplay/play_rules.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
@@ -366,6 +367,7 @@ class CWatchedSteps : public IStepScheduler, public IStepObserver {
             line += " " + mark;
         told.push_back(line);
     }
+    std::string replay_ended(long long) override { return ""; }
     bool take_event(const SDL_Event& event) override {
         // Escape is this observer's own: the hot keys never see it.
         return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
@@ -413,6 +415,53 @@ TEST_F(EngineTest, APassRunsTheStepsItsSchedulerAllowsAndTellsItsObserver) {
     EXPECT_EQ(watched.told,
               (std::vector<std::string>{"pass 1", "done, stepping", "drawing", "drawn"}));
     engine->set_step_hooks(world.get_world().workbench, world.get_world().workbench);
+}
+
+// Extra with a bomb in stock: one bomb less, the bullets within BOMB_RADIUS
+// of the ship gone (those beyond stay), hero_bomb told, and the ship covered
+// for BOMB_FRAMES steps, in which neither Extra nor bomb_fire sets off
+// another or spends one; the first press after the cover does, and an empty
+// stock sets off nothing.
+TEST_F(EngineTest, ABombSpendsOneOfItsStockAndNoneWhileItsCoverLasts) {
+    lua("function hero_bomb() rec('bomb') end bomb_set_stock(2)");
+    const unsigned proto =
+        static_cast<unsigned>(the::bullets().create_proto("bullet.png", 0, 0, 1.0f));
+    auto bullet_at = [&](float x, float y) { the::bullets().create_bullet(proto, x, y, 0, 0); };
+    bullet_at(160, 100); // 60 from the ship
+    bullet_at(100, 225); // 125
+    bullet_at(240, 100); // 140
+    bullet_at(100, 350); // 250
+    auto pass = [&](bool extra) {
+        if (extra)
+            push_key(SDLK_LCTRL), push_key(SDLK_LCTRL, false);
+        engine->run_pass();
+    };
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 1);
+    EXPECT_EQ(take_calls(), "bomb");
+    EXPECT_EQ(the::bullets().count(), 2u);
+    EXPECT_EQ(the::play().god_mode, BOMB_FRAMES - 1);
+
+    // Within the cover: Extra in its second step, bomb_fire in its last.
+    bullet_at(130, 130);
+    pass(true);
+    for (int step = 3; step < BOMB_FRAMES; ++step)
+        pass(false);
+    lua("bomb_fire()");
+    pass(false);
+    EXPECT_EQ(the::play().bombs, 1);
+    EXPECT_EQ(take_calls(), "");
+    EXPECT_EQ(the::bullets().count(), 3u);
+
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 0);
+    EXPECT_EQ(take_calls(), "bomb");
+    EXPECT_EQ(the::bullets().count(), 2u);
+    for (int step = 0; step < BOMB_FRAMES; ++step)
+        pass(false);
+    pass(true);
+    EXPECT_EQ(the::play().bombs, 0);
+    EXPECT_EQ(take_calls(), "");
 }
 
 } // namespace

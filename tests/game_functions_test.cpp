@@ -1,19 +1,24 @@
 // The game around the stages as scripts reach it (bind_game.cpp), in a
 // headless world: stages started and their runs reported, the checks of
-// game_start, the menu keys, and a headless run that keeps nothing.
+// game_start, a stage's end and its score, the saved replays' order, the
+// menu keys, and a headless run that keeps nothing.
 #include "engine/engine.h"
 #include "support/report_field.h"
 #include "support/world_fixture.h"
 #include "workbench/report.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <vector>
 
 namespace {
 
 using testing_support::CTestWorld;
 using testing_support::report_field;
+namespace fs = std::filesystem;
 
 // A level that notes its number and frames in globals, for the test to read.
 std::string noting_level(int number) {
@@ -61,6 +66,91 @@ TEST(GameFunctions, AStageStartedByAScriptIsBuiltAtTheEndOfTheStep) {
     for (const auto& c : refused)
         EXPECT_NE(world.run(c.call).find(c.error), std::string::npos) << c.call;
     EXPECT_EQ(world.number("game_stage()"), 2); // nothing was started
+}
+
+// A stage's end: a score of nothing (a negative one is taken as nothing) is
+// no high score, so no name is asked and the table keeps none; any score
+// above it, in an empty table, asks for a name.
+TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
+    const struct {
+        const char* end;
+        EScreen screen;
+    } cases[] = {
+        {"game_end(0, 0)", SCREEN_GAME_OVER},
+        {"game_end(1, 0)", SCREEN_STAGE_CLEAR},
+        {"game_end(0, -40)", SCREEN_GAME_OVER},
+        {"game_end(0, 1)", SCREEN_NAME_ENTRY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        CTestWorld world;
+        world.play_level(std::string(c.end) + " wait_time(100)", 1);
+        EXPECT_STREQ(screen_row(the::engine().screen()).name, screen_row(c.screen).name);
+        // Until the name is entered, nothing goes into the table either.
+        EXPECT_TRUE(the::world().kept.scores.get(1, 2).empty());
+        EXPECT_EQ(world.number("#scores_get(1, 2)"), 0);
+    }
+}
+
+// What one pass says on standard error (the screens say where they are
+// under --debug): the rest of each line that starts with prefix.
+std::vector<std::string> said_in_pass(CTestWorld& world, const std::string& prefix) {
+    testing::internal::CaptureStderr();
+    world.step();
+    std::istringstream lines(testing::internal::GetCapturedStderr());
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0)
+            said.push_back(line.substr(prefix.size()));
+    return said;
+}
+
+// Saved replays are named by their date and time: replay_list gives them
+// newest first, and so does the chooser, whose first choice is the newest
+// and whose next ones go back in time.
+TEST(GameFunctions, SavedReplaysAreListedAndChosenNewestFirst) {
+    testing_support::CTempDir dir;
+    {
+        SOptions recording;
+        recording.record = "stage.vxr";
+        CTestWorld world(true, {}, recording);
+        world.play_level("while true do wait_time(1) end", 10);
+        std::rename("stage.vxr", dir.file("stage.vxr").c_str());
+    }
+    SOptions debug;
+    debug.debug = true;
+    CTestWorld world(true, {}, debug);
+    // This world keeps files as a game in a window does, in its own folder.
+    SKept& kept = the::world().kept;
+    kept.enabled = true;
+    kept.config_folder = world.path("config");
+    kept.data_folder = world.path("share");
+    fs::create_directories(world.path("share/replays"));
+    // Written in an order that is neither the dates' nor its reverse.
+    const std::vector<std::string> names = {"2027-01-01_11-00-00_stage1_normal.vxr",
+                                            "2026-12-31_23-59-59_stage1_normal.vxr",
+                                            "2027-01-02_08-00-00_stage1_normal.vxr"};
+    for (const std::string& name : names)
+        fs::copy_file(dir.file("stage.vxr"), world.path("share/replays/" + name));
+    const std::vector<std::string> newest_first = {names[2], names[0], names[1]};
+    world.play_level("replay_choose() while true do wait_time(1) end", 0);
+    EXPECT_EQ(world.text("table.concat(replay_list(), ' ')"),
+              newest_first[0] + " " + newest_first[1] + " " + newest_first[2]);
+
+    std::vector<std::string> chosen;
+    for (int pass = 0; pass < 10 && chosen.empty(); ++pass)
+        chosen = said_in_pass(world, "replay: ");
+    ASSERT_STREQ(screen_row(the::engine().screen()).name, "REPLAYS");
+    for (int down = 0; down < 2; ++down) {
+        world.press(SDLK_DOWN);
+        world.release(SDLK_DOWN);
+        for (const std::string& name : said_in_pass(world, "replay: "))
+            chosen.push_back(name);
+    }
+    // Each line names the replay, then what the chooser shows of it.
+    for (std::string& line : chosen)
+        line = line.substr(0, line.find(' '));
+    EXPECT_EQ(chosen, newest_first);
 }
 
 // Headless runs (authors', CI's) neither read nor write what a player keeps:

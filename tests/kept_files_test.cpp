@@ -61,7 +61,10 @@ ssize_t half_then_full(int fd, const void* data, std::size_t size) {
 
 // Writes the first half, then the process dies as a killed one does.
 ssize_t half_then_killed(int fd, const void* data, std::size_t size) {
-    (void)::write(fd, data, size / 2);
+    // A write that fails is said (glibc's fortified write must be checked);
+    // the process dies either way.
+    if (::write(fd, data, size / 2) < 0)
+        std::perror("half_then_killed");
     _exit(9);
 }
 

@@ -17,6 +17,8 @@ TEST(Options, NoOptionsMeanTheGameAsAlways) {
     EXPECT_TRUE(options.record.empty() && options.replay.empty() && options.report.empty());
     EXPECT_FALSE(options.debug);
     EXPECT_EQ(options.scale, 1);
+    EXPECT_FALSE(options.trust);
+    EXPECT_FALSE(options.sandbox.limited);
 }
 
 TEST(Options, EveryOptionTakesItsValue) {
@@ -41,8 +43,10 @@ TEST(Options, EveryOptionTakesItsValue) {
     EXPECT_EQ(options.difficulty, 3);
     // A number is a world step, anything else a mark; the last one given wins.
     SOptions skipping;
-    ASSERT_EQ(parse_options({"--skip-to", "boss3", "--overlay", "--check"}, skipping, error),
-              OPTIONS_RUN);
+    ASSERT_EQ(
+        parse_options({"--skip-to", "boss3", "--overlay", "--check", "--trust"}, skipping, error),
+        OPTIONS_RUN);
+    EXPECT_TRUE(skipping.trust);
     EXPECT_EQ(skipping.skip_mark, "boss3");
     EXPECT_EQ(skipping.skip_frame, -1);
     EXPECT_TRUE(skipping.overlay);
@@ -63,10 +67,11 @@ TEST(Options, TheUsageNamesEveryOption) {
     const std::string usage = usage_text();
     ASSERT_FALSE(usage.empty());
     EXPECT_EQ(usage.back(), '\n');
-    const char* const all[] = {
-        "--headless",   "--frames",     "--seed",       "--record", "--replay",  "--report",
-        "--hash-every", "--lua-memory", "--time-limit", "--debug",  "--scale",   "--stage",
-        "--difficulty", "--skip-to",    "--overlay",    "--check",  "--version", "--help"};
+    const char* const all[] = {"--headless",   "--frames",  "--seed",       "--record",
+                               "--replay",     "--report",  "--hash-every", "--lua-memory",
+                               "--time-limit", "--debug",   "--scale",      "--stage",
+                               "--difficulty", "--skip-to", "--overlay",    "--check",
+                               "--trust",      "--version", "--help"};
     for (const char* option : all) {
         SCOPED_TRACE(option);
         const std::string word = std::string("[") + option;
@@ -99,11 +104,6 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         {{"--difficulty", "4"}, "--difficulty takes 1, 2 or 3, not 4"},
         {{"--report", ""}, "--report needs a file name"},
         {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
-        {{"--skip-to", "boss 3"},
-         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not "
-         "boss 3"},
-        {{"--skip-to", "0"},
-         "--skip-to takes a world step from 1 or a mark's name (letters, digits, _ - .), not 0"},
     };
     for (const auto& c : cases) {
         SOptions refused;
@@ -112,6 +112,42 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         EXPECT_EQ(reason, c.error);
     }
     EXPECT_NE(usage_text().find("--headless"), std::string::npos);
+}
+
+// --skip-to takes a whole world step or a mark's name; a value that reads
+// as a number of another kind would otherwise be taken for a mark that no
+// script can make, and the stage would play unseen to its end.
+TEST(Options, SkipToTakesAWholeStepOrAMarkAndRefusesOtherNumbers) {
+    struct {
+        const char* value;
+        long long frame;  // -1: not a step
+        const char* mark; // "": not a mark
+    } taken[] = {
+        {"1200", 1200, ""},           {"007", 7, ""},   {"+3", 3, ""},
+        {"boss3", -1, "boss3"},       {"e3", -1, "e3"}, {"inf", -1, "inf"},
+        {"wave-1.b", -1, "wave-1.b"}, {"-", -1, "-"},   {"1.2.3", -1, "1.2.3"},
+    };
+    for (const auto& c : taken) {
+        SOptions options;
+        std::string error;
+        ASSERT_EQ(parse_options({"--skip-to", c.value}, options, error), OPTIONS_RUN)
+            << c.value << ": " << error;
+        EXPECT_EQ(options.skip_frame, c.frame) << c.value;
+        EXPECT_EQ(options.skip_mark, c.mark) << c.value;
+    }
+    for (const char* value : {"-5", "1e3", "2.5", "5.", ".5", "+2.5", "0x10", "-1e-3", "0", "-0",
+                              "1000000000001", "boss 3", ""}) {
+        SOptions options;
+        std::string error;
+        EXPECT_EQ(parse_options({"--skip-to", value}, options, error), OPTIONS_BAD) << value;
+        if (*value != '\0') {
+            EXPECT_EQ(error, std::string("--skip-to takes a whole world step from 1 or a mark's "
+                                         "name (letters, digits, _ - ., not a number), not ") +
+                                 value);
+        }
+        EXPECT_EQ(options.skip_frame, -1) << value;
+        EXPECT_EQ(options.skip_mark, "") << value;
+    }
 }
 
 } // namespace

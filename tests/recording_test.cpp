@@ -347,4 +347,79 @@ TEST(Recording, NothingPlantedRedirectsARecording) {
     EXPECT_EQ(read_bytes(precious), (std::vector<uint8_t>{'o', 'w', 'n'}));
 }
 
+// What the replay chooser lists of a recording comes from its header and
+// its last records alone: the stage, difficulty, seed and score a replay
+// reads whole, the steps from the whole records less those after the last
+// step (a stop among the steps counts as one). A recording damaged in the
+// middle is summarised all the same (a replay refuses it), and a file that
+// is none, or larger than one can be, is refused with the replay's reason.
+TEST(Recording, ASummaryReadsTheHeaderAndTheLastRecordsAlone) {
+    CTempDir dir;
+    std::string error;
+    SRecordingInfo info;
+    info.seed = 5;
+    info.stage = 2;
+    info.difficulty = 3;
+    std::vector<uint8_t> bytes = recording_header(info);
+    for (int k = 0; k < 10000; ++k) {
+        append_step(bytes, SControllerState{0.5f, 1, EDGE_HELD, EDGE_NONE, false}, false);
+        if (k == 5000)
+            append_stop(bytes, SGuardStop{1, 1000, 0}, GUARD_IN_STEP);
+    }
+    const std::vector<uint8_t> without_end = bytes;
+    append_stop(bytes, SGuardStop{2, 500, 1}, GUARD_IN_STEP);
+    append_stage_end(bytes, 987654321);
+    append_stop(bytes, SGuardStop{1, 10, 0}, GUARD_AFTER_STEP);
+    bytes.insert(bytes.end(), 5, 0); // a torn record
+    auto damaged = bytes;
+    damaged[40 + 3000 * 11 + 9] = 7; // an unknown fire state
+    struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool plays;
+        long long score;
+    } cases[] = {
+        {"a stage's end", bytes, true, 987654321},
+        {"no end", without_end, true, -1},
+        {"damaged in the middle", damaged, false, 987654321},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("long.vxr");
+        ASSERT_TRUE(assets::write_file(path, c.bytes));
+        SRecordingSummary summary;
+        ASSERT_TRUE(summarise_recording(path, summary, error)) << error;
+        EXPECT_EQ(summary.info.stage, 2u);
+        EXPECT_EQ(summary.info.difficulty, 3u);
+        EXPECT_EQ(summary.info.seed, 5u);
+        EXPECT_EQ(summary.info.score, c.score);
+        EXPECT_EQ(summary.steps, 10001);
+        CInputReplay whole;
+        ASSERT_EQ(whole.open(path, error), c.plays) << error;
+        if (c.plays) {
+            EXPECT_EQ(whole.get_info().score, c.score);
+            EXPECT_EQ(summary.steps, static_cast<long long>(whole.steps()) + 1);
+        }
+    }
+
+    const std::string large = dir.file("large.vxr");
+    ASSERT_TRUE(assets::write_file(large, bytes));
+    ASSERT_EQ(truncate(large.c_str(), (off_t{64} << 20) + 1), 0);
+    std::vector<uint8_t> later = bytes;
+    later[8] = 4;
+    const std::string image = dir.file("image.vxr"), later_format = dir.file("later.vxr");
+    ASSERT_TRUE(assets::write_file(image, assets::encode_png(assets::SImage(2, 2))));
+    ASSERT_TRUE(assets::write_file(later_format, later));
+    for (const std::string& path :
+         {image, later_format, large, dir.file("none.vxr"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        std::string replay_error;
+        CInputReplay whole;
+        ASSERT_FALSE(whole.open(path, replay_error));
+        SRecordingSummary summary;
+        EXPECT_FALSE(summarise_recording(path, summary, error));
+        EXPECT_EQ(error, replay_error);
+    }
+}
+
 } // namespace

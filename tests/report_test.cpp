@@ -6,15 +6,18 @@
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 #include "support/report_field.h"
+#include "support/strict_json.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
 #include "workbench/report.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,61 @@ TEST(Workbench, TheReportIsWrittenNowhereButUnderItsName) {
     EXPECT_FALSE(write_report(fifo, "{}", error));
     EXPECT_EQ(error, fifo + " is not a regular file: it is not written over");
     EXPECT_EQ(testing_support::read_text(precious), "the author's own file\n");
+}
+
+// Names from scripts may hold any bytes. The report stays JSON that decodes
+// as UTF-8: valid UTF-8 as it was, each other byte as the code point of its
+// value (\u00XX), a control byte escaped.
+const char* const ODD_NAMES_LEVEL = R"(
+for _, name in ipairs({"\255\254", "a\237\160\128z", "\192\175", "\240\130\130\172",
+                       "caf\195\169 \230\151\165", "\27[2J\127"}) do
+    enbullet_create_proto(name, 0, 0, 1)
+end
+)";
+
+bool has_string(const std::vector<std::string>& strings, const std::string& part) {
+    return std::any_of(strings.begin(), strings.end(), [&](const std::string& text) {
+        return text.find(part) != std::string::npos;
+    });
+}
+
+TEST(Workbench, TheReportIsUtf8JsonWhateverTheNamesHold) {
+    CTestWorld world;
+    world.play_level(ODD_NAMES_LEVEL, 2);
+    const std::string json = the::engine().report();
+    const testing_support::SStrictJson read = testing_support::read_strict_json(json);
+    ASSERT_TRUE(read.ok) << read.error << "\n" << json;
+    const char* const decoded[] = {
+        "the sheet \"\xC3\xBF\xC3\xBE\" is",                 // ÿþ: the bytes 255 and 254
+        "the sheet \"a\xC3\xAD\xC2\xA0\xC2\x80z\" is",       // a surrogate's three bytes
+        "the sheet \"\xC3\x80\xC2\xAF\" is",                 // an overlong "/"
+        "the sheet \"\xC3\xB0\xC2\x82\xC2\x82\xC2\xAC\" is", // an overlong euro sign
+        "the sheet \"caf\xC3\xA9 \xE6\x97\xA5\" is",         // valid UTF-8, kept as it was
+        "the sheet \"\x1B[2J\x7F\" is",                      // controls, escaped in the text
+    };
+    for (const char* line : decoded)
+        EXPECT_TRUE(has_string(read.strings, line)) << line << "\n" << json;
+    EXPECT_NE(json.find("caf\xC3\xA9 \xE6\x97\xA5"), std::string::npos);
+    EXPECT_NE(json.find("\\u001b[2J\\u007f"), std::string::npos) << json;
+}
+
+// A fatal error names what a script gave it; the report written on the way
+// out decodes too.
+TEST(Workbench, AFatalReportIsUtf8JsonWhateverTheNameHolds) {
+    testing_support::CTempDir dir;
+    SOptions options;
+    options.report = dir.file("fatal.json");
+    options.frames = 10;
+    CTestWorld world(true, {{"level1", "sprite_create('\\255\\254\\n.png', LAYER_ENEMY)"}},
+                     options);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(the::world().run(), 1);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("could not find \\xFF\\xFE\\x0A.png!"), std::string::npos) << written;
+    const std::string json = testing_support::read_text(dir.file("fatal.json"));
+    const testing_support::SStrictJson read = testing_support::read_strict_json(json);
+    ASSERT_TRUE(read.ok) << read.error << "\n" << json;
+    EXPECT_TRUE(has_string(read.strings, "could not find \\xFF\\xFE\\x0A.png!")) << json;
 }
 
 } // namespace

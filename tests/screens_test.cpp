@@ -217,6 +217,52 @@ TEST(Screens, TheReplayChooserListsThenActsOnTheChosenReplay) {
     EXPECT_EQ(flow.take(MENU_CANCEL, 0), ACTION_BACK);
 }
 
+// The chooser's files are read one by one, those on screen first; a list
+// made again (after a delete) keeps what was read of the replays it still
+// holds, so none is read twice. A line shows what was read.
+TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
+    CScreenFlow flow;
+    flow.has_title = true;
+    flow.enter(SCREEN_REPLAYS);
+    std::vector<SReplayListing> listed(30);
+    for (size_t k = 0; k < listed.size(); ++k)
+        listed[k].name = std::to_string(100 + k);
+    flow.set_replays(listed);
+    for (int k = 0; k < 20; ++k) // the 21st is chosen: 17 to 25 are shown
+        flow.take(MENU_DOWN, 0);
+    std::vector<std::string> order;
+    while (SReplayListing* unread = flow.unread_replay()) {
+        unread->read = true;
+        unread->readable = unread->name != "117";
+        unread->stage = 1;
+        unread->difficulty = 2;
+        unread->score = 12345;
+        unread->frames = 60 * 75;
+        order.push_back(unread->name);
+    }
+    ASSERT_EQ(order.size(), listed.size());
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 10),
+              (std::vector<std::string>{"116", "117", "118", "119", "120", "121", "122", "123",
+                                        "124", "100"}));
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "S1 NORMAL   12345  1:15");
+    EXPECT_EQ(replay_details(listed[3]), "...");
+    // Listed again without one and with a new one: only the new one is
+    // unread.
+    listed.erase(listed.begin() + 5);
+    listed.emplace_back();
+    listed.back().name = "new";
+    flow.set_replays(listed);
+    ASSERT_NE(flow.unread_replay(), nullptr);
+    EXPECT_EQ(flow.unread_replay()->name, "new");
+    flow.unread_replay()->read = true;
+    EXPECT_EQ(flow.unread_replay(), nullptr);
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "S1 NORMAL   12345  1:15");
+    for (int k = 0; k < 4; ++k)
+        flow.take(MENU_UP, 0);
+    ASSERT_EQ(flow.chosen_replay()->name, "117");
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "CANNOT BE READ");
+}
+
 TEST(Screens, ANameTakesTenOfItsCharactersTypedOrChosenWithTheArrows) {
     CScreenFlow flow;
     flow.enter(SCREEN_NAME_ENTRY);

@@ -148,6 +148,30 @@ TEST(Workbench, DebugMessagesNameTheScriptsPlace) {
     }
 }
 
+// What scripts put in the --debug log cannot drive the terminal: control
+// bytes (line ends and tabs of a message or traceback excepted) and bytes
+// that are not UTF-8 are spelt \xHH; valid UTF-8 stays.
+TEST(Workbench, TheDebugLogSpellsOutControlBytesAndBytesThatAreNotUtf8) {
+    SOptions debug;
+    debug.debug = true;
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true, {}, debug);
+        world.play_level("log('a\\27[2Jb\\r\\nc\\t\\195\\169')\n"
+                         "enbullet_create_proto('\\255\\254\\n', 0, 0, 1)\n"
+                         "sound_create('\\27]0;x\\7.wav')\n"
+                         "error('\\155fake')\n",
+                         2);
+    }
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("a\\x1B[2Jb\\x0D\nc\t\xC3\xA9\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("the sheet \"\\xFF\\xFE\n\" is not loaded"), std::string::npos) << out;
+    EXPECT_NE(out.find("vexal/\\x1B]0;x\\x07.wav is neither"), std::string::npos) << out;
+    EXPECT_NE(out.find("\\x9Bfake"), std::string::npos) << out;
+    for (char control : {'\x1B', '\x07', '\r'})
+        EXPECT_EQ(out.find(control), std::string::npos) << int(control);
+}
+
 // A sheet never loaded is fatal, also inside a pcall; with --debug its
 // line names the script's place first. The game's loop takes the error
 // from the pass (tests/fatal_error_test.cpp).

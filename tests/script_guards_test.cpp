@@ -5,10 +5,12 @@
 // and nothing the scripts see is laid out by memory addresses.
 #include "script/script.h"
 #include "script/script_threads.h"
+#include "script/time_guard.h"
 #include "support/world_fixture.h"
 #include "workbench/report.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -51,16 +53,80 @@ TEST(ScriptGuards, ASliceStoppedForItsTimeLeavesTheOtherSlicesOfTheStepAlone) {
 }
 
 // Wall time that passes while the slice does not compute (a child process
-// that sleeps here; a stopped or descheduled game alike) counts nothing.
+// that sleeps here; a stopped or descheduled game alike) counts nothing:
+// the slice that slept then computes past a count hook and calls a guarded
+// library function, both of which look at the clock, and goes on. A guard
+// on the wall clock would stop each of them there.
 TEST(ScriptGuards, TimeSpentWaitingIsNotComputing) {
     CTestWorld world;
     the::script().set_time_limit(0.1);
-    world.play_level("os.execute('sleep 0.4') slept = true wait_time(1) "
-                     "thread_start(function() os.execute('sleep 0.4') thread_slept = true end, '')",
+    const std::string after = " for i = 1, 5000 do end string.len('x') ";
+    world.play_level("os.execute('sleep 0.4')" + after +
+                         "slept = true wait_time(1) "
+                         "thread_start(function() os.execute('sleep 0.4')" +
+                         after + "thread_slept = true end, '')",
                      3);
     EXPECT_EQ(world.text("slept"), "true");
     EXPECT_EQ(world.text("thread_slept"), "true");
     EXPECT_EQ(the::script().get_error_count(), 0);
+    EXPECT_EQ(the::script().get_time_guard().stop_count(), 0);
+}
+
+// While a recording plays, a slice with a recorded stop stops there; one
+// whose recorded stop it never meets (it runs past the count, or returns
+// first) is still under the clock, and the replay has parted from its
+// recording, as it has when the clock stops a slice the recording did not
+// (at ten times the limit while the replay still follows it). Every stop
+// made is kept for a recording made meanwhile, the replayed one as it was
+// recorded. Counts are those of the count hook: multiples of 1,000 here.
+TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
+    // Few instructions and much time, so that the clock, not the budget,
+    // stops it.
+    const char* const LOOP = "while true do local s = string.rep('ab', 2e5) end";
+    const SGuardStop MET{1, 1000, 0};
+    struct SCase {
+        const char* name;
+        const char* code;
+        bool replaying;
+        std::vector<SGuardStop> recorded;
+        bool stopped, parted;
+    } const cases[] = {
+        {"met", LOOP, true, {MET}, true, false},
+        {"passed", LOOP, true, {{1, 1001, 0}}, true, true},
+        {"returned first", "return 1", true, {MET}, false, true},
+        {"another slice's", LOOP, true, {{2, 1000, 0}}, true, true},
+        {"not replaying", LOOP, false, {}, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript host;
+        CTimeGuard guard;
+        host.set_time_guard(guard);
+        host.set_time_limit(0.05);
+        // Far more than the clock lets the loop run (a guard that let it
+        // run on fails here, not after minutes).
+        host.set_instruction_budget(200000);
+        guard.set_replaying(c.replaying);
+        guard.begin_interval(c.recorded);
+        lua_State* on = host.get_call_state();
+        ASSERT_EQ(luaL_loadstring(on, c.code), 0);
+        const int status = host.protected_call(on, 0, 0);
+        const std::string error = status != 0 && lua_isstring(on, -1) ? lua_tostring(on, -1) : "";
+        EXPECT_EQ(status != 0, c.stopped) << error;
+        if (c.stopped) {
+            EXPECT_NE(error.find("ran for more than 0.05"), std::string::npos) << error;
+        }
+        EXPECT_EQ(guard.stop_count(), c.stopped ? 1 : 0);
+        const std::vector<SGuardStop> kept = guard.take_stops();
+        ASSERT_EQ(kept.size(), c.stopped ? 1u : 0u);
+        if (c.stopped) {
+            EXPECT_EQ(kept[0].slice, 1u);
+            EXPECT_EQ(kept[0] == MET, c.replaying && !c.parted);
+        }
+        EXPECT_EQ(guard.has_parted(), c.parted);
+        EXPECT_EQ(guard.take_parting(), c.parted);
+        EXPECT_FALSE(guard.take_parting());
+    }
 }
 
 // The count hook never comes later than the budget's end, and no hook
@@ -90,20 +156,31 @@ TEST(ScriptGuards, TheBudgetStopsASliceAtTheSameInstructionInEveryRun) {
 }
 
 // The stop comes at the budget's end exactly, whatever the remainder of the
-// hook's interval of 1,000 instructions.
+// hook's interval of 1,000 instructions: a loop of three instructions sets
+// its counter once more for every three instructions more of budget, below
+// the interval, across it and above it. (A first hook that came at the
+// interval instead of what is left of the budget would stop every budget
+// under 1,000 at the same place.)
 TEST(ScriptGuards, TheHookComesExactlyAtTheBudgetsEnd) {
-    for (int budget : {999, 1000, 1001, 2500}) {
+    auto reached = [](int budget) {
+        CScript host;
+        host.set_instruction_budget(budget);
+        lua_State* on = host.get_call_state();
+        // One instruction to start, then add, set global, jump.
+        EXPECT_EQ(luaL_loadstring(on, "local n = 0 while true do n = n + 1 reached = n end"), 0);
+        EXPECT_NE(host.protected_call(on, 0, 0), 0);
+        lua_pop(on, 1);
+        lua_getglobal(on, "reached");
+        const double value = lua_isnumber(on, -1) ? lua_tonumber(on, -1) : 0;
+        lua_pop(on, 1);
+        return value;
+    };
+    for (int budget : {1, 2, 100, 500, 996, 997, 998, 999, 1000, 1001, 1997, 2500}) {
         SCOPED_TRACE(budget);
-        CTestWorld world;
-        the::script().set_instruction_budget(budget);
-        world.play_level("thread_start(function() wait_time(1) local n = 0 "
-                         "while true do n = n + 1 reached = n end end, '')",
-                         2);
-        // Three instructions an iteration (add, set global, jump) after the
-        // few that start the slice.
-        const double reached = world.number("reached");
-        EXPECT_GE(reached, (budget - 10) / 3);
-        EXPECT_LE(reached, budget / 3 + 1);
+        const double at = reached(budget);
+        EXPECT_EQ(reached(budget + 3), at + 1);
+        EXPECT_GE(at, (budget - 4) / 3);
+        EXPECT_LE(at, budget / 3);
     }
 }
 

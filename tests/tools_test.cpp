@@ -1,11 +1,14 @@
-// The data tools: the packer command turns a data directory into an archive
-// the engine reads member for member, and the shipped data set built by the
-// generators holds what the engine and the shipped scripts name.
+// The data tools: the writers give pictures and sounds that the game's own
+// decoders read back unchanged, the packer command turns a data directory
+// into an archive the engine reads member for member, and the shipped data
+// set built by the generators holds what the engine and the shipped scripts
+// name.
 #include "gameplay/bulletml.h"
 #include "resources/data_stream.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "tools/assets/png_writer.h"
+#include "tools/assets/wav_writer.h"
 #include "tools/assets/zip_writer.h"
 
 #include <SDL/SDL.h>
@@ -17,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +85,25 @@ class ShippedData : public ::testing::Test {
         return stream ? IMG_Load_RW(stream, 1) : nullptr;
     }
 
+    bool has(const std::string& name) {
+        SDL_RWops* stream = open_data_stream(("vexal/" + name).c_str(), "r");
+        if (stream)
+            SDL_RWclose(stream);
+        return stream != nullptr;
+    }
+
+    // The grounds of the stages: grnd03.jpg, the first stage's, and
+    // ground<N>.jpg for every later stage, each of which has its own.
+    std::vector<std::string> grounds() {
+        std::vector<std::string> names = {"grnd03.jpg"};
+        for (int stage = 2; has("level" + std::to_string(stage) + ".luc"); ++stage) {
+            const std::string ground = "ground" + std::to_string(stage) + ".jpg";
+            EXPECT_TRUE(has(ground)) << "stage " << stage << " has no ground of its own";
+            names.push_back(ground);
+        }
+        return names;
+    }
+
     CTempDir dir;
     std::unique_ptr<CWorkingDirectory> cwd;
 };
@@ -90,7 +113,91 @@ uint8_t channel(SDL_Surface* surface, int x, int y, int c) {
     return row[x * surface->format->BytesPerPixel + c];
 }
 
+SDL_RWops* memory_stream(const std::vector<uint8_t>& bytes) {
+    return SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+}
+
 } // namespace
+
+// Every kind decoded by SDL_image, as the texture loader does, gives back
+// each pixel: the colours in every kind, alpha where the kind keeps it, and
+// a palette's indices naming the pixels' own colours.
+TEST(Writers, PngKindsDecodeToTheirPixels) {
+    assets::SImage image(7, 5); // odd width: rows of 21 and 7 bytes
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.set(x, y, uint8_t(36 * x), uint8_t(50 * y), uint8_t(x * y % 3 * 120),
+                      uint8_t(255 - 30 * x - 11 * y));
+    const struct {
+        assets::EPngKind kind;
+        int bytes;
+    } cases[] = {
+        {assets::EPngKind::RGBA, 4}, {assets::EPngKind::RGB, 3}, {assets::EPngKind::PALETTE, 1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> png = assets::encode_png(image, c.kind);
+        SDL_Surface* surface = IMG_Load_RW(memory_stream(png), 1);
+        ASSERT_NE(surface, nullptr) << c.bytes << " bytes a pixel: " << IMG_GetError();
+        ASSERT_EQ(surface->format->BytesPerPixel, c.bytes);
+        ASSERT_EQ(surface->w, image.width);
+        ASSERT_EQ(surface->h, image.height);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* want = image.pixel(x, y);
+                uint8_t got[4] = {0, 0, 0, 255};
+                if (c.bytes == 1) {
+                    const SDL_Color& colour =
+                        surface->format->palette->colors[channel(surface, x, y, 0)];
+                    got[0] = colour.r, got[1] = colour.g, got[2] = colour.b;
+                } else {
+                    for (int k = 0; k < c.bytes; ++k)
+                        got[k] = channel(surface, x, y, k);
+                }
+                const uint8_t alpha = c.bytes == 4 ? want[3] : 255;
+                EXPECT_EQ(std::vector<uint8_t>(got, got + 4),
+                          std::vector<uint8_t>({want[0], want[1], want[2], alpha}))
+                    << c.bytes << " bytes a pixel, at " << x << "," << y;
+            }
+        SDL_FreeSurface(surface);
+    }
+}
+
+TEST(Writers, PaletteOfMoreThan256ColoursIsRefused) {
+    CTempDir dir;
+    assets::SImage image(257, 1);
+    for (int x = 0; x < image.width; ++x)
+        image.set(x, 0, uint8_t(x), uint8_t(x >> 8), 0);
+    EXPECT_TRUE(assets::encode_png(image, assets::EPngKind::PALETTE).empty());
+    EXPECT_FALSE(assets::write_png(dir.file("many.png"), image, assets::EPngKind::PALETTE));
+    EXPECT_FALSE(fs::exists(dir.file("many.png")));
+    image.set(256, 0, 0, 0, 0); // the first colour again: 256 fit
+    EXPECT_FALSE(assets::encode_png(image, assets::EPngKind::PALETTE).empty());
+}
+
+// SDL's WAV loader, which the sound box's loaders use, reads the rate, the
+// channels and each 16-bit sample back; samples that leave a frame unfilled
+// give no sound.
+TEST(Writers, WavDecodesToItsSamples) {
+    for (int channels : {1, 2}) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 2 * 999; ++i)
+            samples.push_back(int16_t(i * 37 % 65536 - 32768));
+        std::vector<uint8_t> wav = assets::encode_wav(samples, channels, 11025 * channels);
+        SDL_AudioSpec spec;
+        Uint8* data = nullptr;
+        Uint32 length = 0;
+        ASSERT_NE(SDL_LoadWAV_RW(memory_stream(wav), 1, &spec, &data, &length), nullptr)
+            << channels << " channels: " << SDL_GetError();
+        EXPECT_EQ(spec.freq, 11025 * channels);
+        EXPECT_EQ(spec.channels, channels);
+        EXPECT_EQ(spec.format, AUDIO_S16LSB);
+        ASSERT_EQ(length, samples.size() * 2);
+        std::vector<int16_t> decoded(samples.size());
+        std::memcpy(decoded.data(), data, length);
+        EXPECT_EQ(decoded, samples) << channels << " channels";
+        SDL_FreeWAV(data);
+    }
+    EXPECT_TRUE(assets::encode_wav({1, 2, 3}, 2, 22050).empty());
+}
 
 TEST(Packer, ArchiveServesEveryMemberWithIdenticalBytes) {
     CTempDir dir;
@@ -238,11 +345,13 @@ TEST_F(ShippedData, HoldsWhatTheEngineLoads) {
 
 // Every sheet, sound and BulletML pattern a shipped script names is in the
 // archive, every sheet with its description, every pattern loads, and every
-// sheet the level and the hero use is loaded by "init" (an unloaded sheet
+// sheet the stages and the hero use is loaded by "init" (an unloaded sheet
 // ends the game).
 TEST_F(ShippedData, ScriptsNameOnlyFilesThatExist) {
     std::string init = member("init.luc");
-    std::string scripts = init + member("hero.luc") + member("level1.luc");
+    std::string scripts = init + member("hero.luc") + member("title.luc");
+    for (int stage = 1; has("level" + std::to_string(stage) + ".luc"); ++stage)
+        scripts += member("level" + std::to_string(stage) + ".luc");
     std::regex file_name("\"([A-Za-z0-9_]+\\.(png|wav|xml))\"");
     std::set<std::string> named;
     for (std::sregex_iterator it(scripts.begin(), scripts.end(), file_name), end; it != end; ++it)
@@ -294,43 +403,48 @@ TEST_F(ShippedData, HeroShipIsLargeAndStatusPanelCoversTheWindow) {
     SDL_FreeSurface(ui);
 }
 
-// The ground is a real JPEG whose opposite edges meet: summed along the
-// edge, the step across the wrap is no larger than the largest step between
-// two neighbouring columns (or rows) inside the image.
-TEST_F(ShippedData, GroundIsAJpegThatTilesSeamlessly) {
-    std::string bytes = member("grnd03.jpg");
-    ASSERT_GE(bytes.size(), 3u);
-    EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
-    EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
-    SDL_Surface* ground = image("grnd03.jpg");
-    ASSERT_NE(ground, nullptr);
-    int w = ground->w, h = ground->h;
-    auto pixel_step = [&](int x0, int y0, int x1, int y1) {
-        int sum = 0;
-        for (int c = 0; c < 3; ++c)
-            sum += std::abs(channel(ground, x0, y0, c) - channel(ground, x1, y1, c));
-        return sum;
-    };
-    auto column_step = [&](int a, int b) {
-        long sum = 0;
-        for (int y = 0; y < h; ++y)
-            sum += pixel_step(a, y, b, y);
-        return sum;
-    };
-    auto row_step = [&](int a, int b) {
-        long sum = 0;
-        for (int x = 0; x < w; ++x)
-            sum += pixel_step(x, a, x, b);
-        return sum;
-    };
-    long widest_column = 0, widest_row = 0;
-    for (int x = 0; x + 1 < w; ++x)
-        widest_column = std::max(widest_column, column_step(x, x + 1));
-    for (int y = 0; y + 1 < h; ++y)
-        widest_row = std::max(widest_row, row_step(y, y + 1));
-    EXPECT_LE(column_step(w - 1, 0), widest_column);
-    EXPECT_LE(row_step(h - 1, 0), widest_row);
-    SDL_FreeSurface(ground);
+// Every stage's ground is a real JPEG whose opposite edges meet: summed
+// along the edge, the step across the wrap is no larger than the largest
+// step between two neighbouring columns (or rows) inside the image.
+TEST_F(ShippedData, EveryGroundIsAJpegThatTilesSeamlessly) {
+    const std::vector<std::string> names = grounds();
+    ASSERT_GE(names.size(), 3u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string bytes = member(name);
+        ASSERT_GE(bytes.size(), 3u);
+        EXPECT_EQ(uint8_t(bytes[0]), 0xFF);
+        EXPECT_EQ(uint8_t(bytes[1]), 0xD8);
+        SDL_Surface* ground = image(name);
+        ASSERT_NE(ground, nullptr);
+        int w = ground->w, h = ground->h;
+        auto pixel_step = [&](int x0, int y0, int x1, int y1) {
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(channel(ground, x0, y0, c) - channel(ground, x1, y1, c));
+            return sum;
+        };
+        auto column_step = [&](int a, int b) {
+            long sum = 0;
+            for (int y = 0; y < h; ++y)
+                sum += pixel_step(a, y, b, y);
+            return sum;
+        };
+        auto row_step = [&](int a, int b) {
+            long sum = 0;
+            for (int x = 0; x < w; ++x)
+                sum += pixel_step(x, a, x, b);
+            return sum;
+        };
+        long widest_column = 0, widest_row = 0;
+        for (int x = 0; x + 1 < w; ++x)
+            widest_column = std::max(widest_column, column_step(x, x + 1));
+        for (int y = 0; y + 1 < h; ++y)
+            widest_row = std::max(widest_row, row_step(y, y + 1));
+        EXPECT_LE(column_step(w - 1, 0), widest_column);
+        EXPECT_LE(row_step(h - 1, 0), widest_row);
+        SDL_FreeSurface(ground);
+    }
 }
 
 namespace {
@@ -353,12 +467,15 @@ double contrast(double a, double b) {
 // Every shipped bullet cell stays readable on every stage's ground: some of
 // its opaque pixels stand out by a contrast of 3 or more both from the
 // ground's usual brightness and from its brightest parts (the second
-// stage's glowing seams, whose orange once swallowed the orange bullets).
+// stage's glowing seams, whose orange once swallowed the orange bullets;
+// the third's jade traces).
 TEST_F(ShippedData, EveryBulletCellStandsOutOnEveryGround) {
     SDL_Surface* sheet = image("bullets.png");
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->format->BytesPerPixel, 4);
-    for (const char* ground_name : {"grnd03.jpg", "ground2.jpg"}) {
+    const std::vector<std::string> names = grounds();
+    ASSERT_GE(names.size(), 3u);
+    for (const std::string& ground_name : names) {
         SCOPED_TRACE(ground_name);
         SDL_Surface* ground = image(ground_name);
         ASSERT_NE(ground, nullptr);

@@ -78,9 +78,11 @@ TEST(Workbench, MarksReachTheReportWithTheirStep) {
     {
         CTestWorld world(true, {}, options);
         world.play_level("engine_mark('wave1') wait_time(4) engine_mark('boss-2.a') "
+                         "engine_mark('wave1') wait_time(2) engine_mark('boss-2.a') "
                          "wait_time(100)",
                          8);
-        refused = world.run("engine_mark('9')") + "\n" + world.run("engine_mark('boss 3')");
+        for (const char* name : {"9", "boss 3", "-5", "1e3", "2.5"})
+            refused += world.run(std::string("engine_mark('") + name + "')") + "\n";
         report = the::engine().report();
     }
     const std::string out = testing::internal::GetCapturedStderr();
@@ -88,12 +90,15 @@ TEST(Workbench, MarksReachTheReportWithTheirStep) {
         << report;
     EXPECT_NE(out.find("mark: wave1 at step 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("mark: boss-2.a at step 4\n"), std::string::npos) << out;
+    // A name made again keeps the step it was first made in.
+    EXPECT_EQ(out.find("mark: boss-2.a at step 6"), std::string::npos) << out;
     // A name that --skip-to could not tell from a step, or could not take.
     EXPECT_NE(refused.find("engine_mark: a mark's name is 1 to 64 letters, digits, _, - and . (not "
-                           "digits only), not \"9\""),
+                           "a number), not \"9\""),
               std::string::npos)
         << refused;
-    EXPECT_NE(refused.find("not \"boss 3\""), std::string::npos) << refused;
+    for (const char* name : {"boss 3", "-5", "1e3", "2.5"})
+        EXPECT_NE(refused.find(std::string("not \"") + name + "\""), std::string::npos) << refused;
 }
 
 TEST(Workbench, ShortPlacesNameTheScriptAndLine) {

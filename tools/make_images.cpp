@@ -1,7 +1,8 @@
 // Draws every image of the shipped data set from code: the bitmap font
 // (glyphs rendered with FreeType from DejaVu Sans Mono Bold), the hero ship,
-// enemies, the boss, bullets, effects, captions, the boss life bar, the
-// status panel and the tiling ground (a JPEG). Each sheet's grid matches its
+// the enemies and bosses (the third stage's on sheets of their own),
+// bullets, effects, captions, the boss life bar, the status panel and each
+// stage's tiling ground (JPEGs). Each sheet's grid matches its
 // ".spr" description in data/sprites/; keep the two in step. The desktop
 // icon, the hero ship on a transparent square, is drawn on request; it is
 // installed beside the game, not packed into the data set.
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,13 +146,45 @@ SColour palette(int i) {
 }
 
 // Enemy bullets, 32 x 32 cells, 8 per row: orbs, rice, two pulsing orbs
-// (animated), two spinning stars (animated). Each has a dark rim between
-// its glow and its colour, so that it stays readable on a ground of its
-// own colour (the second stage's glowing seams).
+// (animated), two spinning stars (animated), then shards and hollow rings.
+// Each has a dark rim between its glow and its colour, so that it stays
+// readable on a ground of its own colour (the second stage's glowing seams,
+// the third's jade traces).
 const SColour RIM = {0.05f, 0.03f, 0.08f, 1};
 
+// Row 4: shards (cells 32-35: jade, violet, gold, white), long diamonds
+// that point up and so along their flight, and hollow rings (36-39: jade,
+// violet, gold, rose) drawn upright.
+void draw_shards_and_rings(CCanvas& c) {
+    const SColour shard_colours[4] = {rgb(0.3f, 1, 0.6f), rgb(0.8f, 0.35f, 1), rgb(1, 0.8f, 0.25f),
+                                      rgb(0.95f, 0.95f, 1)};
+    const SColour ring_colours[4] = {rgb(0.3f, 1, 0.6f), rgb(0.8f, 0.35f, 1), rgb(1, 0.8f, 0.25f),
+                                     rgb(1, 0.45f, 0.65f)};
+    auto diamond = [](float x, float y, float half_width, float top, float bottom) {
+        return std::vector<SPoint>{
+            {x, y - top}, {x + half_width, y}, {x, y + bottom}, {x - half_width, y}};
+    };
+    for (int i = 0; i < 4; ++i) {
+        const float x = i * 32 + 16, y = 144;
+        const SColour col = shard_colours[i];
+        c.glow(x, y, 15, rgb(col.r, col.g, col.b, 0.6f), 2);
+        c.polygon(diamond(x, y + 1, 7.5f, 15, 14), RIM);
+        c.polygon(diamond(x, y + 1, 5.5f, 12.5f, 11.5f), col);
+        c.polygon(diamond(x, y + 1, 2, 7, 6), rgb(1, 1, 1));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float x = (i + 4) * 32 + 16, y = 144;
+        const SColour col = ring_colours[i];
+        c.glow(x, y, 15, rgb(col.r, col.g, col.b, 0.7f), 1.5f);
+        c.ring(x, y, 5, 12.5f, RIM);
+        c.ring(x, y, 7, 10.5f, col);
+        c.ring(x, y, 7, 8.2f, mix(col, rgb(1, 1, 1), 0.8f));
+        c.disc(x, y, 5.5f, rgb(RIM.r, RIM.g, RIM.b, 0.55f));
+    }
+}
+
 bool make_bullets() {
-    CCanvas c(256, 128);
+    CCanvas c(256, 160);
     for (int i = 0; i < 8; ++i) {
         SColour col = palette(i);
         float x = i * 32 + 16;
@@ -191,6 +225,7 @@ bool make_bullets() {
             c.disc(sx, 112, 4, rgb(1, 1, 1));
         }
     }
+    draw_shards_and_rings(c);
     return save("bullets.png", c);
 }
 
@@ -279,6 +314,201 @@ bool make_enemies() {
     return save("enemies.png", c);
 }
 
+// The third stage's enemies, 64 x 64 cells, one type per row with 4 frames
+// each: a moth, a prism, a weaver and a lancet, in the stage's jade, violet,
+// gold and rose. Each faces up (the lancet and the moth are turned to face
+// their flight).
+std::vector<SPoint> shifted(std::vector<SPoint> points, float dx, float dy) {
+    for (SPoint& p : points)
+        p.x += dx, p.y += dy;
+    return points;
+}
+
+std::vector<SPoint> flipped(const std::vector<SPoint>& points, float axis) {
+    std::vector<SPoint> result;
+    for (const SPoint& p : points)
+        result.push_back({2 * axis - p.x, p.y});
+    return result;
+}
+
+void draw_moth(CCanvas& c, float ox, float cy, int frame) {
+    const float flap[4] = {1, 0.75f, 0.45f, 0.75f};
+    const float k = flap[frame];
+    c.glow(ox, cy, 30, rgb(0.3f, 1, 0.6f, 0.4f), 2);
+    const std::vector<SPoint> upper = {
+        {3, -4}, {3 + 27 * k, -20}, {3 + 29 * k, -6}, {3 + 20 * k, 4}, {3, 3}};
+    const std::vector<SPoint> lower = {{3, 4}, {3 + 18 * k, 8}, {3 + 14 * k, 20}, {3, 10}};
+    for (int side = 0; side < 2; ++side) {
+        auto place = [&](const std::vector<SPoint>& wing) {
+            std::vector<SPoint> points = shifted(wing, ox, cy);
+            return side ? flipped(points, ox) : points;
+        };
+        c.polygon_gradient(place(lower), rgb(0.75f, 0.45f, 1, 0.9f),
+                           rgb(0.35f, 0.15f, 0.55f, 0.9f));
+        c.polygon_gradient(place(upper), rgb(0.5f, 1, 0.75f, 0.9f), rgb(0.1f, 0.5f, 0.35f, 0.9f));
+        const float spot_x = side ? ox - 3 - 18 * k : ox + 3 + 18 * k;
+        c.disc(spot_x, cy - 8, 4, rgb(1, 0.85f, 0.3f));
+        c.disc(spot_x, cy - 8, 2, rgb(0.15f, 0.05f, 0.2f));
+    }
+    std::vector<SPoint> body;
+    for (int i = 0; i < 16; ++i) {
+        float a = i * 2 * PI / 16;
+        body.push_back({ox + 4.5f * std::cos(a), cy + 2 + 15 * std::sin(a)});
+    }
+    c.polygon_gradient(body, rgb(0.9f, 0.7f, 1), rgb(0.3f, 0.15f, 0.45f));
+    c.line(ox - 2, cy - 18, ox - 7, cy - 27, 1.5f, rgb(1, 0.85f, 0.4f));
+    c.line(ox + 2, cy - 18, ox + 7, cy - 27, 1.5f, rgb(1, 0.85f, 0.4f));
+    c.disc(ox, cy - 15, 4, rgb(0.95f, 0.88f, 1));
+}
+
+void draw_prism(CCanvas& c, float ox, float cy, int frame) {
+    // The middle edge slides across over the frames, so the prism turns.
+    const float turn[4] = {-7, -2.5f, 2.5f, 7};
+    const SPoint top = {ox, cy - 28}, bottom = {ox, cy + 28}, left = {ox - 20, cy},
+                 right = {ox + 20, cy}, middle = {ox + turn[frame], cy};
+    c.glow(ox, cy, 31, rgb(0.75f, 0.35f, 1, 0.5f), 2);
+    c.polygon({top, middle, left}, rgb(0.62f, 0.42f, 0.92f));
+    c.polygon({top, right, middle}, rgb(0.88f, 0.75f, 1));
+    c.polygon({left, middle, bottom}, rgb(0.3f, 0.15f, 0.5f));
+    c.polygon({middle, right, bottom}, rgb(0.48f, 0.28f, 0.75f));
+    c.line(top.x, top.y, middle.x, middle.y, 1.5f, rgb(1, 1, 1, 0.9f));
+    c.line(middle.x, middle.y, bottom.x, bottom.y, 1, rgb(0.9f, 0.8f, 1, 0.6f));
+    c.line(left.x, left.y, right.x, right.y, 1, rgb(0.9f, 0.8f, 1, 0.5f));
+    c.disc(middle.x, cy, 5, rgb(1, 0.85f, 0.35f));
+    c.disc(middle.x, cy, 2.5f, rgb(1, 1, 0.9f));
+}
+
+void draw_weaver(CCanvas& c, float ox, float cy, int frame) {
+    c.glow(ox, cy, 30, rgb(1, 0.8f, 0.3f, 0.4f), 2);
+    const float spin = frame * PI / 12;
+    for (int i = 0; i < 3; ++i) {
+        float a = -spin + i * 2 * PI / 3;
+        c.line(ox, cy, ox + 17 * std::cos(a), cy + 17 * std::sin(a), 3, rgb(0.55f, 0.4f, 0.15f));
+    }
+    c.ring(ox, cy, 16, 22, rgb(0.95f, 0.75f, 0.25f));
+    c.ring(ox, cy, 16, 17.5f, rgb(0.45f, 0.3f, 0.1f));
+    c.ring(ox, cy, 20.5f, 22, rgb(1, 0.95f, 0.7f));
+    for (int i = 0; i < 6; ++i) {
+        float a = spin + i * PI / 3;
+        c.disc(ox + 19 * std::cos(a), cy + 19 * std::sin(a), 3.5f, rgb(0.3f, 1, 0.6f));
+    }
+    c.disc(ox, cy, 8, rgb(0.2f, 0.8f, 0.5f));
+    c.disc(ox, cy, 3.5f, rgb(0.9f, 1, 0.95f));
+}
+
+void draw_lancet(CCanvas& c, float ox, float cy, int frame) {
+    const float flicker[4] = {9, 11, 8, 12};
+    c.glow(ox, cy + 22, flicker[frame], rgb(0.3f, 1, 0.6f, 0.9f), 1.5f);
+    c.glow(ox, cy, 28, rgb(1, 0.4f, 0.6f, 0.35f), 2);
+    const std::vector<SPoint> hull = mirrored(
+        {{ox, cy - 28}, {ox - 8, cy - 6}, {ox - 24, cy + 14}, {ox - 8, cy + 10}, {ox - 5, cy + 20}},
+        ox);
+    c.polygon_gradient(hull, rgb(1, 0.6f, 0.75f), rgb(0.45f, 0.1f, 0.25f));
+    c.polygon(mirrored({{ox, cy - 24}, {ox - 2, cy - 4}, {ox - 2, cy + 16}}, ox),
+              rgb(1, 0.95f, 0.95f));
+    c.disc(ox, cy - 6, 3.5f, rgb(0.3f, 1, 0.65f));
+}
+
+bool make_enemies3() {
+    CCanvas c(256, 256);
+    for (int f = 0; f < 4; ++f) {
+        const float ox = f * 64 + 32;
+        draw_moth(c, ox, 32, f);
+        draw_prism(c, ox, 96, f);
+        draw_weaver(c, ox, 160, f);
+        draw_lancet(c, ox, 224, f);
+    }
+    return save("enemies3.png", c);
+}
+
+// The third stage's great machines, 256 x 256 cells (shown at scale 0.5 or
+// less): cells 0 and 1 the Jade Seraph, six blade wings round an eye under a
+// halo, its wings beating between the two; cells 2 and 3 the Sentinel, an
+// armoured gate with a cannon on each side, its lights blinking.
+void draw_seraph(CCanvas& c, float ox, float oy, int frame) {
+    const float beat = frame ? 7 * PI / 180 : 0;
+    c.glow(ox, oy, 126, rgb(0.3f, 1, 0.6f, 0.45f), 2);
+    // Wings: the right three drawn, the left mirrored; angles from the
+    // right, downwards positive (rows grow down). Each blade is a feather,
+    // broad on its upper edge, with a lit quill and a gold tip.
+    const float wings[3] = {-38 * PI / 180, -8 * PI / 180, 26 * PI / 180};
+    for (int i = 0; i < 3; ++i) {
+        const float a = wings[i] - beat * (i == 0 ? 1.0f : 0.5f);
+        const float dx = std::cos(a), dy = std::sin(a);
+        const float nx = dy, ny = -dx; // across the blade, towards its upper edge
+        const float base = 26, tip = 122 - i * 10, width = 19 - i * 2;
+        const float mid = base + (tip - base) * 0.5f;
+        auto at = [&](float along, float across) {
+            return SPoint{ox + dx * along + nx * across, oy + dy * along + ny * across};
+        };
+        const std::vector<SPoint> blade = {at(base, width * 0.45f),    at(mid, width),
+                                           at(tip - 10, width * 0.5f), at(tip, 0),
+                                           at(mid, -width * 0.45f),    at(base, -width * 0.35f)};
+        const SPoint quill0 = at(base, 0), quill1 = at(tip, 0);
+        for (int side = 0; side < 2; ++side) {
+            auto place = [&](const SPoint& p) { return side ? SPoint{2 * ox - p.x, p.y} : p; };
+            std::vector<SPoint> feather;
+            for (const SPoint& p : blade)
+                feather.push_back(place(p));
+            c.polygon_gradient(feather, rgb(0.65f, 1, 0.82f), rgb(0.08f, 0.38f, 0.28f));
+            const SPoint q0 = place(quill0), q1 = place(quill1);
+            c.line(q0.x, q0.y, q1.x, q1.y, 2.5f, rgb(1, 1, 0.9f, 0.85f));
+            c.disc(q1.x, q1.y, 4, rgb(1, 0.85f, 0.35f));
+        }
+    }
+    // The halo above, the body and the eye.
+    c.ring(ox, oy - 58, 22, 28, rgb(1, 0.85f, 0.35f));
+    c.glow(ox, oy - 58, 40, rgb(1, 0.9f, 0.5f, 0.6f), 2);
+    std::vector<SPoint> body = mirrored(
+        {{ox, oy - 50}, {ox - 22, oy - 18}, {ox - 26, oy + 14}, {ox - 10, oy + 48}, {ox, oy + 60}},
+        ox);
+    c.polygon_gradient(body, rgb(0.98f, 0.95f, 0.85f), rgb(0.45f, 0.4f, 0.3f));
+    c.ring(ox, oy, 20, 25, rgb(0.12f, 0.08f, 0.15f));
+    const float eye = frame ? 20 : 17;
+    c.disc(ox, oy, eye, rgb(0.2f, 0.95f, 0.55f));
+    c.glow(ox, oy, eye + 18, rgb(0.7f, 1, 0.8f, 1), 1.5f);
+    c.disc(ox, oy, eye * 0.45f, rgb(1, 1, 0.95f));
+    for (int i = 0; i < 4; ++i)
+        c.disc(ox, oy + 30 + i * 7, 2.5f, rgb(0.8f, 0.4f, 1));
+}
+
+void draw_sentinel(CCanvas& c, float ox, float oy, int frame) {
+    c.glow(ox, oy, 126, rgb(0.7f, 0.3f, 1, 0.4f), 2);
+    // The cannons, barrels down (towards the ship).
+    for (int side = -1; side <= 1; side += 2) {
+        const float cx = ox + side * 88;
+        c.rect(int(cx) - 7, int(oy) + 10, 14, 70, rgb(0.25f, 0.2f, 0.32f));
+        c.rect(int(cx) - 4, int(oy) + 70, 8, 14, rgb(1, 0.8f, 0.3f));
+        c.disc(cx, oy + 4, 26, rgb(0.35f, 0.28f, 0.45f));
+        c.ring(cx, oy + 4, 18, 24, rgb(0.6f, 0.5f, 0.75f));
+        c.disc(cx, oy + 4, 9, frame ? rgb(1, 0.85f, 0.35f) : rgb(0.55f, 0.4f, 0.15f));
+    }
+    std::vector<SPoint> armour;
+    for (int i = 0; i < 8; ++i) {
+        float a = PI / 8 + i * PI / 4;
+        armour.push_back({ox + 70 * std::cos(a), oy + 70 * std::sin(a)});
+    }
+    c.polygon_gradient(armour, rgb(0.62f, 0.55f, 0.75f), rgb(0.18f, 0.13f, 0.26f));
+    c.ring(ox, oy, 48, 56, rgb(0.12f, 0.08f, 0.18f));
+    for (int i = 0; i < 8; ++i) {
+        float a = i * PI / 4 + (frame ? PI / 8 : 0);
+        c.disc(ox + 62 * std::cos(a), oy + 62 * std::sin(a), 4, rgb(0.3f, 1, 0.6f));
+    }
+    c.disc(ox, oy, 40, rgb(0.3f, 0.1f, 0.45f));
+    c.disc(ox, oy, 28, rgb(0.85f, 0.35f, 1));
+    c.glow(ox, oy, 44, rgb(1, 0.7f, 1, 0.9f), 1.5f);
+    c.disc(ox, oy, 12, rgb(1, 0.95f, 1));
+}
+
+bool make_boss3() {
+    CCanvas c(512, 512);
+    for (int f = 0; f < 2; ++f) {
+        draw_seraph(c, f * 256 + 128, 128, f);
+        draw_sentinel(c, f * 256 + 128, 384, f);
+    }
+    return save("boss3.png", c);
+}
+
 // The boss, 256 x 256 cells: two frames of a pulsing core inside a ring of
 // petals (shown at scale 0.5).
 bool make_boss() {
@@ -334,21 +564,26 @@ bool make_fx() {
     return save("fx.png", c);
 }
 
-// Captions, 320 x 48 cells: stage title, warning, game over, stage clear,
-// the boss's name, and "PHASE" markers.
+// Captions, 320 x 48 cells: the first stage's title, warning, game over,
+// stage clear, the first boss's name, all clear, the second and third
+// stages' titles and the third boss's name. Light letters in a solid dark
+// outline, so that a caption reads on any ground: the titles' colours are
+// pale and unlike their stage's ground (no orange on the magma).
 bool make_banners() {
-    const char* texts[] = {"STAGE 1",     "WARNING",    "GAME OVER",
-                           "STAGE CLEAR", "VEXAL CORE", "ALL CLEAR!"};
-    const SColour colours[] = {rgb(0.6f, 0.9f, 1), rgb(1, 0.3f, 0.25f), rgb(1, 0.25f, 0.3f),
-                               rgb(1, 0.9f, 0.3f), rgb(1, 0.6f, 0.95f), rgb(0.5f, 1, 0.6f)};
+    const char* texts[] = {"STAGE 1",    "WARNING", "GAME OVER", "STAGE CLEAR", "VEXAL CORE",
+                           "ALL CLEAR!", "STAGE 2", "STAGE 3",   "JADE SERAPH"};
+    const SColour colours[] = {rgb(0.6f, 0.9f, 1),   rgb(1, 0.3f, 0.25f), rgb(1, 0.25f, 0.3f),
+                               rgb(1, 0.9f, 0.3f),   rgb(1, 0.6f, 0.95f), rgb(0.5f, 1, 0.6f),
+                               rgb(1, 0.95f, 0.85f), rgb(0.85f, 1, 0.9f), rgb(0.5f, 1, 0.72f)};
+    const int count = int(sizeof texts / sizeof texts[0]);
     CTypeface face(font_dir + "/DejaVuSans-Bold.ttf", 34);
     if (!face.ok())
         return false;
-    CCanvas c(320, 48 * 6);
-    for (int i = 0; i < 6; ++i) {
+    CCanvas c(320, 48 * count);
+    for (int i = 0; i < count; ++i) {
         int width = face.measure(texts[i]);
         face.draw(c, (320 - width) / 2.0f, i * 48 + 37, texts[i], colours[i], 3,
-                  rgb(0.05f, 0.02f, 0.1f, 0.9f));
+                  rgb(0.05f, 0.02f, 0.1f));
     }
     return save("banner.png", c);
 }
@@ -467,6 +702,76 @@ bool make_ground2() {
     return write_jpeg(out_dir + "/ground2.jpg", c.image(), 88);
 }
 
+// The third stage's ground: dark slate plates of a citadel, bevelled, with
+// jade circuit traces running across them from node to node and rings
+// engraved in a few plates; 256 x 256 and seamless like the others (every
+// trace and ring is drawn at each wrapped copy of itself).
+bool make_ground3() {
+    const int size = 256, plate = 64;
+    CCanvas c(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float n = periodic_fbm(x / 32.0f, y / 32.0f, 8, 5, 53);
+            float m = periodic_fbm(x / 64.0f, y / 64.0f, 4, 3, 59);
+            SColour slate = mix(rgb(0.05f, 0.07f, 0.08f), rgb(0.2f, 0.23f, 0.24f), n);
+            slate = mix(slate, rgb(0.14f, 0.1f, 0.2f), m * 0.45f);
+            // Plates a shade apart, with a dark seam and a lit edge.
+            const int px = x / plate, py = y / plate;
+            slate = mix(slate, rgb(0, 0, 0), ((px * 3 + py * 5) % 4) * 0.06f);
+            if (x % plate == 0 || y % plate == 0)
+                slate = mix(slate, rgb(0.01f, 0.01f, 0.02f), 0.8f);
+            else if (x % plate == 1 || y % plate == 1)
+                slate = mix(slate, rgb(0.4f, 0.42f, 0.44f), 0.35f);
+            c.put(x, y, slate);
+        }
+    auto wrapped = [&](const std::function<void(float, float)>& draw) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                draw(float(dx * size), float(dy * size));
+    };
+    // Rings engraved in two plates.
+    const float rings[][3] = {{96, 160, 22}, {224, 32, 16}};
+    for (const auto& r : rings)
+        wrapped([&](float dx, float dy) {
+            c.ring(r[0] + dx, r[1] + dy, r[2] - 3, r[2], rgb(0.02f, 0.02f, 0.03f, 0.8f));
+            c.ring(r[0] + dx, r[1] + dy, r[2] - 7, r[2] - 5.5f, rgb(0.25f, 0.8f, 0.55f, 0.7f));
+        });
+    // One trace from each plate's edge, across in every other plate and
+    // down in the rest: along, a 45-degree bend, along again into the next
+    // plate, with a node where it ends.
+    uint32_t state = 0x5eed3u;
+    auto next = [&](int range) {
+        state = state * 1664525u + 1013904223u;
+        return float((state >> 16) % uint32_t(range));
+    };
+    const SColour trace = rgb(0.2f, 0.85f, 0.55f), halo = rgb(0.2f, 0.9f, 0.55f, 0.22f);
+    for (int py = 0; py < size / plate; ++py)
+        for (int px = 0; px < size / plate; ++px) {
+            // Along and across the trace's run, from the plate's corner.
+            const float start = 6, side = 12 + next(40);
+            const float bend = start + 14 + next(24);
+            const float rise = (8 + next(10)) * (next(2) ? 1 : -1);
+            const float end = bend + std::fabs(rise) + 18 + next(30);
+            const bool across = (px + py) % 2 == 0;
+            auto at = [&](float along, float aside) {
+                return across ? SPoint{px * plate + along, py * plate + aside}
+                              : SPoint{px * plate + aside, py * plate + along};
+            };
+            const SPoint path[4] = {at(start, side), at(bend, side),
+                                    at(bend + std::fabs(rise), side + rise), at(end, side + rise)};
+            wrapped([&](float dx, float dy) {
+                for (const auto& [width, colour] : {std::make_pair(6.0f, halo), {2.0f, trace}})
+                    for (int k = 0; k < 3; ++k)
+                        c.line(path[k].x + dx, path[k].y + dy, path[k + 1].x + dx,
+                               path[k + 1].y + dy, width, colour);
+                c.disc(path[0].x + dx, path[0].y + dy, 2.5f, rgb(0.15f, 0.5f, 0.35f));
+                c.disc(path[3].x + dx, path[3].y + dy, 3.5f, rgb(0.6f, 1, 0.8f));
+                c.disc(path[3].x + dx, path[3].y + dy, 1.5f, rgb(0.05f, 0.2f, 0.12f));
+            });
+        }
+    return write_jpeg(out_dir + "/ground3.jpg", c.image(), 88);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -483,7 +788,7 @@ int main(int argc, char** argv) {
     font_dir = argv[2];
     bool ok = make_font() && make_hero() && make_bullets() && make_hero_fx() && make_enemies() &&
               make_boss() && make_fx() && make_banners() && make_bar() && make_ui() &&
-              make_ground() && make_ground2();
+              make_ground() && make_ground2() && make_enemies3() && make_boss3() && make_ground3();
     if (!ok)
         std::fprintf(stderr, "image generation failed\n");
     return ok ? 0 : 1;

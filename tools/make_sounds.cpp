@@ -1,6 +1,6 @@
 // Synthesises every sound of the shipped data set: the effects (hero shot,
-// graze, hero hit, enemy shot, enemy death, boss death) and the looping
-// music track, all mono 16-bit 22,050 Hz WAV. The effects' lengths are
+// graze, hero hit, enemy shot, enemy death, boss death) and each stage's
+// looping music track, all mono 16-bit 22,050 Hz WAV. The effects' lengths are
 // mirrored in the hero script's channel book-keeping (SOUND_FRAMES in
 // data/hero.lua); keep them in step.
 //
@@ -129,10 +129,16 @@ void note(Buffer& b, size_t start, double seconds, int pitch, int voice, double 
     }
 }
 
+// The lead's arpeggio: for each eighth of a bar, which tone of the chord it
+// plays an octave up (0 root, 1 third, 2 fifth, 3 the root an octave higher).
+using Arpeggio = int[8];
+const Arpeggio ROCKING = {0, 1, 2, 1, 0, 1, 2, 1};
+
 // An eight-bar loop: pad chords, a driving bass, an arpeggiated lead and
 // noise drums. Every note ends inside the loop, so it repeats without a
 // click.
-bool make_track(const char* name, double bpm, const int (&roots)[8], const bool (&minor)[8]) {
+bool make_track(const char* name, double bpm, const int (&roots)[8], const bool (&minor)[8],
+                const Arpeggio& arpeggio = ROCKING) {
     const double beat = 60.0 / bpm;
     const int bars = 8;
     Buffer b = silence(bars * 4 * beat);
@@ -146,8 +152,8 @@ bool make_track(const char* name, double bpm, const int (&roots)[8], const bool 
         for (int eighth = 0; eighth < 8; ++eighth) {
             size_t at = bar_start + size_t(eighth * beat / 2 * RATE);
             note(b, at, beat / 2 - 0.01, root - 24 + (eighth % 2 ? 12 : 0), 0, 0.28);
-            const int arp[4] = {root + 12, third + 12, fifth + 12, third + 12};
-            int lead = arp[eighth % 4] + (bar >= 4 && eighth >= 6 ? 12 : 0);
+            const int tones[4] = {root + 12, third + 12, fifth + 12, root + 24};
+            int lead = tones[arpeggio[eighth]] + (bar >= 4 && eighth >= 6 ? 12 : 0);
             note(b, at, beat / 2 - 0.02, lead, 1, 0.11);
         }
         for (int q = 0; q < 16; ++q) {
@@ -192,6 +198,15 @@ bool make_music2() {
     return make_track("music2.wav", 160, roots, minor);
 }
 
+// The third stage's: 150 in E minor, climbing through the chord to the
+// octave, with the dominant's major third pulling back home.
+bool make_music3() {
+    const int roots[8] = {52, 48, 50, 47, 52, 48, 45, 47}; // E C D B E C A B
+    const bool minor[8] = {true, false, false, false, true, false, true, false};
+    const Arpeggio climbing = {0, 2, 3, 2, 1, 2, 3, 2};
+    return make_track("music3.wav", 150, roots, minor, climbing);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -200,7 +215,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     out_dir = argv[1];
-    bool ok = make_effects() && make_music() && make_music2();
+    bool ok = make_effects() && make_music() && make_music2() && make_music3();
     if (!ok)
         std::fprintf(stderr, "sound generation failed\n");
     return ok ? 0 : 1;

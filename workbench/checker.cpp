@@ -11,6 +11,7 @@
 #include "gameplay/bulletml.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
+#include "session/options.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -277,7 +278,7 @@ bool data_has(const std::set<std::string>& files, const std::string& name) {
 
 class CChecker {
   public:
-    CChecker() {
+    explicit CChecker(const SOptions& options) : options(options) {
         for (const std::string& name : data_set_files())
             files.insert(name);
         for (const bind::SScriptFunction* row : bind::script_api())
@@ -366,27 +367,36 @@ class CChecker {
         return ": " + error;
     }
 
+    // Loads the file in a host of its own, as the game's host would load
+    // it: what the game refuses is a finding, and nothing runs.
     bool compile(const std::string& path, const std::string& bytes, SFunction& main,
                  std::vector<std::string>& findings) {
-        lua_State* state = luaL_newstate();
-        if (!state) {
-            findings.push_back(path + ": not enough memory to compile it");
+        CScript host;
+        host.set_memory_limit(static_cast<std::size_t>(options.lua_memory) << 20);
+        host.set_time_limit(options.time_limit);
+        lua_State* state = host.get_call_state();
+        const int status = host.load_buffer(state, bytes, "=" + path);
+        if (status == LUA_ERRMEM) {
+            findings.push_back(path + ": not enough memory to load it (scripts may hold " +
+                               std::to_string(options.lua_memory) + " MiB)");
             return false;
         }
-        const std::string chunk = "=" + path;
-        bool ok = false;
-        if (luaL_loadbuffer(state, bytes.data(), bytes.size(), chunk.c_str()) != 0) {
-            findings.push_back(lua_isstring(state, -1) ? lua_tostring(state, -1)
-                                                       : path + ": does not compile");
-        } else {
-            std::string dump;
-            lua_dump(state, dump_writer, &dump);
-            ok = CDumpReader(dump).read(main);
-            if (!ok)
-                findings.push_back(path + ": compiled, but its byte code could not be read");
+        if (status != 0) {
+            // Lua names the chunk in what it says, but for its own memory
+            // errors; every finding starts with the file.
+            std::string message = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+            if (message.rfind(path, 0) != 0)
+                message = path + ": " + (message.empty() ? "does not compile" : message);
+            findings.push_back(message);
+            return false;
         }
-        lua_close(state);
-        return ok;
+        std::string dump;
+        lua_dump(state, dump_writer, &dump);
+        if (!CDumpReader(dump).read(main)) {
+            findings.push_back(path + ": compiled, but its byte code could not be read");
+            return false;
+        }
+        return true;
     }
 
     void collect_sets(const SFunction& function) {
@@ -503,6 +513,7 @@ class CChecker {
         }
     }
 
+    const SOptions& options;
     std::set<std::string> files;
     std::map<std::string, const bind::SScriptFunction*> functions;
     std::set<std::string> given; // globals before any script runs
@@ -512,6 +523,6 @@ class CChecker {
 
 } // namespace
 
-SCheckResult check_data_set() {
-    return CChecker().run();
+SCheckResult check_data_set(const SOptions& options) {
+    return CChecker(options).run();
 }

@@ -2,6 +2,7 @@
 #include "workbench/report.h"
 
 #include "base/new_file.h"
+#include "base/shown_text.h"
 #include "session/level.h"
 #include "workbench/run_totals.h"
 
@@ -37,17 +38,25 @@ struct SDigest {
 
 std::string json_string(const std::string& text) {
     std::string quoted = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = utf8_sequence(text, at);
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else if (length == 0 || c < 0x20 || c == 0x7F) {
+            // A byte that is not UTF-8 keeps its value as the code point of
+            // the same number (what Latin-1 would read), so the report
+            // decodes and the byte can still be told.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             quoted += escaped;
         } else {
-            quoted += static_cast<char>(c);
+            quoted.append(text, at, length);
+            at += length;
+            continue;
         }
+        ++at;
     }
     return quoted + "\"";
 }

@@ -27,7 +27,9 @@ std::string state_hash(const CLevel& level);
 std::string report_json(const SRunTotals& totals, const CLevel& level, double seconds);
 // The report of a run that a fatal error ended before its game was built.
 std::string fatal_report_json(const std::string& message);
-// A JSON string holding text.
+// A JSON string holding text that decodes as UTF-8 whatever text holds:
+// valid UTF-8 as it is, quotes, backslashes and control bytes escaped, and
+// each byte that is not part of valid UTF-8 as \u00XX with its value.
 std::string json_string(const std::string& text);
 
 // Writes text and a line end to path, whole (base/new_file.h); false with

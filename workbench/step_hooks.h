@@ -45,6 +45,10 @@ class IStepObserver {
     // The step ended as the run's step-th, with the marks its scripts made
     // (engine_mark).
     virtual void step_ended(long long step, const std::vector<std::string>& marks) = 0;
+    // The replay the run plays has ended, and the run with it, after its
+    // step-th step: what the observer waited for and missed, as a line for
+    // the report (the run then ends with status 1), or "".
+    virtual std::string replay_ended(long long step) = 0;
     // An event of the pass, before the controller and the hot keys see it;
     // true when it was the observer's own.
     virtual bool take_event(const SDL_Event& event) = 0;

@@ -12,7 +12,8 @@
 
 CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound) : options(options), sound(sound) {
     overlay.shown = options.overlay;
-    skipping = !options.headless && (options.skip_frame > 0 || !options.skip_mark.empty());
+    skip_open = options.skip_frame > 0 || !options.skip_mark.empty();
+    skipping = !options.headless && skip_open;
     sound.set_muted(skipping);
 }
 
@@ -28,7 +29,9 @@ int CWorkbench::steps_this_pass(int steps) {
 bool CWorkbench::another_step() {
     if (!skipping)
         return true;
-    if (skip_reached()) {
+    if (skip_shown) {
+        // The game shows, and sounds, from the frame of the step it came in.
+        skip_shown = false;
         end_skip();
         if (options.debug)
             game::log_line("skip: shown from step " + std::to_string(steps_seen));
@@ -90,6 +93,25 @@ void CWorkbench::step_ended(long long step, const std::vector<std::string>& mark
     for (const std::string& mark : marks)
         if (mark == options.skip_mark)
             mark_reached = true;
+    if (skip_open && skip_reached()) {
+        skip_open = false;
+        skip_shown = skipping;
+    }
+}
+
+std::string CWorkbench::replay_ended(long long step) {
+    if (!skip_open)
+        return "";
+    skip_open = false;
+    skipping = false;
+    const std::string target =
+        options.skip_frame > 0 ? std::to_string(options.skip_frame) : options.skip_mark;
+    const std::string message =
+        "--skip-to " + target + ": the replay ended at step " + std::to_string(step) +
+        (options.skip_frame > 0 ? ", before step " + target
+                                : " without a step that made the mark " + target);
+    game::log_line("vexal: " + message);
+    return message;
 }
 
 bool CWorkbench::take_event(const SDL_Event& event) {

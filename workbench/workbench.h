@@ -1,6 +1,7 @@
 // CWorkbench is the author's tools around the world step, which the engine
 // reaches as its step scheduler and observer (step_hooks.h): --skip-to
-// playing unseen and silent at full speed up to a step or a mark; with
+// playing unseen and silent at full speed up to a step or a mark (and,
+// headless too, saying when a replay ended before it); with
 // --debug time control (F6 to F9, time_control.h); the debug overlay (F3
 // with --debug, --overlay; debug_overlay.h) with the times of the step's
 // parts and of the drawing. None of them changes the world: they decide
@@ -32,6 +33,7 @@ class CWorkbench : public IStepScheduler, public IStepObserver {
 
     void phase(EStepPhase phase) override;
     void step_ended(long long step, const std::vector<std::string>& marks) override;
+    std::string replay_ended(long long step) override;
     bool take_event(const SDL_Event& event) override;
     void draw_field(const CLevel& level) override;
     bool draw_panel(const CLevel& level, long long step, CSpriteSheet* font, int x, int y) override;
@@ -42,13 +44,18 @@ class CWorkbench : public IStepScheduler, public IStepObserver {
 
   private:
     using clock = std::chrono::steady_clock;
-    // The skip has reached its step or mark: the game shows, and sounds.
+    // The skip's step or mark has come.
     bool skip_reached() const;
     void end_skip();
 
     const SOptions& options;
     CBoomBox& sound;
+    // A --skip-to whose step or mark has not come yet (headless too); one
+    // that plays unseen (not headless); one whose goal came in the last
+    // step, shown before the next.
+    bool skip_open = false;
     bool skipping = false;
+    bool skip_shown = false;
     bool mark_reached = false;
     long long steps_seen = 0;
     CTimeControl time_control;

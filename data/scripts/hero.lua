@@ -243,11 +243,11 @@ local function enemy_tint(e, r, g, b)
 end
 enemy_set_tint = enemy_tint
 
--- An enemy drawn with the given animation of enemies.png at (x, y),
--- registered with hp and a hit radius, tinted when tint ({r, g, b}) is
--- given.
-function enemy_spawn(kind, x, y, hp, radius, tint)
-    local s = sprite_create("enemies.png", LAYER_ENEMY)
+-- An enemy drawn with the given animation of enemies.png (or of sheet,
+-- when given) at (x, y), registered with hp and a hit radius, tinted when
+-- tint ({r, g, b}) is given.
+function enemy_spawn(kind, x, y, hp, radius, tint, sheet)
+    local s = sprite_create(sheet or "enemies.png", LAYER_ENEMY)
     sprite_start_animation(s, kind, 0)
     sprite_set_position(s, x, y, 0)
     local e = enemy_add(s, hp, radius)
@@ -458,6 +458,33 @@ function warning_banner(times, dress)
         wait_time(16)
     end
     sprite_destroy(s)
+end
+
+-- A stage's title card: its caption (a cell of banner.png, "STAGE 2" ...)
+-- over its name, both on a dark band across the field so that they read
+-- on any ground and under any fog. It fades in, stays for frames and fades
+-- out; spawn it to let the stage go on meanwhile.
+function title_card(cell, name, frames)
+    local band = sprite_create("bar.png", LAYER_EMBLEM)
+    sprite_set_frame(band, 0)
+    sprite_set_scale(band, 10) -- 80 pixels high
+    sprite_set_position(band, 192, 250, 0)
+    local caption = sprite_create("banner.png", LAYER_EMBLEM)
+    sprite_set_frame(caption, cell)
+    sprite_set_position(caption, 192, 264, 0)
+    local parts = text_centred(name, 228)
+    text_tint(parts, 0.95, 0.95, 1)
+    parts[#parts + 1] = band
+    parts[#parts + 1] = caption
+    for _, s in ipairs(parts) do
+        sprite_set_alpha(s, 0)
+        sprite_set_alpha_speed(s, 0.05)
+    end
+    wait_time(frames)
+    for _, s in ipairs(parts) do
+        sprite_set_alpha_speed(s, -0.04)
+        sprite_set_decay(s, 26)
+    end
 end
 
 -- Between a boss's phases: the boss (sprite s at x, y) glides back to

@@ -13,6 +13,8 @@ local sheets = {
     "fx.png",      -- glow, ring, explosion, 64 x 64
     "banner.png",  -- captions, 320 x 48
     "bar.png",     -- the boss's life bar, 300 x 8
+    "enemies3.png", -- the third stage's four enemy types, 64 x 64
+    "boss3.png",    -- the third stage's boss and mid-boss, 256 x 256
 }
 for _, name in ipairs(sheets) do
     spritesheet_load(name)

@@ -7,8 +7,8 @@
 -- it as $rank from the engine.
 --
 -- Shared helpers (spawn, shoot, shoot_hero, count, speed_scale,
--- enemy_spawn, enemy_end, warning_banner ...) come from the hero script, as
--- in level1.
+-- enemy_spawn, enemy_end, title_card, warning_banner ...) come from the hero
+-- script, as in level1.
 
 ---------------------------------------------------------------------------
 -- Bullet prototypes (cells of bullets.png: 0 red, 1 orange, 2 yellow, 3
@@ -36,21 +36,7 @@ P.beam = enbullet_create_proto("bullets.png", 9, 0, 1)
 P.whip = proto(0, 0, 1, true, false)
 
 ---------------------------------------------------------------------------
--- Captions: the stage's name in large letters, fading.
-local function title_card()
-    local glyphs = text_centred("STAGE 2", 260)
-    local name = text_centred("THE MAGMA FIELDS", 236)
-    text_tint(glyphs, 1, 0.75, 0.4)
-    text_tint(name, 1, 0.9, 0.7)
-    wait_time(150)
-    for _, group in ipairs({glyphs, name}) do
-        for _, s in ipairs(group) do
-            sprite_set_alpha_speed(s, -0.03)
-            sprite_set_decay(s, 34)
-        end
-    end
-end
-
+-- Captions.
 local function warning()
     warning_banner(3, function(s) sprite_set_tint(s, 1, 0.6, 0.3) end)
 end
@@ -265,7 +251,7 @@ background_set_fog_colour(0.35, 0.08, 0.04, 1)
 background_set_fog_density(0.08, 0)
 background_set_speed(0.016, 0)
 background_set_rotation(-45, 0, 0)
-spawn(title_card)
+spawn(title_card, 6, "THE MAGMA FIELDS", 150)
 
 -- Wave 1 (0:02-0:22): lancers in pairs, their rings curling both ways.
 engine_mark("wave1")

@@ -66,9 +66,11 @@ std::string without_disk_driver_banner(const std::string& errors) {
     return rest;
 }
 
-// Starts the game with the disk driver, waits for the level's marker file
-// and for the driver to write a good stretch after it, then quits.
-std::vector<int16_t> play_level(const std::string& level, std::string& errors) {
+// Starts the game with the disk driver and the arguments, waits for the
+// marker file the level writes when its code has run and for the driver to
+// write a good stretch after it, then quits.
+std::vector<int16_t> play_level(const std::string& level, std::string& errors,
+                                const std::vector<std::string>& arguments = {}) {
     CTempDir dir;
     CDataSet data = audio_data_set();
     data.set_script("level1", level + "\nlocal f = io.open('started.txt', 'w') f:close()\n");
@@ -76,7 +78,8 @@ std::vector<int16_t> play_level(const std::string& level, std::string& errors) {
     std::string output = dir.file("out.raw");
     CGameProcess game(
         dir.path(),
-        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output}, {"SDL_DISKAUDIODELAY", "20"}});
+        {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output}, {"SDL_DISKAUDIODELAY", "20"}},
+        arguments);
     EXPECT_TRUE(game.find_window());
     EXPECT_TRUE(wait_until([&] { return file_size(dir.file("started.txt")) >= 0; }));
     long at_start = file_size(output);
@@ -94,6 +97,15 @@ struct SAudioLevel {
     std::set<int16_t> heard; // the non-zero sample values expected in the output
 };
 
+// The non-zero sample values of the output.
+std::set<int16_t> values_heard(const std::vector<int16_t>& samples) {
+    std::set<int16_t> heard;
+    for (int16_t sample : samples)
+        if (sample != 0)
+            heard.insert(sample);
+    return heard;
+}
+
 class AudioOutput : public ::testing::TestWithParam<SAudioLevel> {};
 
 TEST_P(AudioOutput, HoldsWhatTheLevelPlayed) {
@@ -101,11 +113,7 @@ TEST_P(AudioOutput, HoldsWhatTheLevelPlayed) {
     std::vector<int16_t> samples = play_level(GetParam().level, errors);
     EXPECT_EQ(errors, "");
     ASSERT_FALSE(samples.empty());
-    std::set<int16_t> heard;
-    for (int16_t sample : samples)
-        if (sample != 0)
-            heard.insert(sample);
-    EXPECT_EQ(heard, GetParam().heard);
+    EXPECT_EQ(values_heard(samples), GetParam().heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SAudioLevel{"Sound", "sound_play(sound_create('shot.wav'))", {SHOT_VALUE}},
                       SAudioLevel{"Music", "music_play('theme.wav')", {THEME_VALUE}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --skip-to plays the steps before where it shows the stage without their
+// sounds, and the stage sounds again from there: a sound played at step
+// 101 of a skip to 600 (a second long, so it would still be heard at 606)
+// is not in the output, one played at step 606 is, alone.
+TEST(SkippedAudio, IsUnheardUpToWhereTheStageShowsAndHeardFromThere) {
+    std::string errors;
+    std::vector<int16_t> samples = play_level("local skipped = sound_create('shot.wav')\n"
+                                              "local shown = sound_create('theme.wav')\n"
+                                              "wait_time(100) sound_play(skipped)\n"
+                                              "wait_time(505) sound_play(shown)",
+                                              errors, {"--skip-to", "600"});
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(values_heard(samples), std::set<int16_t>{THEME_VALUE});
+}
 
 // "init" and "hero" run while the engine is being built, before the particle
 // manager, the ground and the sound box exist: their effect calls are

@@ -13,7 +13,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -124,7 +127,7 @@ end
 // Where the time guard stops a slice depends on the machine; the recording
 // keeps the place, and the replay stops the slice there, so its digest is
 // the run's although the loop's count before the stop differs from run to
-// run.
+// run; a recording made while replaying keeps the place too.
 TEST(Guards, ARunWhoseThreadTheTimeGuardStoppedReplaysToItsDigest) {
     CTempDir dir;
     write_level(dir, R"(
@@ -157,6 +160,17 @@ for k = 1, 30 do enbullet_create(p, built % 384, 400, 1, -90 - built % 60) wait_
     // The runs themselves stopped the loop at different counts (otherwise
     // this test would show nothing).
     EXPECT_GT(digests.size(), 1u);
+    // A replay recorded anew keeps the stops it made, so the new recording
+    // replays to the same digest too.
+    SHeadlessRun first = run_headless(dir.path(), "", "--headless --replay run0.rec");
+    SHeadlessRun again =
+        run_headless(dir.path(), "", "--headless --replay run0.rec --record again.rec");
+    ASSERT_EQ(again.status, 0) << again.errors;
+    SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay again.rec");
+    ASSERT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(first.report, "state_hash"));
+    EXPECT_EQ(report_field(replay.report, "time_stops"), "1");
+    EXPECT_EQ(replay.errors, "");
 }
 
 // A replay run past its recording's end (--frames asks for more) where
@@ -277,4 +291,66 @@ TEST(Guards, AFatalErrorStillWritesTheReportAndTheRecording) {
         EXPECT_EQ(report_field(replay.report, "state_hash"),
                   report_field(run.report, "state_hash"));
     }
+}
+
+// A recording whose time-guard stop was changed by one instruction, so that
+// its slice never meets it: the slice still runs under the clock and is
+// stopped, the replay says once that it has parted from its recording (on
+// standard error and in the report's warnings), and SIGTERM still ends
+// such a replay with its report. A stop that turned the clock off ran the
+// loop for ever.
+TEST(Guards, AReplayedStopThatNeverMatchesLeavesTheClockOn) {
+    CTempDir dir;
+    write_level(dir, "thread_start(function() wait_time(2) "
+                     "for i = 1, 1e12 do local s = string.rep('ab', 1e4) end end, '')\n"
+                     "while true do wait_time(1) end");
+    SHeadlessRun recorded =
+        run_headless(dir.path(), "timeout -k 1 20",
+                     "--headless --frames 30 --seed 1 --time-limit 0.2 --record run.rec");
+    ASSERT_EQ(recorded.status, 0) << recorded.errors;
+    ASSERT_EQ(report_field(recorded.report, "time_stops"), "1");
+    const std::string recording = read_text(dir.file("run.rec"));
+    const std::string parted = "the replay has parted from its recording at frame 3";
+    for (int change : {1, -1}) {
+        SCOPED_TRACE(change);
+        // Past the header, records of 11 bytes; a stop in a step is kind 1
+        // (bits 5 to 7 of its last byte), its instruction count at 4..7.
+        std::string doctored = recording;
+        int stops = 0;
+        for (size_t at = 40; at + 11 <= doctored.size(); at += 11) {
+            if ((static_cast<unsigned char>(doctored[at + 10]) >> 5) != 1)
+                continue;
+            std::uint32_t count = 0;
+            std::memcpy(&count, doctored.data() + at + 4, 4);
+            count += static_cast<std::uint32_t>(change);
+            std::memcpy(&doctored[at + 4], &count, 4);
+            ++stops;
+        }
+        ASSERT_EQ(stops, 1);
+        {
+            std::ofstream out(dir.file("doctored.rec"), std::ios::binary);
+            out << doctored;
+        }
+        SHeadlessRun replay = run_headless(dir.path(), "timeout -k 1 20",
+                                           "--headless --replay doctored.rec --time-limit 0.2");
+        ASSERT_EQ(replay.status, 0) << replay.errors;
+        EXPECT_EQ(report_field(replay.report, "frames"), "30");
+        EXPECT_EQ(report_field(replay.report, "time_stops"), "1");
+        EXPECT_EQ(report_field(replay.report, "warnings"), "1");
+        EXPECT_NE(report_array(replay.report, "warning_lines").find(parted), std::string::npos)
+            << replay.report;
+        const size_t told = replay.errors.find("warning: " + parted);
+        EXPECT_NE(told, std::string::npos) << replay.errors;
+        EXPECT_EQ(replay.errors.find("warning: the replay has parted", told + 1), std::string::npos)
+            << replay.errors;
+    }
+    // Under the default limit the loop runs three seconds before its stop;
+    // the signal ends the replay once the slice is stopped.
+    CGameProcess game(dir.path(), {},
+                      {"--headless", "--replay", "doctored.rec", "--report", "signalled.json"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.wait_exit(std::chrono::seconds(15)), 128 + SIGTERM) << game.error_output();
+    const std::string report = read_text(dir.file("signalled.json"));
+    EXPECT_NE(report_array(report, "warning_lines").find(parted), std::string::npos) << report;
 }

@@ -6,7 +6,8 @@
 // menu, the name and the score on the title after a restart; a lost game
 // that stands still, refuses Pause and plays again; the pause menu over a
 // stage started with --stage, whose QUIT TO TITLE reaches the title; the
-// chooser deleting a replay; and a bomb. The shipped scripts play, with
+// chooser deleting a replay, and answering at once over a folder of large
+// replays; and a bomb. The shipped scripts play, with
 // stages of a few seconds.
 //
 // The title script and the engine log their screens under --debug
@@ -15,6 +16,7 @@
 // they are: they wait for those lines, never for a fixed time. With
 // VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied
 // there (the README's pictures of the menus).
+#include "input/recording.h"
 #include "session/scores.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -23,9 +25,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -121,6 +125,18 @@ class CMenuGame {
     // Waits until the error stream holds the line times times.
     bool wait_for(const std::string& line, int times = 1) {
         return wait_until([&] { return count(line) >= times; }, std::chrono::seconds(20));
+    }
+
+    // The rest of the last line of the error stream that starts with
+    // prefix, once there are times such lines ("" until then).
+    std::string last_said(const std::string& prefix, int times = 1) const {
+        std::istringstream log(game.error_output());
+        std::string last;
+        int found = 0;
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind(prefix, 0) == 0)
+                last = line.substr(prefix.size()), ++found;
+        return found >= times ? last : "";
     }
 
     // Taps each key, a few frames apart (one menu key a frame).
@@ -438,9 +454,18 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
     run.keys({"Down", "Down", "Down", "z"});
-    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_11-00-00_stage1_normal.vxr"));
+    // Whichever the chooser shows first is said at once: a wrong order
+    // fails here, not after a wait for a line that never comes.
+    ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ").empty(); }));
+    // The line names the replay, then what the chooser shows of it.
+    auto named = [&](int times) {
+        const std::string said = run.last_said("replay: ", times);
+        return said.substr(0, said.find(' '));
+    };
+    ASSERT_EQ(named(1), "2027-01-01_11-00-00_stage1_normal.vxr");
     run.keys({"Down"});
-    ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr"));
+    ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ", 2).empty(); }));
+    ASSERT_EQ(named(2), "2027-01-01_10-00-00_stage1_normal.vxr");
     run.keys({"z", "Down"});
     ASSERT_TRUE(run.wait_for("chosen: DELETE"));
     run.keys({"z"});
@@ -450,6 +475,63 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     const int drawn = run.count("screen: MAIN");
     run.keys({"x"});
     ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// A folder of 101 large replays (16 MiB each, seven hours of play): the
+// chooser opens, moves, deletes and goes back within a second each time,
+// reading of each replay only its header and its end, a few a frame (the
+// newest and the last listed show their stage and score soon after), and
+// lists the 100 newest.
+TEST(Screens, TheReplayChooserAnswersAtOnceOverAHundredLargeReplays) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    const std::string folder = dir.file("share/vexal/replays");
+    fs::create_directories(folder);
+    auto name_of = [](int k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "2027-01-01_%02d-%02d-00_stage1_normal.vxr", 10 + k / 60,
+                      k % 60);
+        return std::string(name);
+    };
+    const std::vector<unsigned char> header = recording_header(SRecordingInfo{});
+    const std::streamoff steps = ((16 << 20) - 40) / 11 - 1;
+    for (int k = 0; k <= 100; ++k) {
+        // The steps between the header and the stage's end are a hole of
+        // zeros: still steps, as the file holds them, and no disk taken.
+        std::vector<unsigned char> end;
+        append_stage_end(end, 1000 + k);
+        std::ofstream out(folder + "/" + name_of(k), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header.data()), 40);
+        out.seekp(40 + steps * 11);
+        out.write(reinterpret_cast<const char*>(end.data()), 11);
+        ASSERT_TRUE(out.good());
+    }
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "Down", "Down"});
+    auto answers = [&](const std::string& key, const std::string& line) {
+        const int before = run.count(line);
+        run.game.key(key);
+        return wait_until([&] { return run.count(line) > before; }, milliseconds(1000));
+    };
+    ASSERT_TRUE(answers("z", "screen: REPLAYS")) << run.game.error_output();
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " S1 NORMAL    1100"));
+    // Up from the newest wraps to the last listed: the 100th newest.
+    ASSERT_TRUE(answers("Up", "replay: " + name_of(1)));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " S1 NORMAL    1001"));
+    ASSERT_TRUE(answers("Down", "replay: " + name_of(100)));
+    ASSERT_TRUE(answers("Down", "replay: " + name_of(99)));
+    ASSERT_TRUE(answers("z", "chosen: WATCH"));
+    ASSERT_TRUE(answers("Down", "chosen: DELETE"));
+    // Deleted, the list goes on at the same place: the next older one.
+    ASSERT_TRUE(answers("z", "replay: " + name_of(98)));
+    EXPECT_FALSE(fs::exists(folder + "/" + name_of(99)));
+    const int drawn = run.count("screen: MAIN");
+    ASSERT_TRUE(answers("x", "screen: MAIN"));
+    EXPECT_EQ(run.count("screen: MAIN"), drawn + 1);
+    EXPECT_EQ(run.count(name_of(0)), 0);
     EXPECT_EQ(run.quit(), 0);
 }
 
@@ -464,7 +546,10 @@ TEST(Screens, ABombClearsTheBulletsRoundTheShip) {
     ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(42, 3); }))
         << state_of(dir).first << " " << state_of(dir).second;
     run.keys({"Control_L"});
-    ASSERT_TRUE(wait_until([&] { return state_of(dir) == std::make_pair(6, 2); }))
+    // The step of the bomb changes both at once: whatever the first change
+    // is, it is checked as soon as it shows.
+    ASSERT_TRUE(wait_until([&] { return state_of(dir) != std::make_pair(42, 3); }));
+    EXPECT_EQ(state_of(dir), std::make_pair(6, 2))
         << state_of(dir).first << " " << state_of(dir).second;
     run.screenshot("bomb");
     EXPECT_EQ(run.quit(), 0);

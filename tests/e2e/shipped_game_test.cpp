@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,6 +79,41 @@ bool measure(const std::string& path, SPlayfieldStats& stats) {
     return true;
 }
 
+// The relative luminance of a screenshot's pixel (0xBBGGRR).
+double luminance(uint32_t pixel) {
+    auto linear = [](uint32_t byte) {
+        const double v = (byte & 0xFF) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel) + 0.7152 * linear(pixel >> 8) + 0.0722 * linear(pixel >> 16);
+}
+
+// The tallest run of lettered rows across the playfield where the stages'
+// title cards stand (field heights 200 to 300, rows 164 to 263 from the
+// top): a row is lettered when at least four of its pixels are brighter
+// than the region's median by a contrast of 4.5 or more.
+int title_card_height(const std::string& path) {
+    SPicture image = picture_of(SDL_LoadBMP(path.c_str()));
+    if (image.width != 640 || image.height != 480)
+        return 0;
+    std::vector<double> levels;
+    for (int y = 164; y < 264; ++y)
+        for (int x = 32; x < 416; ++x)
+            levels.push_back(luminance(image.at(x, y)));
+    std::vector<double> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    int tallest = 0, run = 0;
+    for (int row = 0; row < 100; ++row) {
+        int lettered = 0;
+        for (int x = 0; x < 384; ++x)
+            lettered += (levels[size_t(row) * 384 + size_t(x)] + 0.05) / (median + 0.05) >= 4.5;
+        run = lettered >= 4 ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest;
+}
+
 // SDL's disk audio driver announces itself on the error stream; that
 // notice is SDL's, not the game's.
 std::string without_disk_driver_notice(const std::string& errors) {
@@ -95,15 +132,28 @@ void copy_staged_data(const std::string& directory) {
     fs::copy(BUILD_DIR + "/data/vexal", directory + "/vexal", fs::copy_options::recursive);
 }
 
+// How many stages the shipped data set has (level1.luc, level2.luc ...).
+int shipped_stages() {
+    int stages = 0;
+    while (fs::exists(BUILD_DIR + "/data/vexal/level" + std::to_string(stages + 1) + ".luc"))
+        ++stages;
+    return stages;
+}
+
 // The staged data with the ship never hit in every stage: a lost game
 // stands the field still and ends a headless run, and these tests look at
-// the stages playing on.
+// the stages playing on. Each stage writes "cleared FRAME" to cleared.txt
+// when the hero script's stage_clear turns true (its boss is defeated).
 void copy_invulnerable_data(const std::string& directory) {
     copy_staged_data(directory);
-    for (const char* level : {"level1.luc", "level2.luc"}) {
-        const std::string path = directory + "/vexal/" + level;
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
+        const std::string path = directory + "/vexal/level" + std::to_string(stage) + ".luc";
         const std::string source = read_text(path);
-        std::ofstream(path) << "engine_god_mode(-1) " << source;
+        std::ofstream(path) << "engine_god_mode(-1) thread_start(function() "
+                               "while not stage_clear do wait_time(1) end "
+                               "local f = io.open(\"cleared.txt\", \"w\") "
+                               "f:write(\"cleared \", engine_get_frame()) f:close() end, \"\") "
+                            << source;
     }
 }
 
@@ -269,14 +319,14 @@ TEST(ShippedGame, PackedArchiveAndDirectoryPlayTheSame) {
     EXPECT_EQ(from_directory.find("nil"), std::string::npos);
 }
 
-// Both stages play headless to the end of their boss at every difficulty
-// without a script error, and a harder difficulty puts more bullets on the
-// field at once.
+// Every stage plays headless at every difficulty without a script error,
+// and a harder difficulty puts more bullets on the field at once.
 TEST(ShippedGame, EveryStagePlaysAtEveryDifficulty) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
     copy_invulnerable_data(dir.path());
-    for (int stage = 1; stage <= 2; ++stage) {
+    ASSERT_EQ(shipped_stages(), 3);
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
         long peak[4] = {0, 0, 0, 0};
         for (int difficulty = 1; difficulty <= 3; ++difficulty) {
             const std::string report = dir.file("r.json");
@@ -295,6 +345,80 @@ TEST(ShippedGame, EveryStagePlaysAtEveryDifficulty) {
     }
 }
 
+// Every stage, its ship never hit and no key pressed, plays to its end:
+// its boss is defeated or outlasted, the stage is cleared and the headless
+// run ends by itself on the end screen, having marked every wave and boss
+// phase in order, with no script error and no warning.
+TEST(ShippedGame, EveryStagePlaysToItsEndMarkingItsWavesAndPhases) {
+    REQUIRE_SHIPPED_DATA();
+    const std::vector<std::vector<std::string>> marks = {
+        {"wave1", "wave2", "wave3", "wave4", "boss1", "boss2", "boss3"},
+        {"wave1", "wave2", "boss1", "boss2"},
+        {"wave1", "wave2", "wave3", "midboss", "wave4", "boss1", "boss2", "boss3"},
+    };
+    ASSERT_EQ(shipped_stages(), int(marks.size()));
+    const int cap = 20000;
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        CTempDir dir;
+        copy_invulnerable_data(dir.path());
+        const std::string errors =
+            run_command("cd '" + dir.path() + "' && '" + VEXAL_BINARY +
+                        "' --headless --debug --seed 5 " + "--frames " + std::to_string(cap) +
+                        " --stage " + std::to_string(stage) + " --report r.json 2>&1");
+        const std::string report = read_text(dir.file("r.json"));
+        EXPECT_EQ(report_field(report, "script_errors"), "0") << errors;
+        EXPECT_EQ(report_field(report, "warnings"), "0") << errors;
+        EXPECT_EQ(errors.find("warning"), std::string::npos) << errors;
+        const std::string cleared = read_text(dir.file("cleared.txt"));
+        ASSERT_EQ(cleared.rfind("cleared ", 0), 0u) << "the stage was not cleared";
+        const int frames = std::stoi(report_field(report, "frames"));
+        EXPECT_LT(std::stoi(cleared.substr(8)), frames);
+        EXPECT_LT(frames, cap) << "the run did not reach the end screen";
+        std::vector<std::string> named;
+        const std::string list = report_array(report, "marks");
+        const std::regex mark("\\[[0-9]+, \"([a-z0-9]+)\"\\]");
+        for (std::sregex_iterator it(list.begin(), list.end(), mark), end; it != end; ++it)
+            named.push_back((*it)[1]);
+        EXPECT_EQ(named, marks[size_t(stage - 1)]) << list;
+    }
+}
+
+// Every stage opens on a title card that reads on its ground: lettering
+// at least 20 rows tall that stands out from what lies round it by a
+// contrast of 4.5 or more. (Small letters tinted like their ground, as the
+// second stage's once were, do not.)
+TEST(ShippedGame, EveryStageOpensOnATitleCardThatReads) {
+    REQUIRE_SHIPPED_DATA();
+    ASSERT_EQ(shipped_stages(), 3);
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        CTempDir dir;
+        fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+        CGameProcess game(dir.path(), {},
+                          {"--debug", "--stage", std::to_string(stage), "--skip-to", "45"});
+        ASSERT_TRUE(game.find_window());
+        // Every card stands whole from frame 45 to frame 150 at least.
+        ASSERT_TRUE(wait_until([&] {
+            return game.error_output().find("skip: shown from step 45") != std::string::npos;
+        }));
+        game.key("Print");
+        std::string shot;
+        ASSERT_TRUE(wait_until([&] {
+            const std::vector<std::string> taken = screenshots(dir.path());
+            if (!taken.empty() && complete_bmp(taken[0]))
+                shot = taken[0];
+            return !shot.empty();
+        }));
+        game.key("Escape");
+        EXPECT_EQ(game.wait_exit(), 0);
+        EXPECT_GE(title_card_height(shot), 20);
+        if (const char* keep = std::getenv("VEXAL_SCREENSHOT_DIR"))
+            fs::copy_file(shot, fs::path(keep) / ("title_card" + std::to_string(stage) + ".bmp"),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
 // A newcomer who holds still at the start on Easy (a headless run presses
 // nothing; a hit with a bomb in stock sets one off on Easy) outlives each
 // stage's first wave, which ends by 0:23; on Normal the same player does
@@ -304,7 +428,8 @@ TEST(ShippedGame, EasyCarriesAPlayerWhoHoldsStillThroughTheFirstWave) {
     CTempDir dir;
     fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
     const int first_wave = 1400;
-    for (int stage = 1; stage <= 2; ++stage) {
+    ASSERT_EQ(shipped_stages(), 3);
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
         long frames[3] = {0, 0, 0};
         for (int difficulty = 1; difficulty <= 2; ++difficulty) {
             const std::string errors = run_command(
@@ -327,5 +452,5 @@ TEST(ShippedGame, TheCheckerPassesTheShippedDataSet) {
     fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
     const std::string out = run_command("cd '" + dir.path() + "' && env -u DISPLAY '" +
                                         VEXAL_BINARY + "' --check; echo \"exit $?\"");
-    EXPECT_EQ(out, "0 mistakes in 5 scripts and 2 patterns\nexit 0\n");
+    EXPECT_EQ(out, "0 mistakes in 6 scripts and 3 patterns\nexit 0\n");
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -47,11 +48,25 @@ TEST(StartUp, FiftyWindowedStartsOnABusyMachineOpenFiftyWindows) {
     CDataSet data;
     data.set_script("level1", "wait_time(100000)");
     data.write_directory(dir.path());
-    const std::string display = ":" + std::to_string(150 + getpid() % 100);
-    const pid_t server = start("exec Xvfb " + display + " -screen 0 1024x768x24 -nolisten tcp");
+    // The server takes the first free display and says which: tests run
+    // side by side, each under a server of its own.
+    const std::string told = dir.file("display");
+    const pid_t server =
+        start("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + told + "'");
+    if (!wait_until([&] { return read_text(told).find('\n') != std::string::npos; },
+                    std::chrono::seconds(10))) {
+        stop(server);
+        FAIL() << "Xvfb did not start";
+    }
+    const std::string text = read_text(told);
+    const std::string display = ":" + text.substr(0, text.find('\n'));
     std::vector<pid_t> load;
-    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    for (long k = 0; k < 2 * cores; ++k)
+    // Twice as many busy loops as the cores this process may run on.
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int cores =
+        sched_getaffinity(0, sizeof usable, &usable) == 0 ? std::max(1, CPU_COUNT(&usable)) : 2;
+    for (int k = 0; k < 2 * cores; ++k)
         load.push_back(start("while :; do :; done"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int opened = 0;

@@ -2,6 +2,7 @@
 // display, the report, the usage, a run recorded in a window and replayed
 // headless to the same report, a refused recording, F5 with --debug, a
 // skip to a mark and the overlay.
+#include "support/byte_code.h"
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -13,11 +14,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace testing_support;
 
@@ -136,6 +144,138 @@ TEST(Workbench, TheCheckerSaysWhereAndFails) {
                        "the engine has no such function or value\n"
                        "1 mistake in 3 scripts and 0 patterns\n");
     EXPECT_EQ(run.err, "");
+}
+
+// The most memory a process has held resident so far (VmHWM), in KiB.
+long peak_resident_kib(pid_t process) {
+    const std::string status = read_text("/proc/" + std::to_string(process) + "/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// Runs the binary in dir with the arguments, without a display, standard
+// output into out.txt, and takes the most memory it held resident from the
+// kernel as it exits (traced, it stops there with its memory still whole).
+// Its own figure: the account wait4 gives would start with the forked copy
+// of this test program. A run still going after 20 seconds is killed:
+// status -1.
+struct SMeasured {
+    int status;
+    long peak_kib;
+    std::string out;
+};
+
+SMeasured run_measured(const CTempDir& dir, const std::vector<std::string>& arguments) {
+    // Everything the child needs is made before the fork: between fork and
+    // exec only system calls. LeakSanitizer, in a sanitized build, stops
+    // the process's threads with ptrace, which cannot take a thread this
+    // test traces: it is off for this run.
+    std::vector<std::string> words{VEXAL_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment;
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, "DISPLAY=", 8) == 0)
+            continue;
+        if (std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
+            sanitizer = std::string(*entry) + ":detect_leaks=0";
+        else
+            environment.emplace_back(*entry);
+    }
+    environment.push_back(sanitizer);
+    std::vector<char*> argv, envp;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string directory = dir.path();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || chdir(directory.c_str()) != 0)
+            _exit(127);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    SMeasured measured{-1, -1, ""};
+    bool started = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        int status = 0;
+        const pid_t got = waitpid(child, &status, WNOHANG);
+        if (got == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (got < 0 || WIFSIGNALED(status))
+            break;
+        if (WIFEXITED(status)) {
+            measured.status = WEXITSTATUS(status);
+            break;
+        }
+        // Stopped: at its exec, at its exit, or for a signal it is given
+        // (the processor clock's ticks), which goes on to it.
+        long signal = WSTOPSIG(status);
+        if (signal == SIGTRAP && status >> 16 == PTRACE_EVENT_EXIT) {
+            measured.peak_kib = peak_resident_kib(child);
+            signal = 0;
+        } else if (signal == SIGTRAP && !started) {
+            started = true;
+            ptrace(PTRACE_SETOPTIONS, child, nullptr,
+                   reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(signal));
+    }
+    measured.out = read_text(dir.file("out.txt"));
+    return measured;
+}
+
+// --check loads byte code under the game's memory cap: a chunk of 49 bytes
+// that declares 671 million constants (10 GiB to read them; 10.5 GB
+// resident and seconds without the cap) is a mistake that names the file,
+// found holding less than 100 MiB at the most, and so are shipped byte
+// code whose constant count was made huge and shipped byte code whose
+// first instruction is no instruction.
+TEST(Workbench, TheCheckerLoadsByteCodeUnderTheGamesMemoryCap) {
+    const std::string level =
+        compiled(read_text(std::string(VEXAL_SOURCE_DIR) + "/data/scripts/level1.lua"), "level1");
+    ASSERT_FALSE(level.empty());
+    std::string many_constants = level;
+    put_count(many_constants, constant_count_at(level), 0x7fffffff);
+    std::string bad_instruction = level;
+    char& opcode = bad_instruction[code_count_at(level) + 4];
+    opcode = static_cast<char>(opcode | 0x3f);
+    const std::string memory = ": not enough memory to load it (scripts may hold 1024 MiB)";
+    const struct {
+        const char* name;
+        std::string bytes, finding;
+    } cases[] = {
+        {"big.luc", chunk_declaring(671000000), "vexal/big.luc" + memory},
+        {"constants.luc", many_constants, "vexal/constants.luc" + memory},
+        {"opcode.luc", bad_instruction, "vexal/opcode.luc: bad code in precompiled chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        CDataSet data;
+        data.set(c.name, c.bytes);
+        data.write_directory(dir.path());
+        const SMeasured run = run_measured(dir, {"--check"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.finding + "\n1 mistake in 4 scripts and 0 patterns\n");
+        EXPECT_GT(run.peak_kib, 0);
+        EXPECT_LT(run.peak_kib, 100 * 1024);
+    }
 }
 
 // --lua-api writes the editor's definitions and project file into the

@@ -4,6 +4,7 @@
 // way quads draw them.
 #include "draw_fixture.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -363,14 +364,22 @@ TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
 }
 
 // A turned copy is made once, the first time its angle (and fineness) is
-// drawn, and counted; with no room left under the limit a turning picture
-// is a quad again; a sheet freed gives its copies' bytes back.
+// drawn, and counted as a texture: its texels and the driver's cost beside
+// them; with no room left under the limit a turning picture is a quad
+// again; a sheet freed gives back all it counted, its pixels read back and
+// its tables too.
 TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
     ASSERT_TRUE(CQuadBatch::point_sprites_available());
     write_sheet("dots.png", make_dots_image(), "16x16;\n0 5;\n");
+    const size_t at_start = CSpriteSheet::copies_bytes();
+    const size_t textures_at_start = CSpriteSheet::copies_textures();
     ASSERT_EQ(sheets.load("dots.png")->turned_side(0), 18u);
-    const size_t before = CSpriteSheet::turned_bytes();
-    const size_t copy = 18 * 18 * 4, fine_copy = 36 * 36 * 4;
+    // Measuring the cell read the sheet back: counted.
+    EXPECT_GE(CSpriteSheet::copies_bytes(), at_start + 32 * 32 * 4);
+    const size_t before = CSpriteSheet::copies_bytes();
+    const size_t copy = CSpriteSheet::texture_bytes(18, 18),
+                 fine_copy = CSpriteSheet::texture_bytes(36, 36);
+    EXPECT_GE(copy, CSpriteSheet::TEXTURE_COST + 18 * 18 * 4);
     const float step = 360.0f / 64;
     auto points_drawn_at = [&](float angle, float scale = 1) {
         unsigned id = sprites.create_sprite("dots.png", LAYER_ENEMY_BULLET);
@@ -384,25 +393,120 @@ TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
         return points;
     };
     EXPECT_EQ(points_drawn_at(3 * step), 1u);
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
+    // The copy and the cell's table of angles.
+    const size_t one = CSpriteSheet::copies_bytes();
+    EXPECT_GT(one, before + copy);
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_at_start + 1);
     // The same nearest angle, a turn later too.
     EXPECT_EQ(points_drawn_at(3.4f * step), 1u);
     EXPECT_EQ(points_drawn_at(3 * step + 360), 1u);
     EXPECT_EQ(points_drawn_at(3 * step - 720), 1u);
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
+    EXPECT_EQ(CSpriteSheet::copies_bytes(), one);
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_at_start + 1);
 
-    CSpriteSheet::limit_turned_bytes(before + copy + copy / 2);
+    CSpriteSheet::limit_copies(one + copy - 1);
     EXPECT_EQ(points_drawn_at(4 * step), 0u);
     EXPECT_EQ(points_drawn_at(3 * step), 1u);
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + copy);
-    CSpriteSheet::limit_turned_bytes(CSpriteSheet::TURNED_BYTES_LIMIT);
+    EXPECT_EQ(CSpriteSheet::copies_bytes(), one);
+    CSpriteSheet::limit_copies(one + copy);
     EXPECT_EQ(points_drawn_at(4 * step), 1u);
-    // Drawn at twice its size: a copy at twice the cell's texels.
+    EXPECT_EQ(CSpriteSheet::copies_bytes(), one + copy);
+    CSpriteSheet::limit_copies(CSpriteSheet::COPIES_LIMIT);
+    // Drawn at twice its size: a copy at twice the cell's texels, with a
+    // table of its own.
     EXPECT_EQ(points_drawn_at(4 * step, 2), 1u);
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before + 2 * copy + fine_copy);
+    EXPECT_GT(CSpriteSheet::copies_bytes(), one + copy + fine_copy);
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_at_start + 3);
 
     sheets.load("dots.png"); // the name's new sheet: the old one is nobody's
-    EXPECT_EQ(CSpriteSheet::turned_bytes(), before);
+    EXPECT_EQ(CSpriteSheet::copies_bytes(), at_start);
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_at_start);
+}
+
+// The process's resident size in KiB (/proc/self/status).
+long resident_kib() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Thousands of different one-texel cells, upright and turned at every angle,
+// plain and mirrored, at every fineness: the copies stop at the limit, each
+// counted at no less than the driver's cost of a texture beside its texels
+// (the process grows by no more than what is counted, give or take what the
+// driver sets up once), the tables and the pixels read back counted beside
+// them, and once the limit is reached a fresh cell's picture is a quad.
+TEST_F(DrawTest, CopiesOfManyTinyCellsStopAtTheLimitAndCountWhatTheyCost) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    assets::SImage specks(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            specks.set(x, y, static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 4), 200, 255);
+    write_sheet("specks.png", specks, "1x1;\n");
+    const CSpriteSheet* sheet = sheets.load("specks.png");
+    const size_t before = CSpriteSheet::copies_bytes();
+    const size_t textures_before = CSpriteSheet::copies_textures();
+    const size_t limit = before + CSpriteSheet::COPIES_LIMIT;
+    CSpriteSheet::limit_copies(limit);
+    const long resident_before = resident_kib();
+    size_t made = 0, texel_bytes = 0;
+    CQuadBatch batch;
+    for (int cell = 0; cell < 64 * 64; ++cell)
+        for (int frame : {cell, ~cell}) {
+            if (sheet->cell_texture(frame) != 0)
+                ++made, texel_bytes += CSpriteSheet::texture_bytes(1, 1);
+            const unsigned side = sheet->turned_side(frame);
+            for (float scale : {1.0f, 2.0f, 3.0f})
+                for (unsigned k = 0; side != 0 && k < CSpriteSheet::turned_angles(side); ++k) {
+                    const void* group = nullptr;
+                    const float angle = 360.0f * static_cast<float>(k) /
+                                        static_cast<float>(CSpriteSheet::turned_angles(side));
+                    const unsigned texture = sheet->turned_texture(frame, angle, scale, group);
+                    if (texture == 0)
+                        continue;
+                    ++made;
+                    const unsigned texels = side * static_cast<unsigned>(scale);
+                    texel_bytes += CSpriteSheet::texture_bytes(texels, texels);
+                    // Drawn, as the game draws them (the driver sets up
+                    // what it samples from then).
+                    batch.add_turned_point_sprite(group, texture, 100, 100, side * scale,
+                                                  RGBAcolour{1, 1, 1, 1}, BLEND_NORMAL);
+                    if (made % 500 == 0) {
+                        batch.flush();
+                        glFinish();
+                    }
+                }
+            ASSERT_LE(CSpriteSheet::copies_bytes(), limit);
+        }
+    batch.flush();
+    glFinish();
+    const long grown_kib = resident_kib() - resident_before;
+    const size_t counted = CSpriteSheet::copies_bytes() - before;
+    EXPECT_EQ(CSpriteSheet::copies_textures() - textures_before, made);
+    // The limit was reached: no room is left for another copy.
+    EXPECT_GT(CSpriteSheet::copies_bytes() + CSpriteSheet::texture_bytes(9, 9), limit);
+    EXPECT_GT(made, 1000u);
+    // The tables by cell and by angle and the sheet read back are counted
+    // beside the textures.
+    EXPECT_GE(counted, texel_bytes + 64 * 64 * 4 + 64 * 64 * sizeof(unsigned));
+    EXPECT_LE(grown_kib * 1024, static_cast<long>(counted) + (16l << 20))
+        << made << " copies counted at " << counted / 1024 << " KiB";
+    unsigned id = sprites.create_sprite("specks.png", LAYER_ENEMY_BULLET);
+    sprites.get_sprite(id)->set_frame(64 * 64 - 1);
+    sprites.get_sprite(id)->set_position(100, 100, 30);
+    CQuadBatch one;
+    sprites.get_sprite(id)->draw(one);
+    EXPECT_EQ(one.point_sprite_count(), 0u);
+    one.flush();
+    sprites.destroy_sprite(id);
+
+    sheets.load("specks.png");
+    EXPECT_EQ(CSpriteSheet::copies_bytes(), before);
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_before);
+    CSpriteSheet::limit_copies(CSpriteSheet::COPIES_LIMIT);
 }
 
 // A cell painted to its border: a quad cut from the sheet between pixel

@@ -1,5 +1,5 @@
-// Writes 8-bit RGBA, RGB or palette PNG images from pixels in memory, for the
-// data tools and the tests' fixtures.
+// Writes 8-bit RGBA, RGB or palette PNG images from pixels in memory with
+// libpng, for the data tools and the tests' fixtures.
 #pragma once
 
 #include <cstdint>

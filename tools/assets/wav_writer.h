@@ -1,5 +1,5 @@
-// Writes 16-bit PCM WAV sounds from samples in memory, for the data tools
-// and the tests' fixtures.
+// Writes 16-bit PCM WAV sounds from samples in memory with libsndfile, for
+// the data tools and the tests' fixtures.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 
 namespace assets {
 
-// samples holds channels interleaved values per frame.
+// samples holds channels interleaved values per frame; empty when the
+// samples do not fill whole frames.
 std::vector<uint8_t> encode_wav(const std::vector<int16_t>& samples, int channels, int rate);
 bool write_wav(const std::string& path, const std::vector<int16_t>& samples, int channels,
                int rate);

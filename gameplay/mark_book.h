@@ -1,0 +1,32 @@
+// The marks of a run (engine_mark): the names that parts of a stage were
+// marked with, each kept once, in the order first made, and at most LIMIT
+// of them, so that a script marking in a loop costs nothing that grows.
+// The engine takes the names a step made at its end and numbers them with
+// the step; the report lists them and --skip-to looks for one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class CMarkBook {
+  public:
+    // Different names a run keeps.
+    static constexpr std::size_t LIMIT = 1000;
+
+    enum EMarked {
+        MARK_NEW,     // kept, for the engine to take
+        MARK_KNOWN,   // made before: its first step is the one kept
+        MARK_REFUSED, // new, but LIMIT names are kept already
+    };
+    // A script marks name (a mark's name, base/mark_name.h).
+    EMarked mark(const std::string& name);
+    // The names first made since the last call, in the order made.
+    std::vector<std::string> take_new();
+    std::size_t size() const { return names.size(); }
+
+  private:
+    std::unordered_set<std::string> names;
+    std::vector<std::string> fresh;
+};
