@@ -510,7 +510,8 @@ int CScript::protected_call(lua_State* on, int arguments, int results, std::int6
     protected_states.pop_back();
     if (handler)
         lua_remove(on, handler);
-    throw_held_fatal();
+    if (stopping == STOP_FATAL)
+        throw_held_fatal();
     return status;
 }
 
@@ -520,7 +521,8 @@ int CScript::resume(lua_State* on, int arguments) {
     enter(on, instruction_budget);
     int status = lua_resume(on, arguments);
     leave();
-    throw_held_fatal();
+    if (stopping == STOP_FATAL)
+        throw_held_fatal();
     return status;
 }
 
