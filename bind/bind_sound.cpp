@@ -76,7 +76,7 @@ const SScriptFunction ROWS[] = {
      sound_create,
      {{"name", ARGUMENT_STRING, "file name in vexal/", false, DATA_FILE}},
      true,
-     "sound",
+     "sound: integer",
      "Loads a sound."},
     {"sound_destroy",
      sound_destroy,

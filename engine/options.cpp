@@ -63,7 +63,8 @@ std::string usage_text() {
            "  --overlay       start with the debug overlay (hitboxes, counts, times)\n"
            "  --check         check the data set's scripts and patterns, then end\n"
            "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
-           "                  language server into FOLDER (vexal_api.lua, .luarc.json)\n"
+           "                  language server (vexal_api.lua, vexal_hero.lua, .luarc.json)\n"
+           "                  and luacheck's globals (.luacheckrc) into FOLDER\n"
            "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
