@@ -94,6 +94,10 @@ bool unavailable(lua_State* state, const char* function);
 // message a script causes starts with.
 std::string place(lua_State* state);
 
+// Writes a line the calling script caused on the error stream, after the
+// host's step and mark (script/script.h).
+void tell(lua_State* state, const std::string& line);
+
 // A sheet that was never loaded ends the game with "could not find NAME!
 // Did you load it properly?" (with --debug, after the script's place).
 void require_sheet(lua_State* state, const char* name);

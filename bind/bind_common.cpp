@@ -89,18 +89,25 @@ std::string place(lua_State* state) {
     return where.empty() ? where : where + " ";
 }
 
+void tell(lua_State* state, const std::string& line) {
+    if (CScript* host = CScript::host_of(state))
+        host->tell(line);
+    else
+        game::log_line(line);
+}
+
 bool unavailable(lua_State* state, const char* function) {
     if (bindings(state).started)
         return false;
-    game::log_line(place(state) + function + ": the game has not started yet; call ignored");
+    tell(state, place(state) + function + ": the game has not started yet; call ignored");
     return true;
 }
 
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    game::log_line(place(state) + "could not find " + shown_name(name) +
-                   "! Did you load it properly?");
+    tell(state,
+         place(state) + "could not find " + shown_name(name) + "! Did you load it properly?");
     game::fatal_exit();
 }
 

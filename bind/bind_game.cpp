@@ -18,8 +18,8 @@ namespace {
 IGameServices* game_of(CCall& call) {
     IGameServices* game = call.bound.game;
     if (!game)
-        game::log_line(place(call.state) + call.function.name +
-                       ": no game runs here; call ignored");
+        tell(call.state,
+             place(call.state) + call.function.name + ": no game runs here; call ignored");
     return game;
 }
 

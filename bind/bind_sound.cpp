@@ -23,8 +23,9 @@ SDL_RWops* open_data_file(const char* name) {
 void tell_failed_load(CCall& call, const char* name, bool opened) {
     if (!debugging(call.state))
         return;
-    game::log_line(place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
-                   (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
+    tell(call.state,
+         place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
+             (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 
 void sound_create(CCall& call) {

@@ -41,10 +41,12 @@ void engine_mark(CCall& call) {
         throw CScriptError("engine_mark: a mark's name is 1 to 64 letters, digits, _, - and . "
                            "(not a number), not \"" +
                            shortened(name, 100) + "\"");
-    if (call.bound.marks->mark(name) == CMarkBook::MARK_REFUSED)
-        if (CScript* host = CScript::host_of(call.state))
-            host->warn(call.state, "engine_mark: a run keeps " + std::to_string(CMarkBook::LIMIT) +
-                                       " different marks at most; a new one is not kept");
+    CScript* host = CScript::host_of(call.state);
+    if (host)
+        host->set_moment_mark(name);
+    if (call.bound.marks->mark(name) == CMarkBook::MARK_REFUSED && host)
+        host->warn(call.state, "engine_mark: a run keeps " + std::to_string(CMarkBook::LIMIT) +
+                                   " different marks at most; a new one is not kept");
 }
 
 // Sheets stay alive while sprites draw with them: loading anew in a loop

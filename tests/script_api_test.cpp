@@ -140,7 +140,8 @@ TEST(ScriptApi, EveryFunctionThatNeedsTheGameIsIgnoredBeforeItStarts) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(world.run("results = select('#', " + call_with(*row) + ")"), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string(row->name) + ": the game has not started yet; call ignored\n");
+                  "[start-up] " + std::string(row->name) +
+                      ": the game has not started yet; call ignored\n");
         EXPECT_EQ(world.number("results"), 0);
     }
     EXPECT_EQ(state_hash(the::level()), before);
