@@ -6,6 +6,7 @@
 #include "gameplay/pattern_manager.h"
 #include "graphics/sprite_manager.h"
 #include "resources/data_stream.h"
+#include "script/script.h"
 
 #include <string>
 
@@ -13,21 +14,35 @@ namespace bind {
 
 namespace {
 
+// A pattern file that does not load is told always, not only with --debug
+// (a misspelt label would otherwise leave a stage without its patterns and
+// say nothing), and the stage goes on: the name gets a pattern that fires
+// nothing, so the script's runs of it start, finish at once and raise
+// nothing. Only when not even that can be loaded (the patterns' limit) is
+// it an error.
 void bulletml_load(CCall& call) {
     CPatternManager& patterns = *call.bound.patterns;
     const std::string file = call.text(0);
     int id = patterns.find_pattern(file);
-    if (id < 0) {
-        std::string bytes, error;
-        const EDataRead read =
-            read_data_file(data_path(file).c_str(), bulletml::CPattern::FILE_LIMIT, bytes);
-        if (read != DATA_READ)
-            throw CScriptError("bulletml_load: " + file + ": " +
-                               (read == DATA_MISSING ? "could not open the file"
-                                                     : "the file is larger than 1 MiB"));
+    if (id >= 0) {
+        call.results.integer(id);
+        return;
+    }
+    std::string bytes, error;
+    const EDataRead read =
+        read_data_file(data_path(file).c_str(), bulletml::CPattern::FILE_LIMIT, bytes);
+    if (read != DATA_READ)
+        error = read == DATA_MISSING ? "could not open the file" : "the file is larger than 1 MiB";
+    else
         id = patterns.load(file, bytes, error);
+    if (id < 0) {
+        std::string none;
+        id = patterns.load(file, "<bulletml><action label=\"top\"/></bulletml>", none);
         if (id < 0)
             throw CScriptError("bulletml_load: " + file + ": " + error);
+        if (CScript* host = CScript::host_of(call.state))
+            host->warn_always(call.state, "bulletml_load: " + file + ": " + error +
+                                              "; its pattern fires nothing");
     }
     call.results.integer(id);
 }
