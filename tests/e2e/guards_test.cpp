@@ -249,7 +249,7 @@ TEST(Guards, AFatalErrorStillWritesTheReportAndTheRecording) {
     SHeadlessRun run = run_headless(dir.path(), "", "--headless --record run.rec");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(report_field(run.report, "fatal"),
-              "\"could not find bulet.png! Did you load it properly?\"");
+              "\"[step 30] could not find bulet.png! Did you load it properly?\"");
     // The step that failed, the 30th, never ended.
     EXPECT_EQ(report_field(run.report, "frames"), "29");
     SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
