@@ -208,6 +208,28 @@ bool replace_file(const std::string& path, const std::string& contents, mode_t m
     return file.replace(error) && file.close(error);
 }
 
+bool make_folders(const std::string& path, mode_t mode, std::string& error) {
+    if (path.empty()) {
+        error = "no folder named";
+        return false;
+    }
+    for (std::size_t end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && path[end] != '/')
+            continue;
+        const std::string part = path.substr(0, end);
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+            error = reason("Could not create", part);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
 void set_new_file_write(NewFileWrite function) {
     write_function = function;
 }

@@ -1,6 +1,7 @@
 // CNewFile: the one way the game writes a file (settings, scores, saved
 // replays, recordings, reports, screenshots, the editor's definitions), so
-// that nothing planted where it writes can redirect or block it.
+// that nothing planted where it writes can redirect or block it; and the
+// folders it writes into, made when missing.
 //
 // The contents go into a temporary file beside the final one,
 // NAME.tmp-PID, or NAME.tmp-PID-XXXXXXXX with random letters when that is
@@ -61,6 +62,12 @@ class CNewFile {
 // false with error set (and the old file untouched) when any step fails.
 bool replace_file(const std::string& path, const std::string& contents, mode_t mode,
                   std::string& error);
+
+// Makes the folder path and every folder above it that is missing, each
+// with the permissions mode (less the umask), as mkdir -p does: what is
+// there already is kept as it is. False with error naming the part that
+// could not be made, or the path when it is no folder.
+bool make_folders(const std::string& path, mode_t mode, std::string& error);
 
 // Whether path may be written over: there is nothing there, or a regular
 // file that is no symbolic link. Otherwise false with error naming it.

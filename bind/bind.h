@@ -59,9 +59,23 @@ namespace bind {
 struct SGlobalNumber {
     const char* name;
     int value;
+    const char* help;
 };
 extern const SGlobalNumber GLOBAL_NUMBERS[];
 extern const std::size_t GLOBAL_NUMBER_COUNT;
+
+// The other globals the engine reads or sets: the hero callbacks it calls
+// by name, the counts it sets at each start, the mirror of the threads.
+struct SEngineGlobal {
+    const char* name;
+    const char* type; // as the Lua language server writes types
+    // Scripts set it (a callback they define, a count the hero script
+    // keeps); otherwise they only read it.
+    bool scripts_set;
+    const char* help;
+};
+extern const SEngineGlobal ENGINE_GLOBALS[];
+extern const std::size_t ENGINE_GLOBAL_COUNT;
 
 // Registers the script API (every row of script_api()) and the constants
 // as globals of the state, every function bound to the bindings, which must
@@ -80,9 +94,14 @@ bool unavailable(lua_State* state, const char* function);
 // message a script causes starts with.
 std::string place(lua_State* state);
 
+// Writes a line the calling script caused on the error stream, after the
+// host's step and mark (script/script.h).
+void tell(lua_State* state, const std::string& line);
+
 // A sheet that was never loaded is the fatal error "could not find NAME!
 // Did you load it properly?" (with --debug, after the script's place),
-// raised as every fatal error is inside a body (bind/script_api.h).
+// after the host's step and mark as every line a script causes; raised as
+// every fatal error is inside a body (bind/script_api.h).
 void require_sheet(lua_State* state, const char* name);
 
 // Raises "incorrect proto" for a prototype number that names none; with

@@ -6,6 +6,7 @@
 #include "gameplay/pattern_manager.h"
 #include "graphics/sprite_manager.h"
 #include "resources/data_stream.h"
+#include "script/script.h"
 
 #include <string>
 
@@ -13,21 +14,35 @@ namespace bind {
 
 namespace {
 
+// A pattern file that does not load is told always, not only with --debug
+// (a misspelt label would otherwise leave a stage without its patterns and
+// say nothing), and the stage goes on: the name gets a pattern that fires
+// nothing, so the script's runs of it start, finish at once and raise
+// nothing. Only when not even that can be loaded (the patterns' limit) is
+// it an error.
 void bulletml_load(CCall& call) {
     CPatternManager& patterns = *call.bound.patterns;
     const std::string file = call.text(0);
     int id = patterns.find_pattern(file);
-    if (id < 0) {
-        std::string bytes, error;
-        const EDataRead read =
-            read_data_file(data_path(file).c_str(), bulletml::CPattern::FILE_LIMIT, bytes);
-        if (read != DATA_READ)
-            throw CScriptError("bulletml_load: " + file + ": " +
-                               (read == DATA_MISSING ? "could not open the file"
-                                                     : "the file is larger than 1 MiB"));
+    if (id >= 0) {
+        call.results.integer(id);
+        return;
+    }
+    std::string bytes, error;
+    const EDataRead read =
+        read_data_file(data_path(file).c_str(), bulletml::CPattern::FILE_LIMIT, bytes);
+    if (read != DATA_READ)
+        error = read == DATA_MISSING ? "could not open the file" : "the file is larger than 1 MiB";
+    else
         id = patterns.load(file, bytes, error);
+    if (id < 0) {
+        std::string none;
+        id = patterns.load(file, "<bulletml><action label=\"top\"/></bulletml>", none);
         if (id < 0)
             throw CScriptError("bulletml_load: " + file + ": " + error);
+        if (CScript* host = CScript::host_of(call.state))
+            host->warn_always(call.state, "bulletml_load: " + file + ": " + error +
+                                              "; its pattern fires nothing");
     }
     call.results.integer(id);
 }
@@ -91,26 +106,26 @@ const SScriptFunction ROWS[] = {
      {{"file", ARGUMENT_STRING, "a BulletML file of the data set, e.g. \"boss_seeds.xml\"", false,
        DATA_FILE}},
      false,
-     "pattern",
+     "pattern: integer",
      "Loads a BulletML file (once per name); its pattern number."},
     {"bulletml_run",
      bulletml_run,
      {PATTERN, PROTO, {"x", ARGUMENT_NUMBER, "pixels"}, {"y", ARGUMENT_NUMBER, "pixels"}},
      true,
-     "runner",
+     "runner: integer",
      "Plays the pattern's top actions from the point, firing bullets of the prototype."},
     {"bulletml_run_sprite",
      bulletml_run_sprite,
      {PATTERN, PROTO, {"sprite", ARGUMENT_INTEGER, "sprite"}},
      true,
-     "runner",
+     "runner: integer",
      "Plays the pattern from the sprite, until the sprite is gone."},
     {"bulletml_stop", bulletml_stop, {RUNNER}, true, "", "The runner's emitter fires no more."},
     {"bulletml_finished",
      bulletml_finished,
      {RUNNER},
      true,
-     "finished",
+     "finished: boolean",
      "Whether the runner has ended (true for a number that names none)."},
     {"bulletml_set_rank",
      bulletml_set_rank,

@@ -22,18 +22,43 @@ namespace bind {
 
 // These must equal the engine's own values: the field's size, the layers.
 const SGlobalNumber GLOBAL_NUMBERS[] = {
-    {"GAME_FIELD_WIDTH", FIELD_WIDTH},
-    {"GAME_FIELD_HEIGHT", FIELD_HEIGHT},
-    {"LAYER_BACKGROUND", LAYER_BACKGROUND},
-    {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET},
-    {"LAYER_ENEMY", LAYER_ENEMY},
-    {"LAYER_HERO_BULLET", LAYER_HERO_BULLET},
-    {"LAYER_HERO", LAYER_HERO},
-    {"LAYER_EMBLEM", LAYER_EMBLEM},
-    {"CONTROL_BULLET", 0},
-    {"CONTROL_SPRITE", 1},
+    {"GAME_FIELD_WIDTH", FIELD_WIDTH, "The playfield's width, pixels."},
+    {"GAME_FIELD_HEIGHT", FIELD_HEIGHT, "The playfield's height, pixels."},
+    {"LAYER_BACKGROUND", LAYER_BACKGROUND, "The layer drawn first, under the particles."},
+    {"LAYER_ENEMY_BULLET", LAYER_ENEMY_BULLET, "The enemy bullets' layer."},
+    {"LAYER_ENEMY", LAYER_ENEMY, "The enemies' layer."},
+    {"LAYER_HERO_BULLET", LAYER_HERO_BULLET, "The hero's shots' layer."},
+    {"LAYER_HERO", LAYER_HERO, "The hero's layer."},
+    {"LAYER_EMBLEM", LAYER_EMBLEM, "The layer drawn last: captions, text, effects."},
+    {"CONTROL_BULLET", 0, "Free for scripts."},
+    {"CONTROL_SPRITE", 1, "Free for scripts."},
 };
 const std::size_t GLOBAL_NUMBER_COUNT = sizeof GLOBAL_NUMBERS / sizeof GLOBAL_NUMBERS[0];
+
+// The callbacks must be the names the engine and the bullet and laser
+// passes run (script/script.h's run_function).
+const SEngineGlobal ENGINE_GLOBALS[] = {
+    {"graze", "integer", true,
+     "The hero script's count of grazes; the engine sets it to 0 at each start."},
+    {"lives", "integer", true, "The hero script's lives; the engine sets it to 3 at each start."},
+    {"AI_table", "table<string, thread>", false,
+     "The live script threads under \"0x\" and their start number in hexadecimal: a mirror "
+     "for scripts to read (the engine keeps its threads elsewhere)."},
+    {"hero_focus_begin", "fun()?", true,
+     "Called in the frame focus is pressed, before hero_focus."},
+    {"hero_focus", "fun()?", true, "Called in every frame focus is held."},
+    {"hero_focus_end", "fun()?", true, "Called in the frame focus is released."},
+    {"hero_fire_begin", "fun()?", true,
+     "Called in the frame fire is pressed, before hero_fire (not while the weapon is locked)."},
+    {"hero_fire", "fun()?", true,
+     "Called in every frame fire is held (not while the weapon is locked)."},
+    {"hero_fire_end", "fun()?", true,
+     "Called in the frame fire is released (not while the weapon is locked)."},
+    {"hero_graze", "fun()?", true, "Called when a bullet or laser grazes the hero."},
+    {"hero_die", "fun()?", true, "Called when a bullet or laser hits the hero."},
+    {"hero_bomb", "fun()?", true, "Called when a bomb has gone off."},
+};
+const std::size_t ENGINE_GLOBAL_COUNT = sizeof ENGINE_GLOBALS / sizeof ENGINE_GLOBALS[0];
 
 void register_all(lua_State* state, SBindings* bindings) {
     for (std::size_t k = 0; k < GLOBAL_NUMBER_COUNT; ++k) {
@@ -64,18 +89,26 @@ std::string place(lua_State* state) {
     return where.empty() ? where : where + " ";
 }
 
+void tell(lua_State* state, const std::string& line) {
+    if (CScript* host = CScript::host_of(state))
+        host->tell(line);
+    else
+        game::log_line(line);
+}
+
 bool unavailable(lua_State* state, const char* function) {
     if (bindings(state).started)
         return false;
-    game::log_line(place(state) + function + ": the game has not started yet; call ignored");
+    tell(state, place(state) + function + ": the game has not started yet; call ignored");
     return true;
 }
 
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    game::fatal(place(state) + "could not find " + shown_name(name) +
-                "! Did you load it properly?");
+    const CScript* host = CScript::host_of(state);
+    game::fatal((host ? host->moment() : std::string()) + place(state) + "could not find " +
+                shown_name(name) + "! Did you load it properly?");
 }
 
 void incorrect_proto(CCall& call, long long number) {

@@ -23,8 +23,9 @@ SDL_RWops* open_data_file(const char* name) {
 void tell_failed_load(CCall& call, const char* name, bool opened) {
     if (!debugging(call.state))
         return;
-    game::log_line(place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
-                   (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
+    tell(call.state,
+         place(call.state) + call.function.name + ": " + shown_name(data_path(name)) +
+             (opened ? " could not be loaded" : " is neither in vexal/ nor in vexal.dat"));
 }
 
 void sound_create(CCall& call) {
@@ -76,7 +77,7 @@ const SScriptFunction ROWS[] = {
      sound_create,
      {{"name", ARGUMENT_STRING, "file name in vexal/", false, DATA_FILE}},
      true,
-     "sound",
+     "sound: integer",
      "Loads a sound."},
     {"sound_destroy",
      sound_destroy,

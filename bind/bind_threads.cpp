@@ -77,7 +77,7 @@ const SScriptFunction ROWS[] = {
       {"kill_condition", ARGUMENT_STRING, "a Lua expression; \"\" for none"},
       {"...", ARGUMENT_REST, "values for the body"}},
      false,
-     "thread",
+     "thread: thread?",
      "Starts a thread running body(...) now, up to its first wait; returns the thread, or nothing "
      "when the kill condition already holds.",
      CALL_RAW,

@@ -41,10 +41,12 @@ void engine_mark(CCall& call) {
         throw CScriptError("engine_mark: a mark's name is 1 to 64 letters, digits, _, - and . "
                            "(not a number), not \"" +
                            shortened(name, 100) + "\"");
-    if (call.bound.marks->mark(name) == CMarkBook::MARK_REFUSED)
-        if (CScript* host = CScript::host_of(call.state))
-            host->warn(call.state, "engine_mark: a run keeps " + std::to_string(CMarkBook::LIMIT) +
-                                       " different marks at most; a new one is not kept");
+    CScript* host = CScript::host_of(call.state);
+    if (host)
+        host->set_moment_mark(name);
+    if (call.bound.marks->mark(name) == CMarkBook::MARK_REFUSED && host)
+        host->warn(call.state, "engine_mark: a run keeps " + std::to_string(CMarkBook::LIMIT) +
+                                   " different marks at most; a new one is not kept");
 }
 
 // Sheets stay alive while sprites draw with them: loading anew in a loop
@@ -93,7 +95,7 @@ const SScriptFunction ROWS[] = {
      engine_get_frame,
      {},
      true,
-     "frame",
+     "frame: integer",
      "Frames of play since the game started, the current one included.",
      CALL_IGNORES},
     {"engine_god_mode",
@@ -127,7 +129,7 @@ const SScriptFunction ROWS[] = {
      true,
      "",
      "How many bombs the ship has (the panel shows them; Extra sets one off)."},
-    {"bomb_stock", bomb_stock, {}, true, "bombs", "How many bombs the ship has left."},
+    {"bomb_stock", bomb_stock, {}, true, "bombs: integer", "How many bombs the ship has left."},
     {"bomb_fire",
      bomb_fire,
      {},
@@ -141,19 +143,19 @@ const SScriptFunction ROWS[] = {
      false,
      "",
      "Loads the image and its .spr description as a sprite sheet."},
-    {"hero_x", hero_x, {}, true, "x", "The hero's x, in pixels.", CALL_IGNORES},
+    {"hero_x", hero_x, {}, true, "x: number", "The hero's x, in pixels.", CALL_IGNORES},
     {"hero_y",
      hero_y,
      {},
      true,
-     "y",
+     "y: integer",
      "The hero's y, in pixels, cut to a whole number.",
      CALL_IGNORES},
     {"hero_sprite",
      hero_sprite,
      {},
      true,
-     "sprite",
+     "sprite: integer",
      "The hero's sprite, for the sprite functions.",
      CALL_IGNORES},
 };

@@ -40,6 +40,24 @@ std::string SScriptFunction::argument_names() const {
     return names;
 }
 
+std::vector<SResultSpec> SScriptFunction::result_specs() const {
+    std::vector<SResultSpec> specs;
+    const std::string text = results;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t comma = text.find(", ", from);
+        if (comma == std::string::npos)
+            comma = text.size();
+        const std::string result = text.substr(from, comma - from);
+        const std::size_t colon = result.find(": ");
+        specs.push_back(colon == std::string::npos
+                            ? SResultSpec{result, ""}
+                            : SResultSpec{result.substr(0, colon), result.substr(colon + 2)});
+        from = comma + 2;
+    }
+    return specs;
+}
+
 void CResults::clear() {
     values.clear();
     texts.clear();

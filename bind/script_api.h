@@ -65,6 +65,13 @@ enum ECallKind : unsigned char {
     CALL_RAW,     // the body works on the Lua state itself (raw)
 };
 
+// One value a function returns: its name and its type ("integer",
+// "number?" for one that may be missing, "string[]", "vexal.score[]").
+struct SResultSpec {
+    std::string name;
+    std::string type;
+};
+
 class CCall;
 using Body = void (*)(CCall& call);
 using RawBody = int (*)(lua_State* state);
@@ -76,7 +83,9 @@ struct SScriptFunction {
     SArgumentSpec arguments[MAX_ARGUMENTS];
     // Before the game has started the call is reported and does nothing.
     bool needs_game;
-    // What it returns, in words ("bullet", "x, y", "" for nothing).
+    // What it returns, each value named and typed as the Lua language
+    // server writes types ("bullet: integer", "x: number?, y: number?" for
+    // values that may be missing, "" for nothing).
     const char* results;
     const char* help;
     ECallKind kind = CALL_CHECKED;
@@ -86,6 +95,8 @@ struct SScriptFunction {
     int required_count() const;
     // "proto, x, y, speed, angle": the arguments' names in order.
     std::string argument_names() const;
+    // The results, in order.
+    std::vector<SResultSpec> result_specs() const;
 };
 
 // What the closure of one row of one level holds (its one upvalue): the

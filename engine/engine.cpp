@@ -210,6 +210,8 @@ void CEngine::run_steps() {
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
             ++world.play.frame;
+        // The lines the step's scripts cause say which step and mark.
+        world.level->script.set_moment(totals.frames + 1, world.marks.last());
         think(*world.level, step_input());
         keep_guard_stops(GUARD_IN_STEP);
         ++totals.frames;

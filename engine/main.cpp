@@ -6,6 +6,8 @@
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "resources/data_root.h"
+#include "resources/data_stream.h"
+#include "script/script.h"
 #include "session/game_session.h"
 #include "session/options.h"
 #include "workbench/checker.h"
@@ -32,18 +34,20 @@ int main(int argc, char* argv[]) {
     case OPTIONS_RUN:
         break;
     }
-    // A stage the data set lacks would play an empty stage (and a headless
-    // run without --frames would never end): a usage error, as a stage out
-    // of 1 to 99 is.
+    resources::select_data_root();
     if (!options.lua_api.empty()) {
         // Written whole or not at all, as the game writes all its files:
         // nothing planted in the folder is written through or waited for.
-        for (const auto& [name, text] :
-             {std::pair<const char*, std::string>{"vexal_api.lua", bind::lua_definitions()},
-              {".luarc.json", bind::lua_project_file()}}) {
-            const std::string path = options.lua_api + "/" + name;
-            std::string why;
-            if (!replace_file(path, text, 0666, why)) {
+        // The hero script described is the one the game would play.
+        std::string hero, why;
+        read_data_file(data_path("hero.luc").c_str(), CScript::SCRIPT_LIMIT, hero);
+        if (!make_folders(options.lua_api, 0777, why)) {
+            std::fprintf(stderr, "vexal: --lua-api %s: %s\n", options.lua_api.c_str(), why.c_str());
+            return 1;
+        }
+        for (const bind::SEditorFile& file : bind::editor_files(hero)) {
+            const std::string path = options.lua_api + "/" + file.name;
+            if (!replace_file(path, file.text, 0666, why)) {
                 std::fprintf(stderr, "vexal: could not write %s: %s\n", path.c_str(), why.c_str());
                 return 1;
             }
@@ -51,7 +55,6 @@ int main(int argc, char* argv[]) {
         }
         return 0;
     }
-    resources::select_data_root();
     if (options.check) {
         const SCheckResult checked = check_data_set(options);
         for (const std::string& finding : checked.findings)
@@ -62,6 +65,9 @@ int main(int argc, char* argv[]) {
                     checked.patterns == 1 ? "" : "s");
         return checked.findings.empty() ? 0 : 1;
     }
+    // A stage the data set lacks would play an empty stage (and a headless
+    // run without --frames would never end): a usage error, as a stage out
+    // of 1 to 99 is.
     if (options.stage > 0 && options.replay.empty()) {
         const int stages = count_stages();
         if (options.stage > stages) {

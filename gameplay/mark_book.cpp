@@ -4,6 +4,7 @@
 #include <utility>
 
 CMarkBook::EMarked CMarkBook::mark(const std::string& name) {
+    last_name = name;
     if (names.count(name) != 0)
         return MARK_KNOWN;
     if (names.size() >= LIMIT)

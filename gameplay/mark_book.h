@@ -25,8 +25,11 @@ class CMarkBook {
     // The names first made since the last call, in the order made.
     std::vector<std::string> take_new();
     std::size_t size() const { return names.size(); }
+    // The name the last mark was made with (kept or not), "" before any.
+    const std::string& last() const { return last_name; }
 
   private:
     std::unordered_set<std::string> names;
     std::vector<std::string> fresh;
+    std::string last_name;
 };

@@ -47,21 +47,7 @@ bool make_dirs(const std::string& path, std::string& error) {
         error = "no folder for the game's files (neither HOME nor the XDG folders are set)";
         return false;
     }
-    for (std::size_t end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && path[end] != '/')
-            continue;
-        const std::string part = path.substr(0, end);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = reason("Could not create", part);
-            return false;
-        }
-    }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = path + " is not a folder";
-        return false;
-    }
-    return true;
+    return make_folders(path, 0700, error);
 }
 
 bool write_atomically(const std::string& path, const std::string& contents, std::string& error) {

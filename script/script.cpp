@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cinttypes>
 #include <climits>
@@ -233,16 +234,16 @@ int CScript::load_chunk(lua_State* on, const std::string& name) {
     if (read == DATA_TOO_LARGE) {
         // Cut short, a chunk may still compile and run its first half
         // without a word; a script past the limit runs nothing at all.
-        game::log_line("script " + name + ": " + path + " is larger than " +
-                       std::to_string(SCRIPT_LIMIT) + " bytes; it is not loaded");
+        tell("script " + name + ": " + path + " is larger than " + std::to_string(SCRIPT_LIMIT) +
+             " bytes; it is not loaded");
         ++errors;
         lua_pushfstring(on, "%s is larger than %d bytes", path.c_str(),
                         static_cast<int>(SCRIPT_LIMIT));
         return LUA_ERRSYNTAX;
     }
     if (debug && read == DATA_MISSING)
-        game::log_line("script " + name + ": " + path +
-                       " is neither in vexal/ nor in vexal.dat; it runs as nothing");
+        tell("script " + name + ": " + path +
+             " is neither in vexal/ nor in vexal.dat; it runs as nothing");
     const int status = load_buffer(on, bytes, name);
     if (status != 0)
         script_error(on, ("loading script " + name).c_str(), true, false);
@@ -325,7 +326,73 @@ void CScript::set_time_limit(double seconds) {
 
 std::string CScript::caller_place(lua_State* on) const {
     // Level 1 is the script code that called the running C function.
-    return debug ? script_place(on, 1) : "";
+    return debug ? author_place(on, 1) : "";
+}
+
+void CScript::frames_of(lua_State* on, int from, std::string& innermost,
+                        std::string& author) const {
+    innermost.clear();
+    author.clear();
+    lua_Debug record;
+    for (int level = from; lua_getstack(on, level, &record); ++level) {
+        lua_getinfo(on, "Sl", &record);
+        if (record.currentline <= 0)
+            continue;
+        const bool in_level = !level_chunk.empty() && level_chunk == record.source;
+        const std::string place =
+            std::string(record.short_src) + ":" + std::to_string(record.currentline);
+        if (innermost.empty()) {
+            innermost = place;
+            if (in_level)
+                return;
+        } else if (in_level) {
+            author = place;
+            return;
+        }
+    }
+}
+
+std::string CScript::author_place(lua_State* on, int from) const {
+    std::string innermost, author;
+    frames_of(on, from, innermost, author);
+    if (innermost.empty())
+        return "";
+    return author.empty() ? innermost + ":" : author + " (in " + innermost + "):";
+}
+
+std::string CScript::with_author_first(const std::string& message, const std::string& innermost,
+                                       const std::string& author) {
+    if (author.empty())
+        return message;
+    // The place the message starts with, which is where the error was
+    // raised: the innermost code's, or another that error(..., level) named.
+    std::string place = innermost, rest = message;
+    if (message.rfind(innermost + ": ", 0) == 0) {
+        rest = message.substr(innermost.size() + 2);
+    } else if (message.rfind("[string \"", 0) == 0) {
+        const std::size_t close = message.find("\"]:");
+        std::size_t end = close == std::string::npos ? 0 : close + 3;
+        while (end > 0 && end < message.size() &&
+               std::isdigit(static_cast<unsigned char>(message[end])))
+            ++end;
+        if (end > close + 3 && message.compare(end, 2, ": ") == 0) {
+            place = message.substr(0, end);
+            rest = message.substr(end + 2);
+        }
+    }
+    // A place in the level already is the author's own.
+    if (place.compare(0, author.rfind(':'), author, 0, author.rfind(':')) == 0)
+        return message;
+    return author + " (in " + place + "): " + rest;
+}
+
+void CScript::set_moment(long long step, const std::string& mark) {
+    moment_step = step;
+    moment_text = "[step " + std::to_string(step) + (mark.empty() ? "" : ", mark " + mark) + "] ";
+}
+
+void CScript::tell(const std::string& line) const {
+    game::log_line(moment_text + line);
 }
 
 std::string CScript::script_place(lua_State* on, int from) {
@@ -342,7 +409,7 @@ void CScript::failed_condition(lua_State* on, const std::string& text, lua_State
                                const char* consequence) {
     // One line says the error, where the condition is waited on and what
     // holding does there; a warning for the report.
-    const std::string where = waiting ? script_place(waiting, 0) : "";
+    const std::string where = waiting ? author_place(waiting, 0) : "";
     const std::string what = "condition \"" + text + "\" (" +
                              (where.empty() ? "" : "waited on at " + where + "; ") +
                              "it counts as true, so " + consequence + ")";
@@ -363,7 +430,17 @@ bool CScript::keep_warning(const std::string& where, const std::string& message)
 }
 
 void CScript::warn(lua_State* on, const std::string& message) {
-    warn_at(script_place(on, 1), message);
+    warn_at(author_place(on, 1), message);
+}
+
+void CScript::warn_always(lua_State* on, const std::string& message) {
+    const std::string where = author_place(on, 1);
+    if (debug) {
+        warn_at(where, message);
+        return;
+    }
+    keep_warning(where, message);
+    tell(shown_line("warning: " + (where.empty() ? message : where + " " + message)));
 }
 
 void CScript::warn_at(const std::string& where, const std::string& message) {
@@ -372,8 +449,10 @@ void CScript::warn_at(const std::string& where, const std::string& message) {
 }
 
 int CScript::message_handler(lua_State* on) {
-    if (CScript* host = host_of(on))
+    if (CScript* host = host_of(on)) {
         host->handler_traceback = traceback(on, 1);
+        host->frames_of(on, 1, host->handler_innermost, host->handler_author);
+    }
     lua_settop(on, 1);
     return 1; // the error value, unchanged
 }
@@ -403,6 +482,13 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
     detail_key.clear();
     std::string trace = dead_coroutine ? traceback(on, 0) : handler_traceback;
     handler_traceback.clear();
+    // An error inside a helper is the level's to mend: its line first.
+    std::string innermost = handler_innermost, author = handler_author;
+    if (dead_coroutine)
+        frames_of(on, 0, innermost, author);
+    handler_innermost.clear();
+    handler_author.clear();
+    message = with_author_first(message, innermost, author);
     std::string text = "script error in " + std::string(what) + ": " + message;
     if (!trace.empty())
         text += "\n" + trace;
@@ -426,13 +512,12 @@ void CScript::report(const std::string& message, bool counted) {
     last_report = message;
     // What scripts put in an error or a warning (names, texts) reaches the
     // terminal spelt out.
-    game::log_line(shown_line(message));
+    tell(shown_line(message));
 }
 
 void CScript::tell_repeats() {
     if (repeats > 0)
-        game::log_line("(the error above happened " + std::to_string(repeats + 1) +
-                       " times in a row)");
+        tell("(the error above happened " + std::to_string(repeats + 1) + " times in a row)");
     repeats = 0;
 }
 

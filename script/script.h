@@ -51,7 +51,13 @@
 //
 // Diagnostics: with debug on, every script error (with its place and
 // traceback), refused wait, failed load and log text goes to standard error;
-// without it the host stays silent, but for scripts too large to load.
+// without it the host stays silent, but for scripts too large to load and
+// warnings told always. Every line a script causes there starts with the
+// world step under way and the last mark the run made, which the engine
+// tells the host before each step ("[step 5160, mark boss2] "). A place in
+// a helper (code of another chunk than the running level's, the hero
+// script's say) names the nearest frame of the level first:
+// "[string "level3"]:120 (in [string "hero"]:415): incorrect proto".
 #pragma once
 
 #include <cstddef>
@@ -176,6 +182,30 @@ class CScript {
     // "chunk:line:" of the innermost script code on `on`, from `level` out
     // (debug or not), or "".
     static std::string script_place(lua_State* on, int level);
+    // The same as the author reads it: when that code is not the running
+    // level's, the level's nearest frame first, "[string "level3"]:120 (in
+    // [string "hero"]:415):".
+    std::string author_place(lua_State* on, int level) const;
+    // A warning told always, with debug on or not (a pattern that did not
+    // load): counted and kept as warn does.
+    void warn_always(lua_State* on, const std::string& message);
+
+    // The chunk of the running level ("level3", "title"), whose frames are
+    // the author's own; the threads set it when they load the level.
+    void set_level_chunk(const std::string& name) { level_chunk = name; }
+    // The world step under way and the last mark made ("" before any), told
+    // by the engine before each step; a mark made during the step is the
+    // last from then on.
+    void set_moment(long long step, const std::string& mark);
+    void set_moment_mark(const std::string& mark) {
+        if (moment_step > 0)
+            set_moment(moment_step, mark);
+    }
+    // "[step 5160, mark boss2] ", "[step 12] ", or "[start-up] " before the
+    // first step: what starts every line a script causes.
+    const std::string& moment() const { return moment_text; }
+    // Writes a line a script caused on the error stream, after the moment.
+    void tell(const std::string& line) const;
     // Words for the next error that holds `key` when it is reported with
     // debug on: "incorrect proto" stays the error, and this says which
     // number and what the numbers are.
@@ -197,7 +227,8 @@ class CScript {
         argument_function = function;
     }
     // "chunk:line:" of the script code that called the running C function
-    // (with debug on), or "" (without it, or from no script).
+    // (with debug on; author_place's form), or "" (without it, or from no
+    // script).
     std::string caller_place(lua_State* state) const;
 
     // The host that owns the state (a thread's host too), or null.
@@ -282,6 +313,14 @@ class CScript {
                           const char* consequence);
     // Says how often the last reported error came again, if it did.
     void tell_repeats();
+    // The innermost script code's place on `on` from `level` out and, when
+    // it is not in the level's chunk, the level's nearest frame ("" when
+    // there is none): both "chunk:line".
+    void frames_of(lua_State* on, int level, std::string& innermost, std::string& author) const;
+    // The message of an error raised in a helper, with the level's frame
+    // first.
+    static std::string with_author_first(const std::string& message, const std::string& innermost,
+                                         const std::string& author);
     static int message_handler(lua_State* state);
 
     // Sets or clears the anchor of a thread (script.cpp): the writes run in
@@ -330,6 +369,13 @@ class CScript {
     std::string argument_context;
     std::string argument_function;
     std::string handler_traceback;
+    // Where the error the message handler saw happened: its innermost
+    // place and the level's frame, when that is another.
+    std::string handler_innermost;
+    std::string handler_author;
+    std::string level_chunk;
+    long long moment_step = 0;
+    std::string moment_text = "[start-up] ";
     std::string last_report;
     int repeats = 0;
     std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;

@@ -102,8 +102,10 @@ void CScriptThreads::end_thread(std::map<std::uint64_t, SScriptThread>::iterator
 
 int CScriptThreads::start_thread(lua_State* caller) {
     int count = lua_gettop(caller);
-    if (count < 2 || lua_type(caller, 1) != LUA_TFUNCTION ||
-        (lua_type(caller, 2) != LUA_TSTRING && lua_type(caller, 2) != LUA_TNUMBER)) {
+    // A number is no kill condition, though Lua would take it for the text
+    // of one that always holds: it is a value for the body whose condition
+    // was left out (thread_start(enemy, proto, x)).
+    if (count < 2 || lua_type(caller, 1) != LUA_TFUNCTION || lua_type(caller, 2) != LUA_TSTRING) {
         // Starting nothing is what the call does; that it did is said.
         std::string given;
         for (int k = 1; k <= count && k <= 3; ++k)
@@ -121,7 +123,7 @@ int CScriptThreads::start_thread(lua_State* caller) {
     if (threads.size() >= LIMIT)
         return luaL_error(caller, "thread_start: %d threads live already, the most there may be",
                           static_cast<int>(LIMIT));
-    if (lua_type(caller, 2) == LUA_TSTRING && lua_objlen(caller, 2) > CONDITION_LIMIT)
+    if (lua_objlen(caller, 2) > CONDITION_LIMIT)
         return luaL_error(caller, "thread_start: a condition is at most %d bytes, not %d",
                           static_cast<int>(CONDITION_LIMIT),
                           static_cast<int>(std::min<std::size_t>(lua_objlen(caller, 2), INT_MAX)));
@@ -191,6 +193,7 @@ int CScriptThreads::init_script(const std::string& name) {
     } else {
         status = host.load_chunk(state, name);
     }
+    host.set_level_chunk(name);
     level_pending = true;
     level_started = false;
     level_load_failed = status != 0;

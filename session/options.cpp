@@ -50,11 +50,13 @@ std::string usage_text() {
            "  --replay FILE   play the controller states of FILE instead of the devices\n"
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
            "  --hash-every N  add the state_hash of every Nth step to the report\n"
+           "                  (default 600; 0 for none)\n"
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
            "  --time-limit SECONDS  stop a slice of script code that computes for longer\n"
            "                  (processor time; default 3, from 0.05 to 3600)\n"
-           "  --debug         report script errors and log() on standard error; F5\n"
-           "                  restarts the level\n"
+           "  --debug         report script errors (with the step, the last mark and the\n"
+           "                  level's line) and log() on standard error; F5 restarts the\n"
+           "                  level\n"
            "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
            "  --stage N       play stage N at once instead of showing the title screen\n"
            "  --difficulty N  play at difficulty N: 1 easy, 2 normal (default), 3 hard\n"
@@ -63,7 +65,8 @@ std::string usage_text() {
            "  --overlay       start with the debug overlay (hitboxes, counts, times)\n"
            "  --check         check the data set's scripts and patterns, then end\n"
            "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
-           "                  language server into FOLDER (vexal_api.lua, .luarc.json)\n"
+           "                  language server (vexal_api.lua, vexal_hero.lua, .luarc.json)\n"
+           "                  and luacheck's globals (.luacheckrc) into FOLDER\n"
            "  --trust         give a data set from elsewhere the full Lua library, which\n"
            "                  the shipped one and a working directory's always have\n"
            "  --version       print the game's version\n"
@@ -128,8 +131,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             options.seeded = true;
             options.seed = static_cast<unsigned>(number);
         } else if (option == "--hash-every") {
-            if (!parse_number(value, 1, 1000000000000LL, number)) {
-                error = "--hash-every takes a whole number of steps from 1, not " + value;
+            if (!parse_number(value, 0, 1000000000000LL, number)) {
+                error = "--hash-every takes a whole number of steps from 0, not " + value;
                 return OPTIONS_BAD;
             }
             options.hash_every = number;

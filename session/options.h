@@ -8,17 +8,21 @@
 #include "script/library_limits.h"
 
 struct SOptions {
+    static constexpr long long DEFAULT_HASH_EVERY = 600;
     bool headless = false; // no window, OpenGL, audio device or pacing
     long long frames = -1; // world steps to run, then end; -1 for no limit
     bool seeded = false;
     unsigned seed = 0;
-    std::string record;          // file for the controller state of every step
-    std::string replay;          // file to read those states back from
-    std::string report;          // JSON report written at exit
-    bool debug = false;          // script diagnostics on stderr, F5 restarts
-    int scale = 1;               // window size factor, 1 to 4
-    bool scale_given = false;    // --scale given: it wins over the settings
-    long long hash_every = 0;    // report state_hash every N steps; 0 for never
+    std::string record;       // file for the controller state of every step
+    std::string replay;       // file to read those states back from
+    std::string report;       // JSON report written at exit
+    bool debug = false;       // script diagnostics on stderr, F5 restarts
+    int scale = 1;            // window size factor, 1 to 4
+    bool scale_given = false; // --scale given: it wins over the settings
+    // Report state_hash every N steps (0 for never): on by default, so that
+    // CI tells apart two runs that part mid-way and end alike; every 10
+    // seconds of play keeps an hour's report to about 10 KiB.
+    long long hash_every = DEFAULT_HASH_EVERY;
     long long lua_memory = 1024; // MiB that Lua may hold for the scripts
     double time_limit = 3.0;     // processor seconds a slice of script code may run
     int stage = 0;               // the stage to play at once; 0 for the title (where there is one)

@@ -187,7 +187,10 @@ TEST_F(Patterns, RandDrawsFromTheScriptsStream) {
     EXPECT_NEAR(world.number("select(2, enbullet_get_position(1))"), 300 + std::cos(radians), 1e-4);
 }
 
-TEST_F(Patterns, FilesThatDoNotParseAreLuaErrorsNamingTheFile) {
+// A file that does not load is a warning told without --debug too, with
+// the script's line, the file and why, and the stage goes on: its name
+// gets a pattern that fires nothing and whose runs finish at once.
+TEST_F(Patterns, FilesThatDoNotLoadAreWarningsNamingTheFileAndFireNothing) {
     struct SBad {
         const char* file;
         const char* body; // null: no file at all
@@ -230,13 +233,28 @@ TEST_F(Patterns, FilesThatDoNotParseAreLuaErrorsNamingTheFile) {
          "</fire></action></bulletml>",
          "bulletml_load: type.xml: line 1: an unknown type \"up\""},
     };
+    int loaded = 0;
     for (const SBad& b : bad) {
+        SCOPED_TRACE(b.file);
         if (b.body)
             world.write_data(b.file, b.body);
-        const std::string error = world.run(std::string("bulletml_load('") + b.file + "')");
-        EXPECT_NE(error.find(b.message), std::string::npos) << b.file << ": " << error;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(world.run(std::string("\nid = bulletml_load('") + b.file + "')"), "");
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told.rfind("[start-up] warning: [string \"", 0), 0u) << told;
+        EXPECT_NE(told.find("\"]:2: " + std::string(b.message)), std::string::npos) << told;
+        EXPECT_NE(told.find("; its pattern fires nothing\n"), std::string::npos) << told;
+        EXPECT_EQ(world.number("id"), loaded++);
+        // Loading it again gives the same pattern and tells nothing more.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(world.number(std::string("bulletml_load('") + b.file + "')"), loaded - 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
-    EXPECT_EQ(the::patterns().pattern_count(), 0u);
+    EXPECT_EQ(the::script().get_warning_count(), loaded);
+    ASSERT_EQ(world.run("runner = bulletml_run(0, p, 192, 300)"), "");
+    world.step(2);
+    EXPECT_EQ(world.text("bulletml_finished(runner)"), "true");
+    EXPECT_EQ(the::bullets().count(), 0u);
 }
 
 TEST_F(Patterns, RunnersStopFinishAndFollowTheirSprite) {
@@ -386,9 +404,14 @@ TEST_F(Patterns, RunnersAndTopActionsAreCapped) {
     for (size_t k = 0; k <= bulletml::CPattern::MAX_TOP_ACTIONS; ++k)
         tops += "<action label=\"top" + std::to_string(k) + "\"><wait>1</wait></action>";
     world.write_data("tops.xml", document(tops));
-    EXPECT_EQ(world.run("bulletml_load('tops.xml')"),
-              "[string \"bulletml_load('tops.xml')\"]:1: bulletml_load: tops.xml: more than 256 "
-              "top actions (actions whose label starts with \"top\")");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(world.run("bulletml_load('tops.xml')"), "");
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find(
+            "[string \"bulletml_load('tops.xml')\"]:1: bulletml_load: tops.xml: more than 256 "
+            "top actions (actions whose label starts with \"top\"); its pattern fires "
+            "nothing\n"),
+        std::string::npos);
     world.write_data("still.xml", document("<action label=\"top\"><wait>100000</wait></action>"));
     ASSERT_EQ(world.run("still = bulletml_load('still.xml') "
                         "for k = 1, 100000 do bulletml_stop(bulletml_run(still, p, 192, 300)) end "

@@ -166,7 +166,9 @@ TEST(EngineLimits, WhatScriptsMakeStopsAtItsLimitAndSaysSo) {
              return SOutcome{the::patterns().pattern_count(), told + " last=0"};
          },
          CPatternManager::MAX_PATTERNS, "1000 patterns are loaded already, the most there may be"},
-        // Names that reach the same file count anew.
+        // Names that reach the same file count anew; the file past the
+        // limit does not load, which is a warning, and its name fires
+        // nothing.
         {"the patterns' files",
          [](CTestWorld& w) {
              w.write_data("big.xml", "<bulletml><!--" + std::string(999950, '.') +
@@ -176,7 +178,9 @@ TEST(EngineLimits, WhatScriptsMakeStopsAtItsLimitAndSaysSo) {
                                                  "end");
              return SOutcome{the::patterns().pattern_count(), told + " last=0"};
          },
-         16, "the patterns loaded would hold more than 16 MiB of files, the most there may be"},
+         17,
+         "the patterns loaded would hold more than 16 MiB of files, the most there may be; its "
+         "pattern fires nothing"},
         {"threads",
          [](CTestWorld& w) {
              const std::string told =

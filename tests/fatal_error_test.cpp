@@ -99,7 +99,9 @@ TEST(FatalError, EndsTheRunThroughTheLoopWithTheReportAndTheRecording) {
         data.write_directory(dir.path());
         const SRun run = run_world(dir, "run.vxr", false);
         EXPECT_EQ(run.status, 1);
-        std::string message = c.message ? c.message : "";
+        // A line a script causes names the step under way.
+        std::string message =
+            c.message ? "[step " + std::to_string(std::stoi(c.frames) + 1) + "] " + c.message : "";
         if (!c.message) {
             // The loader's line, whatever SDL_image says of the file.
             ASSERT_EQ(run.written.rfind("SDL could not load vexal/ui.png: ", 0), 0u) << run.written;

@@ -179,7 +179,7 @@ TEST_F(Lasers, FunctionsCheckTheirArgumentsAndWaitForTheGame) {
     testing::internal::CaptureStderr();
     CTestWorld unstarted(false, {{"init", "enlaser_create(0, 0, 0, 0, 10, 1, 0, 0)"}});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "enlaser_create: the game has not started yet; call ignored\n");
+              "[start-up] enlaser_create: the game has not started yet; call ignored\n");
 }
 
 } // namespace

@@ -19,6 +19,10 @@ TEST(Options, NoOptionsMeanTheGameAsAlways) {
     EXPECT_EQ(options.scale, 1);
     EXPECT_FALSE(options.trust);
     EXPECT_FALSE(options.sandbox.limited);
+    // The report trails the digest every 600 steps unless told otherwise.
+    EXPECT_EQ(options.hash_every, 600);
+    ASSERT_EQ(parse_options({"--hash-every", "0"}, options, error), OPTIONS_RUN) << error;
+    EXPECT_EQ(options.hash_every, 0);
 }
 
 TEST(Options, EveryOptionTakesItsValue) {
@@ -98,6 +102,7 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         {{"--frames", "12x"}, "--frames takes a whole number of steps, not 12x"},
         {{"--seed", "4294967296"},
          "--seed takes a whole number from 0 to 4294967295, not 4294967296"},
+        {{"--hash-every", "-1"}, "--hash-every takes a whole number of steps from 0, not -1"},
         {{"--scale", "5"}, "--scale takes 1, 2, 3 or 4, not 5"},
         {{"--scale", "0"}, "--scale takes 1, 2, 3 or 4, not 0"},
         {{"--stage", "0"}, "--stage takes a stage number from 1 to 99, not 0"},

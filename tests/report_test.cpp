@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,8 +119,40 @@ TEST(Workbench, TheReportCanTrailTheDigestThroughTheRun) {
     EXPECT_EQ(trails[1].substr(0, same.size()), same);
     EXPECT_NE(trails[0], trails[1]);
     EXPECT_NE(trails[0].find("[30, " + finals[0] + "]]"), std::string::npos) << trails[0];
-    // Without the option there is no trail.
-    CTestWorld plain;
+}
+
+// Without the option the trail is kept every 600 steps, so that two runs
+// that part mid-way and end alike (a sprite that one of them shows from
+// step 700 to 1300) are told apart; --hash-every 0 keeps none.
+TEST(Workbench, TheReportTrailsTheDigestByDefaultSoRunsThatPartMidWayDiffer) {
+    std::string trails[2], finals[2];
+    for (int k = 0; k < 2; ++k) {
+        CTestWorld world;
+        world.play_level(std::string("while true do local f = engine_get_frame()\n") +
+                             (k == 0
+                                  ? "if f == 700 then shown = sprite_create('bullet.png', 2) end\n"
+                                    "if f == 1300 then sprite_destroy(shown) end\n"
+                                  : "") +
+                             "wait_time(1) end",
+                         1800);
+        const std::string json = the::engine().report();
+        trails[k] = report_array(json, "hash_trail");
+        finals[k] = report_field(json, "state_hash");
+    }
+    EXPECT_EQ(finals[0], finals[1]);
+    EXPECT_NE(trails[0], trails[1]);
+    for (const std::string& trail : trails) {
+        EXPECT_TRUE(std::regex_match(
+            trail, std::regex("\\[\\[600, \"[0-9a-f]{16}\"\\], \\[1200, "
+                              "\"[0-9a-f]{16}\"\\], \\[1800, \"[0-9a-f]{16}\"\\]\\]")))
+            << trail;
+    }
+    EXPECT_EQ(trails[0].substr(0, 28), trails[1].substr(0, 28)); // the same at 600
+    EXPECT_NE(trails[0].find("[1800, " + finals[0] + "]]"), std::string::npos) << trails[0];
+    SOptions none;
+    none.hash_every = 0;
+    CTestWorld world(true, {}, none);
+    world.step(700);
     EXPECT_EQ(report_array(the::engine().report(), "hash_trail"), "(missing)");
 }
 

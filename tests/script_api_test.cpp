@@ -1,9 +1,12 @@
 // The script API's rows are the one description of the script functions:
 // the guide's tables of functions name every row once, with the arguments
 // the row names, and nothing else; rows are well formed; and, over every
-// row, a call made before the game has started is reported and ignored, and
-// a call with wrong arguments raises and changes nothing.
+// row, a call made before the game has started is reported and ignored, a
+// call with wrong arguments raises and changes nothing, and a call returns
+// the values of the types its row says.
 #include "bind/script_api.h"
+
+#include "bind/bind.h"
 
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
@@ -11,8 +14,11 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,7 +140,8 @@ TEST(ScriptApi, EveryFunctionThatNeedsTheGameIsIgnoredBeforeItStarts) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(world.run("results = select('#', " + call_with(*row) + ")"), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string(row->name) + ": the game has not started yet; call ignored\n");
+                  "[start-up] " + std::string(row->name) +
+                      ": the game has not started yet; call ignored\n");
         EXPECT_EQ(world.number("results"), 0);
     }
     EXPECT_EQ(state_hash(the::level()), before);
@@ -172,6 +179,143 @@ TEST(ScriptApi, EveryCallWithWrongArgumentsRaisesAndChangesNothing) {
         }
         EXPECT_EQ(fingerprint(), before);
     }
+}
+
+// The types a row may name for its results: the Lua language server's,
+// and the one class the definitions declare.
+TEST(ScriptApi, ResultsAreNamedAndTypedInTheServersWords) {
+    const std::set<std::string> known = {"integer", "number",   "boolean",      "string",
+                                         "thread",  "string[]", "vexal.score[]"};
+    for (const bind::SScriptFunction* row : bind::script_api()) {
+        SCOPED_TRACE(row->name);
+        for (const bind::SResultSpec& result : row->result_specs()) {
+            EXPECT_TRUE(std::regex_match(result.name, std::regex("[a-z_]+"))) << result.name;
+            std::string type = result.type;
+            if (!type.empty() && type.back() == '?')
+                type.pop_back();
+            EXPECT_EQ(known.count(type), 1u) << "\"" << row->results << "\"";
+        }
+    }
+}
+
+// Every function that returns something, called well, returns what its row
+// says: no more values, each of its type (whole numbers for integers), a
+// value left out or nil only where the type says it may be missing. A
+// function that returns nothing returns nothing.
+TEST(ScriptApi, EveryFunctionReturnsTheTypesItsRowSays) {
+    testing_support::CTestWorld world;
+    for (const char* name : {"empty.xml", "other.xml"})
+        world.write_data(name, "<bulletml><action label=\"top\"/></bulletml>");
+    ASSERT_EQ(world.run("enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+                        "enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+                        "bulletml_load('empty.xml') bulletml_load('other.xml')\n"
+                        "enbullet_create(1, 100, 100, 1, 0)\n"
+                        "sprite_create('bullet.png', LAYER_ENEMY)\n"
+                        "enlaser_create(1, 100, 100, 0, 50, 4, 0, 0)\n"
+                        "function kinds(...)\n"
+                        "    kinds_of = {n = select('#', ...)}\n"
+                        "    for k = 1, kinds_of.n do\n"
+                        "        local v = select(k, ...)\n"
+                        "        kinds_of[k] = type(v) == 'number' and v % 1 == 0 and 'whole' or "
+                        "type(v)\n"
+                        "    end\n"
+                        "end"),
+              "");
+    // Calls whose generic arguments would name nothing there is.
+    const std::map<std::string, std::string> calls = {
+        {"thread_start", "thread_start(function() wait_time(1) end, '')"},
+        {"settings_get", "settings_get('difficulty')"},
+        {"settings_set", "settings_set('difficulty', '2')"},
+        {"bulletml_load", "bulletml_load('empty.xml')"},
+        {"sound_create", "sound_create('none.wav')"},
+        {"replay_watch", "replay_watch('none.rec')"},
+        {"enlaser_create_curving", "enlaser_create_curving(1, 100, 100, 1, 0, 8, 4)"},
+    };
+    for (const bind::SScriptFunction* row : bind::script_api()) {
+        if (row->kind == bind::CALL_WAITS)
+            continue;
+        SCOPED_TRACE(row->name);
+        const auto tailored = calls.find(row->name);
+        const std::string call = tailored != calls.end() ? tailored->second : call_with(*row);
+        const std::string error = world.run("kinds(" + call + ")");
+        const std::vector<bind::SResultSpec> specs = row->result_specs();
+        if (!error.empty()) {
+            // Only a function that returns nothing may refuse the generic call.
+            EXPECT_TRUE(specs.empty()) << call << ": " << error;
+            continue;
+        }
+        const int count = static_cast<int>(world.number("kinds_of.n"));
+        EXPECT_LE(count, static_cast<int>(specs.size())) << call;
+        for (std::size_t k = 0; k < specs.size(); ++k) {
+            const std::string type = specs[k].type;
+            const bool may_miss = !type.empty() && type.back() == '?';
+            const std::string base = may_miss ? type.substr(0, type.size() - 1) : type;
+            const std::string kind = static_cast<int>(k) < count
+                                         ? world.text("kinds_of[" + std::to_string(k + 1) + "]")
+                                         : "nil";
+            SCOPED_TRACE(specs[k].name + ": " + type + ", given " + kind);
+            if (kind == "nil") {
+                EXPECT_TRUE(may_miss);
+            } else if (base == "integer") {
+                EXPECT_EQ(kind, "whole");
+            } else if (base == "number") {
+                EXPECT_TRUE(kind == "whole" || kind == "number");
+            } else if (base.size() > 2 && base.compare(base.size() - 2, 2, "[]") == 0) {
+                EXPECT_EQ(kind, "table");
+            } else {
+                EXPECT_EQ(kind, base);
+            }
+        }
+    }
+}
+
+// Every count of the API the documents state ("all 108 script functions",
+// "the 10 constants", "the 9 callbacks") is the count of the rows, and the
+// guide states the functions' count.
+TEST(ScriptApi, TheDocumentsCountTheRows) {
+    std::size_t callbacks = 0;
+    for (std::size_t k = 0; k < bind::ENGINE_GLOBAL_COUNT; ++k)
+        callbacks += std::string(bind::ENGINE_GLOBALS[k].type) == "fun()?";
+    const std::map<std::string, std::size_t> counts = {
+        {"script functions", bind::script_api().size()},
+        {"constants", bind::GLOBAL_NUMBER_COUNT},
+        {"callbacks", callbacks},
+    };
+    const std::regex stated("(\\d+) (script functions|constants|callbacks)\\b");
+    int functions_stated = 0;
+    for (const char* document : {"/docs/scripting.md", "/README.md", "/docs/vexal.6"}) {
+        const std::string text =
+            testing_support::read_text(std::string(VEXAL_SOURCE_DIR) + document);
+        for (std::sregex_iterator found(text.begin(), text.end(), stated), end; found != end;
+             ++found) {
+            SCOPED_TRACE(std::string(document) + ": " + found->str());
+            EXPECT_EQ(std::stoul((*found)[1]), counts.at((*found)[2]));
+            functions_stated +=
+                std::string(document) == "/docs/scripting.md" && (*found)[2] == "script functions";
+        }
+    }
+    EXPECT_GE(functions_stated, 1) << "the guide does not say how many script functions there are";
+}
+
+// The guide's table of hero callbacks names every callback the engine
+// calls, and nothing else.
+TEST(ScriptApi, TheGuideNamesEveryCallback) {
+    const std::string guide = testing_support::read_text(VEXAL_SOURCE_DIR "/docs/scripting.md");
+    std::istringstream lines(guide.substr(guide.find("| Callback | Called |")));
+    std::set<std::string> named;
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("|", 0) == 0) {
+        const std::string cell = line.substr(1, line.find('|', 1) - 1);
+        for (std::size_t open = cell.find('`'); open != std::string::npos;
+             open = cell.find('`', cell.find('`', open + 1) + 1))
+            named.insert(cell.substr(open + 1, cell.find('`', open + 1) - open - 1));
+    }
+    std::set<std::string> callbacks;
+    for (std::size_t k = 0; k < bind::ENGINE_GLOBAL_COUNT; ++k)
+        if (std::string(bind::ENGINE_GLOBALS[k].type) == "fun()?")
+            callbacks.insert(bind::ENGINE_GLOBALS[k].name);
+    EXPECT_EQ(named, callbacks);
 }
 
 } // namespace

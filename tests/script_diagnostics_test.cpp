@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(Workbench, DebugReportsScriptErrorsWithWhereAndHow) {
         "(number expected, got string) (argument 1 of sprite_set_alpha (sprite) must be a number)",
         "script error in condition \"nothing <\" (waited on at [string \"level1\"]:5:; it counts "
         "as true, so the wait ends): [string \"return (nothing <)\"]:1: unexpected "
-        "symbol near ')'\nscript error", // told once, though it fails every frame
+        "symbol near ')'\n[step 3] script error", // told once, though it fails every frame
         "sound_create: vexal/nowhere.wav is neither in vexal/ nor in vexal.dat\n",
         "script error in loading script broken: [string \"broken\"]:1: unexpected symbol near "
         "'='\n",
@@ -140,9 +141,9 @@ TEST(Workbench, DebugMessagesNameTheScriptsPlace) {
                                                              << text << "\n---\n"
                                                              << out;
         } else {
-            // The unchanged message first, and no place anywhere (the
-            // sound box's own two lines about the sound follow).
-            EXPECT_EQ(out.rfind(ignored, 0), 0u) << out;
+            // The message first, after the moment, and no place anywhere
+            // (the sound box's own two lines about the sound follow).
+            EXPECT_EQ(out.rfind("[start-up] " + ignored, 0), 0u) << out;
             EXPECT_EQ(out.find("[string"), std::string::npos) << out;
         }
     }
@@ -172,8 +173,8 @@ TEST(Workbench, TheDebugLogSpellsOutControlBytesAndBytesThatAreNotUtf8) {
         EXPECT_EQ(out.find(control), std::string::npos) << int(control);
 }
 
-// A sheet never loaded is fatal, also inside a pcall; with --debug its
-// line names the script's place first. The game's loop takes the error
+// A sheet never loaded is fatal, also inside a pcall; its line names the
+// step, and with --debug the script's place. The game's loop takes the error
 // from the pass (tests/fatal_error_test.cpp).
 TEST(Workbench, AnUnknownSheetIsFatalAndNamesTheScriptsPlaceWithDebug) {
     struct SCase {
@@ -183,15 +184,15 @@ TEST(Workbench, AnUnknownSheetIsFatalAndNamesTheScriptsPlaceWithDebug) {
     };
     const SCase cases[] = {
         {true, "local a = 1\nsprite_create('enemy.png', LAYER_ENEMY)",
-         "[string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
+         "[step 1] [string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
         {true,
          "p = enbullet_create_proto('enemy.png', 0, 0, 1)\n"
          "enbullet_create_hero(p, 1, 1, 1, 0)",
-         "[string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
+         "[step 1] [string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
         {false, "sprite_create('enemy.png', LAYER_ENEMY)",
-         "could not find enemy.png! Did you load it properly?"},
+         "[step 1] could not find enemy.png! Did you load it properly?"},
         {false, "pcall(sprite_create, 'enemy.png', LAYER_ENEMY)",
-         "could not find enemy.png! Did you load it properly?"},
+         "[step 1] could not find enemy.png! Did you load it properly?"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.level);
@@ -237,6 +238,12 @@ TEST(Workbench, SilentMistakesAreToldWithTheirLine) {
         {"a thread without its kill condition", "local function enemy() end\nthread_start(enemy)\n",
          "warning: [string \"level1\"]:2: thread_start started no thread: it takes the thread's "
          "function and a kill condition (\"\" for none), not (function)\n",
+         1},
+        {"a number for the kill condition (the condition left out)",
+         "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
+         "thread_start(function() wait_time(9) end, p, 10)\n",
+         "warning: [string \"level1\"]:2: thread_start started no thread: it takes the thread's "
+         "function and a kill condition (\"\" for none), not (function, number, number)\n",
          1},
         {"a trail of one node",
          "local p = enbullet_create_proto('bullet.png', 0, 0, 1)\n"
@@ -294,6 +301,94 @@ TEST(Workbench, SilentMistakesAreToldWithTheirLine) {
             EXPECT_EQ(lines[0].rfind("[string \"level1\"]:", 0), 0u) << lines[0];
         }
     }
+}
+
+// Every line a script causes on standard error starts with the world step
+// under way and the last mark made (one made during the step from then on),
+// with --debug and without; before the first step, "[start-up]".
+TEST(Workbench, TheLinesAScriptCausesSayTheStepAndTheLastMark) {
+    for (bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "plain");
+        SOptions options;
+        options.debug = debug;
+        testing::internal::CaptureStderr();
+        {
+            CTestWorld world(true, {{"hero", "particle_set_colour(1, 1, 1, 1)"}}, options);
+            world.play_level("wait_time(1)\nengine_mark('wave1')\nwait_time(1)\n"
+                             "bulletml_load('none.xml')\nengine_mark('boss')\nerror('boom')\n",
+                             4);
+        }
+        const std::string out = testing::internal::GetCapturedStderr();
+        std::vector<std::string> expected = {
+            std::string("[start-up] ") + (debug ? "[string \"hero\"]:1: " : "") +
+                "particle_set_colour: the game has not started yet; call ignored\n",
+            "[step 2, mark wave1] warning: [string \"level1\"]:4: bulletml_load: none.xml: could "
+            "not open the file; its pattern fires nothing\n"};
+        if (debug)
+            expected.push_back(
+                "[step 2, mark boss] script error in level body: [string \"level1\"]:6: boom\n");
+        for (const std::string& text : expected)
+            EXPECT_NE(out.find(text), std::string::npos) << "missing:\n"
+                                                         << text << "\n---\n"
+                                                         << out;
+        if (!debug) {
+            EXPECT_EQ(out.find("boom"), std::string::npos) << out;
+        }
+    }
+}
+
+// An error or a warning from inside a helper (code of another chunk than
+// the level's, the hero script's) names the level's line first, where the
+// author mends it; one raised at the level's own line, and one with no
+// level code on the stack, stay as they are.
+TEST(Workbench, AMistakeInsideAHelperNamesTheLevelsLineFirst) {
+    SOptions debug;
+    debug.debug = true;
+    testing::internal::CaptureStderr();
+    {
+        CTestWorld world(true,
+                         {{"hero", "function shoot(p, x, y)\n"
+                                   "    return enbullet_create(p, x, y, 1, 0)\n"
+                                   "end\n"
+                                   "function deep(p) return shoot(p, 1, 1) end\n"
+                                   "function checked(v)\n"
+                                   "    if not v then error('no value given', 2) end\n"
+                                   "end\n"
+                                   "function start(f) return thread_start(f) end\n"
+                                   "function hero_fire() shoot(nil, 1, 1) end\n"}},
+                         debug);
+        world.press(SDLK_z);
+        world.play_level("local P = {orb = enbullet_create_proto('bullet.png', 0, 0, 1)}\n"
+                         "thread_start(function() wait_time(1)\n"
+                         "    shoot(P.orbb, 1, 1)\n"
+                         "end, '')\n"
+                         "thread_start(function() wait_time(1)\n"
+                         "    deep(P.orbb)\n"
+                         "end, '')\n"
+                         "thread_start(function() wait_time(1)\n"
+                         "    shoot(7, 1, 1)\n"
+                         "end, '')\n"
+                         "start(function() end)\n"
+                         "wait_time(2)\n"
+                         "checked(nil)\n",
+                         3);
+    }
+    const std::string out = testing::internal::GetCapturedStderr();
+    const char* expected[] = {
+        "script error in thread: [string \"level1\"]:3 (in [string \"hero\"]:2): bad argument #1 "
+        "to 'enbullet_create' (number expected, got nil)",
+        "script error in thread: [string \"level1\"]:6 (in [string \"hero\"]:2): bad argument #1 "
+        "to 'enbullet_create' (number expected, got nil)",
+        "script error in thread: [string \"level1\"]:9 (in [string \"hero\"]:2): incorrect proto "
+        "(enbullet_create was given prototype 7; the prototypes are 0 to 0)\n",
+        "warning: [string \"level1\"]:11 (in [string \"hero\"]:8): thread_start started no "
+        "thread",
+        "script error in level body: [string \"level1\"]:13: no value given\n",
+        "script error in callback hero_fire: [string \"hero\"]:2: bad argument #1 to "
+        "'enbullet_create'",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(out.find(text), std::string::npos) << "missing:\n" << text << "\n---\n" << out;
 }
 
 } // namespace

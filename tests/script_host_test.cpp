@@ -102,10 +102,12 @@ TEST(ScriptHost, ReadsAtMostOneMebibyteOfAScriptFile) {
     world.write_script("long_source", "first_half = true\n--" + std::string(LIMIT, '-'));
     EXPECT_NE(the::script().run_script("long_source"), 0);
     EXPECT_EQ(world.text("first_half"), "nil");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "script too_big: vexal/too_big.luc is larger than 1048576 bytes; it is not loaded\n"
-              "script long_source: vexal/long_source.luc is larger than 1048576 bytes; it is not "
-              "loaded\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "[start-up] script too_big: vexal/too_big.luc is larger than 1048576 bytes; it is not "
+        "loaded\n"
+        "[start-up] script long_source: vexal/long_source.luc is larger than 1048576 bytes; "
+        "it is not loaded\n");
 }
 
 TEST(ScriptHost, EmptyAndMissingFilesRunAsNothing) {

@@ -169,7 +169,7 @@ TEST(ScriptThreads, ThreadStartPassesItsExtraArgumentsAndReturnsTheThread) {
     ASSERT_EQ(world.run("function f(...) got = {n = select('#', ...), ...} end\n"
                         "t12 = thread_start(f, '', 1, 2) n12 = got.n a = got[1] b = got[2]\n"
                         "t0 = thread_start(f, '') n0 = got.n\n"
-                        "numeric_kill = thread_start(f, 0)\n" // a number as the kill text
+                        "numeric_kill = thread_start(f, 0)\n" // a number is no kill condition
                         "none = {thread_start(5, '')} nokill = {thread_start(f)}"),
               "");
     EXPECT_EQ(world.number("n12"), 2);
@@ -180,7 +180,7 @@ TEST(ScriptThreads, ThreadStartPassesItsExtraArgumentsAndReturnsTheThread) {
     // neither in the thread table nor anchored.
     EXPECT_EQ(world.text("type(t12)"), "thread");
     EXPECT_EQ(world.text("coroutine.status(t12)"), "dead");
-    EXPECT_EQ(world.text("numeric_kill"), "nil"); // "0" is true
+    EXPECT_EQ(world.text("numeric_kill"), "nil"); // a warning says why
     EXPECT_EQ(world.number("#none"), 0);
     EXPECT_EQ(world.number("#nokill"), 0);
     EXPECT_TRUE(the::level().threads.get_threads().empty());

@@ -7,7 +7,9 @@
 # files the corpus test plays, clang and its sanitizer runtime for the fuzzer, time for the
 # timed benchmark runs, dpkg-dev and file for building the Debian package,
 # lintian for checking it, desktop-file-utils, appstream and groff for
-# checking the desktop entry, its AppStream metadata and the manual page).
+# checking the desktop entry, its AppStream metadata and the manual page,
+# lua-check for checking the shipped scripts with the .luacheckrc that
+# --lua-api writes).
 # Run as root on Debian 12; packages already present are kept.
 set -e
 export DEBIAN_FRONTEND=noninteractive
@@ -21,4 +23,4 @@ apt-get install -y -qq --no-install-recommends \
     googletest libgtest-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick libgl1-mesa-dri \
     libfreetype-dev libjpeg62-turbo-dev fonts-dejavu-core \
-    dpkg-dev file lintian desktop-file-utils appstream groff-base man-db >/dev/null
+    dpkg-dev file lintian desktop-file-utils appstream groff-base man-db lua-check >/dev/null

@@ -8,21 +8,41 @@
 -- never wait. Per-frame work runs in the hero thread started at the end of
 -- this file, whose first act is to wait for the first frame of play (while
 -- this file loads, the game does not exist yet).
+--
+-- The globals it gives levels carry annotations for the Lua language server
+-- (the --- lines above each); `vexal --lua-api` makes the editor's
+-- definitions and luacheck's list of globals from them, so a helper added
+-- here for levels gets its --- lines too.
 
--- Cells of herofx.png.
+---A cell of herofx.png: the shot, the focused shot, the hit box, an
+---option, the ring, a spark, a life and the graze icon.
+---@type integer
 FX_SHOT, FX_FOCUS_SHOT, FX_HITBOX, FX_OPTION, FX_RING, FX_SPARK, FX_LIFE, FX_GRAZE =
     0, 1, 2, 3, 4, 5, 6, 7
 
+---Frames the ship cannot be hit after it lost a life.
+---@type integer
 INVULNERABLE_FRAMES = 120
-STRIP_Y = 440 -- centre line of the status strip
+---The centre line of the status strip at the top of the field, pixels.
+---@type integer
+STRIP_Y = 440
 
+---Whether the last life is lost (the hero script sets it).
+---@type boolean
 game_over = false
+---Whether the stage is cleared: a level sets it when its boss is beaten,
+---and the hero's shots and callbacks stop.
+---@type boolean
 stage_clear = false
 
 -- The score: enemies destroyed (ten points for each point of their life),
 -- grazes (ten points each, times the difficulty), bullets cleared (two
 -- each) and, when the stage is cleared, 10,000 for every life left.
+---The score shown at the foot of the field.
+---@type integer
 score = 0
+---Adds to the score.
+---@param points integer whole points
 function score_add(points)
     score = score + points
 end
@@ -32,6 +52,8 @@ end
 -- finds none free, so a sound is started only while at most 5 others may
 -- still play. Lengths in frames (60 per second) of the synthesised sounds,
 -- with a margin for the mixer's buffer.
+---How long each sound of the hero script plays, frames, by file name.
+---@type table<string, integer>
 SOUND_FRAMES = {
     ["shot.wav"] = 10,
     ["graze.wav"] = 9,
@@ -40,9 +62,13 @@ SOUND_FRAMES = {
     ["explode.wav"] = 31,
     ["boss_explode.wav"] = 112,
 }
+---The sounds of SOUND_FRAMES by file name, loaded at the first frame.
+---@type table<string, integer>
 sounds = {}
 local sound_ends = {}
 
+---Plays a sound of SOUND_FRAMES, only when a mixing channel is surely free.
+---@param name string its file name, e.g. "explode.wav"
 function sfx(name)
     local id = sounds[name]
     if id == nil then
@@ -69,6 +95,8 @@ end
 -- watched identifier stays remembered until one question collects it. So a
 -- watcher asks right after creating an object until the answer is false:
 -- the first true, if any, was a stale memory of an earlier owner.
+---Asks sprite_destroyed until the new sprite is watched afresh.
+---@param id integer sprite
 function watch_sprite(id)
     for _ = 1, 3 do
         if not sprite_destroyed(id) then
@@ -77,6 +105,8 @@ function watch_sprite(id)
     end
 end
 
+---Asks enbullet_destroyed until the new bullet is watched afresh.
+---@param id integer bullet
 function watch_bullet(id)
     for _ = 1, 3 do
         if not enbullet_destroyed(id) then
@@ -85,9 +115,13 @@ function watch_bullet(id)
     end
 end
 
--- Highest bullet identifier handed out (levels that count their bullets
--- use it).
+---The highest bullet identifier handed out (levels that count their
+---bullets use it).
+---@type integer
 bullet_high = 0
+---Notes a bullet in bullet_high; returns it.
+---@param id integer? bullet
+---@return integer? id
 function note_bullet(id)
     if id and id > bullet_high then
         bullet_high = id
@@ -95,7 +129,8 @@ function note_bullet(id)
     return id
 end
 
--- Every bullet and laser on the field turns into sparks; returns how many.
+---Every bullet and laser on the field turns into sparks, two points each.
+---@return integer cleared how many
 function clear_bullets()
     local cleared = enbullet_clear(0, 0, -1)
     score_add(cleared * 2)
@@ -104,7 +139,13 @@ end
 
 ---------------------------------------------------------------------------
 -- Text drawn with sprites of the font sheet: one sprite per character,
--- cell = code - 32, 9 pixels apart (the font's advance). x is the left edge.
+-- cell = code - 32, 9 pixels apart (the font's advance).
+---Draws text with sprites of the font, one a character.
+---@param text string
+---@param x number the left edge, pixels
+---@param y number pixels
+---@param layer? integer LAYER_ constant; LAYER_EMBLEM when left out
+---@return integer[] glyphs the sprites
 function text_create(text, x, y, layer)
     local glyphs = {}
     for i = 1, #text do
@@ -116,6 +157,9 @@ function text_create(text, x, y, layer)
     return glyphs
 end
 
+---Shows other text on the glyphs (as many characters as there are glyphs).
+---@param glyphs integer[] from text_create
+---@param text string
 function text_change(glyphs, text)
     for i = 1, #glyphs do
         local code = string.byte(text, i) or 32
@@ -123,12 +167,19 @@ function text_change(glyphs, text)
     end
 end
 
+---Tints the glyphs.
+---@param glyphs integer[] from text_create
+---@param r number 0 to 1
+---@param g number 0 to 1
+---@param b number 0 to 1
 function text_tint(glyphs, r, g, b)
     for i = 1, #glyphs do
         sprite_set_tint(glyphs[i], r, g, b)
     end
 end
 
+---Removes the glyphs.
+---@param glyphs integer[] from text_create
 function text_remove(glyphs)
     for i = 1, #glyphs do
         sprite_destroy(glyphs[i])
@@ -136,13 +187,25 @@ function text_remove(glyphs)
     end
 end
 
--- Text centred on the field's middle line.
+---Text centred on the field's middle line.
+---@param text string
+---@param y number pixels
+---@param layer? integer LAYER_ constant; LAYER_EMBLEM when left out
+---@return integer[] glyphs the sprites
 function text_centred(text, y, layer)
     return text_create(text, 192 - math.floor(#text * 9 / 2), y, layer)
 end
 
 ---------------------------------------------------------------------------
 -- Particles.
+---Particles that fly out from (x, y) in random directions.
+---@param x number pixels
+---@param y number pixels
+---@param count integer particles
+---@param r number 0 to 1
+---@param g number 0 to 1
+---@param b number 0 to 1
+---@param life? integer frames; 30 when left out
 function burst(x, y, count, r, g, b, life)
     particle_set_colour(r, g, b, 1)
     for _ = 1, count do
@@ -150,6 +213,14 @@ function burst(x, y, count, r, g, b, life)
     end
 end
 
+---Particles that come together at (x, y).
+---@param x number pixels
+---@param y number pixels
+---@param count integer particles
+---@param r number 0 to 1
+---@param g number 0 to 1
+---@param b number 0 to 1
+---@param life? integer frames; 30 when left out
 function implode(x, y, count, r, g, b, life)
     particle_set_colour(r, g, b, 0.8)
     for _ = 1, count do
@@ -157,8 +228,10 @@ function implode(x, y, count, r, g, b, life)
     end
 end
 
--- An explosion: a flash, the animated blast with its halo, sparks and a
--- sound. size 1 is an ordinary enemy.
+---An explosion: a flash, the animated blast with its halo and sparks.
+---@param x number pixels
+---@param y number pixels
+---@param size number 1 for an ordinary enemy
 function explosion(x, y, size)
     local blast = sprite_create("fx.png", LAYER_EMBLEM)
     sprite_set_position(blast, x, y, math.random(0, 359))
@@ -181,8 +254,27 @@ end
 -- Enemies. A level registers each enemy sprite; the hero's shots lower its
 -- hp, flash it and mark it dead at 0. The level's own thread for the enemy
 -- sees enemy_alive() turn false (dead, or gone off the field) and acts.
+
+---An enemy the hero's shots can hit (enemy_add, enemy_spawn).
+---@class vexal.enemy
+---@field id integer its sprite
+---@field hp number life left
+---@field max number life at the start
+---@field r number hit radius, pixels
+---@field x number where its sprite was last seen, pixels
+---@field y number
+---@field dead boolean the hero's shots took its last life
+---@field gone boolean its sprite is gone
+
+---The enemies registered and not gone yet.
+---@type vexal.enemy[]
 enemies = {}
 
+---Registers an enemy sprite for the hero's shots.
+---@param id integer sprite
+---@param hp number life
+---@param radius number hit radius, pixels
+---@return vexal.enemy e
 function enemy_add(id, hp, radius)
     watch_sprite(id)
     local e = {id = id, hp = hp, max = hp, r = radius, x = 0, y = 0,
@@ -192,8 +284,11 @@ function enemy_add(id, hp, radius)
     return e
 end
 
--- Whether the enemy's sprite still exists; asks the sprite manager at most
--- once per frame, since only one question may collect a removal.
+-- Asks the sprite manager at most once per frame, since only one question
+-- may collect a removal.
+---Whether the enemy's sprite still exists (its x and y brought up to date).
+---@param e vexal.enemy
+---@return boolean present
 function enemy_present(e)
     if e.gone then
         return false
@@ -213,12 +308,17 @@ function enemy_present(e)
     return true
 end
 
+---Whether the enemy is there and not dead.
+---@param e vexal.enemy
+---@return boolean alive
 function enemy_alive(e)
     return enemy_present(e) and not e.dead
 end
 
--- Removes the enemy's sprite now (collecting the removal at once, so the
--- identifier is clean for its next owner).
+-- The removal is collected at once, so the identifier is clean for its
+-- next owner.
+---Removes the enemy's sprite now.
+---@param e vexal.enemy
 function enemy_remove(e)
     if not e.gone then
         sprite_destroy(e.id)
@@ -227,7 +327,9 @@ function enemy_remove(e)
     end
 end
 
--- The usual death: explosion, sound, sprite removed.
+---The usual death: points, explosion, sound, sprite removed.
+---@param e vexal.enemy
+---@param size? number of the explosion; 1 when left out
 function enemy_kill(e, size)
     score_add(e.max * 10)
     if enemy_present(e) then
@@ -241,11 +343,23 @@ local function enemy_tint(e, r, g, b)
     e.tint = {r, g, b}
     sprite_set_tint(e.id, r, g, b)
 end
+---Tints the enemy (its hits flash it and come back to this tint).
+---@param e vexal.enemy
+---@param r number 0 to 1
+---@param g number 0 to 1
+---@param b number 0 to 1
 enemy_set_tint = enemy_tint
 
--- An enemy drawn with the given animation of enemies.png (or of sheet,
--- when given) at (x, y), registered with hp and a hit radius, tinted when
--- tint ({r, g, b}) is given.
+---An enemy drawn with an animation of enemies.png (or of sheet) at (x, y),
+---registered with its life and hit radius.
+---@param kind integer animation, from 1
+---@param x number pixels
+---@param y number pixels
+---@param hp number life
+---@param radius number hit radius, pixels
+---@param tint? number[] {r, g, b}, 0 to 1 each
+---@param sheet? string sheet name; "enemies.png" when left out
+---@return vexal.enemy e
 function enemy_spawn(kind, x, y, hp, radius, tint, sheet)
     local s = sprite_create(sheet or "enemies.png", LAYER_ENEMY)
     sprite_start_animation(s, kind, 0)
@@ -257,8 +371,9 @@ function enemy_spawn(kind, x, y, hp, radius, tint, sheet)
     return e
 end
 
--- The end of an enemy's thread: one that the hero's shots killed explodes;
--- one that left the field is gone already.
+---The end of an enemy's thread: one that the hero's shots killed
+---explodes; one that left the field is gone already.
+---@param e vexal.enemy
 function enemy_end(e)
     if e.dead then
         enemy_kill(e)
@@ -402,6 +517,9 @@ end
 -- then the engine takes over: the field stands still, a new high score
 -- asks for a name, and its menu offers the next stage, playing again,
 -- saving the replay and the title.
+---Ends the stage with game_end after delay frames, with the score.
+---@param delay integer frames
+---@param cleared boolean whether the stage was cleared
 function offer_play_again(delay, cleared)
     thread_start(function()
         wait_time(delay)
@@ -413,18 +531,33 @@ end
 -- engine clears the bullets round the ship and covers it for a moment) and
 -- hero_bomb shows it. On easy a hit with a bomb in stock sets one off
 -- instead of costing the life.
+---Bombs in stock at the start of each life (4, 3, 2 by difficulty).
+---@type integer
 BOMBS_PER_LIFE = ({4, 3, 2})[game_difficulty()]
 
 -- Stages. The difficulty (1 easy, 2 normal, 3 hard) scales every bullet's
 -- speed a little (speed_scale, which shoot and shoot_hero apply) and how
 -- many bullets a ring, fan or spiral has a lot (count).
+---The factor of bullets' speeds for the difficulty (shoot and shoot_hero
+---apply it).
+---@type number
 speed_scale = ({0.75, 1, 1.15})[game_difficulty()]
 local density = ({0.5, 1, 1.4})[game_difficulty()]
 
+---How many bullets a ring, fan or spiral of n has at this difficulty.
+---@param n integer bullets on normal
+---@return integer count at least 1
 function count(n)
     return math.max(1, math.floor(n * density + 0.5))
 end
 
+---enbullet_create at the difficulty's speed.
+---@param p integer bullet prototype
+---@param x number pixels
+---@param y number pixels
+---@param speed number pixels per frame on normal
+---@param angle number degrees, counterclockwise from +x
+---@return integer bullet
 function shoot(p, x, y, speed, angle)
     return note_bullet(enbullet_create(p, x, y, speed * speed_scale, angle))
 end
@@ -432,17 +565,29 @@ end
 -- Aimed bullets come slower still on easy: they are the ones that find a
 -- newcomer who stands still.
 local aimed_scale = ({0.85, 1, 1})[game_difficulty()]
+---enbullet_create_hero at the difficulty's speed (slower still on easy).
+---@param p integer bullet prototype
+---@param x number pixels
+---@param y number pixels
+---@param speed number pixels per frame on normal
+---@param offset number degrees
+---@return integer bullet
 function shoot_hero(p, x, y, speed, offset)
     return note_bullet(enbullet_create_hero(p, x, y, speed * speed_scale * aimed_scale, offset))
 end
 
--- Runs body(...) in a script thread of its own.
+---Runs body(...) in a script thread of its own, with no kill condition.
+---@param body function
+---@param ... any values for the body
+---@return thread? thread
 function spawn(body, ...)
     return thread_start(body, "", ...)
 end
 
--- The "WARNING" banner before a boss, flashed the given number of times;
--- dress, when given, styles the banner's sprite first.
+---The "WARNING" banner before a boss, flashed times times (it waits:
+---46 frames a flash).
+---@param times integer
+---@param dress? fun(sprite: integer) styles the banner's sprite first
 function warning_banner(times, dress)
     local s = sprite_create("banner.png", LAYER_EMBLEM)
     sprite_set_frame(s, 1)
@@ -464,6 +609,10 @@ end
 -- over its name, both on a dark band across the field so that they read
 -- on any ground and under any fog. It fades in, stays for frames and fades
 -- out; spawn it to let the stage go on meanwhile.
+---A stage's title card: a caption over its name, on a dark band (it waits).
+---@param cell integer the caption, a cell of banner.png
+---@param name string
+---@param frames integer how long it stays
 function title_card(cell, name, frames)
     local band = sprite_create("bar.png", LAYER_EMBLEM)
     sprite_set_frame(band, 0)
@@ -488,7 +637,13 @@ function title_card(cell, name, frames)
 end
 
 -- Between a boss's phases: the boss (sprite s at x, y) glides back to
--- (192, 340) over 90 frames. Returns where it ends.
+-- (192, 340) over 90 frames.
+---Glides the boss's sprite home over 90 frames (it waits).
+---@param s integer sprite
+---@param x number where it is, pixels
+---@param y number
+---@return number x where it ends
+---@return number y
 function boss_glide_home(s, x, y)
     for k = 1, 90 do
         x = x + (192 - x) * 0.05
@@ -501,6 +656,7 @@ end
 
 -- A cleared stage's end: the "STAGE CLEAR" caption fades in, the bonus for
 -- the lives left is added, a summary stays on the field and the menu comes.
+---The shipped stages' ending: caption, bonus for lives left, summary, menu.
 function stage_clear_summary()
     local caption = sprite_create("banner.png", LAYER_EMBLEM)
     sprite_set_frame(caption, 3)

@@ -12,6 +12,10 @@
 -- Shared helpers (sfx, spawn, shoot, count, enemy_spawn, enemy_alive,
 -- enemy_end, watch_bullet, clear_bullets, explosion, burst, text_create ...)
 -- come from the hero script.
+--
+-- Its own globals: the boss's phase, which kill conditions read, and the
+-- ground's sway, which the boss changes.
+-- luacheck: globals boss_phase sway
 
 -- Waits until the frame counter reaches frame.
 local function wait_until_frame(frame)

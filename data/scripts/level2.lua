@@ -9,6 +9,9 @@
 -- Shared helpers (spawn, shoot, shoot_hero, count, speed_scale,
 -- enemy_spawn, enemy_end, title_card, warning_banner ...) come from the hero
 -- script, as in level1.
+--
+-- Its own global: the boss's phase, which kill conditions read.
+-- luacheck: globals boss_phase
 
 ---------------------------------------------------------------------------
 -- Bullet prototypes (cells of bullets.png: 0 red, 1 orange, 2 yellow, 3

@@ -12,6 +12,10 @@
 -- enemy_spawn, enemy_alive, enemy_end, title_card, warning_banner,
 -- boss_glide_home, stage_clear_summary ...) come from the hero script, as
 -- in the other stages.
+--
+-- Its own globals: the phases of the Sentinel and of the boss, which kill
+-- conditions read.
+-- luacheck: globals sentinel_half boss_phase
 
 local SHEET = "enemies3.png"
 local MOTH, PRISM, WEAVER, LANCET = 1, 2, 3, 4

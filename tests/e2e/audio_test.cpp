@@ -161,10 +161,10 @@ TEST(AudioBeforeStart, EffectCallsInInitAreReportedAndTheGameRuns) {
     EXPECT_EQ(game.wait_exit(), 0);
     EXPECT_EQ(read_text(dir.file("init.txt")), "0 0 0");
     EXPECT_EQ(game.error_output(),
-              "sound_create: the game has not started yet; call ignored\n"
-              "particle_create_from: the game has not started yet; call ignored\n"
-              "background_set_speed: the game has not started yet; call ignored\n"
-              "music_play: the game has not started yet; call ignored\n");
+              "[start-up] sound_create: the game has not started yet; call ignored\n"
+              "[start-up] particle_create_from: the game has not started yet; call ignored\n"
+              "[start-up] background_set_speed: the game has not started yet; call ignored\n"
+              "[start-up] music_play: the game has not started yet; call ignored\n");
 }
 
 } // namespace

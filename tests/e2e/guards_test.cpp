@@ -257,11 +257,11 @@ TEST(Guards, AFatalErrorStillWritesTheReportAndTheRecording) {
         {"a bullet's sheet",
          "local p = enbullet_create_proto('bulet.png', 0, 0, 1)\n"
          "wait_time(30) enbullet_create(p, 192, 300, 1, -90)",
-         true, "could not find bulet.png! Did you load it properly?", "29"},
+         true, "[step 30] could not find bulet.png! Did you load it properly?", "29"},
         {"a sprite's sheet, inside a pcall",
          "wait_time(30) pcall(sprite_create, 'nosuch.png', LAYER_ENEMY)\n"
          "io.open('after.txt', 'w'):close()",
-         true, "could not find nosuch.png! Did you load it properly?", "29"},
+         true, "[step 30] could not find nosuch.png! Did you load it properly?", "29"},
         {"the panel's image", "wait_time(30)", false, nullptr, "0"},
     };
     for (const SCase& c : cases) {

@@ -278,23 +278,96 @@ TEST(Workbench, TheCheckerLoadsByteCodeUnderTheGamesMemoryCap) {
     }
 }
 
-// --lua-api writes the editor's definitions and project file into the
-// folder named, and says so; a folder that is not there is an error.
+// --lua-api writes the editor's definitions, the hero script's, the
+// project file and luacheck's configuration into the folder named, making
+// it (and its parents) when it is not there, and says so; a folder that
+// cannot be made is an error that names why.
 TEST(Workbench, TheLuaApiOptionWritesTheEditorFiles) {
     CTempDir dir;
     SResult run = run_headless(dir, "--lua-api .");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "wrote ./vexal_api.lua\nwrote ./.luarc.json\n");
+    EXPECT_EQ(run.out, "wrote ./vexal_api.lua\nwrote ./vexal_hero.lua\nwrote ./.luarc.json\n"
+                       "wrote ./.luacheckrc\n");
     EXPECT_EQ(read_text(dir.file("vexal_api.lua")).rfind("---@meta\n", 0), 0u);
     EXPECT_NE(read_text(dir.file("vexal_api.lua"))
-                  .find("\nfunction enbullet_create(proto, x, y, "
+                  .find("\n---@return integer bullet\nfunction enbullet_create(proto, x, y, "
                         "speed, angle) end\n"),
               std::string::npos);
     EXPECT_NE(read_text(dir.file(".luarc.json")).find("vexal_api.lua"), std::string::npos);
-    SResult missing = run_headless(dir, "--lua-api nowhere/deeper");
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err.rfind("vexal: could not write nowhere/deeper/vexal_api.lua: ", 0), 0u)
-        << missing.err;
+    EXPECT_NE(read_text(dir.file(".luacheckrc")).find("std = \"lua51\""), std::string::npos);
+    SResult deeper = run_headless(dir, "--lua-api nowhere/deeper");
+    EXPECT_EQ(deeper.status, 0) << deeper.err;
+    EXPECT_EQ(read_text(dir.file("nowhere/deeper/vexal_api.lua")),
+              read_text(dir.file("vexal_api.lua")));
+    { std::ofstream(dir.file("plain")) << "a file\n"; }
+    SResult blocked = run_headless(dir, "--lua-api plain/sub");
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.err,
+              "vexal: --lua-api plain/sub: Could not create plain/sub: Not a directory\n");
+    EXPECT_EQ(blocked.out, "");
+}
+
+// The hero script described is the data set's: a hero.luc of its own, with
+// its annotations, gives levels its helpers and nothing of the shipped one.
+TEST(Workbench, TheLuaApiOptionDescribesTheDataSetsHeroScript) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("hero",
+                    "---Fires a ring.\n---@param n integer bullets\nfunction ring(n) end\n");
+    data.write_directory(dir.path());
+    SResult run = run_headless(dir, "--lua-api api");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string hero = read_text(dir.file("api/vexal_hero.lua"));
+    EXPECT_NE(hero.find("\n---Fires a ring.\n---@param n integer bullets\nfunction ring(n) end\n"),
+              std::string::npos)
+        << hero;
+    EXPECT_EQ(hero.find("function spawn("), std::string::npos);
+    EXPECT_NE(read_text(dir.file("api/.luacheckrc")).find("\"ring\","), std::string::npos);
+}
+
+// luacheck (Debian's lua-check) with the .luacheckrc of --lua-api passes the
+// shipped scripts and a level that sets what the engine expects scripts to
+// set; it fails a level that misspells a function, and one that assigns to
+// an engine function, constant or hero helper, naming the line.
+TEST(Workbench, LuacheckWithTheGeneratedConfigPassesTheShippedScriptsAndFindsMistakes) {
+    CTempDir dir;
+    CDataSet data;
+    data.set_script("hero", read_text(VEXAL_SOURCE_DIR "/data/scripts/hero.lua"));
+    data.write_directory(dir.path());
+    SResult made = run_headless(dir, "--lua-api api");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string luacheck =
+        "cd '" + dir.path() + "' && luacheck --no-color --config api/.luacheckrc ";
+    const std::string shipped =
+        run_command(luacheck + VEXAL_SOURCE_DIR "/data/scripts/*.lua 2>&1; echo status $?");
+    EXPECT_NE(shipped.find("\nTotal: 0 warnings / 0 errors in 6 files\nstatus 0\n"),
+              std::string::npos)
+        << shipped;
+    struct {
+        const char* level;
+        const char* finding; // "" when it passes
+    } cases[] = {
+        {"function hero_fire() graze = graze + 1 end\nlives = 2\nstage_clear = true\n"
+         "score = score + 1\nlocal n = #AI_table['0x1'] + LAYER_ENEMY wait_time(n)\n",
+         ""},
+        {"wait_time(1)\nenbulet_create(0, 1, 2, 3, 4)\n",
+         "level.lua:2:1: accessing undefined variable 'enbulet_create'"},
+        {"LAYER_ENEMY = 3\n", "level.lua:1:1: setting read-only global variable 'LAYER_ENEMY'"},
+        {"wait_time(1)\nfunction sprite_create() end\n",
+         "level.lua:2:10: setting read-only global variable 'sprite_create'"},
+        {"function spawn(body) body() end\n",
+         "level.lua:1:10: setting read-only global variable 'spawn'"},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(dir.file("level.lua")) << c.level; }
+        const std::string out = run_command(luacheck + "level.lua 2>&1; echo status $?");
+        if (*c.finding == '\0') {
+            EXPECT_NE(out.find("\nstatus 0\n"), std::string::npos) << c.level << out;
+        } else {
+            EXPECT_NE(out.find(c.finding), std::string::npos) << c.level << out;
+            EXPECT_NE(out.find("\nstatus 1\n"), std::string::npos) << c.level << out;
+        }
+    }
 }
 
 // A neighbour who can write into the folder plants a link to the author's
