@@ -1,17 +1,13 @@
-// Diagnostic lines on standard error and the fatal exit (log.h).
+// Diagnostic lines on standard error and fatal errors (log.h).
 #include "base/log.h"
 
-#include <SDL.h>
 #include <cstdio>
-#include <cstdlib>
 
 namespace game {
 
 namespace {
 
 std::string last_line;
-FatalHandler fatal_handler = nullptr;
-void* fatal_owner = nullptr;
 
 } // namespace
 
@@ -34,18 +30,13 @@ void log_text(const std::string& text) {
     std::fflush(stderr);
 }
 
-void fatal_exit() {
-    if (FatalHandler handler = fatal_handler) {
-        fatal_handler = nullptr; // a fatal error while reporting one ends at once
-        handler(fatal_owner, last_line);
-    }
-    SDL_Quit();
-    std::exit(1);
+void fatal(const std::string& message) {
+    log_line(message);
+    throw CFatalError(message);
 }
 
-void set_fatal_handler(FatalHandler handler, void* owner) {
-    fatal_handler = handler;
-    fatal_owner = owner;
+void fatal_as_written() {
+    throw CFatalError(last_line);
 }
 
 } // namespace game

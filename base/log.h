@@ -6,14 +6,19 @@
 //    range, an image without a usable pixel format) print their line and
 //    carry on with a neutral value (0, null, -1) or a do-nothing state;
 //  - fatal ones (an unknown sprite-sheet name, an unloadable sheet image, a
-//    glyph outside its font) print their line, shut SDL down and end the
-//    process with exit status 1 through fatal_exit(), which first lets the
-//    running game write its report and recording (set_fatal_handler).
+//    glyph outside its font) print their line and raise it as a
+//    CFatalError. The main loop catches it, writes the run's recording and
+//    its report (with the message) and ends the process with exit status 1;
+//    nothing below main ends the process. Inside a Lua call the error is
+//    never thrown through Lua's frames: the script API's guard hands it to
+//    the host, which stops every script until its own call has returned
+//    and raises it from there (script/script.h).
 // The sound box's two consistency checks print a "Panic: " line and abort.
 // Script errors are the script host's to tell: with --debug, each with its
 // place and traceback; without it, never (script/script.h).
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 namespace game {
@@ -29,13 +34,17 @@ void log_line(const char* text);
 // same line).
 void log_text(const std::string& text);
 
-// Calls the fatal handler once with the last line written, then shuts SDL
-// down and ends the process with exit status 1.
-[[noreturn]] void fatal_exit();
+// A fatal error, whose message has been written as a line on standard
+// error: what() is that line.
+class CFatalError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
-// What a fatal exit does first (the engine writes its report and
-// recording); null for nothing. The handler is called at most once.
-using FatalHandler = void (*)(void* owner, const std::string& message);
-void set_fatal_handler(FatalHandler handler, void* owner);
+// Writes the message as a line and raises it as a fatal error.
+[[noreturn]] void fatal(const std::string& message);
+// Raises the line written last as a fatal error: its writer has told what
+// failed (the image loader, say).
+[[noreturn]] void fatal_as_written();
 
 } // namespace game

@@ -98,8 +98,10 @@ std::string place(lua_State* state);
 // host's step and mark (script/script.h).
 void tell(lua_State* state, const std::string& line);
 
-// A sheet that was never loaded ends the game with "could not find NAME!
-// Did you load it properly?" (with --debug, after the script's place).
+// A sheet that was never loaded is the fatal error "could not find NAME!
+// Did you load it properly?" (with --debug, after the script's place),
+// after the host's step and mark as every line a script causes; raised as
+// every fatal error is inside a body (bind/script_api.h).
 void require_sheet(lua_State* state, const char* name);
 
 // Raises "incorrect proto" for a prototype number that names none; with

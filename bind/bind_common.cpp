@@ -106,9 +106,9 @@ bool unavailable(lua_State* state, const char* function) {
 void require_sheet(lua_State* state, const char* name) {
     if (bindings(state).sheets->find_sheet(name))
         return;
-    tell(state,
-         place(state) + "could not find " + shown_name(name) + "! Did you load it properly?");
-    game::fatal_exit();
+    const CScript* host = CScript::host_of(state);
+    game::fatal((host ? host->moment() : std::string()) + place(state) + "could not find " +
+                shown_name(name) + "! Did you load it properly?");
 }
 
 void incorrect_proto(CCall& call, long long number) {

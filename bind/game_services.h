@@ -1,7 +1,7 @@
 // What the script functions of the game table (bind_game.cpp) reach besides
 // the world: the stages and the difficulty, the kept settings and high
 // scores, saved replays and the menu keys. The game session
-// (engine/game_session.h) provides it; the level's bindings hold it from
+// (session/game_session.h) provides it; the level's bindings hold it from
 // before any script runs (null where no game runs, as in tests that build a
 // level alone, and the functions then report the call and do nothing).
 //

@@ -2,6 +2,7 @@
 // run under one guard, its results pushed (script_api.h).
 #include "bind/script_api.h"
 
+#include "base/log.h"
 #include "base/numbers.h"
 #include "bind/bind.h"
 #include "script/script.h"
@@ -62,6 +63,7 @@ void CResults::clear() {
     texts.clear();
     error.clear();
     error_placed = true;
+    error_fatal = false;
 }
 
 void CResults::fail(const char* message, bool placed) noexcept {
@@ -71,6 +73,11 @@ void CResults::fail(const char* message, bool placed) noexcept {
         error.clear();
     }
     error_placed = placed;
+}
+
+void CResults::fail_fatally(const char* message) noexcept {
+    fail(message, false);
+    error_fatal = true;
 }
 
 void CResults::integer(long long value) {
@@ -266,6 +273,8 @@ bool run_body(CCall& call, CResults& results) noexcept {
     try {
         call.function.body(call);
         return true;
+    } catch (const game::CFatalError& error) {
+        results.fail_fatally(error.what());
     } catch (const CScriptError& error) {
         results.fail(error.what(), error.placed);
     } catch (const std::bad_alloc&) {
@@ -283,8 +292,18 @@ int trampoline(lua_State* state) {
         *static_cast<const SBoundFunction*>(lua_touserdata(state, lua_upvalueindex(1)));
     SBindings& bound = *entry.bound;
     const SScriptFunction& function = *entry.function;
-    if (function.kind == CALL_RAW)
-        return function.raw(state);
+    CScript* host = CScript::host_of(state);
+    // While the host holds a fatal error no script function acts.
+    if (host && host->fatal_pending())
+        host->raise_fatal(state);
+    if (function.kind == CALL_RAW) {
+        // A raw body raises no C++ exception; a script it ran may have met
+        // a fatal error, which carries on from here.
+        const int pushed = function.raw(state);
+        if (host && host->fatal_pending())
+            host->raise_fatal(state);
+        return pushed;
+    }
     CCall call(bound, bound.results, state, function);
     if (function.kind != CALL_IGNORES)
         parameters_parse(state, call, entry);
@@ -300,7 +319,6 @@ int trampoline(lua_State* state) {
         // changes only once the library has taken the yield (it refuses a
         // yield across a C call it knows of, pcall in a script, by raising
         // from lua_yield): the body runs after it.
-        CScript* host = CScript::host_of(state);
         if (host && !host->may_yield(state))
             return luaL_error(state,
                               "%s: cannot wait here, only the level body and script threads can",
@@ -310,6 +328,10 @@ int trampoline(lua_State* state) {
     bound.results.clear();
     if (!run_body(call, bound.results)) {
         const CResults& results = bound.results;
+        if (results.error_fatal && host) {
+            host->hold_fatal(results.error);
+            host->raise_fatal(state);
+        }
         if (results.error.empty()) {
             lua_pushliteral(state, "not enough memory");
         } else {
@@ -321,6 +343,9 @@ int trampoline(lua_State* state) {
         }
         return lua_error(state);
     }
+    // A callback the body ran met a fatal error.
+    if (host && host->fatal_pending())
+        host->raise_fatal(state);
     if (function.kind == CALL_WAITS)
         return suspended;
     return bound.results.push(state);

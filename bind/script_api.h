@@ -5,7 +5,11 @@
 // arguments into plain values before any C++ object exists, reports a call
 // made before the game has started, runs the body under one guard that
 // turns a C++ exception into a Lua error once the C++ scope has closed, and
-// pushes the body's results, which it kept as plain values.
+// pushes the body's results, which it kept as plain values. A fatal error
+// (base/log.h) is the one exception that must not end as a script's error:
+// the guard hands it to the script host (CScript::hold_fatal), which stops
+// every script and throws it again once its own call has returned; while
+// the host holds one, every script function raises it at once.
 //
 // Lua 5.1 raises errors with longjmp, which must not cross a frame holding
 // an object with a destructor: the trampoline's own frame holds none, the
@@ -129,6 +133,9 @@ class CResults {
     // The call ends with this error instead (placed: after the caller's
     // place); an empty message stands for "not enough memory".
     void fail(const char* message, bool placed) noexcept;
+    // The call ended with a fatal error, whose message (already written)
+    // this is.
+    void fail_fatally(const char* message) noexcept;
 
   private:
     friend int trampoline(lua_State* state);
@@ -155,6 +162,7 @@ class CResults {
     std::string texts;
     std::string error;
     bool error_placed = true;
+    bool error_fatal = false;
 };
 
 // Arguments many rows share, with one meaning everywhere.

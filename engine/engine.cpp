@@ -5,83 +5,25 @@
 #include "base/log.h"
 #include "base/shown_text.h"
 #include "engine/platform.h"
-#include "engine/report.h"
 #include "engine/world.h"
+#include "gameplay/play_rules.h"
 #include "graphics/sprite_sheet.h"
 #include "graphics/texture.h"
 #include "input/key_map.h"
 #include "resources/data_stream.h"
+#include "session/game_session.h"
+#include "workbench/report.h"
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
-namespace {
-
-// Calls the begin, hold and end callbacks of one button by its edge.
-void run_button_callbacks(CScript& script, EButtonEdge edge, const char* begin, const char* hold,
-                          const char* end) {
-    switch (edge) {
-    case EDGE_PRESSED:
-        script.run_function(begin);
-        script.run_function(hold);
-        break;
-    case EDGE_HELD:
-        script.run_function(hold);
-        break;
-    case EDGE_RELEASED:
-        script.run_function(end);
-        break;
-    case EDGE_NONE:
-        break;
-    }
-}
-
-// The BulletML rank each difficulty starts its stages with; a script may
-// set another.
-double rank_of(int difficulty) {
-    return difficulty <= 1 ? 0.2 : difficulty == 2 ? 0.5 : 0.85;
-}
-
-// The seed of the nth stage started from the menus of the run seeded with
-// seed: a mix of the two, so that every start differs and a seeded run
-// repeats.
-std::uint32_t mixed_seed(std::uint32_t seed, std::uint32_t n) {
-    std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32 | n) + 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<std::uint32_t>(z ^ (z >> 31));
-}
-
-// Whether the data set holds the file.
-bool data_exists(const std::string& name) {
-    SDL_RWops* stream = open_data_stream(data_path(name).c_str(), "r");
-    if (!stream)
-        return false;
-    SDL_RWclose(stream);
-    return true;
-}
-
-} // namespace
-
-CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
-    // A fatal error (a sheet that does not exist, say) still leaves the
-    // author the run's report and recording.
-    game::set_fatal_handler(
-        [](void* engine, const std::string& message) {
-            static_cast<CEngine*>(engine)->end_fatally(message);
-        },
-        this);
+CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observer)
+    : world(world), session(world.session), scheduler(&scheduler), observer(&observer),
+      screens(world.session, world.input, world.play) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     level_seed = totals.seed;
-    overlay.shown = world.options.overlay;
-    // Headless runs are unseen and as fast as can be already; they still
-    // say when a replay ends before the skip's step or mark.
-    skip_open = world.options.skip_frame > 0 || !world.options.skip_mark.empty();
-    skipping = !world.options.headless && skip_open;
-    world.sound.set_muted(skipping);
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
     // archive's and would not know it.
@@ -93,7 +35,17 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     controller = std::make_unique<CController>();
     controller->set_key_map(world.kept.settings.keys);
     text = std::make_unique<CText>();
+    try {
+        start_up();
+    } catch (const game::CFatalError& error) {
+        // The loop ends the run at once, as it does for one met in play;
+        // nothing waits for a window to upload to.
+        start_failure = error.what();
+        defer_texture_uploads(false);
+    }
+}
 
+void CEngine::start_up() {
     // Everything that reads and decodes data comes before the window opens,
     // so that the window shows the game soon after it appears; the textures
     // are uploaded as soon as there is a window to upload them to.
@@ -102,9 +54,15 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
     load_start_up();
     SDL_Surface* panel = decode_image(data_path("ui.png").c_str());
     if (!panel)
-        game::fatal_exit(); // the loader has reported it and shut SDL down
-    if (!headless)
-        world.window.open();
+        game::fatal_as_written(); // the loader has told what failed
+    if (!headless) {
+        try {
+            world.window.open();
+        } catch (const game::CFatalError&) {
+            SDL_FreeSurface(panel);
+            throw;
+        }
+    }
     defer_texture_uploads(false);
     world.level->sheets.upload_textures();
     world.window.set_panel(panel);
@@ -112,13 +70,16 @@ CEngine::CEngine(CWorld& world) : world(world), session(world.session) {
         game::log_line("Warning: full screen is not available here");
 }
 
-CEngine::~CEngine() {
-    game::set_fatal_handler(nullptr, nullptr);
-}
+CEngine::~CEngine() = default;
 
-void CEngine::end_fatally(const std::string& message) {
+int CEngine::end_fatally(const std::string& message) {
     totals.fatal = shortened(message, CScript::KEPT_LINE_LIMIT);
     world.input.close();
+    write_run_report();
+    return 1;
+}
+
+void CEngine::write_run_report() const {
     std::string why;
     if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
         game::log_line("Could not write the report: " + why);
@@ -141,21 +102,12 @@ void CEngine::new_game() {
     active = true;
     screenshot_requested = false;
     world.play = SPlayState{};
-    extra_before = false;
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
-    // A stage may have a ground of its own, "ground<stage>.jpg"; every
-    // other screen has the first.
     const int stage = session.stage();
-    const std::string ground = "ground" + std::to_string(stage) + ".jpg";
-    world.background.init(
-        data_path(stage > 1 && data_exists(ground) ? ground : "grnd03.jpg").c_str(), 0.01f);
-    level.patterns.set_rank(rank_of(session.difficulty()));
-    menu_keys.reset();
-    screens.has_title = session.has_title();
-    screens.enter(stage == 0           ? SCREEN_TITLE
-                  : session.watching() ? SCREEN_WATCHING
-                                       : SCREEN_PLAYING);
+    world.background.init(session.ground().c_str(), 0.01f);
+    level.patterns.set_rank(difficulty_rank(session.difficulty()));
+    screens.game_started();
     if (stage == 0) {
         // The title screen has no ship: it stays out of the world, where no
         // bullet of the screen's can touch it.
@@ -164,23 +116,30 @@ void CEngine::new_game() {
         return;
     }
     level.hero->set_position(192.0f, 100.0f);
-    if (!session.watching() && !world.input.is_replaying())
-        session.stage_started(level_seed);
+    session.stage_started(level_seed);
     level.threads.init_level(stage);
 }
 
 int CEngine::loop() {
-    new_game();
-    keep_guard_stops(GUARD_AFTER_STEP);
-    if (world.options.frames == 0)
-        game_state = STATE_QUIT;
-    while (game_state != STATE_QUIT) {
-        run_pass();
-        check_run_end();
-        if (CPlatform::interrupt_signal() != 0) {
-            totals.interrupted_by = CPlatform::interrupt_signal();
+    if (!start_failure.empty())
+        return end_fatally(start_failure);
+    try {
+        new_game();
+        keep_guard_stops(GUARD_AFTER_STEP);
+        if (world.options.frames == 0)
             game_state = STATE_QUIT;
+        while (game_state != STATE_QUIT) {
+            run_pass();
+            check_run_end();
+            if (CPlatform::interrupt_signal() != 0) {
+                totals.interrupted_by = CPlatform::interrupt_signal();
+                game_state = STATE_QUIT;
+            }
         }
+    } catch (const game::CFatalError& error) {
+        // Its line is written; what is left is what the run leaves the
+        // author.
+        return end_fatally(error.what());
     }
     end_stage_run();
     // What drawing bullets as points cost in copies of their cells, for an
@@ -192,9 +151,7 @@ int CEngine::loop() {
                        std::to_string(CSpriteSheet::copies_limit() / 1024) + " KiB");
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
-    std::string why;
-    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
-        game::log_line("Could not write the report: " + why);
+    write_run_report();
     if (totals.interrupted_by != 0)
         return 128 + totals.interrupted_by;
     return skip_missed ? 1 : 0;
@@ -202,51 +159,63 @@ int CEngine::loop() {
 
 void CEngine::run_pass() {
     handle_events();
-    pass_menu_key = menu_keys.update(*controller);
+    pass_menu_key = screens.take_menu_key(*controller);
     if (session.take_key_change())
         controller->set_key_map(world.kept.settings.keys);
     if (game_state == STATE_PLAYING && active && !screens.row().world_steps) {
         // The screen's menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        still_pass();
+        take_outcome(screens.still_pass(pass_menu_key, pass_key));
+        if (session.take_replay_saved())
+            end_stage_run("saved");
         pass_menu_key = MENU_NONE;
     }
-    // A replay watched in a window runs four steps a pass while fire is
-    // held.
+    run_steps();
+    // Before the chooser is drawn, in the pass that opened it too.
+    screens.read_replay_listings();
+    // The frame is drawn, then the pacer waits, then the frame is shown:
+    // drawing takes more or less time from frame to frame, and showing it
+    // only at the pacer's deadline puts frames on screen at even intervals.
+    // (A frame's input is taken just before it is drawn either way.)
+    if (world.options.debug)
+        screens.tell();
+    observer->phase(PHASE_DRAWING);
+    render();
+    observer->phase(PHASE_DRAWN);
+    if (!world.options.headless && scheduler->paced())
+        frame_manager->wait();
+    present();
+}
+
+void CEngine::run_steps() {
     fast_replay =
         !world.options.headless && world.input.is_replaying() && controller->held(BUTTON_FIRE);
-    // With --debug the time control says how many whole steps the pass
-    // runs; a skip runs as many as fit in a thirtieth of a second, then
-    // shows how far it has come.
-    int steps = world.options.debug ? time_control.steps_this_pass() : 1;
-    if (fast_replay)
-        steps *= 4;
-    if (skipping)
-        steps = INT_MAX;
-    const auto pass_start = std::chrono::steady_clock::now();
-    for (int step = 0; step < steps; ++step) {
+    const int steps = scheduler->steps_this_pass(fast_replay ? 4 : 1);
+    for (int taken = 0; taken < steps; ++taken) {
+        if (taken > 0 && !scheduler->another_step())
+            break;
         if (game_state != STATE_PLAYING || !active || !screens.row().world_steps)
             break;
-        if (skipping && step > 0 &&
-            std::chrono::steady_clock::now() - pass_start > std::chrono::milliseconds(33))
-            break;
-        // A key press moves a menu once: only the first step of a pass
-        // gets it.
-        if (step > 0)
+        if (taken > 0) {
+            // A key press moves a menu once: only the first step of a pass
+            // gets it.
             pass_menu_key = MENU_NONE;
-        // The steps a fast pass adds stop where the run or the replay ends.
-        if (step > 0 && (world.input.replay_finished() ||
-                         (world.options.frames >= 0 && totals.frames >= world.options.frames)))
-            break;
+            // The steps a fast pass adds stop where the run or the replay
+            // ends.
+            if (world.input.replay_finished() ||
+                (world.options.frames >= 0 && totals.frames >= world.options.frames))
+                break;
+        }
         // After 2^31 - 1 steps of one game (a year of play, half a day of
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
             ++world.play.frame;
         // The lines the step's scripts cause say which step and mark.
         world.level->script.set_moment(totals.frames + 1, world.marks.last());
-        think(*world.level);
+        think(*world.level, step_input());
+        keep_guard_stops(GUARD_IN_STEP);
         ++totals.frames;
-        take_marks();
+        observer->step_ended(totals.frames, take_marks());
         totals.peak_bullets = std::max(totals.peak_bullets,
                                        world.level->bullets.count() + world.level->lasers.count());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
@@ -257,72 +226,18 @@ void CEngine::run_pass() {
             act_on_requests();
             break;
         }
-        if (skip_open && skip_reached()) {
-            skip_open = false;
-            if (skipping) {
-                skipping = false;
-                world.sound.set_muted(false);
-                if (world.options.debug)
-                    game::log_line("skip: shown from step " + std::to_string(totals.frames));
-                break;
-            }
-        }
     }
-    // A skip whose stage ends first (a lost game) shows where it ended.
-    if (skipping && !screens.row().world_steps) {
-        skipping = false;
-        world.sound.set_muted(false);
-    }
-    // Before the chooser is drawn, in the pass that opened it too.
-    if (screens.screen() == SCREEN_REPLAYS)
-        read_replay_listings();
-    // The frame is drawn, then the pacer waits, then the frame is shown:
-    // drawing takes more or less time from frame to frame, and showing it
-    // only at the pacer's deadline puts frames on screen at even intervals.
-    // (A frame's input is taken just before it is drawn either way.)
-    if (world.options.debug)
-        tell_screen();
-    const auto drawing = std::chrono::steady_clock::now();
-    render();
-    if (overlay.shown)
-        overlay.note_drawing(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - drawing)
-                .count());
-    if (!world.options.headless && !skipping)
-        frame_manager->wait();
-    present();
+    scheduler->steps_done(screens.row().world_steps);
 }
 
-bool CEngine::skip_reached() const {
-    if (world.options.skip_frame > 0)
-        return totals.frames >= world.options.skip_frame;
-    for (const auto& mark : totals.marks)
-        if (mark.second == world.options.skip_mark)
-            return true;
-    return false;
-}
-
-void CEngine::miss_skip() {
-    skip_open = false;
-    skipping = false;
-    skip_missed = true;
-    const std::string target = world.options.skip_frame > 0
-                                   ? std::to_string(world.options.skip_frame)
-                                   : world.options.skip_mark;
-    const std::string message =
-        "--skip-to " + target + ": the replay ended at step " + std::to_string(totals.frames) +
-        (world.options.skip_frame > 0 ? ", before step " + target
-                                      : " without a step that made the mark " + target);
-    game::log_line("vexal: " + message);
-    totals.add_warnings(1, {message});
-}
-
-void CEngine::take_marks() {
-    for (const std::string& name : world.marks.take_new()) {
+std::vector<std::string> CEngine::take_marks() {
+    std::vector<std::string> names = world.marks.take_new();
+    for (const std::string& name : names) {
         totals.marks.emplace_back(totals.frames, name);
         if (world.options.debug)
             game::log_line("mark: " + name + " at step " + std::to_string(totals.frames));
     }
+    return names;
 }
 
 void CEngine::check_run_end() {
@@ -339,15 +254,13 @@ void CEngine::check_run_end() {
         return;
     }
     if (world.input.replay_finished()) {
-        // A replay watched from the title ends in its own menu; --replay's
-        // ends the run.
-        if (session.watching()) {
-            if (screens.screen() != SCREEN_REPLAY_END)
-                screens.enter(SCREEN_REPLAY_END);
-            world.input.stop_replay();
-        } else {
-            if (skip_open)
-                miss_skip();
+        // Watched from the title it ends in its own menu; --replay's run
+        // ends with it, and a --skip-to it never reached fails the run.
+        if (screens.replay_finished() == OUTCOME_QUIT) {
+            const std::string missed = observer->replay_ended(totals.frames);
+            skip_missed = !missed.empty();
+            if (skip_missed)
+                totals.add_warnings(1, {missed});
             game_state = STATE_QUIT;
         }
         return;
@@ -385,24 +298,10 @@ void CEngine::handle_event(const SDL_Event& event) {
     // the menus and fast-forward, and the hot keys still work.
     if (event.type == SDL_JOYBUTTONDOWN &&
         event.jbutton.button == world.kept.settings.keys.joystick[JOY_PAUSE]) {
-        toggle_pause();
+        screens.toggle_pause();
         return;
     }
-    // With --debug these keys are the workbench's: F3 the overlay, F6 to F9
-    // the time control.
-    if (world.options.debug && event.type == SDL_KEYDOWN) {
-        if (event.key.keysym.sym == SDLK_F3) {
-            overlay.shown = !overlay.shown;
-            return;
-        }
-        if (time_control.take_key(event.key.keysym.sym))
-            return;
-    }
-    if (world.options.debug && event.type == SDL_KEYUP &&
-        (event.key.keysym.sym == SDLK_F3 ||
-         (event.key.keysym.sym >= SDLK_F6 && event.key.keysym.sym <= SDLK_F9)))
-        return;
-    if (controller->handle_event(event))
+    if (observer->take_event(event) || controller->handle_event(event))
         return;
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -412,7 +311,7 @@ void CEngine::handle_event(const SDL_Event& event) {
                 game::log_line("Failure!");
             break;
         case SDLK_PAUSE:
-            toggle_pause();
+            screens.toggle_pause();
             break;
         case SDLK_ESCAPE:
             game_state = STATE_QUIT;
@@ -458,75 +357,27 @@ SControllerState CEngine::step_input() {
     return state;
 }
 
-void CEngine::think(CLevel& level) {
-    using clock = std::chrono::steady_clock;
-    // The overlay's times of the step's parts, taken only while it shows.
-    const bool timed = overlay.shown;
-    const clock::time_point begun = timed ? clock::now() : clock::time_point();
+void CEngine::think(CLevel& level, const SControllerState& s) {
+    observer->phase(PHASE_BEGUN);
     SPlayState& play = world.play;
     level.script.begin_step();
-    SControllerState s = step_input();
-    // Focus slows the hero also in the step in which it is released.
-    float factor = s.focus != EDGE_NONE ? 0.5f : 1.0f;
     // The title screen has no ship to steer: its script reads menu_input.
-    if (session.stage() > 0) {
-        run_button_callbacks(level.script, s.focus, "hero_focus_begin", "hero_focus",
-                             "hero_focus_end");
-        if (!play.weapon_lockdown)
-            run_button_callbacks(level.script, s.fire, "hero_fire_begin", "hero_fire",
-                                 "hero_fire_end");
-        level.hero->set_speed_angle(s.speed * factor, s.angle);
-        level.hero->think();
-        // Extra pressed in this step (its record says held or not), or a
-        // script that asked: a bomb.
-        const bool pressed = s.extra && !extra_before;
-        if (pressed || play.bomb_asked)
-            set_off_bomb(level);
-        play.bomb_asked = false;
-    }
-    extra_before = s.extra;
+    if (session.stage() > 0)
+        take_controls(s, play, *level.hero, level.bullets, level.lasers, level.script);
     level.threads.think();
-    const clock::time_point scripted = timed ? clock::now() : clock::time_point();
+    observer->phase(PHASE_SCRIPTED);
     level.patterns.think(level.hero->x, level.hero->y, level.script.random_stream(),
                          &level.script.get_time_guard(), level.script.get_time_limit());
-    const clock::time_point patterned = timed ? clock::now() : clock::time_point();
+    observer->phase(PHASE_PATTERNED);
     text->think();
     world.background.think();
     level.sprites.think();
     level.bullets.think(*level.hero, play, level.script);
     level.lasers.think(*level.hero, play, level.script);
     level.particles.think();
-    if (timed) {
-        auto ms = [](clock::duration d) {
-            return std::chrono::duration<double, std::milli>(d).count();
-        };
-        overlay.note_step(SStepTimes{ms(scripted - begun), ms(patterned - scripted),
-                                     ms(clock::now() - patterned), 0});
-    }
-    // A negative count moves away from zero and so never runs out; at the
-    // bottom of the int range it stays there instead of wrapping.
-    if (play.god_mode != 0 && play.god_mode != INT_MIN)
-        --play.god_mode;
-    if (play.bomb_guard > 0)
-        --play.bomb_guard;
+    observer->phase(PHASE_MOVED);
+    count_down(play);
     level.script.end_step();
-    keep_guard_stops(GUARD_IN_STEP);
-}
-
-void CEngine::set_off_bomb(CLevel& level) {
-    SPlayState& play = world.play;
-    if (play.bombs <= 0 || play.bomb_guard > 0)
-        return;
-    --play.bombs;
-    // A wide ring of the field round the ship, cleared; a moment in which
-    // nothing hurts (a longer god mode, and one that never ends, stand).
-    const float x = level.hero->x, y = level.hero->y;
-    level.bullets.clear(x, y, BOMB_RADIUS);
-    level.lasers.clear(x, y, BOMB_RADIUS);
-    play.bomb_guard = BOMB_FRAMES;
-    if (play.god_mode >= 0 && play.god_mode < BOMB_FRAMES)
-        play.god_mode = BOMB_FRAMES;
-    level.script.run_function("hero_bomb");
 }
 
 void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
@@ -551,45 +402,6 @@ void CEngine::keep_guard_stops(EGuardPhase phase) {
     }
 }
 
-void CEngine::collect_totals() {
-    totals.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
-    totals.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
-    totals.script_errors += world.level->script.get_error_count();
-    totals.add_warnings(world.level->script.get_warning_count(),
-                        world.level->script.get_warnings());
-}
-
-void SRunTotals::add_warnings(long long count, const std::vector<std::string>& lines) {
-    warning_count += count;
-    for (const std::string& whole : lines) {
-        const std::string line = shortened(whole, CScript::KEPT_LINE_LIMIT);
-        if (warnings.size() < CScript::KEPT_WARNINGS &&
-            std::find(warnings.begin(), warnings.end(), line) == warnings.end())
-            warnings.push_back(line);
-    }
-}
-
-void SRunTotals::add_hash(long long step, const std::string& digest) {
-    if (hash_trail.size() < HASH_TRAIL_LIMIT) {
-        hash_trail.emplace_back(step, digest);
-    } else if (!hash_trail_cut) {
-        hash_trail_cut = true;
-        add_warnings(1, {"hash_trail: a report keeps " + std::to_string(HASH_TRAIL_LIMIT) +
-                         " digests at most; those from step " + std::to_string(step) +
-                         " on are left out"});
-    }
-}
-
-void SRunTotals::add_stage_run(const SStageRun& run) {
-    if (stage_runs.size() < STAGE_RUN_LIMIT) {
-        stage_runs.push_back(run);
-    } else if (!stage_runs_cut) {
-        stage_runs_cut = true;
-        add_warnings(1, {"stage_runs: a report keeps " + std::to_string(STAGE_RUN_LIMIT) +
-                         " stage runs at most; later ones are left out"});
-    }
-}
-
 void CEngine::restart() {
     world.play.restart_requested = false;
     ++totals.restarts;
@@ -598,7 +410,7 @@ void CEngine::restart() {
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
-    collect_totals();
+    totals.add_level(*world.level);
     // The labels draw with the old level's font sheet.
     frame_manager.reset();
     text = std::make_unique<CText>();
@@ -622,8 +434,8 @@ void CEngine::act_on_requests() {
         return;
     case CGameSession::REQUEST_STAGE:
         leave_stage();
-        build_level(session.requested_stage(), session.requested_difficulty(),
-                    mixed_seed(totals.seed, ++stage_starts), false);
+        build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
+                    false);
         return;
     case CGameSession::REQUEST_WATCH: {
         std::string error;
@@ -644,17 +456,15 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_TITLE:
         leave_stage();
         if (session.has_title())
-            build_level(0, world.kept.settings.difficulty, mixed_seed(totals.seed, ++stage_starts),
-                        false);
+            build_level(0, world.kept.settings.difficulty, session.next_seed(), false);
         else
             game_state = STATE_QUIT;
         return;
     case CGameSession::REQUEST_END:
-        end_of_stage();
+        screens.end_of_stage();
         return;
     case CGameSession::REQUEST_REPLAYS:
-        screens.set_replays(session.replay_listings());
-        screens.enter(SCREEN_REPLAYS);
+        screens.open_replays();
         return;
     case CGameSession::REQUEST_NONE:
         break;
@@ -663,218 +473,42 @@ void CEngine::act_on_requests() {
         restart();
 }
 
-void CEngine::end_of_stage() {
-    const bool cleared = session.ended_cleared();
-    const long long score = session.ended_score();
-    world.input.note_stage_end(score);
-    if (session.watching()) {
-        // A saved replay ends where its stage ended.
-        screens.enter(SCREEN_REPLAY_END);
+void CEngine::take_outcome(EScreenOutcome outcome) {
+    switch (outcome) {
+    case OUTCOME_NONE:
         return;
-    }
-    const bool next = cleared && session.stage() < session.stage_count();
-    // A score of nothing is no high score: no place shown, no name asked.
-    const int place = score > 0 ? session.place_of(score) : 0;
-    screens.set_end(cleared, next, score, place);
-    // A replay follows the recorded run's screens, kept pass by pass.
-    if (place > 0 && !world.input.is_replaying()) {
-        screens.begin_name(world.kept.settings.name);
-        screens.enter(SCREEN_NAME_ENTRY);
-        return;
-    }
-    // Nor is it kept in the table.
-    if (score > 0) {
-        std::string error;
-        bool saved = true;
-        session.submit_named(score, "", saved, error);
-    }
-    screens.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
-}
-
-void CEngine::still_pass() {
-    // The pause menu takes live keys alone: what it chooses reaches a
-    // recording through the steps (a restart's flag).
-    if (screens.screen() == SCREEN_PAUSED) {
-        act(screens.take(pass_menu_key, 0));
-        return;
-    }
-    // A letter or digit typed in this pass, for the name entry; a key that
-    // works a menu (Z, X, the arrows, as bound) types nothing.
-    char typed = 0;
-    if (pass_menu_key != MENU_NONE)
-        typed = 0;
-    else if (pass_key.size() == 1 && std::isalnum(static_cast<unsigned char>(pass_key[0])))
-        typed = static_cast<char>(std::toupper(static_cast<unsigned char>(pass_key[0])));
-    else if (pass_key == "period" || pass_key == "minus")
-        typed = pass_key == "period" ? '.' : '-';
-    SMenuPass pass{static_cast<unsigned char>(screens.screen()),
-                   static_cast<unsigned char>(pass_menu_key), typed};
-    if (!world.input.menu_pass(pass)) {
-        // The recorded run went on stepping where this one stands still:
-        // the replay has parted from it, and nothing can bring it back.
-        if (world.input.is_replaying() && !world.input.replay_finished()) {
-            game::log_line("The replay has parted from its recording at frame " +
-                           std::to_string(world.play.frame) +
-                           ": the recorded run played on "
-                           "where this one stands at " +
-                           screens.row().name);
-            // Watched from the title, it ends in its own menu; --replay's
-            // ends the run.
-            if (session.watching()) {
-                world.input.stop_replay();
-                screens.enter(SCREEN_REPLAY_END);
-            } else {
-                game_state = STATE_QUIT;
-            }
-        }
-        return;
-    }
-    if (world.input.is_replaying() && pass.screen < SCREEN_COUNT && pass.screen != screens.screen())
-        screens.enter(static_cast<EScreen>(pass.screen));
-    act(screens.take(pass.key, pass.typed));
-}
-
-void CEngine::read_replay_listings() {
-    const auto start = std::chrono::steady_clock::now();
-    while (SReplayListing* listing = screens.unread_replay()) {
-        session.read_listing(*listing);
-        if (std::chrono::steady_clock::now() - start >= LISTING_TIME)
-            return;
-    }
-}
-
-void CEngine::act(EScreenAction action) {
-    std::string error;
-    switch (action) {
-    case ACTION_NONE:
-        return;
-    case ACTION_RESUME:
-        screens.enter(screens.paused_screen());
-        menu_keys.reset();
-        return;
-    case ACTION_RESTART:
-        menu_keys.reset();
-        if (screens.screen() == SCREEN_PAUSED) {
-            // As F5 does: the next step carries the restart into a
-            // recording, and the stage starts again at its end.
-            screens.enter(screens.paused_screen());
-            world.play.restart_requested = true;
-            return;
-        }
+    case OUTCOME_RESTART:
         restart();
         return;
-    case ACTION_NEXT_STAGE:
-        if (session.start_stage(session.stage() + 1, session.difficulty(), error))
-            act_on_requests();
-        return;
-    case ACTION_SAVE_REPLAY: {
-        const std::string name = session.save_replay(error);
-        screens.set_message(name.empty() ? "NOT SAVED: " + error : "SAVED " + name);
-        if (session.take_replay_saved())
-            end_stage_run("saved");
-        return;
-    }
-    case ACTION_TITLE:
-        menu_keys.reset();
-        session.go_to_title();
+    case OUTCOME_REQUEST:
         act_on_requests();
         return;
-    case ACTION_WATCH_AGAIN: {
-        const std::string& path = session.requested_replay();
-        if (session.watch_replay(path.substr(path.rfind('/') + 1), error))
-            act_on_requests();
-        else
-            screens.set_message(error);
+    case OUTCOME_QUIT:
+        game_state = STATE_QUIT;
         return;
-    }
-    case ACTION_WATCH:
-        if (const SReplayListing* replay = screens.chosen_replay()) {
-            if (session.watch_replay(replay->name, error))
-                act_on_requests();
-            else
-                screens.set_message(error);
-        }
-        return;
-    case ACTION_DELETE:
-        if (const SReplayListing* replay = screens.chosen_replay()) {
-            const std::string name = replay->name;
-            const bool deleted = session.delete_replay(name, error);
-            screens.set_replays(session.replay_listings());
-            screens.enter(SCREEN_REPLAYS);
-            screens.set_message(deleted ? "DELETED " + name : error);
-        }
-        return;
-    case ACTION_BACK:
-        screens.enter(SCREEN_TITLE);
-        menu_keys.reset();
-        return;
-    case ACTION_NAME_DONE: {
-        bool saved = true;
-        const std::string name = screens.name().empty() ? world.kept.settings.name : screens.name();
-        const int place = session.submit_named(screens.score(), name, saved, error);
-        screens.set_end(screens.was_cleared(),
-                        screens.was_cleared() && session.stage() < session.stage_count(),
-                        screens.score(), place);
-        screens.enter(screens.was_cleared() ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
-        if (!saved)
-            screens.set_message("NOT KEPT: " + error);
-        return;
-    }
     }
 }
 
 void CEngine::leave_stage() {
     end_stage_run();
-    if (session.watching())
-        world.input.stop_replay();
-    session.entered(session.stage(), session.difficulty(), false);
+    session.stop_watching();
     world.play.restart_requested = false;
 }
 
 void CEngine::end_stage_run(const char* how) {
-    if (session.stage() == 0)
-        return;
-    SStageRun run;
-    run.stage = session.stage();
-    run.difficulty = session.difficulty();
-    run.how = how ? how : session.watching() ? "watched" : "played";
-    run.frames = world.play.frame;
-    run.state_hash = state_hash(*world.level);
-    totals.add_stage_run(run);
-}
-
-void CEngine::toggle_pause() {
-    // Refused where the screen says (the title, the end of a stage's
-    // menus): those menus end play, and a pause over them would be a menu
-    // over a menu.
-    if (screens.screen() == SCREEN_PAUSED) {
-        screens.enter(screens.paused_screen());
-        menu_keys.reset();
-    } else if (screens.row().pause_opens) {
-        screens.enter(SCREEN_PAUSED);
-        menu_keys.reset();
-    }
-}
-
-std::vector<std::string> CEngine::pause_entries() const {
-    std::vector<std::string> labels;
-    for (const SScreenEntry& entry : screens.entries())
-        labels.push_back(entry.label);
-    return labels;
+    if (session.stage() > 0)
+        totals.end_stage_run(session.stage(), session.difficulty(),
+                             how                  ? how
+                             : session.watching() ? "watched"
+                                                  : "played",
+                             world.play.frame, *world.level);
 }
 
 std::string CEngine::report() const {
-    SRunTotals now = totals;
-    now.grazes += world.level->bullets.get_grazes() + world.level->lasers.get_grazes();
-    now.hits += world.level->bullets.get_hits() + world.level->lasers.get_hits();
-    now.script_errors += world.level->script.get_error_count();
-    now.add_warnings(world.level->script.get_warning_count(), world.level->script.get_warnings());
-    now.time_stops = world.time_guard.stop_count();
-    now.stage = session.stage();
-    now.difficulty = session.difficulty();
-    double seconds =
+    const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return report_json(now, *world.level, seconds);
+    return totals.report(*world.level, world.time_guard.stop_count(), session.stage(),
+                         session.difficulty(), seconds);
 }
 
 void CEngine::render() {
@@ -886,14 +520,7 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
-        if (overlay.shown) {
-            glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
-            glEnable(GL_SCISSOR_TEST);
-            begin_2d();
-            overlay.draw_field(*world.level);
-            end_2d();
-            glDisable(GL_SCISSOR_TEST);
-        }
+        observer->draw_field(*world.level);
         screens.draw(world.level->sheets.find_sheet("fontg.png"));
         draw_panel_text();
     }
@@ -908,77 +535,10 @@ void CEngine::present() {
     screenshot_requested = false;
 }
 
-void CEngine::tell_screen() {
-    // The title and its settings speak for themselves, and play that has
-    // just begun goes without saying: PLAYING is told on coming back to it.
-    if (screens.screen() == SCREEN_TITLE || screens.screen() == SCREEN_SETTINGS)
-        return;
-    if (screens.screen() == SCREEN_PLAYING && told.empty())
-        return;
-    std::vector<std::string> lines = {std::string("screen: ") + screens.row().name};
-    if (screens.screen() == SCREEN_REPLAYS && screens.chosen_replay())
-        lines.push_back("replay: " + shown_name(screens.chosen_replay()->name) + " " +
-                        replay_details(*screens.chosen_replay()));
-    if (screens.screen() == SCREEN_NAME_ENTRY)
-        lines.push_back("name: " + screens.name());
-    const std::vector<SScreenEntry> entries = screens.entries();
-    if (screens.choice() < static_cast<int>(entries.size()))
-        lines.push_back(std::string("chosen: ") +
-                        entries[static_cast<size_t>(screens.choice())].label);
-    // A new screen says all its lines, the same screen what changed.
-    const bool new_screen = told.empty() || told[0] != lines[0];
-    for (const std::string& line : lines)
-        if (new_screen || std::find(told.begin(), told.end(), line) == told.end())
-            game::log_line(line);
-    told = lines;
-}
-
 std::vector<std::string> CEngine::panel_lines() const {
-    const SKeyMap& keys = world.kept.settings.keys;
-    auto named = [&](int action) {
-        std::string name = key_name(keys.keys[action]);
-        for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name.substr(0, 12);
-    };
-    const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
-                        keys.keys[ACTION_LEFT] == SDLK_LEFT &&
-                        keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
-    std::vector<std::string> lines = {
-        "CONTROLS",
-        "MOVE   " + (arrows ? std::string("ARROWS")
-                            : named(ACTION_UP) + " " + named(ACTION_LEFT) + " " +
-                                  named(ACTION_DOWN) + " " + named(ACTION_RIGHT)),
-        "FIRE   " + named(ACTION_FIRE),
-        "FOCUS  " + named(ACTION_FOCUS),
-        "BOMB   " + named(ACTION_EXTRA),
-        "CANCEL " + named(ACTION_CANCEL),
-        "PAUSE  PAUSE",
-        "PRINT  SCREENSHOT",
-        "RETURN FULL SCREEN",
-        "ESC    QUIT",
-        "",
-    };
-    if (session.stage() > 0 && !session.watching())
-        lines.push_back(
-            "BOMBS  " +
-            std::string(static_cast<size_t>(std::min(9, std::max(0, world.play.bombs))), '*'));
-    if (session.watching() || world.input.is_replaying())
-        lines.push_back(fast_replay ? "REPLAY  X4" : "REPLAY  X1");
-    const std::vector<std::string> doing = workbench_lines();
-    lines.insert(lines.end(), doing.begin(), doing.end());
-    return lines;
-}
-
-std::vector<std::string> CEngine::workbench_lines() const {
-    std::vector<std::string> lines;
-    if (skipping)
-        lines.push_back("SKIPPING TO " + (world.options.skip_frame > 0
-                                              ? std::to_string(world.options.skip_frame)
-                                              : world.options.skip_mark)
-                                             .substr(0, 9));
-    if (!time_control.label().empty())
-        lines.push_back(time_control.label());
+    std::vector<std::string> lines = session.panel_lines(world.play.bombs, fast_replay);
+    const std::vector<std::string> tools = observer->panel_lines();
+    lines.insert(lines.end(), tools.begin(), tools.end());
     return lines;
 }
 
@@ -988,9 +548,7 @@ void CEngine::draw_panel_text() {
         return;
     glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
-    if (overlay.shown) {
-        overlay.draw_panel(*world.level, totals.frames, workbench_lines(), font, PANEL_TEXT_X,
-                           PANEL_TEXT_TOP + 2);
+    if (observer->draw_panel(*world.level, totals.frames, font, PANEL_TEXT_X, PANEL_TEXT_TOP + 2)) {
         end_2d();
         return;
     }

@@ -1,9 +1,16 @@
-// CEngine runs the world: the main loop with its game states and hot keys,
-// the world step in its fixed order (think), the drawing in its fixed layer
-// order (render), the hot keys, building levels for what the game session
-// was asked for, and the totals of the run for its report. It owns the
-// controller, the text layer, the frame pacer and the pause menu;
+// CEngine runs frames: the main loop with its game states, the world step
+// in its fixed order (think), the drawing in its fixed layer order
+// (render), the hot keys, building levels for what the game session was
+// asked for, and the totals of the run for its report. It owns the
+// controller, the text layer, the frame pacer and the screens' controller;
 // everything else it reaches in its CWorld.
+//
+// The step takes a controller state and never asks where it came from:
+// the run's input (session/run_input.h) hands it the live or the replayed
+// state and keeps it in the recording; the screens' actions are the screen
+// controller's (session/screen_controller.h); the rules of play around the
+// scripts are gameplay's (gameplay/play_rules.h). The author's tools reach
+// a pass only as its step scheduler and observer (workbench/step_hooks.h).
 //
 // Headless (--headless), the same engine runs without a window or pacing:
 // events come only from push_event, nothing is drawn, and passes follow
@@ -24,13 +31,13 @@
 #include "base/geometry.h"
 #include "base/guard_stop.h"
 #include "engine/frame_manager.h"
-#include "engine/screens.h"
-#include "engine/workbench.h"
 #include "graphics/quad_batch.h"
 #include "graphics/text.h"
 #include "input/controller.h"
-#include "input/menu_keys.h"
 #include "input/recording.h"
+#include "session/screen_controller.h"
+#include "workbench/run_totals.h"
+#include "workbench/step_hooks.h"
 
 class CGameSession;
 class CLevel;
@@ -41,69 +48,8 @@ enum EGameState {
     STATE_QUIT = 2,
 };
 
-// A stage played from its start to where it ended (a stage start, the
-// title, a restart, the end of the run): "played"; to where a replay of it
-// was saved, the state at the end of that step: "saved"; a saved replay
-// watched to its end: "watched".
-struct SStageRun {
-    int stage = 0;
-    int difficulty = 0;
-    std::string how;
-    int frames = 0; // frames of play of the game it ended in
-    std::string state_hash;
-};
-
-// What a run did, for the report written at exit.
-struct SRunTotals {
-    long long frames = 0; // world steps run, restarts included
-    long long grazes = 0;
-    long long hits = 0;
-    size_t peak_bullets = 0;
-    long long script_errors = 0;
-    // Slices the time guard stopped (in a replay: where its recording
-    // says, and any of its own).
-    long long time_stops = 0;
-    int restarts = 0;
-    std::uint32_t seed = 0;
-    // The state_hash after every Nth step (--hash-every N): where two runs
-    // part; the first HASH_TRAIL_LIMIT of them.
-    std::vector<std::pair<long long, std::string>> hash_trail;
-    static constexpr std::size_t HASH_TRAIL_LIMIT = 100000;
-    // The signal that ended the run (SIGINT, SIGTERM), or 0.
-    int interrupted_by = 0;
-    int stage = 0; // at the end of the run
-    int difficulty = 0;
-    // The stages played or watched to their end, the first
-    // STAGE_RUN_LIMIT of them.
-    std::vector<SStageRun> stage_runs;
-    static constexpr std::size_t STAGE_RUN_LIMIT = 10000;
-    // The message of the fatal error that ended the run, or "".
-    std::string fatal;
-    // Mistakes the run carried on past (the scripts' and the data set's),
-    // and the first few of them, each after its place.
-    long long warning_count = 0;
-    std::vector<std::string> warnings;
-    // Whether a digest of the trail or a stage run was left out (one
-    // warning says so).
-    bool hash_trail_cut = false;
-    bool stage_runs_cut = false;
-    // The marks the scripts made (engine_mark), each name with the world
-    // step that first made it (at most CMarkBook::LIMIT).
-    std::vector<std::pair<long long, std::string>> marks;
-    // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
-    void add_warnings(long long count, const std::vector<std::string>& lines);
-    // Keep a digest of the trail, and a stage run, up to their limits; the
-    // first one left out is a warning.
-    void add_hash(long long step, const std::string& digest);
-    void add_stage_run(const SStageRun& run);
-};
-
 class CEngine {
   public:
-    // A bomb clears this far round the ship (pixels) and covers it for so
-    // many frames.
-    static constexpr float BOMB_RADIUS = 130.0f;
-    static constexpr int BOMB_FRAMES = 90;
     // The panel's text: its left edge, its first line's foot and the step
     // between lines, in window pixels from the bottom; the first line's
     // colour and the others'.
@@ -115,8 +61,10 @@ class CEngine {
 
     // Starts up in the world's order: the controller and the text layer;
     // the start-up scripts "init" and "hero" with images decoded but not
-    // uploaded; the window opened; the textures uploaded.
-    explicit CEngine(CWorld& world);
+    // uploaded; the window opened; the textures uploaded. A fatal error
+    // there is kept for the loop, which ends the run with it. The tools
+    // are the world's workbench.
+    CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observer);
     ~CEngine();
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
@@ -128,16 +76,20 @@ class CEngine {
     // Starts a game and runs passes until the quit state, then writes the
     // recording and the report; returns the process's exit status: 0; 1
     // when a replay ended before the step or mark of --skip-to; or 128 +
-    // the signal (SIGINT, SIGTERM) that ended the run.
+    // the signal (SIGINT, SIGTERM) that ended the run. A fatal error
+    // in the start-up or in play (base/log.h) ends the run there, its
+    // recording and report (with the message) written: status 1.
     int loop();
-    // One pass of the main loop: events, a world step while playing, a
-    // restart that was asked for, drawing, pacing, showing.
+    // One pass of the main loop: events, the still screen's pass or the
+    // steps the scheduler allows, a restart that was asked for, drawing,
+    // pacing, showing.
     void run_pass();
     // The events of this pass: pushed ones first, then SDL's; the
-    // controller takes its keys, the rest go to the hot keys.
+    // workbench takes its own, the controller its keys, the rest go to the
+    // hot keys.
     void handle_events();
-    // One world step of the level.
-    void think(CLevel& level);
+    // One world step of the level with the step's controller state.
+    void think(CLevel& level, const SControllerState& input);
     // Draws the frame into the back buffer (nothing headless).
     void render();
     // Shows the drawn frame (not headless, nor while iconified), with a
@@ -161,13 +113,14 @@ class CEngine {
     bool is_shown() const { return active; }
     bool is_paused() const { return screens.screen() == SCREEN_PAUSED; }
     bool screenshot_pending() const { return screenshot_requested; }
-    // The screen up now (screens.h).
+    // The screen up now (session/screens.h).
     EScreen screen() const { return screens.screen(); }
-    // The lines of text on the panel without the overlay: the keys as
-    // bound, the bombs, REPLAY with its speed, what the workbench does.
+    // The lines of text on the panel without the overlay: the session's
+    // (the keys as bound, the bombs, REPLAY with its speed), then what the
+    // workbench does.
     std::vector<std::string> panel_lines() const;
     // The entries of the screen's menu, and the one chosen.
-    std::vector<std::string> pause_entries() const;
+    std::vector<std::string> pause_entries() const { return screens.entry_labels(); }
     int pause_choice() const { return screens.choice(); }
     // The text layer (fonts, labels), and the controller.
     CText& labels() const { return *text; }
@@ -176,100 +129,82 @@ class CEngine {
     void set_frame_manager(std::unique_ptr<CFrameManager> pacer) {
         frame_manager = std::move(pacer);
     }
+    // Replaces the step's scheduler and observer (tests watch the passes
+    // with their own); they must outlive the engine's use of them.
+    void set_step_hooks(IStepScheduler& new_scheduler, IStepObserver& new_observer) {
+        scheduler = &new_scheduler;
+        observer = &new_observer;
+    }
 
   private:
+    // The start-up that may fail: "init" and "hero", the panel's image,
+    // the window, the textures.
+    void start_up();
+    // Runs "init" and "hero", takes the font and makes the two fps labels;
+    // at start-up and at every restart.
+    void load_start_up();
+    // What a fatal error leaves: the recording closed, the report written
+    // with the message; returns the exit status, 1.
+    int end_fatally(const std::string& message);
+    // The steps of a pass, as many as the scheduler allows while the world
+    // steps, each with its input, its totals and the requests it made.
+    void run_steps();
+    // The controller state of this step, live or replayed, in the
+    // recording; the step's interval of the time guard begins with the
+    // stops a replay holds for it.
+    SControllerState step_input();
     // Builds the level anew for stage (0: the title) at difficulty from
     // seed, watching a replay or not, and starts its game; what a restart,
     // a stage start, the title and watching a replay all do.
     void build_level(int stage, int difficulty, std::uint32_t seed, bool watching);
-    // Acts on what the step asked for: a restart, a stage, the title, a
-    // replay, quitting.
+    // Acts on what the step or a screen asked for: a restart, a stage, the
+    // title, a replay, the end of a stage, the replay chooser, quitting.
     void act_on_requests();
+    void take_outcome(EScreenOutcome outcome);
     // Notes the stage being played or watched as ended (or, with how
     // "saved", saved), for the report.
     void end_stage_run(const char* how = nullptr);
     // Notes the stage as ended and stops a replay being watched, before
     // another stage or the title is built; a pending restart is dropped.
     void leave_stage();
-    // A pass of a screen under which the world stands still: its menu key
-    // (recorded, or replayed), and what it chose, done.
-    void still_pass();
-    // The replay chooser reads its replays' headers and ends for at most
-    // LISTING_TIME a pass (one at least), those shown first: a folder of
-    // large replays never stalls a frame.
-    void read_replay_listings();
-    static constexpr std::chrono::milliseconds LISTING_TIME{4};
-    void act(EScreenAction action);
-    // The end of a stage: the name entry for a new high score, or the menu.
-    void end_of_stage();
-    void toggle_pause();
-    // Sets off a bomb when one is in stock and none covers the ship: the
-    // bullets and lasers around the ship go, and it cannot be hit for a
-    // moment.
-    void set_off_bomb(CLevel& level);
-    // The panel's lines beside the playfield, or the overlay's.
-    void draw_panel_text();
-    // A skip under way, the time control's state.
-    std::vector<std::string> workbench_lines() const;
-    // With --debug, the engine's screens say where they are, as the title
-    // script's do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay:
-    // NAME S1 NORMAL 12345 0:42", "name: ACE".
-    void tell_screen();
-    // Runs "init" and "hero", takes the font and makes the two fps labels;
-    // at start-up and at every restart.
-    void load_start_up();
     void handle_event(const SDL_Event& event);
-    // The controller state of this step: recorded, replayed or live.
-    SControllerState step_input();
     // Draws the playfield: the ground, the sprites and particles by layer,
     // the labels.
     void draw_game();
+    // The panel's lines beside the playfield, or the workbench's panel.
+    void draw_panel_text();
     // After each pass of the loop: the limits of --frames, of a replay and,
     // headless, the end of the level end the run as Escape would.
     void check_run_end();
-    // Adds the counts of the level's bullets and script host, which a
-    // restart replaces, to the totals.
-    void collect_totals();
+    // Writes the report of --report, if asked for.
+    void write_run_report() const;
     // A step or a level's start-up begins an interval of the time guard,
     // with the stops a replay holds for it; the stops made in it go into
-    // the recordings.
+    // the recording.
     void begin_guard_interval(const std::vector<SGuardStop>& replayed);
     void keep_guard_stops(EGuardPhase phase);
-    // What a fatal error does before the process ends: the recording
-    // closed, the report written with the message.
-    void end_fatally(const std::string& message);
-
     // Takes the names the step marked first: into the totals, said with
-    // --debug.
-    void take_marks();
-    // Whether a --skip-to still plays unseen, and what the panel says of it.
-    bool skip_reached() const;
-    // A replay has ended before the step or mark a --skip-to plays up to:
-    // said on the error stream and in the report, and the run ends with
-    // status 1.
-    void miss_skip();
+    // --debug; returns them.
+    std::vector<std::string> take_marks();
 
     CWorld& world;
     CGameSession& session;
+    IStepScheduler* scheduler;
+    IStepObserver* observer;
+    // The message of a fatal error that stopped the start-up, or "".
+    std::string start_failure;
     std::unique_ptr<CFrameManager> frame_manager;
     std::unique_ptr<CController> controller;
     std::unique_ptr<CText> text;
     int game_state = STATE_PLAYING;
+    // A replay ended before the step or mark a --skip-to plays up to.
+    bool skip_missed = false;
     bool active = true;
     bool screenshot_requested = false;
-    CScreenFlow screens;
+    CScreenController screens;
     CQuadBatch panel_batch;
-    bool extra_before = false;
-    std::vector<std::string> told; // what tell_screen last said
-    // The workbench: --skip-to playing unseen, time control and the debug
-    // overlay (with --debug), which change nothing in the world.
-    bool skipping = false;
-    // A --skip-to whose step or mark has not come yet (headless too), and
-    // one that a replay ended before.
-    bool skip_open = false;
-    bool skip_missed = false;
-    CTimeControl time_control;
-    CDebugOverlay overlay;
+    // A replay watched in a window runs four steps a pass while fire is
+    // held.
     bool fast_replay = false;
     // Kept between frames so their storage is reused.
     CQuadBatch laser_batch;
@@ -280,9 +215,8 @@ class CEngine {
 
     // The seed the level was built from: a restart builds it from the same.
     std::uint32_t level_seed = 0;
-    // Stages started from the menus get seeds drawn from the run's.
-    std::uint32_t stage_starts = 0;
-    CMenuKeys menu_keys;
+    // This pass's menu key (the first step's, or the still screen's) and
+    // the name of the key pressed in it.
     int pass_menu_key = MENU_NONE;
     std::string pass_key;
 };

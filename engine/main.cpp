@@ -1,15 +1,17 @@
 // The game's entry point: the options from the command line, the world built
 // from them, the game played.
+#include "base/log.h"
 #include "base/new_file.h"
 #include "bind/lua_definitions.h"
-#include "engine/checker.h"
-#include "engine/game_session.h"
-#include "engine/options.h"
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "resources/data_root.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
+#include "session/game_session.h"
+#include "session/options.h"
+#include "workbench/checker.h"
+#include "workbench/report.h"
 
 #include <cstdio>
 #include <string>
@@ -78,6 +80,15 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    CWorld world(options);
-    return world.run();
+    try {
+        CWorld world(options);
+        return world.run();
+    } catch (const game::CFatalError& error) {
+        // Before the engine could take it (a recording that cannot be read):
+        // the report still says what ended the run. The line is written.
+        std::string ignored;
+        if (!options.report.empty())
+            write_report(options.report, fatal_report_json(error.what()), ignored);
+        return 1;
+    }
 }

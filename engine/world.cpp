@@ -1,26 +1,13 @@
 // CWorld: every subsystem built in order from the options (world.h).
 #include "engine/world.h"
 
-#include "base/log.h"
-#include "engine/report.h"
 #include "resources/data_root.h"
 
 namespace {
 
-// The data folder is chosen before anything reads data; a fatal error
-// before the engine is built (a recording that cannot be read) still writes
-// a report that says so.
+// The data folder is chosen before anything reads data.
 const SOptions& with_data_root(const SOptions& options) {
     resources::select_data_root();
-    static std::string report_path;
-    report_path = options.report;
-    game::set_fatal_handler(
-        [](void*, const std::string& message) {
-            std::string ignored; // the fatal message has been written already
-            if (!report_path.empty())
-                write_report(report_path, fatal_report_json(message), ignored);
-        },
-        nullptr);
     return options;
 }
 
@@ -38,8 +25,8 @@ CWorld::CWorld(const SOptions& given)
     : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
       window(options.scale_given ? options.scale : kept.settings.scale),
       sound(options.headless, kept.settings.sound_volume, kept.settings.music_volume),
-      session(options, kept, input, window, sound),
+      session(options, kept, input, window, sound), workbench(options, sound),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
           background, sound, play, marks, &session)),
-      engine(*this) {}
+      engine(*this, workbench, workbench) {}

@@ -5,10 +5,11 @@
 // subsystems, and each receives what it uses as a parameter.
 //
 // Built in this order: the options; the kept settings and scores; the run's
-// input (seed, recording or replay: a bad file ends the process before
+// input (seed, recording or replay: a bad file is a fatal error before
 // anything starts); SDL and the signal handlers; the window (opened later);
-// the time guard; the state of play; the marks; the ground; the sound box; the game
-// session; the level (sheets, sprites, particles, bullets, script host),
+// the time guard; the state of play; the marks; the ground; the sound box;
+// the game session; the workbench (the author's tools around the step); the
+// level (sheets, sprites, particles, bullets, script host),
 // whose bindings reach all of these before any script runs; the engine,
 // whose start-up runs "init" and "hero", opens the window and uploads the
 // textures. Torn down in reverse: the sound box closes audio after the
@@ -19,17 +20,18 @@
 
 #include "audio/boom_box.h"
 #include "engine/engine.h"
-#include "engine/game_session.h"
-#include "engine/kept.h"
-#include "engine/level.h"
-#include "engine/options.h"
 #include "engine/platform.h"
-#include "engine/run_input.h"
-#include "engine/window.h"
 #include "gameplay/mark_book.h"
 #include "gameplay/play_state.h"
 #include "graphics/background.h"
+#include "graphics/window.h"
 #include "script/time_guard.h"
+#include "session/game_session.h"
+#include "session/kept.h"
+#include "session/level.h"
+#include "session/options.h"
+#include "session/run_input.h"
+#include "workbench/workbench.h"
 
 class CWorld {
   public:
@@ -54,6 +56,7 @@ class CWorld {
     CBack background;
     CBoomBox sound;
     CGameSession session;
+    CWorkbench workbench;
     // Replaced whole by a restart.
     std::unique_ptr<CLevel> level;
     CEngine engine;

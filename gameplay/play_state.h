@@ -1,7 +1,8 @@
 // The state of play that the rules share across a frame: the frame counter,
 // god mode, the weapon lockdown, a restart asked for and the bombs. The
-// engine counts frames and god mode down and acts on the lockdown, the
-// restart and the bombs; the bullet pass spares the hero in god mode; the
+// engine counts frames and acts on the lockdown and the restart; the rules
+// of play (play_rules.h) set off bombs and count god mode and a bomb's
+// cover down; the bullet pass spares the hero in god mode; the
 // script functions read and set them. A new game starts them afresh.
 #pragma once
 
@@ -13,4 +14,5 @@ struct SPlayState {
     int bombs = 0;           // bombs in stock (the hero script sets how many)
     int bomb_guard = 0;      // frames left of the last bomb's cover
     bool bomb_asked = false; // a script asked for a bomb (bomb_fire)
+    bool extra_held = false; // Extra was held in the last step
 };

@@ -27,7 +27,7 @@ void CBack::init(const char* file, float speed) {
     fog_density_speed = 0;
     SDL_Surface* image = decode_image(file);
     if (!image)
-        game::fatal_exit(); // reported by the loader, which shut SDL down
+        game::fatal_as_written(); // the loader has told what failed
     opaque = image_is_opaque(image);
     delete_texture(texture);
     texture = upload_texture(image);

@@ -12,7 +12,7 @@ class CBack {
 
     // Sets every field to its starting value and loads the ground texture
     // (replacing the last one), repeating in both directions. A ground that
-    // cannot be loaded ends the process after the loader's message.
+    // cannot be loaded is a fatal error with the loader's message.
     void init(const char* file, float speed);
     void think();
     void draw() const;

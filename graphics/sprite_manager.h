@@ -25,7 +25,7 @@ class CSpriteManager {
     CSpriteManager(const CSpriteManager&) = delete;
     CSpriteManager& operator=(const CSpriteManager&) = delete;
 
-    // An unknown sheet name ends the process (the sheet manager reports it);
+    // An unknown sheet name is a fatal error (the sheet manager raises it);
     // 0, and no sprite, while LIMIT sprites live.
     unsigned create_sprite(std::string sheet_name, Layer layer);
     bool full() const { return sprites.count() >= LIMIT; }

@@ -28,8 +28,7 @@ const std::size_t BLOCK_COST = 16;
 CSpriteSheet::CSpriteSheet(const char* name) {
     std::string path = data_path(name);
     if (!load_texture(path.c_str(), texture, image)) {
-        game::log_line("could not load spritesheet " + shown_name(name));
-        game::fatal_exit();
+        game::fatal("could not load spritesheet " + shown_name(name));
     }
     image_width = image->w;
     image_height = image->h;
@@ -43,9 +42,15 @@ CSpriteSheet::CSpriteSheet(const char* name) {
     bool ok = false;
     animations = read_description(path.c_str(), ok);
     if (!ok) {
-        // Without its description a sheet has no grid to draw from.
-        game::log_line("could not load spritesheet " + shown_name(name));
-        game::fatal_exit();
+        // Without its description a sheet has no grid to draw from. A
+        // sheet that is not made runs no destructor: it lets go of its
+        // image here.
+        if (image)
+            SDL_FreeSurface(image);
+        image = nullptr;
+        delete_texture(texture);
+        texture = 0;
+        game::fatal("could not load spritesheet " + shown_name(name));
     }
 }
 
@@ -474,8 +479,7 @@ void CSpriteSheet::add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y,
                                 RGBAcolour colour) const {
     if (columns <= 0 || rows <= 0 ||
         frame >= static_cast<unsigned>(columns) * static_cast<unsigned>(rows)) {
-        game::log_line("incorrect frame!");
-        game::fatal_exit();
+        game::fatal("incorrect frame!");
     }
     float left, top;
     cell_origin(static_cast<int>(frame), left, top);

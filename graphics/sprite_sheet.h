@@ -20,7 +20,7 @@ class CSpriteSheet {
     static constexpr size_t DESCRIPTION_LIMIT = 1048576;
 
     // Loads "vexal/" + name and its description "vexal/" + name + ".spr";
-    // either failing ends the process with "could not load spritesheet". A
+    // either failing is the fatal error "could not load spritesheet". A
     // description past DESCRIPTION_LIMIT bytes is refused.
     explicit CSpriteSheet(const char* name);
     // A sheet with no texture, for logic that only needs its grid and
@@ -108,7 +108,7 @@ class CSpriteSheet {
     // What a texture of width x height RGBA texels is counted at.
     static std::size_t texture_bytes(unsigned width, unsigned height);
     // Adds one cell unrotated with its lower-left corner at (x, y); a cell
-    // outside the grid ends the process with "incorrect frame!".
+    // outside the grid is the fatal error "incorrect frame!".
     void add_cell_int(CQuadBatch& batch, unsigned frame, int x, int y, RGBAcolour colour) const;
 
     unsigned get_frames(unsigned animation) const {

@@ -49,8 +49,7 @@ bool CSpriteSheetManager::full() const {
 std::shared_ptr<CSpriteSheet> CSpriteSheetManager::sheet(const std::string& name) {
     auto found = sheets.find(name);
     if (found == sheets.end()) {
-        game::log_line("could not find " + shown_name(name) + "! Did you load it properly?");
-        game::fatal_exit();
+        game::fatal("could not find " + shown_name(name) + "! Did you load it properly?");
     }
     return found->second;
 }

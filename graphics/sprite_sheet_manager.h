@@ -34,7 +34,7 @@ class CSpriteSheetManager {
     // The sheets of this manager alive, and the bytes of their images.
     std::size_t alive() const;
     std::size_t alive_bytes() const;
-    // The sheet stored under name; an unknown name ends the process.
+    // The sheet stored under name; an unknown name is a fatal error.
     std::shared_ptr<CSpriteSheet> sheet(const std::string& name);
     // The sheet stored under name, or null.
     CSpriteSheet* find_sheet(const std::string& name) const;

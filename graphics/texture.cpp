@@ -44,7 +44,6 @@ SDL_Surface* decode_image(const char* path) {
     if (!image) {
         game::log_line("SDL could not load " + shown_name(path) + ": " +
                        shown_name(SDL_GetError()));
-        SDL_Quit();
         return nullptr;
     }
     int bytes = image->format->BytesPerPixel;

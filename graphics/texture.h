@@ -21,8 +21,8 @@ void delete_texture(unsigned texture);
 void defer_texture_uploads(bool defer);
 bool texture_uploads_deferred();
 
-// Decodes the image at path; on failure writes "SDL could not load ...",
-// shuts SDL down and returns null. Warns about a pixel format that is
+// Decodes the image at path; on failure writes "SDL could not load ..."
+// and returns null. Warns about a pixel format that is
 // neither 24 nor 32 bits.
 SDL_Surface* decode_image(const char* path);
 // Whether every pixel of the image is fully opaque: drawn over anything,

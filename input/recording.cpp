@@ -224,6 +224,25 @@ bool CInputRecorder::close() {
     return !failed;
 }
 
+void CStageRecording::begin(const SRecordingInfo& info) {
+    recorded = recording_header(info);
+}
+
+void CStageRecording::write(const SControllerState& state, bool restart) {
+    if (!recorded.empty())
+        append_step(recorded, state, restart);
+}
+
+void CStageRecording::write_stop(const SGuardStop& stop, EGuardPhase phase) {
+    if (!recorded.empty())
+        append_stop(recorded, stop, phase);
+}
+
+void CStageRecording::write_stage_end(long long score) {
+    if (!recorded.empty())
+        append_stage_end(recorded, score);
+}
+
 bool CInputReplay::open(const std::string& path, std::string& error) {
     // Only a regular file is read, opened without blocking: a FIFO or a
     // device named as a recording is refused at once.

@@ -95,10 +95,30 @@ void append_stop(std::vector<unsigned char>& out, const SGuardStop& stop, EGuard
 void append_menu_pass(std::vector<unsigned char>& out, const SMenuPass& pass);
 void append_stage_end(std::vector<unsigned char>& out, long long score);
 
-class CInputRecorder {
+// Where the records of a run go as it plays, each as it is taken: a
+// world step's controller state, a stop of the time guard, a pass of a
+// screen that stands still, the end of a stage. A sink keeps what its
+// recording is for and lets the rest go.
+class IRecordingSink {
+  public:
+    virtual ~IRecordingSink() = default;
+    // One step's state; restart tells that the level restarts after it.
+    virtual void write(const SControllerState& state, bool restart) = 0;
+    // A stop of the time guard, after the step it happened in (or after
+    // which the level it happened in was built).
+    virtual void write_stop(const SGuardStop& stop, EGuardPhase phase) = 0;
+    virtual void write_menu_pass(const SMenuPass& pass) = 0;
+    // The stage ended with the score.
+    virtual void write_stage_end(long long score) = 0;
+};
+
+// The run's recording in a file (--record): its steps, stops and still
+// passes, from the run's start to its end. The stages' ends are the saved
+// replays' (CStageRecording): a run's file goes on past them.
+class CInputRecorder : public IRecordingSink {
   public:
     CInputRecorder() = default;
-    ~CInputRecorder();
+    ~CInputRecorder() override;
     CInputRecorder(const CInputRecorder&) = delete;
     CInputRecorder& operator=(const CInputRecorder&) = delete;
 
@@ -106,12 +126,10 @@ class CInputRecorder {
     // through, and a name that is a link or no regular file is refused) and
     // writes the header; false with error set when it cannot be written.
     bool open(const std::string& path, const SRecordingInfo& info, std::string& error);
-    // One step's state; restart tells that the level restarts after it.
-    void write(const SControllerState& state, bool restart = false);
-    // A stop of the time guard, after the step it happened in (or after
-    // which the level it happened in was built).
-    void write_stop(const SGuardStop& stop, EGuardPhase phase);
-    void write_menu_pass(const SMenuPass& pass);
+    void write(const SControllerState& state, bool restart = false) override;
+    void write_stop(const SGuardStop& stop, EGuardPhase phase) override;
+    void write_menu_pass(const SMenuPass& pass) override;
+    void write_stage_end(long long) override {}
     // Closes the file; false when something could not be written.
     bool close();
 
@@ -120,6 +138,29 @@ class CInputRecorder {
 
     CNewFile file;
     bool failed = false;
+};
+
+// One stage's recording in memory, for a replay saved from its end menu:
+// header, steps, stops and the stage's end, as a file holds them. It keeps
+// nothing until a stage begins, and no still passes: a saved replay ends
+// where its stage ended.
+class CStageRecording : public IRecordingSink {
+  public:
+    // A stage begins (each build of a level that is played): its recording
+    // starts afresh.
+    void begin(const SRecordingInfo& info);
+    // Nothing is kept until the next begin.
+    void clear() { recorded.clear(); }
+    // The recording so far; empty when no stage is kept.
+    const std::vector<unsigned char>& bytes() const { return recorded; }
+
+    void write(const SControllerState& state, bool restart) override;
+    void write_stop(const SGuardStop& stop, EGuardPhase phase) override;
+    void write_menu_pass(const SMenuPass&) override {}
+    void write_stage_end(long long score) override;
+
+  private:
+    std::vector<unsigned char> recorded;
 };
 
 class CInputReplay {

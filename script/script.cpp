@@ -169,8 +169,7 @@ int CScript::panic(lua_State* on) {
 CScript::CScript() {
     state = lua_newstate(allocate, this);
     if (!state) {
-        game::log_line("Lua could not start: not enough memory");
-        game::fatal_exit();
+        game::fatal("Lua could not start: not enough memory");
     }
     lua_atpanic(state, panic);
     luaL_openlibs(state);
@@ -419,6 +418,8 @@ void CScript::failed_condition(lua_State* on, const std::string& text, lua_State
 }
 
 bool CScript::keep_warning(const std::string& where, const std::string& message) {
+    if (stopping == STOP_FATAL)
+        return false;
     ++warning_count;
     const std::string line =
         shortened(where.empty() ? message : where + " " + message, KEPT_LINE_LIMIT);
@@ -457,6 +458,9 @@ int CScript::message_handler(lua_State* on) {
 }
 
 void CScript::script_error(lua_State* on, const char* what, bool counted, bool dead_coroutine) {
+    // The error that carries a fatal one out of the scripts is no script's.
+    if (stopping == STOP_FATAL)
+        return;
     if (counted)
         ++errors;
     if (!debug)
@@ -492,6 +496,8 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
 }
 
 void CScript::report(const std::string& message, bool counted) {
+    if (stopping == STOP_FATAL)
+        return;
     if (counted)
         ++errors;
     if (!debug)
@@ -572,6 +578,8 @@ int CScript::protected_call(lua_State* on, int arguments, int results) {
 }
 
 int CScript::protected_call(lua_State* on, int arguments, int results, std::int64_t budget) {
+    if (stopping == STOP_FATAL)
+        return refuse_after_fatal(on, arguments + 1);
     // With debug on, a message handler below the function takes the
     // traceback where the error happened, before the stack unwinds.
     int handler = 0;
@@ -587,14 +595,67 @@ int CScript::protected_call(lua_State* on, int arguments, int results, std::int6
     protected_states.pop_back();
     if (handler)
         lua_remove(on, handler);
+    if (stopping == STOP_FATAL)
+        throw_held_fatal();
     return status;
 }
 
 int CScript::resume(lua_State* on, int arguments) {
+    if (stopping == STOP_FATAL)
+        return refuse_after_fatal(on, arguments);
     enter(on, instruction_budget);
     int status = lua_resume(on, arguments);
     leave();
+    if (stopping == STOP_FATAL)
+        throw_held_fatal();
     return status;
+}
+
+void CScript::hold_fatal(const std::string& message) noexcept {
+    if (stopping == STOP_FATAL)
+        return;
+    try {
+        fatal_message = message;
+    } catch (const std::bad_alloc&) {
+        fatal_message.clear();
+    }
+    stopping = STOP_FATAL;
+    // Every instruction of a state that raised it raises it again
+    // (raise_fatal): a pcall that catches the error is left at its next
+    // instruction. Any other state still running (one that resumed this
+    // coroutine) raises it at its next hook, and every script function and
+    // guarded library call at once.
+}
+
+void CScript::raise_fatal(lua_State* on) {
+    // A pcall on this state that catches the error is left at its next
+    // instruction too.
+    lua_sethook(on, count_hook, LUA_MASKCOUNT, 1);
+    // The message is no script's to read; nil would do as well, but a
+    // text shows in a traceback what stopped the script.
+    lua_pushlstring(on, fatal_message.data(), fatal_message.size());
+    lua_error(on);
+    std::abort(); // lua_error does not return
+}
+
+int CScript::refuse_after_fatal(lua_State* on, int values) {
+    throw_held_fatal();
+    // Nothing is allocated: the slots of the values popped take the error
+    // value.
+    lua_pop(on, values);
+    lua_pushnil(on);
+    return LUA_ERRRUN;
+}
+
+void CScript::throw_held_fatal() {
+    if (stopping != STOP_FATAL || depth > 0)
+        return;
+    // Back in the host's own frame, with no Lua frame between it and the
+    // loop that catches the error.
+    std::string message;
+    message.swap(fatal_message);
+    stopping = STOP_NONE;
+    throw game::CFatalError(message);
 }
 
 void CScript::set_yield(int (*yield)(lua_State* state)) {
@@ -676,6 +737,8 @@ bool CScript::time_is_up() {
 }
 
 void CScript::raise_stop(lua_State* on) {
+    if (stopping == STOP_FATAL)
+        raise_fatal(on);
     // Level 0 is the running function itself: a hook has no frame of its
     // own, and a guarded library call is the running function.
     luaL_where(on, stopping == STOP_TIME && calls_since_hook > 0 ? 1 : 0);

@@ -13,7 +13,8 @@
 //
 // No script can crash the engine or hang it past these guards (a script can
 // still end the game on purpose, with os.exit where it has the full library,
-// or by a fatal mistake such as drawing a sheet it never loaded):
+// or by a fatal mistake such as drawing a sheet it never loaded, which ends
+// it through the host as below):
 //  - a yield is refused with a Lua error wherever the host did not resume
 //    the code (callbacks, conditions, the start-up scripts while they load),
 //    since Lua 5.1 would let it through a host-made protected call and
@@ -39,7 +40,14 @@
 //    debug library's writers, native libraries, precompiled chunks, file
 //    finalizers) are refused, and a data set that is not trusted reaches no
 //    file but its own and those of a folder of its own, and runs no program
-//    (script/library_limits.h).
+//    (script/library_limits.h);
+//  - a fatal error (base/log.h) that C++ code called from a script raises
+//    is never thrown through Lua's frames, which are C without unwind
+//    tables: the script API's guard hands it to the host (hold_fatal),
+//    and from then on every script of the host raises it again at its next
+//    instruction, so a pcall cannot swallow it, and no further script code
+//    is started, until the host's outermost call has returned; that call
+//    then throws it from the host's own frame.
 //
 // Diagnostics: with debug on, every script error (with its place and
 // traceback), refused wait, failed load and log text goes to standard error;
@@ -226,6 +234,17 @@ class CScript {
     // The host that owns the state (a thread's host too), or null.
     static CScript* host_of(lua_State* state);
 
+    // Takes a fatal error raised under a script (its line is written
+    // already): every script of the host stops from now on, as the class
+    // comment says, and the host's outermost call throws it as a
+    // game::CFatalError once it has returned. Raises nothing itself.
+    void hold_fatal(const std::string& message) noexcept;
+    bool fatal_pending() const { return stopping == STOP_FATAL; }
+    // Raises the fatal error held as a Lua error on `on`, to carry it out of
+    // the script that runs there; every later instruction there raises it
+    // again.
+    [[noreturn]] void raise_fatal(lua_State* on);
+
     // The budget applies from the next slice on; tests lower it.
     void set_instruction_budget(std::int64_t instructions) { instruction_budget = instructions; }
     // Processor seconds a slice may run (--time-limit; tests lower it).
@@ -269,6 +288,13 @@ class CScript {
     bool time_is_up();
     // Raises the error of the stop under way on `on`.
     [[noreturn]] void raise_stop(lua_State* on);
+    // A call into script code while a fatal error is held: at the
+    // outermost level it throws the error at once; inside another call it
+    // runs nothing and fails, the values it was handed (the function and
+    // its arguments) popped and nil left for its error.
+    int refuse_after_fatal(lua_State* on, int values);
+    // Outside every call: throws a fatal error held during the last one.
+    void throw_held_fatal();
     // The standard library functions that may take long without running
     // an instruction (pattern matching, sorting, building large strings)
     // check the time guard before they run.
@@ -364,13 +390,15 @@ class CScript {
     // The slice under way: its number, its start on the processor clock,
     // the guarded library calls since the last count, the stop the
     // recording holds for it, and the stop under way.
-    enum EStop { STOP_NONE, STOP_BUDGET, STOP_TIME };
+    enum EStop { STOP_NONE, STOP_BUDGET, STOP_TIME, STOP_FATAL };
     std::uint32_t slice = 0;
     std::uint32_t slice_ticks = 0;
     std::uint16_t calls_since_hook = 0;
     bool has_replayed_stop = false;
     SGuardStop replayed_stop{};
     EStop stopping = STOP_NONE;
+    // The message of a fatal error held (STOP_FATAL).
+    std::string fatal_message;
     CScriptThreads* threads = nullptr;
     CTimeGuard own_time_guard;
     CTimeGuard* time_guard = &own_time_guard;

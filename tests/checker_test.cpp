@@ -3,8 +3,8 @@
 // script sets, the engine's functions, constants and libraries, the files
 // the data set has, and calls it cannot follow stay unsaid). The shipped
 // data set's check is an end-to-end test of the real binary.
-#include "engine/checker.h"
-#include "engine/options.h"
+#include "session/options.h"
+#include "workbench/checker.h"
 
 #include "resources/data_root.h"
 #include "support/byte_code.h"

@@ -2,12 +2,12 @@
 // order of the thread pass, the streams of randomness and everything else
 // in a world step depend on nothing but the seed and the input.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/pattern_manager.h"
 #include "graphics/particle_manager.h"
 #include "script/script.h"
 #include "support/busy_level.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

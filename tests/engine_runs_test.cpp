@@ -3,13 +3,13 @@
 // a replay's end, the level's end), and restarting in place (by a script,
 // by F5 with --debug).
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 #include "support/report_field.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
+#include "gameplay/play_rules.h"
 #include "graphics/background.h"
 #include "graphics/particle_manager.h"
 #include "graphics/sprite_manager.h"
@@ -204,7 +205,8 @@ TEST_F(EngineTest, HeroCallbacksFollowTheFocusAndFireStates) {
         push_key(SDLK_z, c.fire_now);
         engine->handle_events();
         the::play().weapon_lockdown = c.lockdown;
-        engine->think(the::level());
+        // The step takes the controller's state as it is handed.
+        engine->think(the::level(), engine->get_controller().get_state());
         EXPECT_EQ(take_calls(), c.calls);
     }
 }
@@ -333,6 +335,88 @@ wait_time(100)
     EXPECT_EQ(the::play().god_mode, 1);
 }
 
+// A scheduler and an observer of the test's own, in place of the
+// workbench: what they are told, in order.
+class CWatchedSteps : public IStepScheduler, public IStepObserver {
+  public:
+    int steps = 3;
+    int taken_before_stop = 99; // another_step refuses after this many
+    std::vector<std::string> told;
+
+    int steps_this_pass(int game_steps) override {
+        told.push_back("pass " + std::to_string(game_steps));
+        taken = 0;
+        return steps;
+    }
+    bool another_step() override {
+        told.push_back("another?");
+        return ++taken < taken_before_stop;
+    }
+    void steps_done(bool world_steps) override {
+        told.push_back(world_steps ? "done, stepping" : "done, still");
+    }
+    bool paced() const override { return false; }
+    void phase(EStepPhase phase) override {
+        static const char* const NAMES[] = {"begun", "scripted", "patterned",
+                                            "moved", "drawing",  "drawn"};
+        told.push_back(NAMES[phase]);
+    }
+    void step_ended(long long step, const std::vector<std::string>& marks) override {
+        std::string line = "step " + std::to_string(step);
+        for (const std::string& mark : marks)
+            line += " " + mark;
+        told.push_back(line);
+    }
+    std::string replay_ended(long long) override { return ""; }
+    bool take_event(const SDL_Event& event) override {
+        // Escape is this observer's own: the hot keys never see it.
+        return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
+    }
+    void draw_field(const CLevel&) override {}
+    bool draw_panel(const CLevel&, long long, CSpriteSheet*, int, int) override { return false; }
+    std::vector<std::string> panel_lines() const override { return {"WATCHED"}; }
+
+  private:
+    int taken = 0;
+};
+
+// The pass reaches the tools through its scheduler and observer alone: the
+// scheduler says how many steps run, the observer sees each step's phases
+// in order and its marks, takes its own keys first, and adds to the panel.
+TEST_F(EngineTest, APassRunsTheStepsItsSchedulerAllowsAndTellsItsObserver) {
+    CWatchedSteps watched;
+    engine->set_step_hooks(watched, watched);
+    write_level("engine_mark('begun') wait_time(1000)");
+    push_key(SDLK_ESCAPE);
+    engine->run_pass();
+    EXPECT_TRUE(engine->is_playing());
+    const std::vector<std::string> step = {"begun", "scripted", "patterned", "moved"};
+    std::vector<std::string> expected = {"pass 1"};
+    for (int k = 1; k <= 3; ++k) {
+        if (k > 1)
+            expected.push_back("another?");
+        expected.insert(expected.end(), step.begin(), step.end());
+        expected.push_back("step " + std::to_string(k) + (k == 1 ? " begun" : ""));
+    }
+    expected.insert(expected.end(), {"done, stepping", "drawing", "drawn"});
+    EXPECT_EQ(watched.told, expected);
+    EXPECT_EQ(the::play().frame, 3);
+    EXPECT_EQ(engine->panel_lines().back(), "WATCHED");
+
+    // A scheduler that stops the pass early, or allows none.
+    watched.told.clear();
+    watched.taken_before_stop = 2;
+    engine->run_pass();
+    EXPECT_EQ(the::play().frame, 5);
+    watched.steps = 0;
+    watched.told.clear();
+    engine->run_pass();
+    EXPECT_EQ(the::play().frame, 5);
+    EXPECT_EQ(watched.told,
+              (std::vector<std::string>{"pass 1", "done, stepping", "drawing", "drawn"}));
+    engine->set_step_hooks(world.get_world().workbench, world.get_world().workbench);
+}
+
 // Extra with a bomb in stock: one bomb less, the bullets within BOMB_RADIUS
 // of the ship gone (those beyond stay), hero_bomb told, and the ship covered
 // for BOMB_FRAMES steps, in which neither Extra nor bomb_fire sets off
@@ -356,12 +440,12 @@ TEST_F(EngineTest, ABombSpendsOneOfItsStockAndNoneWhileItsCoverLasts) {
     EXPECT_EQ(the::play().bombs, 1);
     EXPECT_EQ(take_calls(), "bomb");
     EXPECT_EQ(the::bullets().count(), 2u);
-    EXPECT_EQ(the::play().god_mode, CEngine::BOMB_FRAMES - 1);
+    EXPECT_EQ(the::play().god_mode, BOMB_FRAMES - 1);
 
     // Within the cover: Extra in its second step, bomb_fire in its last.
     bullet_at(130, 130);
     pass(true);
-    for (int step = 3; step < CEngine::BOMB_FRAMES; ++step)
+    for (int step = 3; step < BOMB_FRAMES; ++step)
         pass(false);
     lua("bomb_fire()");
     pass(false);
@@ -373,7 +457,7 @@ TEST_F(EngineTest, ABombSpendsOneOfItsStockAndNoneWhileItsCoverLasts) {
     EXPECT_EQ(the::play().bombs, 0);
     EXPECT_EQ(take_calls(), "bomb");
     EXPECT_EQ(the::bullets().count(), 2u);
-    for (int step = 0; step < CEngine::BOMB_FRAMES; ++step)
+    for (int step = 0; step < BOMB_FRAMES; ++step)
         pass(false);
     pass(true);
     EXPECT_EQ(the::play().bombs, 0);

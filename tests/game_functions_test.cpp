@@ -3,9 +3,9 @@
 // game_start, a stage's end and its score, the saved replays' order, the
 // menu keys, and a headless run that keeps nothing.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "support/report_field.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // headless world, frame by frame: what the guide says happens in which
 // frame is what happens. The code is read from the guide itself, so the two
 // cannot drift apart.
-#include "engine/options.h"
 #include "engine/world.h"
 #include "gameplay/laser_manager.h"
+#include "session/options.h"
 #include "support/temp_dir.h"
 
 extern "C" {

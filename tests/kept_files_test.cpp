@@ -1,9 +1,9 @@
 // Kept files: the XDG folders, atomic replacement under injected faults (a
 // full disk half-way through, a process killed half-way through), and the
 // settings and high scores read back, refused when damaged and kept aside.
-#include "engine/scores.h"
-#include "engine/settings.h"
 #include "resources/kept_file.h"
+#include "session/scores.h"
+#include "session/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The command line: every option, their values and what is refused.
-#include "engine/options.h"
+#include "session/options.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -162,6 +162,51 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
     EXPECT_TRUE(replay.finished());
 }
 
+// The two sinks of a run take the same records: the file keeps the still
+// passes and goes on past a stage's end, the stage's recording keeps the
+// end (for the replay chooser) and no passes, and nothing before a stage
+// begins. Both read back as recordings.
+TEST(Recording, TheFileAndTheStagesRecordingKeepWhatEachIsFor) {
+    CTempDir dir;
+    std::string error;
+    SRecordingInfo info;
+    info.seed = 77;
+    CInputRecorder file;
+    ASSERT_TRUE(file.open(dir.file("run.rec"), info, error)) << error;
+    CStageRecording stage;
+    const SControllerState held{1.5f, 1, EDGE_HELD, EDGE_PRESSED, true, 0};
+    const SGuardStop stop{3, 1000, 2};
+    std::vector<IRecordingSink*> sinks = {&file, &stage};
+    for (IRecordingSink* sink : sinks)
+        sink->write(held, false); // before the stage begins
+    stage.begin(info);
+    for (IRecordingSink* sink : sinks) {
+        sink->write(held, false);
+        sink->write_stop(stop, GUARD_IN_STEP);
+        sink->write_menu_pass(SMenuPass{4, 5, 0});
+        sink->write_stage_end(1234);
+    }
+    ASSERT_TRUE(file.close());
+    // Header, then records of 11 bytes: two steps, a stop and a pass in the
+    // file; a step, a stop and the end in the stage's recording.
+    const std::vector<uint8_t> run = read_bytes(dir.file("run.rec"));
+    ASSERT_EQ(run.size(), 40u + 4 * 11u);
+    EXPECT_EQ(run.back() >> 5, 3); // a pass last
+    ASSERT_EQ(stage.bytes().size(), 40u + 3 * 11u);
+    EXPECT_EQ(std::vector<uint8_t>(stage.bytes().begin(), stage.bytes().begin() + 40),
+              std::vector<uint8_t>(run.begin(), run.begin() + 40));
+    EXPECT_EQ(stage.bytes().back() >> 5, 4); // the end last
+    ASSERT_TRUE(assets::write_file(dir.file("stage.vxr"),
+                                   std::string(stage.bytes().begin(), stage.bytes().end())));
+    CInputReplay saved;
+    ASSERT_TRUE(saved.open(dir.file("stage.vxr"), error)) << error;
+    EXPECT_EQ(saved.steps(), 1u);
+    EXPECT_EQ(saved.get_info().score, 1234);
+    stage.clear();
+    stage.write(held, false);
+    EXPECT_TRUE(stage.bytes().empty());
+}
+
 TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     CTempDir dir;
     std::string good = dir.file("good.rec");

@@ -1,7 +1,6 @@
-// The run report (engine/report.cpp) in the headless world: what a run did,
+// The run report (workbench/report.cpp) in the headless world: what a run did,
 // and the digest of the world's state that tells two runs apart.
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
@@ -10,6 +9,7 @@
 #include "support/strict_json.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <algorithm>
 #include <fstream>
@@ -217,16 +217,17 @@ TEST(Workbench, TheReportIsUtf8JsonWhateverTheNamesHold) {
 
 // A fatal error names what a script gave it; the report written on the way
 // out decodes too.
-TEST(WorkbenchDeathTest, AFatalReportIsUtf8JsonWhateverTheNameHolds) {
+TEST(Workbench, AFatalReportIsUtf8JsonWhateverTheNameHolds) {
     testing_support::CTempDir dir;
     SOptions options;
     options.report = dir.file("fatal.json");
-    EXPECT_EXIT(
-        {
-            CTestWorld world(true, {}, options);
-            world.play_level("sprite_create('\\255\\254\\n.png', LAYER_ENEMY)", 1);
-        },
-        testing::ExitedWithCode(1), "could not find \\\\xFF\\\\xFE\\\\x0A.png!");
+    options.frames = 10;
+    CTestWorld world(true, {{"level1", "sprite_create('\\255\\254\\n.png', LAYER_ENEMY)"}},
+                     options);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(the::world().run(), 1);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("could not find \\xFF\\xFE\\x0A.png!"), std::string::npos) << written;
     const std::string json = testing_support::read_text(dir.file("fatal.json"));
     const testing_support::SStrictJson read = testing_support::read_strict_json(json);
     ASSERT_TRUE(read.ok) << read.error << "\n" << json;

@@ -2,7 +2,7 @@
 // the table has it, and the menus the engine plays from it move, offer and
 // choose as their rows say (end-to-end tests walk the same rows with real
 // keys on the real game).
-#include "engine/screens.h"
+#include "session/screens.h"
 
 #include "input/menu_keys.h"
 #include "support/temp_dir.h"

@@ -8,9 +8,9 @@
 
 #include "bind/bind.h"
 
-#include "engine/report.h"
 #include "support/temp_dir.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <gtest/gtest.h>
 #include <map>

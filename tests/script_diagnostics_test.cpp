@@ -1,12 +1,13 @@
 // The script host's diagnostics: with --debug every script error is told
 // with where and how it happened; without it, scripts stay silent.
+#include "base/log.h"
 #include "engine/engine.h"
-#include "engine/report.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
 #include "script/script.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -172,32 +173,51 @@ TEST(Workbench, TheDebugLogSpellsOutControlBytesAndBytesThatAreNotUtf8) {
         EXPECT_EQ(out.find(control), std::string::npos) << int(control);
 }
 
-TEST(WorkbenchDeathTest, AnUnknownSheetNamesTheScriptsPlaceWithDebug) {
-    SOptions options;
-    options.debug = true;
-    EXPECT_EXIT(
-        {
-            CTestWorld world(true, {}, options);
-            world.play_level("local a = 1\nsprite_create('enemy.png', LAYER_ENEMY)", 1);
-        },
-        testing::ExitedWithCode(1),
-        "\\[string \"level1\"\\]:2: could not find enemy.png! Did you load it properly\\?\n");
-    EXPECT_EXIT(
-        {
-            CTestWorld world(true, {}, options);
-            world.play_level("p = enbullet_create_proto('enemy.png', 0, 0, 1)\n"
-                             "enbullet_create_hero(p, 1, 1, 1, 0)",
-                             1);
-        },
-        testing::ExitedWithCode(1),
-        "\\[string \"level1\"\\]:2: could not find enemy.png! Did you load it properly\\?\n");
-    EXPECT_EXIT(
-        {
-            CTestWorld world;
-            world.play_level("sprite_create('enemy.png', LAYER_ENEMY)", 1);
-        },
-        testing::ExitedWithCode(1),
-        "^\\[step 1\\] could not find enemy.png! Did you load it properly\\?\n$");
+// A sheet never loaded is fatal, also inside a pcall; its line names the
+// step, and with --debug the script's place. The game's loop takes the error
+// from the pass (tests/fatal_error_test.cpp).
+TEST(Workbench, AnUnknownSheetIsFatalAndNamesTheScriptsPlaceWithDebug) {
+    struct SCase {
+        bool debug;
+        const char* level;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {true, "local a = 1\nsprite_create('enemy.png', LAYER_ENEMY)",
+         "[step 1] [string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
+        {true,
+         "p = enbullet_create_proto('enemy.png', 0, 0, 1)\n"
+         "enbullet_create_hero(p, 1, 1, 1, 0)",
+         "[step 1] [string \"level1\"]:2: could not find enemy.png! Did you load it properly?"},
+        {false, "sprite_create('enemy.png', LAYER_ENEMY)",
+         "[step 1] could not find enemy.png! Did you load it properly?"},
+        {false, "pcall(sprite_create, 'enemy.png', LAYER_ENEMY)",
+         "[step 1] could not find enemy.png! Did you load it properly?"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.level);
+        SOptions options;
+        options.debug = c.debug;
+        CTestWorld world(true, {}, options);
+        testing::internal::CaptureStderr();
+        std::string message = "(none)";
+        try {
+            world.play_level(c.level, 1);
+        } catch (const game::CFatalError& error) {
+            message = error.what();
+        }
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message, c.line);
+        // The fatal line is the last; nothing of the scripts follows it
+        // (without --debug, nothing comes before it either).
+        const std::string line = std::string(c.line) + "\n";
+        ASSERT_GE(written.size(), line.size());
+        EXPECT_EQ(written.substr(written.size() - line.size()), line);
+        if (!c.debug) {
+            EXPECT_EQ(written, line);
+        }
+        EXPECT_EQ(the::script().get_error_count(), 0);
+    }
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 // slice of the step alone; time spent waiting is not computing; the
 // instruction budget stops a slice at the same instruction in every run;
 // and nothing the scripts see is laid out by memory addresses.
-#include "engine/report.h"
 #include "script/script.h"
 #include "script/script_threads.h"
 #include "script/time_guard.h"
 #include "support/world_fixture.h"
+#include "workbench/report.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -3,9 +3,10 @@
 // down, four fast), and marks the scripts make reach the report with their
 // step, told under --debug.
 #include "engine/engine.h"
-#include "engine/options.h"
-#include "engine/workbench.h"
+#include "session/options.h"
 #include "support/world_fixture.h"
+#include "workbench/debug_overlay.h"
+#include "workbench/time_control.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -239,23 +239,58 @@ TEST(Guards, TheStandardStreamsCannotSpoilARun) {
     }
 }
 
-// A fatal error (a prototype on a sheet that was never loaded, fatal at the
-// first bullet) ends the run with status 1 but still writes the report,
-// with the message, and a recording that replays to the same end.
+// A fatal error ends the run with status 1, its line written as it always
+// was and nothing after it, but still writes the report, with the message,
+// and a recording that replays to the same end: raised in a script
+// function (a prototype on a sheet that was never loaded, fatal at the
+// first bullet; a sprite of a sheet the data set lacks, inside a pcall that
+// must not swallow it), or outside any script (no panel image).
 TEST(Guards, AFatalErrorStillWritesTheReportAndTheRecording) {
-    CTempDir dir;
-    write_level(dir, "local p = enbullet_create_proto('bulet.png', 0, 0, 1)\n"
-                     "wait_time(30) enbullet_create(p, 192, 300, 1, -90)");
-    SHeadlessRun run = run_headless(dir.path(), "", "--headless --record run.rec");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(report_field(run.report, "fatal"),
-              "\"[step 30] could not find bulet.png! Did you load it properly?\"");
-    // The step that failed, the 30th, never ended.
-    EXPECT_EQ(report_field(run.report, "frames"), "29");
-    SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
-    EXPECT_EQ(replay.status, 1);
-    EXPECT_EQ(report_field(replay.report, "frames"), "29");
-    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(run.report, "state_hash"));
+    struct SCase {
+        const char* what;
+        const char* level;
+        bool panel;
+        const char* line; // nullptr: the image loader's
+        const char* frames;
+    };
+    const SCase cases[] = {
+        {"a bullet's sheet",
+         "local p = enbullet_create_proto('bulet.png', 0, 0, 1)\n"
+         "wait_time(30) enbullet_create(p, 192, 300, 1, -90)",
+         true, "[step 30] could not find bulet.png! Did you load it properly?", "29"},
+        {"a sprite's sheet, inside a pcall",
+         "wait_time(30) pcall(sprite_create, 'nosuch.png', LAYER_ENEMY)\n"
+         "io.open('after.txt', 'w'):close()",
+         true, "[step 30] could not find nosuch.png! Did you load it properly?", "29"},
+        {"the panel's image", "wait_time(30)", false, nullptr, "0"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTempDir dir;
+        CDataSet data;
+        data.set_script("level1", c.level);
+        if (!c.panel)
+            data.remove("ui.png");
+        data.write_directory(dir.path());
+        SHeadlessRun run = run_headless(dir.path(), "", "--headless --record run.rec");
+        EXPECT_EQ(run.status, 1);
+        const std::string line = c.line ? c.line : run.errors.substr(0, run.errors.find('\n'));
+        if (!c.line) {
+            EXPECT_EQ(line.rfind("SDL could not load vexal/ui.png: ", 0), 0u) << run.errors;
+        }
+        EXPECT_EQ(run.errors, line + "\n");
+        EXPECT_EQ(report_field(run.report, "fatal"), "\"" + line + "\"");
+        // The step that failed never ended.
+        EXPECT_EQ(report_field(run.report, "frames"), c.frames);
+        EXPECT_FALSE(fs::exists(dir.file("after.txt")));
+        ASSERT_TRUE(fs::exists(dir.file("run.rec")));
+        SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
+        EXPECT_EQ(replay.status, 1);
+        EXPECT_EQ(replay.errors, line + "\n");
+        EXPECT_EQ(report_field(replay.report, "frames"), c.frames);
+        EXPECT_EQ(report_field(replay.report, "state_hash"),
+                  report_field(run.report, "state_hash"));
+    }
 }
 
 // A recording whose time-guard stop was changed by one instruction, so that

@@ -1,4 +1,4 @@
-// Every row of the table of screens (engine/screens.h) walked with real key
+// Every row of the table of screens (session/screens.h) walked with real key
 // events on the shipped game: the title and its settings (a key binding and
 // the volumes, kept across a restart of the program and played with); the
 // stage select; a cleared stage's name entry, its menu, the replay saved
@@ -16,8 +16,8 @@
 // they are: they wait for those lines, never for a fixed time. With
 // VEXAL_SCREENSHOT_DIR set, the screenshots taken on the way are copied
 // there (the README's pictures of the menus).
-#include "engine/scores.h"
 #include "input/recording.h"
+#include "session/scores.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include "fuzz_paths.h"
 
 #include "engine/engine.h"
-#include "engine/options.h"
 #include "script/script.h"
+#include "session/options.h"
 #include "support/data_set.h"
 #include "support/script_api_table.h"
 #include "support/world_fixture.h"

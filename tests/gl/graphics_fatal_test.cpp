@@ -1,54 +1,76 @@
-// The graphics code's fatal paths: each writes its lines, shuts SDL down and
-// ends the process with status 1. A failed image load shuts SDL down on its
-// own, so it too is watched from a separate process.
+// The graphics code's fatal errors: each writes its lines on standard error
+// and raises the last as a fatal error (base/log.h), which the main loop
+// takes to end the run; a failed image load alone is no fatal error.
 #include "draw_fixture.h"
 #include "gl_fixture.h"
 
+#include "base/log.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "graphics/text.h"
 #include "graphics/texture.h"
 #include "support/data_set.h"
 
+#include <functional>
+
 namespace {
 
 using namespace gl_testing;
 
-// Every death test re-runs its test in a fresh process that opens its own
-// window: a forked child would share this one's X connection.
-class FatalTest : public GlTest {
-  protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        GlTest::SetUp();
-    }
+// What a call that must fail fatally wrote on standard error, and the
+// message of its fatal error ("(none)" when it raised none).
+struct SFatal {
+    std::string written;
+    std::string message = "(none)";
 };
 
-TEST_F(FatalTest, UnknownSheetNameEndsTheProcess) {
-    CSpriteSheetManager sheets;
-    EXPECT_EXIT(sheets.sheet("nope.png"), testing::ExitedWithCode(1),
-                "^could not find nope.png! Did you load it properly\\?\n$");
+SFatal fatal_of(const std::function<void()>& call) {
+    SFatal fatal;
+    testing::internal::CaptureStderr();
+    try {
+        call();
+    } catch (const game::CFatalError& error) {
+        fatal.message = error.what();
+    }
+    fatal.written = testing::internal::GetCapturedStderr();
+    return fatal;
 }
 
-TEST_F(FatalTest, UnloadableSheetImageEndsTheProcess) {
+class FatalTest : public GlTest {};
+
+TEST_F(FatalTest, UnknownSheetNameIsFatal) {
+    CSpriteSheetManager sheets;
+    const SFatal fatal = fatal_of([&] { sheets.sheet("nope.png"); });
+    EXPECT_EQ(fatal.message, "could not find nope.png! Did you load it properly?");
+    EXPECT_EQ(fatal.written, fatal.message + "\n");
+}
+
+TEST_F(FatalTest, UnloadableSheetImageIsFatal) {
     ASSERT_TRUE(assets::write_file(data_path("broken.png"), std::string("not an image")));
     ASSERT_TRUE(assets::write_file(data_path("broken.png.spr"), std::string("8x8;\n")));
     CSpriteSheetManager sheets;
-    for (const char* name : {"missing.png", "broken.png"})
-        EXPECT_EXIT(sheets.load(name), testing::ExitedWithCode(1),
-                    std::string("^SDL could not load vexal/") + name +
-                        ": [^\n]*\ncould not load spritesheet " + name + "\n$");
+    for (const char* name : {"missing.png", "broken.png"}) {
+        SCOPED_TRACE(name);
+        const SFatal fatal = fatal_of([&] { sheets.load(name); });
+        EXPECT_EQ(fatal.message, std::string("could not load spritesheet ") + name);
+        EXPECT_TRUE(testing::internal::RE::FullMatch(
+            fatal.written, std::string("SDL could not load vexal/") + name +
+                               ": [^\n]*\ncould not load spritesheet " + name + "\n"))
+            << fatal.written;
+        EXPECT_EQ(sheets.find_sheet(name), nullptr);
+    }
 }
 
 // The sheet must not read from a description that failed to open.
-TEST_F(FatalTest, SheetWithoutDescriptionEndsTheProcess) {
+TEST_F(FatalTest, SheetWithoutDescriptionIsFatal) {
     ASSERT_TRUE(assets::write_png(data_path("lone.png"),
                                   testing_support::make_solid_image(16, 16, 255, 0, 0)));
     CSpriteSheetManager sheets;
-    EXPECT_EXIT(sheets.load("lone.png"), testing::ExitedWithCode(1),
-                "^could not load spritesheet lone.png\n$");
+    const SFatal fatal = fatal_of([&] { sheets.load("lone.png"); });
+    EXPECT_EQ(fatal.message, "could not load spritesheet lone.png");
+    EXPECT_EQ(fatal.written, fatal.message + "\n");
 }
 
-TEST_F(FatalTest, DrawIntOutsideTheGridEndsTheProcess) {
+TEST_F(FatalTest, DrawIntOutsideTheGridIsFatal) {
     write_sheet("grid.png", testing_support::make_solid_image(40, 20, 255, 255, 255), "16x8;\n");
     write_sheet("empty.png", testing_support::make_solid_image(16, 16, 255, 255, 255), "0x8;\n");
     CSpriteSheetManager sheets;
@@ -58,14 +80,19 @@ TEST_F(FatalTest, DrawIntOutsideTheGridEndsTheProcess) {
     draw_cell_at(*grid, 3, 0, 0); // the bottom-right whole cell draws
     EXPECT_EQ(field_pixel(8, 4), WHITE);
     EXPECT_EQ(field_pixel(16, 4), BLACK);
-    EXPECT_EXIT(draw_cell_at(*grid, 4, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
-    EXPECT_EXIT(draw_cell_at(*empty, 0, 0, 0), testing::ExitedWithCode(1), "^incorrect frame!\n$");
-    // A glyph beyond the font's grid ends the process the same way.
+    // A glyph beyond the font's grid is fatal the same way.
     CText text;
     text.font_load(sheets, "grid.png");
     text.text_add(0, 0, "#", 0, 0); // code 35: cell 3, present
     text.text_add(0, 0, "$", 0, 0); // cell 4: beyond the grid
-    EXPECT_EXIT(text.draw(), testing::ExitedWithCode(1), "^incorrect frame!\n$");
+    const std::function<void()> outside[] = {[&] { draw_cell_at(*grid, 4, 0, 0); },
+                                             [&] { draw_cell_at(*empty, 0, 0, 0); },
+                                             [&] { text.draw(); }};
+    for (const auto& call : outside) {
+        const SFatal fatal = fatal_of(call);
+        EXPECT_EQ(fatal.message, "incorrect frame!");
+        EXPECT_EQ(fatal.written, "incorrect frame!\n");
+    }
     // An empty grid draws nothing through the centred call either.
     glClear(GL_COLOR_BUFFER_BIT);
     draw_cell(*empty, 0, 100, 100, 0, 1);
@@ -73,21 +100,26 @@ TEST_F(FatalTest, DrawIntOutsideTheGridEndsTheProcess) {
     end_2d();
 }
 
+// A failed load says so, leaves the texture as it was and SDL running: the
+// next load fails the same way, and whoever called decides what follows.
 TEST_F(FatalTest, FailedImageLoadReportsAndLeavesTheTextureAlone) {
-    EXPECT_EXIT(
-        {
-            unsigned texture = 77;
-            SDL_Surface* surface = reinterpret_cast<SDL_Surface*>(&texture);
-            int result = load_texture("vexal/missing.png", texture, surface);
-            SDL_Surface* again = reinterpret_cast<SDL_Surface*>(&texture);
-            int second = load_texture("vexal/missing.png", texture, again);
-            std::exit(result == 0 && surface == nullptr && second == 0 && again == nullptr &&
-                              texture == 77
-                          ? 3
-                          : 4);
-        },
-        testing::ExitedWithCode(3),
-        "^SDL could not load vexal/missing.png: [^\n]*\nSDL could not load vexal/missing.png: ");
+    testing::internal::CaptureStderr();
+    unsigned texture = 77;
+    SDL_Surface* surface = reinterpret_cast<SDL_Surface*>(&texture);
+    const int result = load_texture("vexal/missing.png", texture, surface);
+    SDL_Surface* again = reinterpret_cast<SDL_Surface*>(&texture);
+    const int second = load_texture("vexal/missing.png", texture, again);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(texture, 77u);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(written,
+                                                 "SDL could not load vexal/missing.png: [^\n]*\n"
+                                                 "SDL could not load vexal/missing.png: [^\n]*\n"))
+        << written;
 }
 
 } // namespace

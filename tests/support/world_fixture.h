@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "engine/options.h"
 #include "engine/world.h"
+#include "session/options.h"
 #include "support/temp_dir.h"
 
 #include <memory>

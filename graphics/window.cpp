@@ -1,5 +1,5 @@
 // CWindow: the OpenGL window, its scale, full screen and the panel (window.h).
-#include "engine/window.h"
+#include "graphics/window.h"
 
 #include "base/geometry.h"
 #include "base/log.h"
@@ -62,8 +62,7 @@ void CWindow::open() {
     }
     if (!screen) {
         // Without a window there is nothing to play and no way to quit.
-        game::log_line(std::string("Could not open the window: ") + SDL_GetError());
-        game::fatal_exit();
+        game::fatal(std::string("Could not open the window: ") + SDL_GetError());
     }
     SDL_ShowCursor(SDL_DISABLE);
 

@@ -4,14 +4,14 @@
 // a GETGLOBAL of a script function followed by the CALL on the same
 // register says how many arguments it is given and which are literal
 // strings.
-#include "engine/checker.h"
+#include "workbench/checker.h"
 
 #include "bind/bind.h"
 #include "bind/script_api.h"
-#include "engine/options.h"
 #include "gameplay/bulletml.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
+#include "session/options.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,12 +1,9 @@
-// The author's tools in a window: time control (pause, one step, slow
-// motion, fast forward) and the debug overlay (hitboxes, counts, the times
-// of the step's parts, the threads and where each waits). Neither changes
-// the world: time control only decides how many whole world steps a pass
-// runs, and the overlay only reads what it draws, so recordings and the
-// state digest stay as they would be without them.
+// The debug overlay (F3 with --debug, or --overlay): over the field the
+// hitboxes, on the panel the counts, the times of the step's parts with a
+// graph of the last steps, the threads and where each waits. It only reads
+// what it draws, so recordings and the state digest stay as they would be
+// without it.
 #pragma once
-
-#include <SDL/SDL_keysym.h>
 
 #include <array>
 #include <string>
@@ -16,27 +13,6 @@
 
 class CLevel;
 class CSpriteSheet;
-
-// F6 pauses and resumes, F7 runs one step while paused, F8 goes slower (1,
-// 1/2, 1/4 and round again), F9 runs four steps a pass or one again.
-class CTimeControl {
-  public:
-    // Whether the key was one of its own (and taken).
-    bool take_key(SDLKey key);
-    // How many world steps this pass runs: 0 while paused (but for a step
-    // asked for) and between the steps of slow motion.
-    int steps_this_pass();
-    // "PAUSED", "SLOW 1/2", "FAST X4", or "" at normal speed.
-    std::string label() const;
-    bool is_paused() const { return paused; }
-
-  private:
-    bool paused = false;
-    bool step_asked = false;
-    int slowness = 1; // a step every this many passes
-    bool fast = false;
-    unsigned passes = 0;
-};
 
 // What the step's parts took, in milliseconds.
 struct SStepTimes {

@@ -1,5 +1,5 @@
 // The table of screens and the menus the engine plays from it (screens.h).
-#include "engine/screens.h"
+#include "session/screens.h"
 
 #include "base/colour.h"
 #include "base/geometry.h"

@@ -1,19 +1,18 @@
 // CRunInput: the run's seed, recording and replay (run_input.h).
-#include "engine/run_input.h"
+#include "session/run_input.h"
 
 #include "base/log.h"
-#include "engine/options.h"
+#include "session/options.h"
 
 #include <ctime>
 #include <string>
 
 namespace {
 
-// Ends the process for an option that cannot be honoured, as a failed start
-// does: one line on standard error, exit status 1.
+// An option that cannot be honoured is a fatal error, as a failed start
+// is: one line on standard error, exit status 1.
 [[noreturn]] void refuse(const std::string& message) {
-    game::log_line(message);
-    game::fatal_exit();
+    game::fatal(message);
 }
 
 // A seed for a run that was given none: the clock's seconds and
@@ -26,7 +25,7 @@ std::uint32_t clock_seed() {
 
 } // namespace
 
-CRunInput::CRunInput(const SOptions& options) {
+CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
     std::string error;
     bool seeded = options.seeded;
     seed = options.seed;
@@ -57,6 +56,7 @@ CRunInput::CRunInput(const SOptions& options) {
         info.difficulty = static_cast<std::uint32_t>(difficulty);
         if (!recorder->open(options.record, info, error))
             refuse("Could not record: " + error);
+        sinks.push_back(recorder.get());
     }
 }
 
@@ -72,15 +72,9 @@ SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
             state = SControllerState{0, 0, EDGE_NONE, EDGE_NONE, false};
         restart = recorded_restart;
     }
-    if (recorder)
-        recorder->write(state, restart);
-    if (!stage_steps.empty())
-        append_step(stage_steps, state, restart);
+    for (IRecordingSink* sink : sinks)
+        sink->write(state, restart);
     return state;
-}
-
-void CRunInput::begin_stage(const SRecordingInfo& info) {
-    stage_steps = recording_header(info);
 }
 
 bool CRunInput::watch(const std::string& path, std::string& error) {
@@ -88,7 +82,7 @@ bool CRunInput::watch(const std::string& path, std::string& error) {
     if (!opened->open(path, error))
         return false;
     replay = std::move(opened);
-    stage_steps.clear();
+    stage_record.clear();
     return true;
 }
 
@@ -105,25 +99,23 @@ const std::vector<SGuardStop>& CRunInput::build_stops() const {
 }
 
 bool CRunInput::menu_pass(SMenuPass& pass) {
+    // A replay's passes are the recorded run's, kept there already.
     if (replay)
         return replay->next_menu_pass(pass);
-    if (recorder)
-        recorder->write_menu_pass(pass);
+    for (IRecordingSink* sink : sinks)
+        sink->write_menu_pass(pass);
     return true;
 }
 
 void CRunInput::note_stage_end(long long score) {
-    if (!stage_steps.empty())
-        append_stage_end(stage_steps, score);
+    for (IRecordingSink* sink : sinks)
+        sink->write_stage_end(score);
 }
 
 void CRunInput::keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase) {
-    for (const SGuardStop& stop : stops) {
-        if (recorder)
-            recorder->write_stop(stop, phase);
-        if (!stage_steps.empty())
-            append_stop(stage_steps, stop, phase);
-    }
+    for (const SGuardStop& stop : stops)
+        for (IRecordingSink* sink : sinks)
+            sink->write_stop(stop, phase);
 }
 
 bool CRunInput::close() {

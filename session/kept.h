@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/scores.h"
-#include "engine/settings.h"
+#include "session/scores.h"
+#include "session/settings.h"
 
 struct SOptions;
 

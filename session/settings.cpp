@@ -1,5 +1,5 @@
 // The player's settings, their file and their locked updates (settings.h).
-#include "engine/settings.h"
+#include "session/settings.h"
 
 #include "resources/kept_file.h"
 

@@ -1,5 +1,5 @@
 // The high score table, its file and its locked updates (scores.h).
-#include "engine/scores.h"
+#include "session/scores.h"
 
 #include "resources/kept_file.h"
 

@@ -1,10 +1,10 @@
 // The run's report as JSON and the digest of the world's state (report.h).
-#include "engine/report.h"
+#include "workbench/report.h"
 
 #include "base/new_file.h"
 #include "base/shown_text.h"
-#include "engine/engine.h"
-#include "engine/level.h"
+#include "session/level.h"
+#include "workbench/run_totals.h"
 
 #include <cinttypes>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The input of a run besides the devices: its seed, and the controller
 // states of its steps when they come from a recording (--replay) or go into
-// one (--record). Every run has a seed: given (--seed), the one a replayed
+// one (--record) and, for a saved replay, the stage's own recording
+// (input/recording.h). Every run has a seed: given (--seed), the one a replayed
 // recording holds, or one taken from the clock (and written into a
 // recording); the level's streams of randomness start from it.
 #pragma once
@@ -18,8 +19,8 @@ struct SOptions;
 class CRunInput {
   public:
     // Opens the recording to replay and the one to write; a file that
-    // cannot be read or written, or is no recording, ends the process with
-    // a line and exit status 1. A replay whose last step is torn warns.
+    // cannot be read or written, or is no recording, is a fatal error
+    // (base/log.h). A replay whose last step is torn warns.
     explicit CRunInput(const SOptions& options);
     ~CRunInput();
     CRunInput(const CRunInput&) = delete;
@@ -52,10 +53,10 @@ class CRunInput {
 
     // Keeps the steps of the stage that starts now in memory, for a saved
     // replay; every build of a level starts them afresh.
-    void begin_stage(const SRecordingInfo& info);
+    void begin_stage(const SRecordingInfo& info) { stage_record.begin(info); }
     // The stage's recording so far: header and steps, as a file holds them;
     // empty when no stage is being kept.
-    const std::vector<unsigned char>& stage_recording() const { return stage_steps; }
+    const std::vector<unsigned char>& stage_recording() const { return stage_record.bytes(); }
     // Plays a saved replay from now on in place of the devices; false with
     // error set when it cannot be read or comes from another version.
     bool watch(const std::string& path, std::string& error);
@@ -82,7 +83,10 @@ class CRunInput {
     std::uint32_t seed = 0;
     int stage = 0;
     int difficulty = 2;
-    std::vector<unsigned char> stage_steps;
+    // Every record goes to each sink: the stage's recording and the file of
+    // --record, if there is one.
+    CStageRecording stage_record;
     std::unique_ptr<CInputRecorder> recorder;
+    std::vector<IRecordingSink*> sinks;
     std::unique_ptr<CInputReplay> replay;
 };

@@ -1,9 +1,8 @@
-// Time control and the debug overlay (workbench.h).
-#include "engine/workbench.h"
+// The debug overlay (debug_overlay.h).
+#include "workbench/debug_overlay.h"
 
 #include "base/colour.h"
 #include "base/geometry.h"
-#include "engine/level.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
@@ -12,55 +11,12 @@
 #include "graphics/text.h"
 #include "graphics/texture.h"
 #include "script/script.h"
+#include "session/level.h"
 
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-bool CTimeControl::take_key(SDLKey key) {
-    switch (key) {
-    case SDLK_F6:
-        paused = !paused;
-        step_asked = false;
-        return true;
-    case SDLK_F7:
-        if (paused)
-            step_asked = true;
-        return true;
-    case SDLK_F8:
-        slowness = slowness >= 4 ? 1 : slowness * 2;
-        fast = false;
-        return true;
-    case SDLK_F9:
-        fast = !fast;
-        slowness = 1;
-        return true;
-    default:
-        return false;
-    }
-}
-
-int CTimeControl::steps_this_pass() {
-    if (paused) {
-        const bool step = step_asked;
-        step_asked = false;
-        return step ? 1 : 0;
-    }
-    if (slowness > 1)
-        return ++passes % static_cast<unsigned>(slowness) == 0 ? 1 : 0;
-    return fast ? 4 : 1;
-}
-
-std::string CTimeControl::label() const {
-    if (paused)
-        return "PAUSED  F7 STEPS";
-    if (slowness > 1)
-        return "SLOW  1/" + std::to_string(slowness);
-    if (fast)
-        return "FAST  X4";
-    return "";
-}
 
 void CDebugOverlay::note_step(const SStepTimes& times) {
     newest = (newest + 1) % HISTORY;

@@ -1,5 +1,5 @@
 // The command line: parsing the options, and the usage text (options.h).
-#include "engine/options.h"
+#include "session/options.h"
 
 #include "base/mark_name.h"
 

@@ -2,12 +2,13 @@
 // the game table reach (bind/game_services.h): which stage is played at
 // which difficulty, whether a saved replay is being watched, what a script
 // asked for next (a stage, the title, a replay, quitting), the player's
-// settings and high scores, and saved replays. It builds nothing: the
-// engine asks it after each step what was asked for, builds the level and
-// tells it what is now played.
+// settings and high scores, saved replays, and the panel's text. It builds
+// nothing: the engine asks it after each step what was asked for, builds
+// the level and tells it what is now played; the screens' actions
+// (screen_controller.h) ask it for the rest.
 //
-// Settings and scores are kept through kept files (engine/settings.h,
-// engine/scores.h); headless runs keep nothing.
+// Settings and scores are kept through kept files (session/settings.h,
+// session/scores.h); headless runs keep nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "bind/game_services.h"
-#include "engine/screens.h"
+#include "session/screens.h"
 
 class CBoomBox;
 class CRunInput;
@@ -99,8 +100,10 @@ class CGameSession : public IGameServices {
     // The stage (0: the title) now played at the difficulty, and whether
     // it is a saved replay being watched.
     void entered(int stage, int difficulty, bool watching);
-    // A stage starts to be played (not watched): it counts as reached, and
-    // its steps are kept for a saved replay.
+    // A saved replay being watched stops: the devices play again.
+    void stop_watching();
+    // A stage starts: played (neither watched nor replayed), it counts as
+    // reached, and its steps are kept for a saved replay.
     void stage_started(std::uint32_t seed);
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);
@@ -109,6 +112,20 @@ class CGameSession : public IGameServices {
     bool take_key_change();
     // Whether a replay was saved in the last step (its state is noted).
     bool take_replay_saved();
+    // The image of the ground the stage played has, for the data set's
+    // loader: "ground<stage>.jpg" where it has one of its own, else the
+    // first stage's (the title's too).
+    std::string ground() const;
+    // The seed of the next stage (or title) started from the menus: the
+    // nth start of a run mixes the run's seed with n, so that every start
+    // differs and a seeded run repeats.
+    std::uint32_t next_seed();
+    // The name the last high score was kept under.
+    const std::string& kept_name() const;
+    // The lines of the panel's text beside the field: the keys as bound,
+    // the bombs in stock while a stage is played, REPLAY with its speed
+    // while one plays (four times as fast: fast).
+    std::vector<std::string> panel_lines(int bombs, bool fast) const;
 
   private:
     // The folder saved replays go to; "" without one.
@@ -132,6 +149,7 @@ class CGameSession : public IGameServices {
     bool end_cleared = false;
     long long end_score = 0;
     bool keys_changed = false;
+    std::uint32_t stage_starts = 0;
     int step_menu_key = 0;
     std::string pass_key;
 };

@@ -1,8 +1,8 @@
 // SKept: the settings and scores read at the start of a run (kept.h).
-#include "engine/kept.h"
+#include "session/kept.h"
 
-#include "engine/options.h"
 #include "resources/kept_file.h"
+#include "session/options.h"
 
 SKept::SKept(const SOptions& options) : enabled(!options.headless) {
     if (!enabled)

@@ -17,7 +17,7 @@ class CWindow {
     CWindow& operator=(const CWindow&) = delete;
 
     // Opens the window and sets the fixed OpenGL state; a window that cannot
-    // be opened ends the process with status 1.
+    // be opened is a fatal error (base/log.h).
     void open();
     bool is_open() const { return screen != nullptr; }
     // The largest scale whose window fits the screen (known once SDL's

@@ -1,7 +1,7 @@
 // CLevel: what a level creates and a restart throws away (level.h).
-#include "engine/level.h"
+#include "session/level.h"
 
-#include "engine/options.h"
+#include "session/options.h"
 
 SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGuard* time_guard) {
     SLevelSetup setup;

@@ -1,18 +1,20 @@
 // CGameSession: the stages, settings, scores and replays of a run
 // (game_session.h).
-#include "engine/game_session.h"
+#include "session/game_session.h"
 
 #include "audio/boom_box.h"
 #include "base/log.h"
-#include "engine/kept.h"
-#include "engine/options.h"
-#include "engine/run_input.h"
-#include "engine/window.h"
+#include "graphics/window.h"
+#include "input/key_map.h"
 #include "input/recording.h"
 #include "resources/data_stream.h"
 #include "resources/kept_file.h"
+#include "session/kept.h"
+#include "session/options.h"
+#include "session/run_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -78,6 +80,8 @@ void CGameSession::entered(int stage, int difficulty, bool watching) {
 }
 
 void CGameSession::stage_started(std::uint32_t seed) {
+    if (watching_replay || input.is_replaying())
+        return;
     if (kept.enabled) {
         SRecordingInfo info;
         info.seed = seed;
@@ -114,6 +118,64 @@ bool CGameSession::take_key_change() {
 
 bool CGameSession::take_replay_saved() {
     return std::exchange(replay_saved, false);
+}
+
+void CGameSession::stop_watching() {
+    if (watching_replay)
+        input.stop_replay();
+    watching_replay = false;
+}
+
+std::string CGameSession::ground() const {
+    const std::string own = "ground" + std::to_string(current_stage) + ".jpg";
+    return data_path(current_stage > 1 && data_exists(own) ? own : "grnd03.jpg");
+}
+
+std::uint32_t CGameSession::next_seed() {
+    const std::uint32_t n = ++stage_starts;
+    std::uint64_t z =
+        (static_cast<std::uint64_t>(input.get_seed()) << 32 | n) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
+const std::string& CGameSession::kept_name() const {
+    return kept.settings.name;
+}
+
+std::vector<std::string> CGameSession::panel_lines(int bombs, bool fast) const {
+    const SKeyMap& keys = kept.settings.keys;
+    auto named = [&](int action) {
+        std::string name = key_name(keys.keys[action]);
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name.substr(0, 12);
+    };
+    const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
+                        keys.keys[ACTION_LEFT] == SDLK_LEFT &&
+                        keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
+    std::vector<std::string> lines = {
+        "CONTROLS",
+        "MOVE   " + (arrows ? std::string("ARROWS")
+                            : named(ACTION_UP) + " " + named(ACTION_LEFT) + " " +
+                                  named(ACTION_DOWN) + " " + named(ACTION_RIGHT)),
+        "FIRE   " + named(ACTION_FIRE),
+        "FOCUS  " + named(ACTION_FOCUS),
+        "BOMB   " + named(ACTION_EXTRA),
+        "CANCEL " + named(ACTION_CANCEL),
+        "PAUSE  PAUSE",
+        "PRINT  SCREENSHOT",
+        "RETURN FULL SCREEN",
+        "ESC    QUIT",
+        "",
+    };
+    if (current_stage > 0 && !watching_replay)
+        lines.push_back("BOMBS  " +
+                        std::string(static_cast<size_t>(std::min(9, std::max(0, bombs))), '*'));
+    if (watching_replay || input.is_replaying())
+        lines.push_back(fast ? "REPLAY  X4" : "REPLAY  X1");
+    return lines;
 }
 
 std::string CGameSession::pressed_key() const {

@@ -1,0 +1,3 @@
+// Compiled against the session's view of the tree: the report lives in
+// workbench/, above session/.
+#include "workbench/report.h"

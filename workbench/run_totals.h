@@ -1,0 +1,79 @@
+// What a run did, as its report (workbench/report.h) tells it: the totals the
+// engine keeps across levels and restarts, and the stages played.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CLevel;
+
+// A stage played from its start to where it ended (a stage start, the
+// title, a restart, the end of the run): "played"; to where a replay of it
+// was saved, the state at the end of that step: "saved"; a saved replay
+// watched to its end: "watched".
+struct SStageRun {
+    int stage = 0;
+    int difficulty = 0;
+    std::string how;
+    int frames = 0; // frames of play of the game it ended in
+    std::string state_hash;
+};
+
+// What a run did, for the report written at exit.
+struct SRunTotals {
+    long long frames = 0; // world steps run, restarts included
+    long long grazes = 0;
+    long long hits = 0;
+    size_t peak_bullets = 0;
+    long long script_errors = 0;
+    // Slices the time guard stopped (in a replay: where its recording
+    // says, and any of its own).
+    long long time_stops = 0;
+    int restarts = 0;
+    std::uint32_t seed = 0;
+    // The state_hash after every Nth step (--hash-every N): where two runs
+    // part; the first HASH_TRAIL_LIMIT of them.
+    std::vector<std::pair<long long, std::string>> hash_trail;
+    static constexpr std::size_t HASH_TRAIL_LIMIT = 100000;
+    // The signal that ended the run (SIGINT, SIGTERM), or 0.
+    int interrupted_by = 0;
+    int stage = 0; // at the end of the run
+    int difficulty = 0;
+    // The stages played or watched to their end, the first
+    // STAGE_RUN_LIMIT of them.
+    std::vector<SStageRun> stage_runs;
+    static constexpr std::size_t STAGE_RUN_LIMIT = 10000;
+    // The message of the fatal error that ended the run, or "".
+    std::string fatal;
+    // Mistakes the run carried on past (the scripts' and the data set's),
+    // and the first few of them, each after its place.
+    long long warning_count = 0;
+    std::vector<std::string> warnings;
+    // Whether a digest of the trail or a stage run was left out (one
+    // warning says so).
+    bool hash_trail_cut = false;
+    bool stage_runs_cut = false;
+    // The marks the scripts made (engine_mark), each name with the world
+    // step that first made it (at most CMarkBook::LIMIT).
+    std::vector<std::pair<long long, std::string>> marks;
+    // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
+    void add_warnings(long long count, const std::vector<std::string>& lines);
+    // Keep a digest of the trail, and a stage run, up to their limits; the
+    // first one left out is a warning.
+    void add_hash(long long step, const std::string& digest);
+    void add_stage_run(const SStageRun& run);
+    // The stage played in the level ended after frames of its game: a
+    // stage run with the level's state_hash.
+    void end_stage_run(int stage, int difficulty, const char* how, int frames, const CLevel& level);
+    // Adds the counts of the level's bullets and script host, which a
+    // restart replaces.
+    void add_level(const CLevel& level);
+    // The report of the run so far (report.h): these totals with the
+    // level's counts, the time guard's stops and the stage played now,
+    // after seconds of wall time.
+    std::string report(const CLevel& level, long long time_stops, int stage, int difficulty,
+                       double seconds) const;
+};
