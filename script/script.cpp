@@ -387,7 +387,12 @@ std::string CScript::with_author_first(const std::string& message, const std::st
 }
 
 void CScript::set_moment(long long step, const std::string& mark) {
+    // A level may mark a million times a frame: the text is made anew only
+    // when it changes.
+    if (step == moment_step && mark == moment_mark && !moment_text.empty())
+        return;
     moment_step = step;
+    moment_mark = mark;
     moment_text = "[step " + std::to_string(step) + (mark.empty() ? "" : ", mark " + mark) + "] ";
 }
 

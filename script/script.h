@@ -376,6 +376,7 @@ class CScript {
     std::string level_chunk;
     long long moment_step = 0;
     std::string moment_text = "[start-up] ";
+    std::string moment_mark;
     std::string last_report;
     int repeats = 0;
     std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;
