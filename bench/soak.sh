@@ -39,8 +39,10 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 python3 - "$frames" "$version" <<'PY'
 import math, struct, sys
 frames = int(sys.argv[1])
-# seed, stage 1, normal, then the game's version in 16 bytes
-out = bytearray(b"VEXALREC" + struct.pack("<IIII16s", 3, 12345, 1, 2, sys.argv[2].encode()))
+# format 4: seed, stage 1, normal, the game's version in 16 bytes, no flags,
+# no start mark, no data set named
+out = bytearray(b"VEXALREC" + struct.pack("<IIII16sI64s64s16s", 4, 12345, 1, 2,
+                                          sys.argv[2].encode(), 0, b"", b"", b""))
 held = {"fire": False, "focus": False}
 for step in range(frames):
     fire = (step % 600) >= 12           # let go for 12 frames every 10 s

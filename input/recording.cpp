@@ -1,6 +1,7 @@
 // Recordings of play: writing and reading their records (recording.h).
 #include "input/recording.h"
 
+#include "base/mark_name.h"
 #include "base/plain_file.h"
 
 #include <algorithm>
@@ -11,13 +12,15 @@
 namespace {
 
 const char MAGIC[8] = {'V', 'E', 'X', 'A', 'L', 'R', 'E', 'C'};
-const std::uint32_t VERSION = 3;
-const size_t HEADER_SIZE = 40;
+const std::uint32_t VERSION = 4;
+const size_t HEADER_SIZE = RECORDING_HEADER_SIZE;
 const size_t GAME_VERSION_SIZE = 16;
 const size_t RECORD_SIZE = 11;
 const size_t SIZE_LIMIT = 64u << 20;
 // How many of its last records a summary reads at most: 45 KiB.
 const size_t SUMMARY_RECORDS = 4096;
+const std::uint32_t HEADER_GOD = 1;
+const std::uint32_t HEADER_PRACTICE = 2;
 const unsigned char FLAG_EXTRA = 1;
 const unsigned char FLAG_RESTART = 2;
 const int MENU_SHIFT = 2;
@@ -55,6 +58,19 @@ float bits_float(std::uint32_t bits) {
 
 bool is_edge_state(int value) {
     return value >= -1 && value <= 2;
+}
+
+// A text field of the header: up to its first zero byte.
+std::string padded_text(const unsigned char* at, size_t size) {
+    const char* text = reinterpret_cast<const char*>(at);
+    return std::string(text, strnlen(text, size));
+}
+
+// Appends text cut or padded with zero bytes to size.
+void put_padded(std::vector<unsigned char>& out, const std::string& text, size_t size) {
+    std::string field = text.substr(0, size);
+    field.resize(size, '\0');
+    out.insert(out.end(), field.begin(), field.end());
 }
 
 // Checks the header of a recording of size bytes and reads its fields into
@@ -98,6 +114,20 @@ bool read_header(const std::string& path, const unsigned char* bytes, size_t siz
                 " at difficulty " + std::to_string(info.difficulty);
         return false;
     }
+    const std::uint32_t flags = get_u32(bytes + 40);
+    info.god = (flags & HEADER_GOD) != 0;
+    info.practice = (flags & HEADER_PRACTICE) != 0;
+    info.start_mark = padded_text(bytes + 44, RECORDING_NAME_SIZE);
+    info.data_set = padded_text(bytes + 108, RECORDING_NAME_SIZE);
+    info.data_digest.assign(reinterpret_cast<const char*>(bytes + 172), RECORDING_DIGEST_SIZE);
+    if (info.data_digest == std::string(RECORDING_DIGEST_SIZE, '\0'))
+        info.data_digest.clear();
+    if ((flags & ~(HEADER_GOD | HEADER_PRACTICE)) != 0 ||
+        (!info.start_mark.empty() && !is_mark_name(info.start_mark))) {
+        error = path + " is damaged: its header's flags or the mark it starts from are none "
+                       "this game writes";
+        return false;
+    }
     return true;
 }
 
@@ -127,9 +157,11 @@ std::vector<unsigned char> recording_header(const SRecordingInfo& info) {
     put_u32(header, info.seed);
     put_u32(header, info.stage);
     put_u32(header, info.difficulty);
-    std::string version = info.version.substr(0, GAME_VERSION_SIZE);
-    version.resize(GAME_VERSION_SIZE, '\0');
-    header.insert(header.end(), version.begin(), version.end());
+    put_padded(header, info.version, GAME_VERSION_SIZE);
+    put_u32(header, (info.god ? HEADER_GOD : 0) | (info.practice ? HEADER_PRACTICE : 0));
+    put_padded(header, info.start_mark, RECORDING_NAME_SIZE);
+    put_padded(header, info.data_set, RECORDING_NAME_SIZE);
+    put_padded(header, info.data_digest, RECORDING_DIGEST_SIZE);
     return header;
 }
 

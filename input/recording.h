@@ -3,13 +3,21 @@
 //
 // File format (all numbers little-endian):
 //   bytes 0..7   "VEXALREC"
-//   bytes 8..11  format version, unsigned 32-bit: 3
+//   bytes 8..11  format version, unsigned 32-bit: 4
 //   bytes 12..15 the seed of the random generator, unsigned 32-bit
 //   bytes 16..19 the stage played, unsigned 32-bit
 //   bytes 20..23 the difficulty, unsigned 32-bit (1 to 3)
 //   bytes 24..39 the version of the game that recorded it ("0.3.0"), padded
 //                with zero bytes: a run plays the same only in the same
 //                version, so a recording from another one is refused
+//   bytes 40..43 flags, unsigned 32-bit: bit 0 set when the ship could not
+//                be hit (--god), bit 1 for a practice run; other bits zero
+//   bytes 44..107 the mark the run started from ("" for the stage's
+//                start), padded with zero bytes: a replay plays unseen up to
+//                it, as the run did
+//   bytes 108..171 the name of the data set played, padded with zero bytes
+//   bytes 172..187 the digest of that data set's scripts and patterns (16
+//                bytes, all zero when not taken)
 //   then records of 11 bytes, whose last byte's bits 5 to 7 give the kind:
 //   0, a world step (one per step, in order):
 //     angle  32-bit IEEE float, radians (as the controller reports it)
@@ -71,8 +79,22 @@ struct SRecordingInfo {
     std::uint32_t stage = 1;
     std::uint32_t difficulty = 2;
     std::string version = VEXAL_VERSION;
-    long long score = -1; // at the stage's end, when the recording holds it
+    long long score = -1;  // at the stage's end, when the recording holds it
+    bool god = false;      // the ship could not be hit
+    bool practice = false; // a practice run, whose scores are kept apart
+    // The mark the run started from, "" for the stage's start.
+    std::string start_mark;
+    // The data set played and the digest of its scripts and patterns
+    // (RECORDING_DIGEST_SIZE bytes, "" when not taken).
+    std::string data_set;
+    std::string data_digest;
 };
+
+// The size of a recording's header, and of the longest name and digest it
+// holds.
+constexpr std::size_t RECORDING_HEADER_SIZE = 188;
+constexpr std::size_t RECORDING_NAME_SIZE = 64;
+constexpr std::size_t RECORDING_DIGEST_SIZE = 16;
 
 // What a listing shows of a recording, read from its header and its last
 // records alone: a recording may hold millions of steps.

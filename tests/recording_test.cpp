@@ -30,13 +30,22 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
 // reader swap the same two fields.
 std::vector<uint8_t> three_steps_by_hand() {
     std::vector<uint8_t> bytes = {'V',  'E',  'X',  'A',  'L', 'R',
-                                  'E',  'C',  3,    0,    0,   0, // format version
+                                  'E',  'C',  4,    0,    0,   0, // format version
                                   0x78, 0x56, 0x34, 0x12,         // seed
                                   2,    0,    0,    0,            // stage
                                   3,    0,    0,    0};           // difficulty
     std::string version = VEXAL_VERSION;
     version.resize(16, '\0');
     bytes.insert(bytes.end(), version.begin(), version.end());
+    const std::vector<uint8_t> flags = {3, 0, 0, 0}; // the ship untouchable, a practice run
+    bytes.insert(bytes.end(), flags.begin(), flags.end());
+    for (const std::string& text : {std::string("boss2"), std::string("Jade Set")}) {
+        std::string field = text;
+        field.resize(64, '\0');
+        bytes.insert(bytes.end(), field.begin(), field.end()); // start mark, data set
+    }
+    for (int k = 0; k < 16; ++k)
+        bytes.push_back(static_cast<uint8_t>(0xA0 + k)); // the data set's digest
     const std::vector<uint8_t> steps = {
         0x02, 0x00, 0x00, 0x00, 0x10, 0x27, 0x00, 0x00, 0x00, 0x00, 0x40, // start-up stop
         0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x80, 0x3f, 0x02, 0x00, 0x00, // 0.5, 1, pressed
@@ -69,6 +78,14 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
     EXPECT_EQ(replay.get_info().stage, 2u);
     EXPECT_EQ(replay.get_info().difficulty, 3u);
     EXPECT_EQ(replay.get_info().version, VEXAL_VERSION);
+    EXPECT_TRUE(replay.get_info().god);
+    EXPECT_TRUE(replay.get_info().practice);
+    EXPECT_EQ(replay.get_info().start_mark, "boss2");
+    EXPECT_EQ(replay.get_info().data_set, "Jade Set");
+    std::string digest;
+    for (int k = 0; k < 16; ++k)
+        digest += static_cast<char>(0xA0 + k);
+    EXPECT_EQ(replay.get_info().data_digest, digest);
     ASSERT_EQ(replay.steps(), 3u);
     const std::vector<SGuardStop> start_up = {{2, 10000, 0}}, in_first = {{5, 1000, 3}},
                                   after_third = {{1, 1, 256}};
@@ -102,6 +119,10 @@ TEST(Recording, TheDocumentedByteLayoutIsReadAndWritten) {
         info.seed = 0x12345678u;
         info.stage = 2;
         info.difficulty = 3;
+        info.god = info.practice = true;
+        info.start_mark = "boss2";
+        info.data_set = "Jade Set";
+        info.data_digest = digest;
         ASSERT_TRUE(recorder.open(dir.file("again.rec"), info, error));
         recorder.write_stop(start_up[0], GUARD_AFTER_STEP);
         for (const SStep& step : steps) {
@@ -134,9 +155,9 @@ TEST(Recording, WhatIsWrittenIsReadBackExactly) {
         EXPECT_TRUE(recorder.close());
     }
     std::vector<uint8_t> bytes = read_bytes(path);
-    ASSERT_EQ(bytes.size(), 40u + 11u * states.size());
+    ASSERT_EQ(bytes.size(), RECORDING_HEADER_SIZE + 11u * states.size());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VEXALREC");
-    EXPECT_EQ(bytes[8], 3); // version 3, little-endian
+    EXPECT_EQ(bytes[8], 4); // version 4, little-endian
     EXPECT_EQ(bytes[12], 123456789u & 0xFF);
 
     CInputReplay replay;
@@ -190,11 +211,12 @@ TEST(Recording, TheFileAndTheStagesRecordingKeepWhatEachIsFor) {
     // Header, then records of 11 bytes: two steps, a stop and a pass in the
     // file; a step, a stop and the end in the stage's recording.
     const std::vector<uint8_t> run = read_bytes(dir.file("run.rec"));
-    ASSERT_EQ(run.size(), 40u + 4 * 11u);
+    ASSERT_EQ(run.size(), RECORDING_HEADER_SIZE + 4 * 11u);
     EXPECT_EQ(run.back() >> 5, 3); // a pass last
-    ASSERT_EQ(stage.bytes().size(), 40u + 3 * 11u);
-    EXPECT_EQ(std::vector<uint8_t>(stage.bytes().begin(), stage.bytes().begin() + 40),
-              std::vector<uint8_t>(run.begin(), run.begin() + 40));
+    ASSERT_EQ(stage.bytes().size(), RECORDING_HEADER_SIZE + 3 * 11u);
+    EXPECT_EQ(
+        std::vector<uint8_t>(stage.bytes().begin(), stage.bytes().begin() + RECORDING_HEADER_SIZE),
+        std::vector<uint8_t>(run.begin(), run.begin() + RECORDING_HEADER_SIZE));
     EXPECT_EQ(stage.bytes().back() >> 5, 4); // the end last
     ASSERT_TRUE(assets::write_file(dir.file("stage.vxr"),
                                    std::string(stage.bytes().begin(), stage.bytes().end())));
@@ -220,6 +242,7 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         recorder.write(SControllerState{1, 1, EDGE_HELD, EDGE_NONE, false});
     }
     std::vector<uint8_t> bytes = read_bytes(good);
+    const size_t H = RECORDING_HEADER_SIZE;
     auto changed = [&](size_t at, uint8_t value) {
         std::vector<uint8_t> copy = bytes;
         copy[at] = value;
@@ -243,33 +266,39 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
     } cases[] = {
         {"empty", {}, "is not a vexal recording"},
         {"an image", assets::encode_png(assets::SImage(2, 2)), "is not a vexal recording"},
-        {"a later format", changed(8, 4),
-         "is a vexal recording of format version 4; this game reads version 3"},
+        {"a later format", changed(8, 5),
+         "is a vexal recording of format version 5; this game reads version 4"},
         {"the first format", changed(8, 1),
          std::string("was recorded by an earlier version of vexal; this is vexal ") +
              VEXAL_VERSION + ", whose runs play differently"},
         {"the second format (no stops of the time guard)", changed(8, 2),
          std::string("was recorded by an earlier version of vexal; this is vexal ") +
              VEXAL_VERSION + ", whose runs play differently"},
+        {"the third format (no flags, start or data set)", changed(8, 3),
+         std::string("was recorded by an earlier version of vexal; this is vexal ") +
+             VEXAL_VERSION + ", whose runs play differently"},
+        {"an unknown flag", changed(40, 4),
+         "is damaged: its header's flags or the mark it starts from are none this game writes"},
+        {"a start that is no mark", changed(44, '!'),
+         "is damaged: its header's flags or the mark it starts from are none this game writes"},
         {"another version of the game", with_version("0.1.9"),
          std::string("was recorded by vexal 0.1.9; this is vexal ") + VEXAL_VERSION +
              ", whose runs play differently"},
         {"no such stage", changed(16, 0), "is damaged: it names stage 0 at difficulty 2"},
         {"no such difficulty", changed(20, 4), "is damaged: it names stage 1 at difficulty 4"},
-        {"an unknown fire state", changed(40 + 11 + 9, 7),
+        {"an unknown fire state", changed(H + 11 + 9, 7),
          "is damaged: step 2 holds no controller state"},
-        {"an unknown kind of record", changed(40 + 10, 0xE0),
+        {"an unknown kind of record", changed(H + 10, 0xE0),
          "is damaged: step 1 holds no controller state"},
-        {"a stop in a step before the first step", changed(40 + 10, 0x20),
+        {"a stop in a step before the first step", changed(H + 10, 0x20),
          "is damaged: record 1 holds no stop of the time guard"},
-        {"an unknown menu key", changed(40 + 10, 7 << 2),
+        {"an unknown menu key", changed(H + 10, 7 << 2),
          "is damaged: step 1 holds no controller state"},
-        {"an angle that is no number", with_float(40, std::nanf("")),
+        {"an angle that is no number", with_float(H, std::nanf("")),
          "is damaged: step 1 holds no controller state"},
-        {"a speed past the controller's", with_float(40 + 11 + 4, 3e38f),
+        {"a speed past the controller's", with_float(H + 11 + 4, 3e38f),
          "is damaged: step 2 holds no controller state"},
-        {"a negative speed", with_float(40 + 4, -1),
-         "is damaged: step 1 holds no controller state"},
+        {"a negative speed", with_float(H + 4, -1), "is damaged: step 1 holds no controller state"},
     };
     for (const auto& c : cases) {
         std::string path = dir.file("bad.rec");
@@ -287,7 +316,7 @@ TEST(Recording, FilesThatAreNotOneAreRefusedWithAReason) {
         ASSERT_TRUE(torn.open(path, error));
         EXPECT_EQ(error, path + " ends in the middle of a step (8 bytes); the steps before it are "
                                 "played");
-        EXPECT_EQ(torn.steps(), (bytes.size() - 40) / 11 - 1);
+        EXPECT_EQ(torn.steps(), (bytes.size() - RECORDING_HEADER_SIZE) / 11 - 1);
     }
     // Only a regular file is read: a device or a FIFO is refused at once,
     // without waiting for a writer or reading for ever.
@@ -372,7 +401,7 @@ TEST(Recording, ASummaryReadsTheHeaderAndTheLastRecordsAlone) {
     append_stop(bytes, SGuardStop{1, 10, 0}, GUARD_AFTER_STEP);
     bytes.insert(bytes.end(), 5, 0); // a torn record
     auto damaged = bytes;
-    damaged[40 + 3000 * 11 + 9] = 7; // an unknown fire state
+    damaged[RECORDING_HEADER_SIZE + 3000 * 11 + 9] = 7; // an unknown fire state
     struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -406,7 +435,7 @@ TEST(Recording, ASummaryReadsTheHeaderAndTheLastRecordsAlone) {
     ASSERT_TRUE(assets::write_file(large, bytes));
     ASSERT_EQ(truncate(large.c_str(), (off_t{64} << 20) + 1), 0);
     std::vector<uint8_t> later = bytes;
-    later[8] = 4;
+    later[8] = 5;
     const std::string image = dir.file("image.vxr"), later_format = dir.file("later.vxr");
     ASSERT_TRUE(assets::write_file(image, assets::encode_png(assets::SImage(2, 2))));
     ASSERT_TRUE(assets::write_file(later_format, later));

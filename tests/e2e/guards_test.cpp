@@ -4,6 +4,7 @@
 // moments whatever the address layout, and a slice that the time guard
 // stopped (which depends on the machine) is stopped at the same place when
 // its recording is replayed.
+#include "input/recording.h"
 #include "support/data_set.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -317,7 +318,7 @@ TEST(Guards, AReplayedStopThatNeverMatchesLeavesTheClockOn) {
         // (bits 5 to 7 of its last byte), its instruction count at 4..7.
         std::string doctored = recording;
         int stops = 0;
-        for (size_t at = 40; at + 11 <= doctored.size(); at += 11) {
+        for (size_t at = RECORDING_HEADER_SIZE; at + 11 <= doctored.size(); at += 11) {
             if ((static_cast<unsigned char>(doctored[at + 10]) >> 5) != 1)
                 continue;
             std::uint32_t count = 0;

@@ -495,15 +495,17 @@ TEST(Screens, TheReplayChooserAnswersAtOnceOverAHundredLargeReplays) {
         return std::string(name);
     };
     const std::vector<unsigned char> header = recording_header(SRecordingInfo{});
-    const std::streamoff steps = ((16 << 20) - 40) / 11 - 1;
+    const std::streamoff steps =
+        ((16 << 20) - static_cast<std::streamoff>(RECORDING_HEADER_SIZE)) / 11 - 1;
     for (int k = 0; k <= 100; ++k) {
         // The steps between the header and the stage's end are a hole of
         // zeros: still steps, as the file holds them, and no disk taken.
         std::vector<unsigned char> end;
         append_stage_end(end, 1000 + k);
         std::ofstream out(folder + "/" + name_of(k), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header.data()), 40);
-        out.seekp(40 + steps * 11);
+        out.write(reinterpret_cast<const char*>(header.data()),
+                  static_cast<std::streamsize>(header.size()));
+        out.seekp(static_cast<std::streamoff>(header.size()) + steps * 11);
         out.write(reinterpret_cast<const char*>(end.data()), 11);
         ASSERT_TRUE(out.good());
     }

@@ -4,6 +4,7 @@
 // ended by a signal writes its report and recording, and one killed
 // outright leaves a recording that replays; a script that takes all the
 // memory it can is stopped and the game goes on.
+#include "input/recording.h"
 #include "support/busy_level.h"
 #include "support/data_set.h"
 #include "support/game_process.h"
@@ -122,14 +123,14 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
         if (!c.headless) {
             ASSERT_TRUE(game.find_window());
         }
-        // Until some steps are on disk (a header of 40 bytes and 11 a step).
+        // Until some steps are on disk (a header, then 11 bytes a step).
         ASSERT_TRUE(wait_until([&] {
             return fs::exists(dir.file("run.rec")) &&
-                   fs::file_size(dir.file("run.rec")) > 40 + 11 * 100;
+                   fs::file_size(dir.file("run.rec")) > RECORDING_HEADER_SIZE + 11 * 100;
         }));
         ::kill(game.pid(), c.signal);
         EXPECT_EQ(game.wait_exit(), c.status);
-        const auto steps = (fs::file_size(dir.file("run.rec")) - 40) / 11;
+        const auto steps = (fs::file_size(dir.file("run.rec")) - RECORDING_HEADER_SIZE) / 11;
         SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay run.rec");
         ASSERT_EQ(replay.status, 0) << replay.errors;
         EXPECT_EQ(report_field(replay.report, "frames"), std::to_string(steps));
