@@ -28,40 +28,18 @@ function score_add(points)
 end
 
 ---------------------------------------------------------------------------
--- Sounds. SDL_mixer mixes 8 channels and reports an error when a sound
--- finds none free, so a sound is started only while at most 5 others may
--- still play. Lengths in frames (60 per second) of the synthesised sounds,
--- with a margin for the mixer's buffer.
-SOUND_FRAMES = {
-    ["shot.wav"] = 10,
-    ["graze.wav"] = 9,
-    ["hit.wav"] = 40,
-    ["enemy_shot.wav"] = 12,
-    ["explode.wav"] = 31,
-    ["boss_explode.wav"] = 112,
-}
+-- Sounds, by file name. Any of them may be asked for every frame: the sound
+-- box starts each at most once per mixing buffer and as four copies at
+-- most, so none piles up and the mixer's channels never run out.
+SOUND_FILES = {"shot.wav", "graze.wav", "hit.wav", "enemy_shot.wav", "explode.wav",
+               "boss_explode.wav"}
 sounds = {}
-local sound_ends = {}
 
 function sfx(name)
     local id = sounds[name]
-    if id == nil then
-        return
+    if id ~= nil then
+        sound_play(id)
     end
-    local now = engine_get_frame()
-    local busy = 0
-    for i = #sound_ends, 1, -1 do
-        if sound_ends[i] <= now then
-            table.remove(sound_ends, i)
-        else
-            busy = busy + 1
-        end
-    end
-    if busy >= 6 then
-        return
-    end
-    sound_play(id)
-    sound_ends[#sound_ends + 1] = now + SOUND_FRAMES[name]
 end
 
 ---------------------------------------------------------------------------
@@ -647,7 +625,7 @@ end
 -- The hero thread: one step per frame of play.
 local function hero_setup()
     bomb_set_stock(BOMBS_PER_LIFE)
-    for name in pairs(SOUND_FRAMES) do
+    for _, name in ipairs(SOUND_FILES) do
         sounds[name] = sound_create(name)
     end
     for i = 1, 2 do

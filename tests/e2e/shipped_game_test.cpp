@@ -4,6 +4,7 @@
 //
 // With VEXAL_SCREENSHOT_DIR set, the minute-long run also copies its
 // screenshots there (that is how the README's pictures are made).
+#include "input/recording.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
@@ -442,6 +443,54 @@ TEST(ShippedGame, EasyCarriesAPlayerWhoHoldsStillThroughTheFirstWave) {
         }
         EXPECT_EQ(frames[1], first_wave) << "stage " << stage << " on Easy";
         EXPECT_LT(frames[2], first_wave) << "stage " << stage << " on Normal";
+    }
+}
+
+// Fire held throughout, sweeping right and left: the recording a replay
+// plays in the sound test below.
+void write_sweeping_recording(const std::string& path, int stage, int steps) {
+    SRecordingInfo info;
+    info.seed = 7;
+    info.stage = static_cast<std::uint32_t>(stage);
+    std::vector<unsigned char> out = recording_header(info);
+    for (int step = 0; step < steps; ++step) {
+        SControllerState state{};
+        const int sweep = (step / 60) % 4;
+        state.speed = sweep == 0 || sweep == 2 ? 1.0f : 0.0f;
+        state.angle = sweep == 2 ? static_cast<float>(M_PI) : 0.0f;
+        state.fire = step == 0 ? EDGE_PRESSED : EDGE_HELD;
+        append_step(out, state, false);
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// Every stage's effects find a channel: a replay of fire held, watched in a
+// window four times as fast (fire held there too), the first minute of
+// play of each stage with the mixer on SDL's dummy driver, whose
+// channels free up in real time. The ship is never lost but is hit and
+// grazes as it sweeps (its script's hero_die only plays the hit), so every
+// effect of the shipped game is asked for, the most at once. Standard error
+// stays empty: no "No free channels available" from the mixer, no line of
+// the game's about a sound not played.
+TEST(ShippedGame, EveryStagePlaysItsEffectsWithoutRunningOutOfChannels) {
+    REQUIRE_SHIPPED_DATA();
+    ASSERT_EQ(shipped_stages(), 3);
+    const int frames = 3600;
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        CTempDir dir;
+        copy_staged_data(dir.path());
+        const std::string path = dir.file("vexal/level" + std::to_string(stage) + ".luc");
+        const std::string source = read_text(path);
+        std::ofstream(path) << "function hero_die() sfx(\"hit.wav\") end\n" << source;
+        write_sweeping_recording(dir.file("input.rec"), stage, frames);
+        CGameProcess game(dir.path(), {},
+                          {"--replay", "input.rec", "--frames", std::to_string(frames)});
+        ASSERT_TRUE(game.find_window());
+        game.key_down("z");
+        EXPECT_EQ(game.wait_exit(seconds(240)), 0);
+        EXPECT_EQ(game.error_output(), "");
     }
 }
 
