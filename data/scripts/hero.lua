@@ -302,8 +302,10 @@ local focused = false
 local focus_marks = nil
 local blink_until = 0
 
+-- The shots fly on the lowest layer, under every enemy bullet (and enemy):
+-- a shot never hides a bullet, and a bullet over a shot stays whole.
 local function shot_create(x, y, angle, speed, cell, power)
-    local s = sprite_create("herofx.png", LAYER_HERO_BULLET)
+    local s = sprite_create("herofx.png", LAYER_BACKGROUND)
     sprite_set_frame(s, cell)
     sprite_set_position(s, x, y, 0)
     sprite_set_angle(s, speed, angle)
@@ -313,7 +315,7 @@ end
 
 local function option_place()
     local x, y = hero_x(), hero_y()
-    local spread = focused and 14 or 26
+    local spread = focused and 12 or 20
     for i, s in ipairs(options) do
         local side = (i == 1) and -1 or 1
         sprite_set_position(s, x + side * spread, y - 6, engine_get_frame() * 6)
@@ -349,7 +351,7 @@ local function shots_step()
                     e.hp = e.hp - shot.power
                     e.flash = 3
                     sprite_set_tint(e.id, 1, 0.45, 0.45)
-                    particle_set_colour(0.7, 0.9, 1, 1)
+                    particle_set_colour(0.45, 0.75, 1, 1)
                     particle_create_angle(x, y, 12, math.random(60, 120))
                     if e.hp <= 0 then
                         e.dead = true
@@ -506,15 +508,16 @@ function hero_fire()
     local x, y = hero_x(), hero_y()
     if focused then
         -- Focus: a tight, fast, strong stream straight ahead.
-        shot_create(x - 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x - 6, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
         shot_create(x, y + 18, 90, 16, FX_FOCUS_SHOT, 2)
-        shot_create(x + 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x + 6, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
     else
-        -- Spread: two main guns and the options firing outwards.
-        shot_create(x - 6, y + 14, 90, 12, FX_SHOT, 1)
-        shot_create(x + 6, y + 14, 90, 12, FX_SHOT, 1)
-        shot_create(x - 26, y, 100, 11, FX_SHOT, 1)
-        shot_create(x + 26, y, 80, 11, FX_SHOT, 1)
+        -- Spread: two main guns and the options, 5 degrees outwards, so
+        -- that the fan is about 100 pixels wide at the top of the field.
+        shot_create(x - 5, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x + 5, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x - 20, y, 95, 11, FX_SHOT, 1)
+        shot_create(x + 20, y, 85, 11, FX_SHOT, 1)
     end
     if frame % 10 == 0 then
         sfx("shot.wav")
