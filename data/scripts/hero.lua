@@ -405,6 +405,13 @@ function count(n)
     return math.max(1, math.floor(n * density + 0.5))
 end
 
+-- The value for the difficulty played: by_difficulty(easy, normal, hard).
+-- The stages use it for what the two scales above cannot say: how often an
+-- enemy fires, and whether its fans aim at the ship or leave it a gap.
+function by_difficulty(easy, normal, hard)
+    return ({easy, normal, hard})[game_difficulty()]
+end
+
 function shoot(p, x, y, speed, angle)
     return note_bullet(enbullet_create(p, x, y, speed * speed_scale, angle))
 end
