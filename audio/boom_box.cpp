@@ -2,6 +2,7 @@
 #include "audio/boom_box.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/log.h"
 
@@ -23,10 +24,10 @@ CSound::~CSound() {
         Mix_FreeChunk(chunk);
 }
 
-int CSound::play() {
+int CSound::play(int on) {
     if (!chunk)
         return -1;
-    int channel = Mix_PlayChannelTimed(-1, chunk, 0, -1);
+    int channel = Mix_PlayChannelTimed(on, chunk, 0, -1);
     if (channel < 0) {
         game::log_line(SDL_GetError());
         game::log_line("Error: failed to play sound");
@@ -62,12 +63,14 @@ CBoomBox::CBoomBox(bool silent, int sound_percent, int music_percent) : silent(s
         game::log_line("Error: failed SDL_INIT_AUDIO");
         return;
     }
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+    if (Mix_OpenAudio(RATE, AUDIO_S16LSB, 2, BUFFER_FRAMES) < 0) {
         game::log_line(SDL_GetError());
         game::log_line("Error: failed Mix_OpenAudio");
         return;
     }
-    channels.resize(static_cast<size_t>(Mix_AllocateChannels(-1)));
+    // SDL_mixer's own 8 channels run out in a busy fight.
+    channels.resize(static_cast<size_t>(Mix_AllocateChannels(CHANNELS)));
+    started.resize(channels.size());
     disabled = false;
     set_volumes(sound_volume, music_volume);
 }
@@ -146,14 +149,33 @@ bool CBoomBox::play_sound(unsigned id) {
     std::shared_ptr<CSound> sound = sounds[id];
     if (!sound || silent || muted)
         return true;
-    int channel = sound->play();
+    if (!sound->chunk)
+        return true; // its load failed and was reported then
+    // The copies of this sound still playing: the newest start, and the
+    // channel of the oldest.
+    const Uint32 now = clock();
+    int copies = 0, oldest = -1;
+    Uint32 newest_age = UINT32_MAX;
+    for (size_t c = 0; c < channels.size(); ++c) {
+        if (channels[c] != sound || Mix_Playing(static_cast<int>(c)) == 0)
+            continue;
+        ++copies;
+        const Uint32 age = now - started[c];
+        newest_age = std::min(newest_age, age);
+        if (oldest < 0 || age > now - started[static_cast<size_t>(oldest)])
+            oldest = static_cast<int>(c);
+    }
+    if (newest_age < BUFFER_MS)
+        return true;
+    int channel = sound->play(copies >= COPIES ? oldest : -1);
     if (channel < 0)
-        return !sound->chunk;
+        return false;
     if (static_cast<size_t>(channel) >= channels.size()) {
         game::log_line("Panic: unexpected channel number " + std::to_string(channel));
         std::abort();
     }
     channels[static_cast<size_t>(channel)] = std::move(sound);
+    started[static_cast<size_t>(channel)] = now;
     return true;
 }
 

@@ -5,6 +5,14 @@
 //
 // Sounds are shared: a channel keeps the sound last started on it alive, so
 // a sound destroyed while it plays finishes playing.
+//
+// A game asks for the same effect many times a second (a graze a frame, a
+// dozen enemies firing at once, four frames a pass in a fast replay), so
+// each effect starts at most once per mixing buffer (starts within one
+// buffer begin on the same sample and are heard as one) and plays as at
+// most COPIES copies at once: one more restarts its oldest copy. With
+// CHANNELS mixing channels a data set of up to CHANNELS / COPIES effects
+// never runs out of channels, however often it asks.
 #pragma once
 
 #include <SDL.h>
@@ -19,8 +27,8 @@ class CSound {
     ~CSound();
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
-    // The channel it plays on, or -1.
-    int play();
+    // The channel it plays on (channel, or the first free one for -1), or -1.
+    int play(int channel = -1);
 
     Mix_Chunk* chunk;
 };
@@ -47,6 +55,11 @@ class CBoomBox {
     // sounds in a loop is refused before it takes the machine's memory.
     static constexpr std::size_t LIMIT = 1000;
     static constexpr std::size_t BYTES_LIMIT = std::size_t{256} << 20;
+    static constexpr int CHANNELS = 32;
+    static constexpr int COPIES = 4;
+    static constexpr int RATE = 22050;         // sample frames a second
+    static constexpr int BUFFER_FRAMES = 1024; // sample frames mixed at a time
+    static constexpr Uint32 BUFFER_MS = BUFFER_FRAMES * 1000 / RATE; // 46
 
     // A silent box (headless runs) opens SDL's dummy audio driver instead of
     // a device, so sounds and music load and fail exactly as with a device,
@@ -65,8 +78,12 @@ class CBoomBox {
     std::size_t loaded_bytes() const;
     void destroy_sound(unsigned id);
     // False when a loaded sound could not be played (every channel busy):
-    // the mixer has said why.
+    // the mixer has said why. A sound started within BUFFER_MS of its last
+    // start is not started again (true: it is playing).
     bool play_sound(unsigned id);
+    // Where play_sound reads the time in milliseconds (SDL_GetTicks); tests
+    // set a clock of their own.
+    void set_clock(Uint32 (*now)()) { clock = now; }
     // While muted, sounds are not played (the music goes on): steps played
     // unseen, faster than real time, would only be noise.
     void set_muted(bool on) { muted = on; }
@@ -97,6 +114,8 @@ class CBoomBox {
 
     std::vector<std::shared_ptr<CSound>> sounds;
     std::vector<std::shared_ptr<CSound>> channels;
+    std::vector<Uint32> started; // when each channel's sound was started
+    Uint32 (*clock)() = SDL_GetTicks;
     std::shared_ptr<CMusic> music;
     bool disabled = true;
     bool silent = false;

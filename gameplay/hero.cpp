@@ -7,6 +7,18 @@
 
 #include <cmath>
 
+namespace {
+
+// value inside low..high; the middle when a picture wider than the field
+// leaves no room.
+float clamped(float value, float low, float high) {
+    if (low > high)
+        return (low + high) / 2;
+    return value < low ? low : (value > high ? high : value);
+}
+
+} // namespace
+
 CHero::CHero(CSpriteManager& sprites, const std::string& sheet) : sprites(sprites) {
     sprite = sprites.handle_of(sprites.create_sprite(sheet, LAYER_HERO));
     // The start-up scripts may have made every sprite there may be: the
@@ -15,6 +27,7 @@ CHero::CHero(CSpriteManager& sprites, const std::string& sheet) : sprites(sprite
         shown->set_position(192, 100, 0);
         shown->set_scale(0.0625f, 0);
         last_width = shown->get_width();
+        last_height = shown->get_height();
     }
 }
 
@@ -31,17 +44,22 @@ void CHero::set_speed_angle(float magnitude, float angle) {
 }
 
 void CHero::think() {
-    float nx = x + velocity_x;
-    const float right = FIELD_WIDTH, top = FIELD_HEIGHT;
-    x = nx < 0 ? 0 : (nx > right ? right : nx);
-    float ny = y + velocity_y;
-    y = ny < 0 ? 0 : (ny > top ? top : ny);
+    // The whole picture stays on the field: a ship half under the frame
+    // could still be hit by what the player cannot see.
+    const float half_width = get_width() / 2, half_height = get_height() / 2;
+    x = clamped(x + velocity_x, half_width, FIELD_WIDTH - half_width);
+    y = clamped(y + velocity_y, half_height, FIELD_HEIGHT - half_height);
     set_position(x, y);
-    get_width(); // remembers the width for when a script removes the sprite
 }
 
 float CHero::get_width() const {
     if (CSprite* shown = sprites.get_sprite(sprite))
         last_width = shown->get_width();
     return last_width;
+}
+
+float CHero::get_height() const {
+    if (CSprite* shown = sprites.get_sprite(sprite))
+        last_height = shown->get_height();
+    return last_height;
 }

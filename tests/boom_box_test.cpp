@@ -161,6 +161,8 @@ TEST_F(BoomBox, OpensTheDeviceAt22050HzStereo16BitAndClosesIt) {
         EXPECT_EQ(format, AUDIO_S16LSB);
         EXPECT_EQ(channels, 2);
         EXPECT_EQ(box.channel_count(), static_cast<size_t>(Mix_AllocateChannels(-1)));
+        // More than SDL_mixer's 8: a busy fight needs them.
+        EXPECT_EQ(box.channel_count(), static_cast<size_t>(CBoomBox::CHANNELS));
     }
     EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
 }
@@ -225,25 +227,97 @@ TEST_F(BoomBox, SoundThatFailedToLoadHoldsItsSlotAndPlaysNothing) {
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
-TEST_F(BoomBox, SoundBeyondTheEightBusyChannelsIsSkippedWithTwoErrorLines) {
+// A clock the tests move by hand, so that the box's rule of one start per
+// mixing buffer is tested without waiting on real time.
+Uint32 fake_now = 1000;
+Uint32 fake_clock() {
+    return fake_now;
+}
+
+// Every channel busy with sounds that each play their most copies: one
+// more sound is skipped, with the mixer's reason and the box's line.
+TEST_F(BoomBox, SoundBeyondTheBusyChannelsIsSkippedWithTwoErrorLines) {
     CBoomBox box;
-    ASSERT_EQ(box.channel_count(), 8u);
-    unsigned busy = load_sound(box, tone_wav(TWO_SECONDS));
+    box.set_clock(fake_clock);
+    ASSERT_EQ(box.channel_count(), 32u);
+    std::vector<unsigned> busy;
+    for (int k = 0; k < CBoomBox::CHANNELS / CBoomBox::COPIES; ++k)
+        busy.push_back(load_sound(box, tone_wav(TWO_SECONDS, static_cast<int16_t>(100 + k))));
+    for (int copy = 0; copy < CBoomBox::COPIES; ++copy)
+        for (unsigned id : busy) {
+            fake_now += CBoomBox::BUFFER_MS;
+            box.play_sound(id);
+        }
+    ASSERT_EQ(Mix_Playing(-1), 32);
     unsigned late = load_sound(box, tone_wav(TWO_SECONDS, 1000));
-    for (int i = 0; i < 8; ++i)
-        box.play_sound(busy);
-    ASSERT_EQ(Mix_Playing(-1), 8);
 
     testing::internal::CaptureStderr();
-    box.play_sound(late);
+    EXPECT_FALSE(box.play_sound(late));
     std::string errors = testing::internal::GetCapturedStderr();
     std::string mixer_text = SDL_GetError();
     EXPECT_FALSE(mixer_text.empty());
     EXPECT_EQ(errors, mixer_text + "\nError: failed to play sound\n");
-    for (int channel = 0; channel < 8; ++channel)
-        EXPECT_EQ(Mix_GetChunk(channel), box.sound(busy)->chunk) << "channel " << channel;
+    for (int channel = 0; channel < 32; ++channel)
+        EXPECT_NE(Mix_GetChunk(channel), box.sound(late)->chunk) << "channel " << channel;
     // Only the slot refers to the skipped sound.
     EXPECT_EQ(box.sound(late).use_count(), 1);
+}
+
+// The channels whose sound the mixer halted, in order.
+std::vector<int> halted_channels;
+void note_halted(int channel) {
+    halted_channels.push_back(channel);
+}
+
+// An effect asked for again within one mixing buffer is heard once (it is
+// not started twice); later starts add copies up to COPIES, and one more
+// restarts the oldest copy instead of taking a fifth channel. Another
+// effect is not held back by the first one's starts.
+TEST_F(BoomBox, AnEffectStartsOncePerMixingBufferAndPlaysFourCopiesAtMost) {
+    CBoomBox box;
+    box.set_clock(fake_clock);
+    unsigned effect = load_sound(box, tone_wav(TWO_SECONDS));
+    unsigned other = load_sound(box, tone_wav(TWO_SECONDS, 1000));
+    Mix_Chunk* chunk = box.sound(effect)->chunk;
+    halted_channels.clear();
+    Mix_ChannelFinished(note_halted);
+
+    EXPECT_TRUE(box.play_sound(effect));
+    fake_now += CBoomBox::BUFFER_MS - 1;
+    EXPECT_TRUE(box.play_sound(effect));
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    // The other effect starts at once all the same.
+    EXPECT_TRUE(box.play_sound(other));
+    EXPECT_EQ(Mix_GetChunk(1), box.sound(other)->chunk);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+
+    fake_now += 1;
+    EXPECT_TRUE(box.play_sound(effect));
+    EXPECT_EQ(Mix_Playing(-1), 3);
+    for (int k = 0; k < 2; ++k) {
+        fake_now += 100;
+        EXPECT_TRUE(box.play_sound(effect));
+    }
+    EXPECT_EQ(Mix_Playing(-1), 5);
+    std::vector<int> copies;
+    for (int channel = 0; channel < 32; ++channel)
+        if (Mix_Playing(channel) && Mix_GetChunk(channel) == chunk)
+            copies.push_back(channel);
+    EXPECT_EQ(copies, (std::vector<int>{0, 2, 3, 4}));
+
+    // A fifth copy: the oldest, on channel 0, starts again.
+    ASSERT_TRUE(halted_channels.empty());
+    fake_now += 100;
+    EXPECT_TRUE(box.play_sound(effect));
+    EXPECT_EQ(Mix_Playing(-1), 5);
+    EXPECT_EQ(Mix_Playing(5), 0);
+    EXPECT_EQ(halted_channels, std::vector<int>{0});
+    EXPECT_EQ(Mix_GetChunk(0), chunk);
+    // And the next copy after it takes the next oldest.
+    fake_now += 100;
+    EXPECT_TRUE(box.play_sound(effect));
+    EXPECT_EQ(halted_channels, (std::vector<int>{0, 2}));
+    Mix_ChannelFinished(nullptr);
 }
 
 TEST_F(BoomBox, DestroyedSoundPlaysOnUntilItsChannelIsReused) {

@@ -1,5 +1,6 @@
 // The hero: construction, motion at 8 pixels per frame (4 in focus mode, also
-// on the release step), the clamp to the playfield, the reset of its sprite's
+// on the release step), the clamp that keeps its whole picture on the
+// playfield, the reset of its sprite's
 // rotation, and how it carries on when a script has removed its sprite.
 #include "engine/engine.h"
 #include "gameplay/hero.h"
@@ -38,7 +39,8 @@ TEST(Hero, StartsInTheMiddleWithItsSpriteUnrotatedAtOneSixteenth) {
 }
 
 // Each row presses keys through the engine's controller and makes world
-// steps; x and y are where the hero stands after each step.
+// steps; x and y are where the hero stands after each step. The test data
+// set's ship is 4 pixels wide, so its centre stops 2 pixels inside an edge.
 struct SMoveCase {
     const char* name;
     float start_x, start_y;
@@ -87,27 +89,56 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{SDLK_RIGHT, true}, {SDLK_UP, true}}},
                   {{192 + D, 100 + D}}},
         SMoveCase{
-            "ClampsAtTheRightEdge", 380, 100, {{{SDLK_RIGHT, true}}}, {{384, 100}, {384, 100}}},
+            "ClampsAtTheRightEdge", 378, 100, {{{SDLK_RIGHT, true}}}, {{382, 100}, {382, 100}}},
         SMoveCase{"ClampsAtTheBottomEdge",
                   10,
                   3,
                   {{{SDLK_DOWN, true}, {SDLK_LEFT, true}}},
-                  {{10 - D, 0}, {0, 0}, {0, 0}}},
-        SMoveCase{"ClampsAtTheTop", 100, 446, {{{SDLK_UP, true}}}, {{100, 448}}}),
+                  {{10 - D, 2}, {2, 2}, {2, 2}}},
+        SMoveCase{"ClampsAtTheTop", 100, 444, {{{SDLK_UP, true}}}, {{100, 446}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Hero, ClampingKeepsTheVelocity) {
     CTestWorld world;
-    the::hero().set_position(380, 100);
+    the::hero().set_position(378, 100);
     the::hero().set_speed_angle(1, 0);
     the::hero().think();
-    EXPECT_EQ(the::hero().x, 384);
+    EXPECT_EQ(the::hero().x, 382);
     EXPECT_FLOAT_EQ(the::hero().velocity_x, 8);
     // Turning back starts from the edge, not from where the step would have
     // ended outside.
     the::hero().set_speed_angle(1, static_cast<float>(3.14159265358979));
     the::hero().think();
-    EXPECT_NEAR(the::hero().x, 376, 1e-4);
+    EXPECT_NEAR(the::hero().x, 374, 1e-4);
+}
+
+// A ship as large as the shipped one (32 pixels) held against each edge
+// ends with its picture's edge on the field's edge, never past it; one
+// scaled up later keeps to the field at its new size.
+TEST(Hero, TheWholePictureStaysInsideTheField) {
+    CTestWorld world;
+    EXPECT_EQ(world.run("sprite_set_scale(hero_sprite(), 0.5)"), "");
+    const struct {
+        SDLKey key;
+        float x, y;
+    } edges[] = {
+        {SDLK_RIGHT, 368, 100}, {SDLK_UP, 368, 432}, {SDLK_LEFT, 16, 432}, {SDLK_DOWN, 16, 16}};
+    for (const auto& edge : edges) {
+        world.press(edge.key);
+        world.step(60);
+        world.release(edge.key);
+        EXPECT_FLOAT_EQ(the::hero().x, edge.x) << edge.key;
+        EXPECT_FLOAT_EQ(the::hero().y, edge.y) << edge.key;
+        CSprite* sprite = hero_sprite();
+        EXPECT_GE(sprite->get_xpos() - sprite->get_width() / 2, 0);
+        EXPECT_LE(sprite->get_xpos() + sprite->get_width() / 2, 384);
+        EXPECT_GE(sprite->get_ypos() - sprite->get_height() / 2, 0);
+        EXPECT_LE(sprite->get_ypos() + sprite->get_height() / 2, 448);
+    }
+    EXPECT_EQ(world.run("sprite_set_scale(hero_sprite(), 1)"), "");
+    world.step();
+    EXPECT_FLOAT_EQ(the::hero().x, 32);
+    EXPECT_FLOAT_EQ(the::hero().y, 32);
 }
 
 TEST(Hero, ARotationAScriptGaveItsSpriteIsGoneAfterTheNextStep) {
@@ -137,12 +168,13 @@ TEST(Hero, KeepsMovingWhenAScriptRemovedItsSprite) {
     // collapse.
     EXPECT_FLOAT_EQ(the::hero().get_width(), 32);
 
+    // It keeps to the field at that width too.
     world.press(SDLK_LEFT);
-    the::hero().set_position(5, 100);
+    the::hero().set_position(20, 100);
     world.step();
-    EXPECT_EQ(the::hero().x, 0);
+    EXPECT_EQ(the::hero().x, 16);
     world.step();
-    EXPECT_EQ(the::hero().x, 0);
+    EXPECT_EQ(the::hero().x, 16);
     EXPECT_FLOAT_EQ(the::hero().velocity_x, -8);
     EXPECT_EQ(the::sprites().count(), 0u); // no sprite came back
     EXPECT_FLOAT_EQ(the::hero().get_width(), 32);

@@ -27,11 +27,12 @@ using testing_support::report_array;
 using testing_support::report_field;
 
 // A level with a graze, a hit, a failing thread and a failing callback,
-// that ends after 30 frames and leaves one thread waiting.
+// that ends after 30 frames and leaves one thread waiting. The ship, scaled
+// to 768 pixels, stands in the middle of the field (192, 224).
 const char* const EVENTFUL_LEVEL = R"(
 enbullet_create_proto('bullet.png', 0, 0, 1)
-enbullet_create(0, 192 + 10, 100, 0, 0)
-enbullet_create(0, 192, 100, 0, 0)
+enbullet_create(0, 192 + 10, 224, 0, 0)
+enbullet_create(0, 192, 224, 0, 0)
 for k = 1, 5 do enbullet_create(0, 50 * k, 400, 0, 0) end
 thread_start(function() wait_time(2) error('thread fails') end, '')
 thread_start(function() while true do wait_time(1000) end end, '')

@@ -83,7 +83,7 @@ TEST(ScriptSafety, AYieldWhereTheHostDidNotResumeIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTestWorld world;
-        ASSERT_EQ(world.run("sprite_set_scale(hero_sprite(), 4) "
+        ASSERT_EQ(world.run("sprite_set_scale(hero_sprite(), 1) "
                             "enbullet_create_proto('bullet.png', 0, 0, 1)"),
                   "");
         ASSERT_EQ(world.run(c.setup), "");

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -506,4 +507,149 @@ TEST_F(ShippedData, EveryBulletCellStandsOutOnEveryGround) {
         SDL_FreeSurface(ground);
     }
     SDL_FreeSurface(sheet);
+}
+
+namespace {
+
+// CIELAB (D65) of sRGB bytes; the distance of two such (CIE76) measures
+// how far apart two colours look, in lightness and in hue and chroma.
+struct SLab {
+    double l, a, b;
+};
+
+SLab lab_of(double r, double g, double b) {
+    auto linear = [](double c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double lr = linear(r), lg = linear(g), lb = linear(b);
+    const double x = (0.4124 * lr + 0.3576 * lg + 0.1805 * lb) / 0.95047;
+    const double y = 0.2126 * lr + 0.7152 * lg + 0.0722 * lb;
+    const double z = (0.0193 * lr + 0.1192 * lg + 0.9505 * lb) / 1.08883;
+    auto f = [](double t) {
+        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+double colour_distance(const SLab& p, const SLab& q) {
+    return std::sqrt((p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) +
+                     (p.b - q.b) * (p.b - q.b));
+}
+
+struct SRgb {
+    double r, g, b;
+};
+
+// The colours a 32 x 32 cell shows: its pixels of at least min_alpha put
+// into buckets of 32 levels a channel, each bucket that holds a twentieth
+// of them or more given as its pixels' mean colour.
+std::vector<SRgb> cell_colours(SDL_Surface* sheet, int cell, int min_alpha) {
+    const int per_row = sheet->w / 32, x0 = (cell % per_row) * 32, y0 = (cell / per_row) * 32;
+    struct SSum {
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+    };
+    std::map<int, SSum> buckets;
+    int total = 0;
+    for (int y = y0; y < y0 + 32; ++y)
+        for (int x = x0; x < x0 + 32; ++x) {
+            if (channel(sheet, x, y, 3) < min_alpha)
+                continue;
+            const int r = channel(sheet, x, y, 0), g = channel(sheet, x, y, 1),
+                      b = channel(sheet, x, y, 2);
+            SSum& sum = buckets[(r / 32) * 64 + (g / 32) * 8 + b / 32];
+            sum.r += r, sum.g += g, sum.b += b, ++sum.n;
+            ++total;
+        }
+    std::vector<SRgb> colours;
+    for (const auto& [key, sum] : buckets)
+        if (sum.n * 20 >= total)
+            colours.push_back({sum.r / sum.n, sum.g / sum.n, sum.b / sum.n});
+    return colours;
+}
+
+} // namespace
+
+// The ship's shots (herofx.png cells 0 and 1) are never taken for an enemy
+// bullet: every colour they show lies at least 35 apart in CIELAB from
+// every colour any enemy bullet shows (its body, its heart, its rim; the
+// shots were once pale cyan with white hearts, 5 from the white bullets
+// and 23 from the cyan ones), they are translucent (no pixel more than 90 %
+// opaque) and thin (no row of their solid part wider than 6 pixels), and
+// over every stage's ground, at its usual brightness and at its brightest,
+// they still stand 30 apart from it.
+TEST_F(ShippedData, TheShipsShotsLookLikeNoEnemyBulletAndShowOnEveryGround) {
+    SDL_Surface* bullets = image("bullets.png");
+    SDL_Surface* hero = image("herofx.png");
+    ASSERT_NE(bullets, nullptr);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(bullets->format->BytesPerPixel, 4);
+    ASSERT_EQ(hero->format->BytesPerPixel, 4);
+    std::vector<SRgb> enemy;
+    for (int cell = 0; cell < (bullets->w / 32) * (bullets->h / 32); ++cell)
+        for (const SRgb& colour : cell_colours(bullets, cell, 230))
+            enemy.push_back(colour);
+    ASSERT_GE(enemy.size(), 40u);
+    const std::vector<std::string> grounds_shipped = grounds();
+    ASSERT_GE(grounds_shipped.size(), 3u);
+    for (int cell : {0, 1}) {
+        SCOPED_TRACE("shot cell " + std::to_string(cell));
+        const std::vector<SRgb> shot = cell_colours(hero, cell, 128);
+        ASSERT_FALSE(shot.empty());
+        for (const SRgb& colour : shot)
+            for (const SRgb& other : enemy)
+                EXPECT_GE(colour_distance(lab_of(colour.r, colour.g, colour.b),
+                                          lab_of(other.r, other.g, other.b)),
+                          35)
+                    << "shot colour " << colour.r << " " << colour.g << " " << colour.b
+                    << " against a bullet's " << other.r << " " << other.g << " " << other.b;
+        // Translucent and thin; the solid part's mean colour and alpha are
+        // what the ground shows through.
+        double alpha_sum = 0, r = 0, g = 0, b = 0;
+        int solid = 0;
+        for (int y = 0; y < 32; ++y) {
+            int row = 0;
+            for (int x = cell * 32; x < cell * 32 + 32; ++x) {
+                const int alpha = channel(hero, x, y, 3);
+                EXPECT_LE(alpha, 230) << "at " << x << ", " << y;
+                if (alpha < 128)
+                    continue;
+                ++row, ++solid;
+                alpha_sum += alpha / 255.0;
+                r += channel(hero, x, y, 0), g += channel(hero, x, y, 1),
+                    b += channel(hero, x, y, 2);
+            }
+            EXPECT_LE(row, 6) << "row " << y;
+        }
+        ASSERT_GT(solid, 40);
+        const double alpha = alpha_sum / solid;
+        r /= solid, g /= solid, b /= solid;
+        for (const std::string& ground_name : grounds_shipped) {
+            SCOPED_TRACE(ground_name);
+            SDL_Surface* ground = image(ground_name);
+            ASSERT_NE(ground, nullptr);
+            std::vector<std::pair<double, SRgb>> pixels;
+            for (int y = 0; y < ground->h; ++y)
+                for (int x = 0; x < ground->w; ++x) {
+                    const SRgb c = {double(channel(ground, x, y, 0)),
+                                    double(channel(ground, x, y, 1)),
+                                    double(channel(ground, x, y, 2))};
+                    pixels.push_back({luminance(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)), c});
+                }
+            std::sort(pixels.begin(), pixels.end(),
+                      [](const auto& p, const auto& q) { return p.first < q.first; });
+            for (size_t at : {pixels.size() / 2, pixels.size() * 99 / 100}) {
+                const SRgb under = pixels[at].second;
+                const SLab over =
+                    lab_of(alpha * r + (1 - alpha) * under.r, alpha * g + (1 - alpha) * under.g,
+                           alpha * b + (1 - alpha) * under.b);
+                EXPECT_GE(colour_distance(over, lab_of(under.r, under.g, under.b)), 30)
+                    << "over the ground's pixel " << under.r << " " << under.g << " " << under.b;
+            }
+            SDL_FreeSurface(ground);
+        }
+    }
+    SDL_FreeSurface(hero);
+    SDL_FreeSurface(bullets);
 }

@@ -231,19 +231,34 @@ bool make_bullets() {
 
 // The hero's effects, 32 x 32 cells: shot, focused shot, hitbox, option,
 // focus ring, spark, life icon, graze icon.
+//
+// The ship's shots and options are azure, a colour no enemy bullet has
+// (in CIELAB it lies far from all of them: the cyan orbs, the blue ones and
+// the white), with no white core and no dark rim, and the shots are thin
+// and translucent: an enemy bullet is a round or pointed opaque shape with
+// a dark rim and a white heart, so neither is ever taken for the other.
+const SColour SHOT_AZURE = {0.3f, 0.7f, 1.0f, 1};
+
 bool make_hero_fx() {
     CCanvas c(256, 32);
-    c.glow(16, 16, 16, rgb(0.4f, 0.8f, 1, 0.8f), 2);
-    c.polygon(mirrored({{16, 1}, {12, 8}, {12, 30}}, 16), rgb(0.6f, 0.9f, 1, 0.9f));
-    c.polygon(mirrored({{16, 4}, {14, 10}, {14, 28}}, 16), rgb(1, 1, 1));
-    c.glow(48, 16, 16, rgb(1, 0.4f, 0.9f, 0.8f), 2);
-    c.polygon(mirrored({{48, 0}, {45, 6}, {45, 32}}, 48), rgb(1, 0.6f, 0.95f));
-    c.polygon(mirrored({{48, 3}, {47, 8}, {47, 30}}, 48), rgb(1, 1, 1));
+    auto azure = [](float alpha) { return rgb(SHOT_AZURE.r, SHOT_AZURE.g, SHOT_AZURE.b, alpha); };
+    // Shot: a needle 4 pixels wide at most, pointing up, in a faint sheen.
+    c.line(16, 6, 16, 27, 6, azure(0.2f));
+    c.polygon(mirrored({{16, 2}, {14.2f, 9}, {14.6f, 29}}, 16), azure(0.78f));
+    // Focused shot: longer and slimmer, a little more solid.
+    c.line(48, 4, 48, 29, 4.5f, azure(0.22f));
+    c.polygon(mirrored({{48, 0}, {46.8f, 7}, {47, 32}}, 48), azure(0.84f));
     c.disc(80, 16, 7, rgb(1, 0.1f, 0.15f));
     c.disc(80, 16, 4.5f, rgb(1, 1, 1));
-    c.glow(112, 16, 15, rgb(1, 0.7f, 0.3f, 0.9f), 1.5f);
-    c.disc(112, 16, 7, rgb(1, 0.85f, 0.5f));
-    c.disc(112, 16, 4, rgb(1, 1, 1));
+    // Option: an azure pod, a square turned on its corner that spins,
+    // hollow so that it reads as a frame and never as a bullet.
+    auto diamond = [](float radius) {
+        return std::vector<SPoint>{
+            {112, 16 - radius}, {112 + radius, 16}, {112, 16 + radius}, {112 - radius, 16}};
+    };
+    c.polygon(diamond(9), rgb(0.05f, 0.12f, 0.22f));
+    c.polygon(diamond(7.5f), azure(1));
+    c.polygon(diamond(3.5f), rgb(0.05f, 0.12f, 0.22f));
     c.ring(144, 16, 12, 15, rgb(0.6f, 0.9f, 1, 0.8f));
     for (int i = 0; i < 4; ++i) {
         float a = i * PI / 2;

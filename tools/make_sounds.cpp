@@ -1,8 +1,7 @@
 // Synthesises every sound of the shipped data set: the effects (hero shot,
 // graze, hero hit, enemy shot, enemy death, boss death) and each stage's
-// looping music track, all mono 16-bit 22,050 Hz WAV. The effects' lengths are
-// mirrored in the hero script's channel book-keeping (SOUND_FRAMES in
-// data/hero.lua); keep them in step.
+// looping music track, all mono 16-bit 22,050 Hz WAV. The hero script lists
+// the effects by name (SOUND_FILES in data/scripts/hero.lua).
 //
 // Usage: vexal_make_sounds <output directory>
 #include "tools/assets/wav_writer.h"

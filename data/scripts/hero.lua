@@ -48,46 +48,24 @@ function score_add(points)
 end
 
 ---------------------------------------------------------------------------
--- Sounds. SDL_mixer mixes 8 channels and reports an error when a sound
--- finds none free, so a sound is started only while at most 5 others may
--- still play. Lengths in frames (60 per second) of the synthesised sounds,
--- with a margin for the mixer's buffer.
----How long each sound of the hero script plays, frames, by file name.
----@type table<string, integer>
-SOUND_FRAMES = {
-    ["shot.wav"] = 10,
-    ["graze.wav"] = 9,
-    ["hit.wav"] = 40,
-    ["enemy_shot.wav"] = 12,
-    ["explode.wav"] = 31,
-    ["boss_explode.wav"] = 112,
-}
----The sounds of SOUND_FRAMES by file name, loaded at the first frame.
+-- Sounds, by file name. Any of them may be asked for every frame: the sound
+-- box starts each at most once per mixing buffer and as four copies at
+-- most, so none piles up and the mixer's channels never run out.
+---The sound files the hero script loads at the first frame.
+---@type string[]
+SOUND_FILES = {"shot.wav", "graze.wav", "hit.wav", "enemy_shot.wav", "explode.wav",
+               "boss_explode.wav"}
+---The sounds of SOUND_FILES by file name, loaded at the first frame.
 ---@type table<string, integer>
 sounds = {}
-local sound_ends = {}
 
----Plays a sound of SOUND_FRAMES, only when a mixing channel is surely free.
+---Plays a sound of SOUND_FILES (the sound box keeps it from piling up).
 ---@param name string its file name, e.g. "explode.wav"
 function sfx(name)
     local id = sounds[name]
-    if id == nil then
-        return
+    if id ~= nil then
+        sound_play(id)
     end
-    local now = engine_get_frame()
-    local busy = 0
-    for i = #sound_ends, 1, -1 do
-        if sound_ends[i] <= now then
-            table.remove(sound_ends, i)
-        else
-            busy = busy + 1
-        end
-    end
-    if busy >= 6 then
-        return
-    end
-    sound_play(id)
-    sound_ends[#sound_ends + 1] = now + SOUND_FRAMES[name]
 end
 
 ---------------------------------------------------------------------------
@@ -439,8 +417,10 @@ local focused = false
 local focus_marks = nil
 local blink_until = 0
 
+-- The shots fly on the lowest layer, under every enemy bullet (and enemy):
+-- a shot never hides a bullet, and a bullet over a shot stays whole.
 local function shot_create(x, y, angle, speed, cell, power)
-    local s = sprite_create("herofx.png", LAYER_HERO_BULLET)
+    local s = sprite_create("herofx.png", LAYER_BACKGROUND)
     sprite_set_frame(s, cell)
     sprite_set_position(s, x, y, 0)
     sprite_set_angle(s, speed, angle)
@@ -450,7 +430,7 @@ end
 
 local function option_place()
     local x, y = hero_x(), hero_y()
-    local spread = focused and 14 or 26
+    local spread = focused and 12 or 20
     for i, s in ipairs(options) do
         local side = (i == 1) and -1 or 1
         sprite_set_position(s, x + side * spread, y - 6, engine_get_frame() * 6)
@@ -486,7 +466,7 @@ local function shots_step()
                     e.hp = e.hp - shot.power
                     e.flash = 3
                     sprite_set_tint(e.id, 1, 0.45, 0.45)
-                    particle_set_colour(0.7, 0.9, 1, 1)
+                    particle_set_colour(0.45, 0.75, 1, 1)
                     particle_create_angle(x, y, 12, math.random(60, 120))
                     if e.hp <= 0 then
                         e.dead = true
@@ -549,6 +529,17 @@ local density = ({0.5, 1, 1.4})[game_difficulty()]
 ---@return integer count at least 1
 function count(n)
     return math.max(1, math.floor(n * density + 0.5))
+end
+
+-- The stages use it for what the two scales above cannot say: how often an
+-- enemy fires, and whether its fans aim at the ship or leave it a gap.
+---The value for the difficulty played.
+---@param easy any
+---@param normal any
+---@param hard any
+---@return any
+function by_difficulty(easy, normal, hard)
+    return ({easy, normal, hard})[game_difficulty()]
 end
 
 ---enbullet_create at the difficulty's speed.
@@ -684,15 +675,16 @@ function hero_fire()
     local x, y = hero_x(), hero_y()
     if focused then
         -- Focus: a tight, fast, strong stream straight ahead.
-        shot_create(x - 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x - 6, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
         shot_create(x, y + 18, 90, 16, FX_FOCUS_SHOT, 2)
-        shot_create(x + 7, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
+        shot_create(x + 6, y + 14, 90, 16, FX_FOCUS_SHOT, 2)
     else
-        -- Spread: two main guns and the options firing outwards.
-        shot_create(x - 6, y + 14, 90, 12, FX_SHOT, 1)
-        shot_create(x + 6, y + 14, 90, 12, FX_SHOT, 1)
-        shot_create(x - 26, y, 100, 11, FX_SHOT, 1)
-        shot_create(x + 26, y, 80, 11, FX_SHOT, 1)
+        -- Spread: two main guns and the options, 5 degrees outwards, so
+        -- that the fan is about 100 pixels wide at the top of the field.
+        shot_create(x - 5, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x + 5, y + 14, 90, 12, FX_SHOT, 1)
+        shot_create(x - 20, y, 95, 11, FX_SHOT, 1)
+        shot_create(x + 20, y, 85, 11, FX_SHOT, 1)
     end
     if frame % 10 == 0 then
         sfx("shot.wav")
@@ -803,7 +795,7 @@ end
 -- The hero thread: one step per frame of play.
 local function hero_setup()
     bomb_set_stock(BOMBS_PER_LIFE)
-    for name in pairs(SOUND_FRAMES) do
+    for _, name in ipairs(SOUND_FILES) do
         sounds[name] = sound_create(name)
     end
     for i = 1, 2 do

@@ -96,9 +96,10 @@ end
 ---------------------------------------------------------------------------
 -- Patterns.
 
--- A fan of n bullets aimed at the hero, spread degrees apart.
-local function fan_aimed(p, x, y, n, spread, speed)
-    n = count(n)
+-- A fan of n bullets aimed at the hero, spread degrees apart (n scaled by
+-- the difficulty, unless exact is given).
+local function fan_aimed(p, x, y, n, spread, speed, exact)
+    n = exact and n or count(n)
     for i = 1, n do
         shoot_hero(p, x, y, speed, (i - (n + 1) / 2) * spread)
     end
@@ -183,7 +184,11 @@ end
 
 ---------------------------------------------------------------------------
 -- Enemies. Each runs in its own thread until it dies or leaves.
--- Drone: dives in, hovers firing aimed fans of rice, leaves sideways.
+-- Drone: dives in, hovers firing aimed fans of rice, leaves sideways. On
+-- easy and normal a fan is a pair that leaves the ship a gap (easy fires
+-- two fans, not three); on hard its middle rice flies at the ship.
+local DRONE_FAN = by_difficulty(2, 2, 3)
+local DRONE_EVERY = by_difficulty(70, 45, 45)
 local function drone(x, colour)
     local e = enemy_spawn(1, x, 470, 10, 22)
     local side = x < 192 and -1 or 1
@@ -194,8 +199,8 @@ local function drone(x, colour)
         end
         if t == 45 then
             sprite_set_speed(e.id, 0, -0.4, 0)
-        elseif t >= 45 and t <= 175 and t % 45 == 0 then
-            fan_aimed(P.rice[colour], e.x, e.y - 12, 3, 14, 3)
+        elseif t >= 45 and t <= 175 and t % DRONE_EVERY == 0 then
+            fan_aimed(P.rice[colour], e.x, e.y - 12, DRONE_FAN, 14, 3, true)
             sfx("enemy_shot.wav")
         elseif t == 190 then
             sprite_set_speed(e.id, side * 2.5, 0.6, 0)
@@ -205,7 +210,9 @@ local function drone(x, colour)
     enemy_end(e)
 end
 
--- Popcorn: crosses the field firing single small aimed bullets.
+-- Popcorn: crosses the field firing single small bullets, aimed at the
+-- ship on hard; on easy and normal it drops them straight down.
+local POPCORN_AIMED = game_difficulty() == 3
 local function popcorn(y, from_left)
     local x = from_left and -20 or 404
     local e = enemy_spawn(1, x, y, 3, 18)
@@ -217,11 +224,27 @@ local function popcorn(y, from_left)
             break
         end
         if t % 40 == 20 then
-            shoot_hero(P.small_white, e.x, e.y, 3.2, 0)
+            if POPCORN_AIMED then
+                shoot_hero(P.small_white, e.x, e.y, 3.2, 0)
+            else
+                shoot(P.small_white, e.x, e.y, 3.2, -90)
+            end
         end
         wait_time(1)
     end
     enemy_end(e)
+end
+
+-- The turn of a ring of n bullets from (x, y) that leaves the ship in the
+-- middle of a gap: on easy and normal the crystals' rings do (the ship
+-- must still find the gaps of the other crystals' rings once it moves);
+-- on hard they are turned at random (rot).
+local function ring_turn(x, y, n, rot)
+    if game_difficulty() == 3 then
+        return rot
+    end
+    local aim = math.deg(math.atan2(hero_y() - y, hero_x() - x))
+    return aim + 180 / math.max(3, count(n))
 end
 
 -- Crystal: glides down in formation, firing rings of orbs and a pulsing
@@ -238,10 +261,10 @@ local function crystal(x, drift, tint)
         if t == 70 then
             sprite_set_speed(e.id, drift * 0.3, -0.3, 0)
         elseif t == 80 or t == 150 then
-            ring(P.orb[4], e.x, e.y, 14, 2.2, rot + t)
+            ring(P.orb[4], e.x, e.y, 14, 2.2, ring_turn(e.x, e.y, 14, rot + t))
             sfx("enemy_shot.wav")
         elseif t == 115 then
-            ring(P.pulse_cyan, e.x, e.y, 10, 1.8, rot)
+            ring(P.pulse_cyan, e.x, e.y, 10, 1.8, ring_turn(e.x, e.y, 10, rot))
         elseif t == 190 then
             sprite_set_speed(e.id, drift * 4, -2.8, 0)
         end
@@ -250,8 +273,10 @@ local function crystal(x, drift, tint)
     enemy_end(e)
 end
 
--- Turret: drops to a post, fires targeted curtains and big aimed orbs,
--- then withdraws upwards.
+-- Turret: drops to a post, fires targeted curtains and big aimed orbs
+-- (every 100 frames on hard, 150 on normal, 200 on easy), then withdraws
+-- upwards.
+local TURRET_ORB_EVERY = by_difficulty(200, 150, 100)
 local function turret(x, post)
     local e = enemy_spawn(3, x, 470, 40, 24)
     sprite_set_speed(e.id, 0, -2, 0)
@@ -267,7 +292,7 @@ local function turret(x, post)
             if k % 60 == 20 then
                 curtain(P.rice[2], e.x, e.y - 16, 2.6)
                 sfx("enemy_shot.wav")
-            elseif k % 100 == 60 then
+            elseif k % TURRET_ORB_EVERY == 60 then
                 shoot_hero(P.big_red, e.x, e.y - 16, 2.2, 0)
             end
         elseif t == arrive + 420 then
@@ -279,6 +304,8 @@ local function turret(x, post)
 end
 
 -- Spinner: sweeps in from a side, throws stop-and-lock rings, leaves down.
+-- Its rings have 8 bullets on easy, 12 on normal and 22 on hard.
+local SPINNER_RING = by_difficulty(16, 12, 16)
 local function spinner(y, from_left)
     local e = enemy_spawn(4, from_left and -30 or 414, y, 22, 22)
     enemy_set_tint(e, 1, 0.85, 1)
@@ -291,7 +318,7 @@ local function spinner(y, from_left)
         if t == 60 then
             sprite_set_speed(e.id, 0, 0, 0)
         elseif t == 75 or t == 165 then
-            spawn(stop_and_lock, P.pulse_magenta, e.x, e.y, 16, t)
+            spawn(stop_and_lock, P.pulse_magenta, e.x, e.y, SPINNER_RING, t)
             sfx("enemy_shot.wav")
         elseif t == 240 then
             sprite_set_speed(e.id, dir * 1.2, -2.5, 0)

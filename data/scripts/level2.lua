@@ -47,7 +47,10 @@ end
 ---------------------------------------------------------------------------
 -- Enemies.
 -- Lancer: drops in and throws aimed lances that start slow and speed up,
--- and a ring of embers that curls as it spreads.
+-- and a ring of embers that curls as it spreads. On easy and normal the
+-- lances are a pair that leaves the ship a gap; on hard the middle one of
+-- three flies at it.
+local LANCES = by_difficulty(2, 2, 3)
 local function lancer(x, curl)
     local e = enemy_spawn(1, x, 470, 12, 22, {1, 0.6, 0.4})
     sprite_set_speed(e.id, 0, -2.6, 0)
@@ -58,8 +61,8 @@ local function lancer(x, curl)
         if t == 50 then
             sprite_set_speed(e.id, 0, -0.3, 0)
         elseif t == 70 or t == 150 then
-            for k = -1, 1 do
-                local id = shoot_hero(P.lance, e.x, e.y - 10, 0.6, k * 12)
+            for k = 1, LANCES do
+                local id = shoot_hero(P.lance, e.x, e.y - 10, 0.6, (k - (LANCES + 1) / 2) * 12)
                 if id then
                     enbullet_set_accel(id, 0.08 * speed_scale, 4.2 * speed_scale)
                 end
@@ -81,7 +84,10 @@ local function lancer(x, curl)
 end
 
 -- Beamer: takes a post and fires a warned straight laser at where the ship
--- is, then a flying laser; leaves upwards.
+-- is, then a flying laser and a big orb at it; leaves upwards. On easy and
+-- normal the laser passes 40 pixels beside the ship on the beamer's side
+-- (two beamers fence it in) and the orb falls straight down.
+local BEAMER_AIMS = game_difficulty() == 3
 local function beamer(x, post)
     local e = enemy_spawn(3, x, 470, 36, 24, {1, 0.5, 0.35})
     sprite_set_speed(e.id, 0, -2, 0)
@@ -95,13 +101,21 @@ local function beamer(x, post)
         elseif t > arrive and t < arrive + 400 then
             local k = t - arrive
             if k % 130 == 20 then
-                local a = math.deg(math.atan2(hero_y() - e.y, hero_x() - e.x))
+                local tx = hero_x()
+                if not BEAMER_AIMS then
+                    tx = tx + (e.x < tx and -40 or 40)
+                end
+                local a = math.deg(math.atan2(hero_y() - e.y, tx - e.x))
                 local l = enlaser_create(P.beam, e.x, e.y - 14, a, 460, 12, 45, 40)
                 enlaser_set_follow(l, e.id)
                 sfx("enemy_shot.wav")
             elseif k % 130 == 90 then
                 enlaser_create_moving(P.beam, e.x, e.y - 14, 3.4 * speed_scale, 270, 90, 8)
-                shoot_hero(P.big, e.x, e.y - 16, 2, 0)
+                if BEAMER_AIMS then
+                    shoot_hero(P.big, e.x, e.y - 16, 2, 0)
+                else
+                    shoot(P.big, e.x, e.y - 16, 2, -90)
+                end
             end
         elseif t == arrive + 400 then
             sprite_set_speed(e.id, 0, 1.5, 0)

@@ -4,6 +4,7 @@
 //
 // With VEXAL_SCREENSHOT_DIR set, the minute-long run also copies its
 // screenshots there (that is how the README's pictures are made).
+#include "input/recording.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
@@ -419,29 +420,89 @@ TEST(ShippedGame, EveryStageOpensOnATitleCardThatReads) {
     }
 }
 
-// A newcomer who holds still at the start on Easy (a headless run presses
-// nothing; a hit with a bomb in stock sets one off on Easy) outlives each
-// stage's first wave, which ends by 0:23; on Normal the same player does
-// not, so the run shows what Easy gives.
-TEST(ShippedGame, EasyCarriesAPlayerWhoHoldsStillThroughTheFirstWave) {
+// Fire held from the first step: sweeping right and left, or standing
+// still where the ship starts.
+void write_fire_held_recording(const std::string& path, int stage, int difficulty,
+                               std::uint32_t seed, int steps, bool sweeping) {
+    SRecordingInfo info;
+    info.seed = seed;
+    info.stage = static_cast<std::uint32_t>(stage);
+    info.difficulty = static_cast<std::uint32_t>(difficulty);
+    std::vector<unsigned char> out = recording_header(info);
+    for (int step = 0; step < steps; ++step) {
+        SControllerState state{};
+        const int sweep = (step / 60) % 4;
+        if (sweeping) {
+            state.speed = sweep == 0 || sweep == 2 ? 1.0f : 0.0f;
+            state.angle = sweep == 2 ? static_cast<float>(M_PI) : 0.0f;
+        }
+        state.fire = step == 0 ? EDGE_PRESSED : EDGE_HELD;
+        append_step(out, state, false);
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// A fair first minute: a newcomer who never moves and holds fire from the
+// first frame (a recording replayed headless) lasts at least 30 seconds on
+// normal and 60 on easy on every stage, as the genre's first stages allow
+// (easy spends its bombs on the hits), and hard stays hard:
+// such a player loses stage 1 on hard within 20 seconds. The stages hardly
+// hang on the seed; two are played.
+TEST(ShippedGame, APlayerWhoStandsStillWithFireHeldLastsAFairWhile) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
     fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
-    const int first_wave = 1400;
-    ASSERT_EQ(shipped_stages(), 3);
-    for (int stage = 1; stage <= shipped_stages(); ++stage) {
-        long frames[3] = {0, 0, 0};
-        for (int difficulty = 1; difficulty <= 2; ++difficulty) {
-            const std::string errors = run_command(
-                "cd '" + dir.path() + "' && '" + VEXAL_BINARY + "' --headless --seed 5 --frames " +
-                std::to_string(first_wave) + " --stage " + std::to_string(stage) +
-                " --difficulty " + std::to_string(difficulty) + " --report r.json 2>&1");
+    const struct {
+        int stage, difficulty;
+        double at_least, below;
+    } cases[] = {{1, 1, 60, 1e9}, {1, 2, 30, 1e9}, {1, 3, 0, 20},  {2, 1, 60, 1e9},
+                 {2, 2, 30, 1e9}, {3, 1, 60, 1e9}, {3, 2, 30, 1e9}};
+    for (const auto& c : cases)
+        for (std::uint32_t seed : {1u, 4u}) {
+            SCOPED_TRACE("stage " + std::to_string(c.stage) + " difficulty " +
+                         std::to_string(c.difficulty) + " seed " + std::to_string(seed));
+            write_fire_held_recording(dir.file("still.rec"), c.stage, c.difficulty, seed, 20000,
+                                      false);
+            const std::string errors = run_command("cd '" + dir.path() + "' && '" + VEXAL_BINARY +
+                                                   "' --headless --replay still.rec "
+                                                   "--report r.json 2>&1");
             const std::string text = read_text(dir.file("r.json"));
             EXPECT_EQ(report_field(text, "script_errors"), "0") << errors;
-            frames[difficulty] = std::stol(report_field(text, "frames"));
+            const double seconds = std::stol(report_field(text, "frames")) / 60.0;
+            // The recording outlasts every such run: it ended in a lost game.
+            EXPECT_LT(seconds, 20000 / 60.0);
+            EXPECT_GE(seconds, c.at_least);
+            EXPECT_LT(seconds, c.below);
         }
-        EXPECT_EQ(frames[1], first_wave) << "stage " << stage << " on Easy";
-        EXPECT_LT(frames[2], first_wave) << "stage " << stage << " on Normal";
+}
+
+// Every stage's effects find a channel: a replay of fire held, watched in a
+// window four times as fast (fire held there too), the first minute of
+// play of each stage with the mixer on SDL's dummy driver, whose
+// channels free up in real time. The ship is never lost but is hit and
+// grazes as it sweeps (its script's hero_die only plays the hit), so every
+// effect of the shipped game is asked for, the most at once. Standard error
+// stays empty: no "No free channels available" from the mixer, no line of
+// the game's about a sound not played.
+TEST(ShippedGame, EveryStagePlaysItsEffectsWithoutRunningOutOfChannels) {
+    REQUIRE_SHIPPED_DATA();
+    ASSERT_EQ(shipped_stages(), 3);
+    const int frames = 3600;
+    for (int stage = 1; stage <= shipped_stages(); ++stage) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        CTempDir dir;
+        copy_staged_data(dir.path());
+        const std::string path = dir.file("vexal/level" + std::to_string(stage) + ".luc");
+        const std::string source = read_text(path);
+        std::ofstream(path) << "function hero_die() sfx(\"hit.wav\") end\n" << source;
+        write_fire_held_recording(dir.file("input.rec"), stage, 2, 7, frames, true);
+        CGameProcess game(dir.path(), {},
+                          {"--replay", "input.rec", "--frames", std::to_string(frames)});
+        ASSERT_TRUE(game.find_window());
+        game.key_down("z");
+        EXPECT_EQ(game.wait_exit(seconds(240)), 0);
+        EXPECT_EQ(game.error_output(), "");
     }
 }
 
