@@ -50,7 +50,7 @@ end
 -- and a ring of embers that curls as it spreads. On easy and normal the
 -- lances are a pair that leaves the ship a gap; on hard the middle one of
 -- three flies at it.
-local LANCES = by_difficulty(2, 2, 3)
+local LANCER_SHOTS = by_difficulty(2, 2, 3)
 local function lancer(x, curl)
     local e = enemy_spawn(1, x, 470, 12, 22, {1, 0.6, 0.4})
     sprite_set_speed(e.id, 0, -2.6, 0)
@@ -61,8 +61,8 @@ local function lancer(x, curl)
         if t == 50 then
             sprite_set_speed(e.id, 0, -0.3, 0)
         elseif t == 70 or t == 150 then
-            for k = 1, LANCES do
-                local id = shoot_hero(P.lance, e.x, e.y - 10, 0.6, (k - (LANCES + 1) / 2) * 12)
+            for k = 1, LANCER_SHOTS do
+                local id = shoot_hero(P.lance, e.x, e.y - 10, 0.6, (k - (LANCER_SHOTS + 1) / 2) * 12)
                 if id then
                     enbullet_set_accel(id, 0.08 * speed_scale, 4.2 * speed_scale)
                 end
