@@ -4,7 +4,6 @@
 #include "base/geometry.h"
 #include "graphics/sprite_sheet.h"
 
-#include <GL/gl.h>
 #include <climits>
 #include <cmath>
 
@@ -111,12 +110,18 @@ bool CSprite::think() {
     return false;
 }
 
-void CSprite::draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const {
-    RGBAcolour colour{red, green, blue, image_alpha};
-    if (animating)
-        sheet->add_step(batch, animation, step, x, y, angle, image_scale, colour, blend);
-    else
-        sheet->add_cell(batch, frame, x, y, angle, image_scale, colour, blend);
+SPicture CSprite::picture(float image_scale, float image_alpha) const {
+    SPicture shown;
+    shown.sheet = sheet.get();
+    shown.cell = animating ? sheet->step_frame(animation, step) : frame;
+    shown.x = x;
+    shown.y = y;
+    shown.angle = angle;
+    shown.scale = image_scale;
+    shown.colour = RGBAcolour{red, green, blue, image_alpha};
+    shown.blend = blend;
+    shown.upright = !facing && angle == 0;
+    return shown;
 }
 
 void CSprite::draw(CQuadBatch& batch) const {
@@ -127,51 +132,16 @@ void CSprite::draw(CQuadBatch& batch) const {
         image_scale *= 1 + left;
         image_alpha *= 1 - left;
     }
-    // A picture wholly inside the field is one point sprite: of its cell
-    // when it stands upright, of its cell turned when it turns. Pictures
-    // over the field's edges stay quads: a point whose centre is outside
-    // the view vanishes whole, and Mesa lets a wide point's fragments one
-    // row past the scissor box. So do pictures with a halo, and those too
-    // big for a point.
-    if (!blur && CQuadBatch::point_sprites_available()) {
-        const bool upright = !facing && angle == 0;
-        auto fits = [&](float size) {
-            const float half = size / 2;
-            return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 &&
-                   y + half <= FIELD_HEIGHT && size <= CQuadBatch::largest_point_sprite();
-        };
-        const int cell = animating ? sheet->step_frame(animation, step) : frame;
-        if (upright) {
-            const float size = static_cast<float>(sheet->get_width()) * image_scale;
-            if (fits(size) && sheet->get_width() == sheet->get_height()) {
-                if (const unsigned texture = sheet->cell_texture(cell)) {
-                    batch.add_point_sprite(texture, x, y, size,
-                                           RGBAcolour{red, green, blue, image_alpha}, blend);
-                    return;
-                }
-            }
-        } else if (CQuadBatch::turned_point_sprites_available()) {
-            // A turning picture: its cell turned to the nearest of the
-            // sheet's angles, a square that holds it at any angle.
-            const float size = static_cast<float>(sheet->turned_side(cell)) * image_scale;
-            const void* group = nullptr;
-            if (fits(size)) {
-                if (const unsigned texture =
-                        sheet->turned_texture(cell, angle, image_scale, group)) {
-                    batch.add_turned_point_sprite(group, texture, x, y, size,
-                                                  RGBAcolour{red, green, blue, image_alpha}, blend);
-                    return;
-                }
-            }
-        }
-    }
-    draw_image(batch, image_scale, image_alpha);
+    // A picture with a halo is quads, its image and three larger copies
+    // whose alphas do not follow the sprite's own.
     if (blur) {
-        // The halo's alphas do not follow the sprite's own.
-        draw_image(batch, scale * 1.05f, 0.5f);
-        draw_image(batch, scale * 1.1f, 0.3f);
-        draw_image(batch, scale * (animating ? 1.25f : 1.15f), 0.2f);
+        add_picture_quad(batch, picture(image_scale, image_alpha));
+        add_picture_quad(batch, picture(scale * 1.05f, 0.5f));
+        add_picture_quad(batch, picture(scale * 1.1f, 0.3f));
+        add_picture_quad(batch, picture(scale * (animating ? 1.25f : 1.15f), 0.2f));
+        return;
     }
+    add_picture(batch, picture(image_scale, image_alpha));
 }
 
 bool CSprite::start_animation(unsigned new_animation, unsigned next) {

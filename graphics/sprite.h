@@ -13,7 +13,7 @@
 
 #include "base/identifier_table.h"
 #include "base/layer.h"
-#include "graphics/quad_batch.h"
+#include "graphics/picture.h"
 
 class CQuadBatch;
 class CSpriteSheet;
@@ -110,7 +110,8 @@ class CSprite {
 
   private:
     friend class CSpriteManager;
-    void draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const;
+    // The image at a scale and alpha, in its tint and blend.
+    SPicture picture(float image_scale, float image_alpha) const;
     // Applies acceleration and turn to the velocity.
     void steer();
     // Takes the speed and direction of steering from the velocity.
