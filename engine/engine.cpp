@@ -491,7 +491,7 @@ void CEngine::set_off_bomb(CLevel& level) {
     // A wide ring of the field round the ship, cleared; a moment in which
     // nothing hurts (a longer god mode, and one that never ends, stand).
     const float x = level.hero->x, y = level.hero->y;
-    level.bullets.clear(x, y, BOMB_RADIUS);
+    level.bullets.clear(x, y, BOMB_RADIUS, END_BOMB);
     level.lasers.clear(x, y, BOMB_RADIUS);
     play.bomb_guard = BOMB_FRAMES;
     if (play.god_mode >= 0 && play.god_mode < BOMB_FRAMES)
@@ -949,11 +949,16 @@ void CEngine::draw_game() {
     begin_2d();
     level.sprites.draw(LAYER_BACKGROUND);
     level.particles.draw();
-    // Lasers lie under the bullets of their layer.
-    level.lasers.draw(laser_batch, laser_glow_batch);
-    laser_batch.flush();
-    laser_glow_batch.flush();
-    for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
+    // Lasers lie under the bullets of their layer; over them the layer's
+    // own sprites, then the bullets, the glowing ones last.
+    level.lasers.draw(field_batch, field_glow_batch);
+    field_batch.flush();
+    field_glow_batch.flush();
+    level.sprites.add_layer(LAYER_ENEMY_BULLET, field_batch);
+    level.bullets.draw(field_batch, field_glow_batch);
+    field_batch.flush();
+    field_glow_batch.flush();
+    for (int layer = LAYER_ENEMY; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
     text->draw();
     end_2d();

@@ -244,9 +244,11 @@ class CEngine {
     CTimeControl time_control;
     CDebugOverlay overlay;
     bool fast_replay = false;
-    // Kept between frames so their storage is reused.
-    CQuadBatch laser_batch;
-    CQuadBatch laser_glow_batch;
+    // The enemy-bullet layer's normal and glowing pictures (lasers, then the
+    // layer's sprites and bullets), kept between frames so their storage is
+    // reused.
+    CQuadBatch field_batch;
+    CQuadBatch field_glow_batch;
     std::deque<SDL_Event> pending_events;
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;

@@ -1,4 +1,4 @@
-// CSprite: one sprite's motion, steering, animation and picture (sprite.h).
+// CSprite: one sprite's motion, animation and picture (sprite.h).
 #include "graphics/sprite.h"
 
 #include "base/geometry.h"
@@ -9,42 +9,6 @@
 
 CSprite::CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer)
     : sheet(std::move(sheet)), layer(layer) {}
-
-void CSprite::resume_steering() {
-    const double length = std::hypot(static_cast<double>(x_speed), static_cast<double>(y_speed));
-    steer_speed = static_cast<float>(length);
-    // A sprite standing still keeps the direction it had.
-    if (length > 0) {
-        steer_x = static_cast<float>(x_speed / length);
-        steer_y = static_cast<float>(y_speed / length);
-    }
-    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
-}
-
-inline void CSprite::steer() {
-    if (turn != 0) {
-        const float rotated_x = steer_x * turn_cos - steer_y * turn_sin;
-        const float rotated_y = steer_x * turn_sin + steer_y * turn_cos;
-        // Rotations in float lengthen or shorten the direction by a few
-        // parts in ten million each; one Newton step back to unit length
-        // keeps a bullet that circles for hours at its speed.
-        const float restore = 1.5f - 0.5f * (rotated_x * rotated_x + rotated_y * rotated_y);
-        steer_x = rotated_x * restore;
-        steer_y = rotated_y * restore;
-        if (facing)
-            angle += turn;
-    }
-    if (acceleration != 0) {
-        if (steer_speed < speed_limit)
-            steer_speed = std::min(steer_speed + acceleration, speed_limit);
-        else if (steer_speed > speed_limit)
-            steer_speed = std::max(steer_speed - acceleration, speed_limit);
-        else if (turn == 0)
-            steering = false; // the limit is reached and nothing turns
-    }
-    x_speed = steer_x * steer_speed;
-    y_speed = steer_y * steer_speed;
-}
 
 bool CSprite::think() {
     if (spin != 0)
@@ -70,19 +34,11 @@ bool CSprite::think() {
     }
     if (scale <= 0)
         return true;
-    // A delayed sprite holds still; steering starts when it moves.
-    appearing = delay_left > 0;
-    if (appearing) {
-        --delay_left;
-    } else {
-        if (steering)
-            steer();
-        // Off-field bounds are inclusive: a centre exactly one scaled frame
-        // beyond an edge stays. A position that is not a number is off every
-        // field (the tests are written so that NaN fails them).
-        x += x_speed;
-        y += y_speed;
-    }
+    // Off-field bounds are inclusive: a centre exactly one scaled frame
+    // beyond an edge stays. A position that is not a number is off every
+    // field (the tests are written so that NaN fails them).
+    x += x_speed;
+    y += y_speed;
     if (!(x >= -get_width() && x <= get_width() + FIELD_WIDTH))
         return true;
     if (!(y >= -get_height() && y <= get_height() + FIELD_HEIGHT))
@@ -119,29 +75,22 @@ SPicture CSprite::picture(float image_scale, float image_alpha) const {
     shown.angle = angle;
     shown.scale = image_scale;
     shown.colour = RGBAcolour{red, green, blue, image_alpha};
-    shown.blend = blend;
-    shown.upright = !facing && angle == 0;
     return shown;
 }
 
 void CSprite::draw(CQuadBatch& batch) const {
-    float image_scale = scale, image_alpha = alpha;
-    if (delay_left > 0) {
-        // Appearing: from twice its size and transparent to itself.
-        const float left = static_cast<float>(delay_left) / static_cast<float>(delay_frames);
-        image_scale *= 1 + left;
-        image_alpha *= 1 - left;
-    }
     // A picture with a halo is quads, its image and three larger copies
     // whose alphas do not follow the sprite's own.
     if (blur) {
-        add_picture_quad(batch, picture(image_scale, image_alpha));
+        add_picture_quad(batch, picture(scale, alpha));
         add_picture_quad(batch, picture(scale * 1.05f, 0.5f));
         add_picture_quad(batch, picture(scale * 1.1f, 0.3f));
         add_picture_quad(batch, picture(scale * (animating ? 1.25f : 1.15f), 0.2f));
         return;
     }
-    add_picture(batch, picture(image_scale, image_alpha));
+    // A sprite's picture faces its travel (set_angle turns it), so it never
+    // stands upright as a cell of its own.
+    add_picture(batch, picture(scale, alpha));
 }
 
 bool CSprite::start_animation(unsigned new_animation, unsigned next) {
@@ -171,8 +120,6 @@ void CSprite::set_speed(float new_x_speed, float new_y_speed, float new_spin) {
     x_speed = new_x_speed;
     y_speed = new_y_speed;
     spin = new_spin;
-    if (acceleration != 0 || turn != 0)
-        resume_steering();
 }
 
 void CSprite::set_angle(float speed, float direction) {
@@ -180,41 +127,8 @@ void CSprite::set_angle(float speed, float direction) {
     x_speed = static_cast<float>(speed * std::cos(radians));
     y_speed = static_cast<float>(speed * std::sin(radians));
     // Images are drawn facing up, so this turns them to face their travel.
-    if (facing) {
-        spin = 0;
-        angle = direction - 90;
-    }
-    // The direction as given, kept: a sprite set going at speed 0 still
-    // knows where to go once it accelerates.
-    steer_x = static_cast<float>(std::cos(radians));
-    steer_y = static_cast<float>(std::sin(radians));
-    steer_speed = speed;
-    if (speed < 0) {
-        steer_x = -steer_x;
-        steer_y = -steer_y;
-        steer_speed = -speed;
-    }
-    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
-}
-
-void CSprite::set_acceleration(float new_acceleration, float limit) {
-    acceleration = std::fabs(new_acceleration);
-    speed_limit = std::fabs(limit);
-    if (!(acceleration > 0))
-        acceleration = 0; // NaN or nothing: no acceleration
-    resume_steering();
-}
-
-void CSprite::set_turn(float degrees) {
-    turn = std::isfinite(degrees) ? degrees : 0;
-    const double radians = static_cast<double>(turn) * PI / 180.0;
-    turn_cos = static_cast<float>(std::cos(radians));
-    turn_sin = static_cast<float>(std::sin(radians));
-    resume_steering();
-}
-
-void CSprite::set_delay(unsigned frames) {
-    delay_left = delay_frames = frames;
+    spin = 0;
+    angle = direction - 90;
 }
 
 float CSprite::get_direction() const {
