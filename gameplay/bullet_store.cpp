@@ -427,11 +427,14 @@ void CBulletStore::pass(IBulletContacts& contacts) {
 }
 
 void CBulletStore::draw(CQuadBatch& normal, CQuadBatch& glow) const {
+    // Bullets come in many of a few pictures: the sheets are asked once for
+    // each cell and angle.
+    CPictureCache cache;
     for (const SBulletBody& burst : bursting)
-        add_picture(burst.blend == BLEND_ADDITIVE ? glow : normal, burst.picture());
+        add_picture(burst.blend == BLEND_ADDITIVE ? glow : normal, burst.picture(), cache);
     for (unsigned id = 1; id < bodies.size(); ++id) {
         const SBulletBody& body = bodies[id];
         if (body.generation != 0 && body.end == END_NONE)
-            add_picture(body.blend == BLEND_ADDITIVE ? glow : normal, body.picture());
+            add_picture(body.blend == BLEND_ADDITIVE ? glow : normal, body.picture(), cache);
     }
 }

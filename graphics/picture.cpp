@@ -5,38 +5,95 @@
 #include "base/geometry.h"
 #include "graphics/sprite_sheet.h"
 
+#include <cmath>
+
+namespace {
+
+// Whether a point sprite of size pixels centred on (x, y) may stand for the
+// picture: wholly inside the field, no larger than the driver draws.
+bool point_fits(float x, float y, float size) {
+    const float half = size / 2;
+    return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 && y + half <= FIELD_HEIGHT &&
+           size <= CQuadBatch::largest_point_sprite();
+}
+
+// An upright picture as a point sprite of its cell, if it may be one.
+bool add_upright_point(CQuadBatch& batch, const SPicture& picture) {
+    const CSpriteSheet& sheet = *picture.sheet;
+    const float size = static_cast<float>(sheet.get_width()) * picture.scale;
+    if (!point_fits(picture.x, picture.y, size) || sheet.get_width() != sheet.get_height())
+        return false;
+    const unsigned texture = sheet.cell_texture(picture.cell);
+    if (texture == 0)
+        return false;
+    batch.add_point_sprite(texture, picture.x, picture.y, size, picture.colour, picture.blend);
+    return true;
+}
+
+} // namespace
+
 void add_picture_quad(CQuadBatch& batch, const SPicture& picture) {
     picture.sheet->add_cell(batch, picture.cell, picture.x, picture.y, picture.angle, picture.scale,
                             picture.colour, picture.blend);
 }
 
 void add_picture(CQuadBatch& batch, const SPicture& picture) {
-    const CSpriteSheet& sheet = *picture.sheet;
-    if (CQuadBatch::point_sprites_available()) {
-        const float x = picture.x, y = picture.y;
-        auto fits = [&](float size) {
-            const float half = size / 2;
-            return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 &&
-                   y + half <= FIELD_HEIGHT && size <= CQuadBatch::largest_point_sprite();
-        };
+    CPictureCache cache;
+    add_picture(batch, picture, cache);
+}
+
+CPictureCache::SEntry& CPictureCache::entry(const SPicture& picture) {
+    for (unsigned k = 0; k < entries_used; ++k) {
+        SEntry& known = entries[k];
+        if (known.sheet == picture.sheet && known.cell == picture.cell &&
+            known.scale == picture.scale)
+            return known;
+    }
+    unsigned k = entries_used;
+    if (entries_used < ENTRIES) {
+        ++entries_used;
+    } else {
+        k = next_replaced;
+        next_replaced = (next_replaced + 1) % ENTRIES;
+    }
+    SEntry& made = entries[k];
+    made.sheet = picture.sheet;
+    made.cell = picture.cell;
+    made.scale = picture.scale;
+    made.side = picture.sheet->turned_side(picture.cell);
+    made.angles = made.side != 0 ? CSpriteSheet::turned_angles(made.side) : 0;
+    made.group = nullptr;
+    made.textures.assign(made.angles, NOT_ASKED);
+    return made;
+}
+
+void CPictureCache::ask_driver() {
+    asked = true;
+    points = CQuadBatch::point_sprites_available();
+    turned_points = CQuadBatch::turned_point_sprites_available();
+}
+
+void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cache) {
+    if (!cache.asked)
+        cache.ask_driver();
+    if (cache.points) {
         if (picture.upright) {
-            const float size = static_cast<float>(sheet.get_width()) * picture.scale;
-            if (fits(size) && sheet.get_width() == sheet.get_height()) {
-                if (const unsigned texture = sheet.cell_texture(picture.cell)) {
-                    batch.add_point_sprite(texture, x, y, size, picture.colour, picture.blend);
-                    return;
-                }
-            }
-        } else if (CQuadBatch::turned_point_sprites_available()) {
+            if (add_upright_point(batch, picture))
+                return;
+        } else if (cache.turned_points && std::isfinite(picture.angle)) {
             // A turning picture: its cell turned to the nearest of the
             // sheet's angles, a square that holds it at any angle.
-            const float size = static_cast<float>(sheet.turned_side(picture.cell)) * picture.scale;
-            const void* group = nullptr;
-            if (fits(size)) {
-                if (const unsigned texture =
-                        sheet.turned_texture(picture.cell, picture.angle, picture.scale, group)) {
-                    batch.add_turned_point_sprite(group, texture, x, y, size, picture.colour,
-                                                  picture.blend);
+            CPictureCache::SEntry& cell = cache.entry(picture);
+            const float size = static_cast<float>(cell.side) * picture.scale;
+            if (cell.side != 0 && point_fits(picture.x, picture.y, size)) {
+                unsigned& texture =
+                    cell.textures[CSpriteSheet::turned_index(picture.angle, cell.angles)];
+                if (texture == CPictureCache::NOT_ASKED)
+                    texture = picture.sheet->turned_texture(picture.cell, picture.angle,
+                                                            picture.scale, cell.group);
+                if (texture != 0) {
+                    batch.add_turned_point_sprite(cell.group, texture, picture.x, picture.y, size,
+                                                  picture.colour, picture.blend);
                     return;
                 }
             }

@@ -13,6 +13,8 @@
 // one row past the scissor box.
 #pragma once
 
+#include <vector>
+
 #include "base/colour.h"
 #include "graphics/quad_batch.h"
 
@@ -31,8 +33,46 @@ struct SPicture {
     bool upright = false;
 };
 
+// What the sheets said of the cells of pictures drawn one after another:
+// each cell's turned square at a scale and the turned copies asked for by
+// angle, so that many pictures of a few cells ask their sheet once for
+// each. It holds for one drawing of the frame: forget() before the next
+// (a sheet may have gone, or made more copies, since).
+class CPictureCache {
+  public:
+    void forget() {
+        entries_used = 0;
+        asked = false;
+    }
+
+  private:
+    friend void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cache);
+    static constexpr unsigned NOT_ASKED = ~0u;
+    static constexpr unsigned ENTRIES = 4;
+    struct SEntry {
+        const CSpriteSheet* sheet;
+        int cell;
+        float scale;
+        unsigned side;   // of the turned square, in texels (0: none)
+        unsigned angles; // how many the turn is cut into
+        const void* group;
+        std::vector<unsigned> textures; // by angle, NOT_ASKED until asked
+    };
+    SEntry& entry(const SPicture& picture);
+    // What the driver offers, asked once for the drawing.
+    void ask_driver();
+
+    bool asked = false;
+    bool points = false;        // point sprites may be drawn
+    bool turned_points = false; // turned ones too
+    SEntry entries[ENTRIES];
+    unsigned entries_used = 0;
+    unsigned next_replaced = 0;
+};
+
 // Adds the picture to the batch as a point sprite where it may be one (see
-// the top), else as a quad.
+// the top), else as a quad; with a cache, for one of many pictures.
 void add_picture(CQuadBatch& batch, const SPicture& picture);
+void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cache);
 // Adds the picture as a quad, whatever it is.
 void add_picture_quad(CQuadBatch& batch, const SPicture& picture);
