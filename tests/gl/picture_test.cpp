@@ -328,6 +328,43 @@ TEST_F(DrawTest, TurnedCellsAreMadeOnceCountedAndBounded) {
     EXPECT_EQ(CSpriteSheet::turned_bytes(), before);
 }
 
+// Turned points are drawn one texture (one angle of a cell) at a time: the
+// pictures of one copy keep the order they came in, whatever other angles
+// and copies lie between them, and a run does not reach across another
+// primitive.
+TEST_F(DrawTest, TurnedPicturesOfOneCopyKeepTheirOrder) {
+    ASSERT_TRUE(CQuadBatch::turned_point_sprites_available());
+    const CSpriteSheet& white = *sheets.find_sheet("white.png");
+    auto turned = [&](float x, float angle, RGBAcolour colour) {
+        SPicture shown = picture(white, 0, x, 100, 0.5f, angle);
+        shown.upright = false;
+        shown.colour = colour;
+        return shown;
+    };
+    const RGBAcolour red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    CQuadBatch batch;
+    CPictureCache cache;
+    // At 100: red, a copy at another angle elsewhere, green, another copy
+    // again, blue over both; the same three at 200 with the angles' copies
+    // between them swapped.
+    for (float x : {100.0f, 200.0f}) {
+        const float other = x == 100 ? 45 : 20;
+        add_picture(batch, turned(x, 90, red), cache);
+        add_picture(batch, turned(x + 60, other, red), cache);
+        add_picture(batch, turned(x, 90, green), cache);
+        add_picture(batch, turned(x + 60, 90 - other, green), cache);
+        add_picture(batch, turned(x, 90, blue), cache);
+    }
+    // A quad, then the copy again over it: a run of its own.
+    add_picture_quad(batch, picture(white, 0, 300, 100, 0.5f));
+    add_picture(batch, turned(300, 90, green), cache);
+    EXPECT_EQ(batch.point_sprite_count(), 11u);
+    batch.flush();
+    EXPECT_EQ(field_pixel(100, 100), BLUE);
+    EXPECT_EQ(field_pixel(200, 100), BLUE);
+    EXPECT_EQ(field_pixel(300, 100), GREEN);
+}
+
 // A cell painted to its border: a quad cut from the sheet between pixel
 // centres mixes in the neighbouring cell's edge (or the far side of the
 // sheet), where a point sprite shows the cell alone.
