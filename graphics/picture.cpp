@@ -11,23 +11,10 @@ namespace {
 
 // Whether a point sprite of size pixels centred on (x, y) may stand for the
 // picture: wholly inside the field, no larger than the driver draws.
-bool point_fits(float x, float y, float size) {
+bool point_fits(float x, float y, float size, float largest) {
     const float half = size / 2;
     return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 && y + half <= FIELD_HEIGHT &&
-           size <= CQuadBatch::largest_point_sprite();
-}
-
-// An upright picture as a point sprite of its cell, if it may be one.
-bool add_upright_point(CQuadBatch& batch, const SPicture& picture) {
-    const CSpriteSheet& sheet = *picture.sheet;
-    const float size = static_cast<float>(sheet.get_width()) * picture.scale;
-    if (!point_fits(picture.x, picture.y, size) || sheet.get_width() != sheet.get_height())
-        return false;
-    const unsigned texture = sheet.cell_texture(picture.cell);
-    if (texture == 0)
-        return false;
-    batch.add_point_sprite(texture, picture.x, picture.y, size, picture.colour, picture.blend);
-    return true;
+           size <= largest;
 }
 
 } // namespace
@@ -60,10 +47,8 @@ CPictureCache::SEntry& CPictureCache::entry(const SPicture& picture) {
     made.sheet = picture.sheet;
     made.cell = picture.cell;
     made.scale = picture.scale;
-    made.side = picture.sheet->turned_side(picture.cell);
-    made.angles = made.side != 0 ? CSpriteSheet::turned_angles(made.side) : 0;
-    made.group = nullptr;
-    made.textures.assign(made.angles, NOT_ASKED);
+    made.turns = false;
+    made.upright = NOT_ASKED;
     return made;
 }
 
@@ -71,6 +56,7 @@ void CPictureCache::ask_driver() {
     asked = true;
     points = CQuadBatch::point_sprites_available();
     turned_points = CQuadBatch::turned_point_sprites_available();
+    largest = CQuadBatch::largest_point_sprite();
 }
 
 void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cache) {
@@ -78,14 +64,36 @@ void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cach
         cache.ask_driver();
     if (cache.points) {
         if (picture.upright) {
-            if (add_upright_point(batch, picture))
-                return;
+            // An upright picture: a point sprite of its cell (square cells
+            // only).
+            const CSpriteSheet& sheet = *picture.sheet;
+            const float size = static_cast<float>(sheet.get_width()) * picture.scale;
+            if (sheet.get_width() == sheet.get_height() &&
+                point_fits(picture.x, picture.y, size, cache.largest)) {
+                CPictureCache::SEntry& cell = cache.entry(picture);
+                if (cell.upright == CPictureCache::NOT_ASKED)
+                    cell.upright = sheet.cell_texture(picture.cell);
+                if (cell.upright != 0) {
+                    batch.add_point_sprite(cell.upright, picture.x, picture.y, size, picture.colour,
+                                           picture.blend);
+                    return;
+                }
+            }
         } else if (cache.turned_points && std::isfinite(picture.angle)) {
             // A turning picture: its cell turned to the nearest of the
             // sheet's angles, a square that holds it at any angle.
             CPictureCache::SEntry& cell = cache.entry(picture);
+            if (!cell.turns) {
+                // Asked only of cells that turn: the side is measured on
+                // the cell's pixels the first time.
+                cell.turns = true;
+                cell.side = picture.sheet->turned_side(picture.cell);
+                cell.angles = cell.side != 0 ? CSpriteSheet::turned_angles(cell.side) : 0;
+                cell.group = nullptr;
+                cell.textures.assign(cell.angles, CPictureCache::NOT_ASKED);
+            }
             const float size = static_cast<float>(cell.side) * picture.scale;
-            if (cell.side != 0 && point_fits(picture.x, picture.y, size)) {
+            if (cell.side != 0 && point_fits(picture.x, picture.y, size, cache.largest)) {
                 unsigned& texture =
                     cell.textures[CSpriteSheet::turned_index(picture.angle, cell.angles)];
                 if (texture == CPictureCache::NOT_ASKED)

@@ -53,10 +53,12 @@ class CPictureCache {
         const CSpriteSheet* sheet;
         int cell;
         float scale;
+        bool turns;      // side, angles and textures are known
         unsigned side;   // of the turned square, in texels (0: none)
         unsigned angles; // how many the turn is cut into
         const void* group;
         std::vector<unsigned> textures; // by angle, NOT_ASKED until asked
+        unsigned upright;               // the cell's own texture, NOT_ASKED until asked
     };
     SEntry& entry(const SPicture& picture);
     // What the driver offers, asked once for the drawing.
@@ -65,6 +67,7 @@ class CPictureCache {
     bool asked = false;
     bool points = false;        // point sprites may be drawn
     bool turned_points = false; // turned ones too
+    float largest = 0;          // the largest point the driver draws
     SEntry entries[ENTRIES];
     unsigned entries_used = 0;
     unsigned next_replaced = 0;
