@@ -12,7 +12,7 @@
 // bullet watches it; once a watched bullet has ended its number answers
 // true exactly once.
 //
-// One frame of a bullet (move), as sprites always moved:
+// One frame of a bullet (move):
 //  - an upright picture spins by its spin;
 //  - a delayed bullet holds still, touches nothing and appears (drawn from
 //    twice its size, transparent, growing to its size and opacity) until
@@ -29,7 +29,8 @@
 // Ends: left the field and the level's end take the bullet away; the
 // others (cleared, destroyed by a script, vanished by its pattern, hit the
 // hero, a bomb) leave a burst of BURST_FRAMES frames where the bullet was:
-// its picture growing and fading, touching nothing, reached by no number.
+// its picture standing still, growing and fading (its animation and
+// appearing go on), touching nothing, reached by no number.
 #pragma once
 
 #include <cstdint>
