@@ -79,6 +79,11 @@ SPicture CSprite::picture(float image_scale, float image_alpha) const {
 }
 
 void CSprite::draw(CQuadBatch& batch) const {
+    CPictureCache cache;
+    draw(batch, cache);
+}
+
+void CSprite::draw(CQuadBatch& batch, CPictureCache& cache) const {
     // A picture with a halo is quads, its image and three larger copies
     // whose alphas do not follow the sprite's own.
     if (blur) {
@@ -90,7 +95,7 @@ void CSprite::draw(CQuadBatch& batch) const {
     }
     // A sprite's picture faces its travel (set_angle turns it), so it never
     // stands upright as a cell of its own.
-    add_picture(batch, picture(scale, alpha));
+    add_picture(batch, picture(scale, alpha), cache);
 }
 
 bool CSprite::start_animation(unsigned new_animation, unsigned next) {

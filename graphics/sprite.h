@@ -22,6 +22,8 @@ class CSprite {
     // Adds the sprite's quads to the batch: its image in its tint and alpha,
     // then, with blur on, the three larger halo copies.
     void draw(CQuadBatch& batch) const;
+    // The same, one of many drawn with the cache.
+    void draw(CQuadBatch& batch, CPictureCache& cache) const;
 
     // Returns false and changes nothing for an animation or next animation
     // that the sheet does not have; next 0 makes the animation loop.

@@ -38,10 +38,11 @@ void CSpriteManager::think() {
 }
 
 void CSpriteManager::add_layer(Layer layer, CQuadBatch& into) const {
+    CPictureCache cache;
     for (unsigned id = 1; id < sprites.end(); ++id) {
         const CSprite* sprite = sprites.get(id);
         if (sprite && sprite->layer == layer)
-            sprite->draw(into);
+            sprite->draw(into, cache);
     }
 }
 
