@@ -1,5 +1,6 @@
 // One world step's logic without drawing (sprite motion and the enemy-bullet
-// pass) with many live bullets, straight or steering; the laser pass with
+// pass, which moves the bullets and tests them) with many live bullets,
+// straight or steering; the laser pass with
 // curving lasers among bullets; and the script pass with many waiting
 // threads.
 #include "support/world_fixture.h"
@@ -57,9 +58,9 @@ void world_step(benchmark::State& state, bool steering) {
     const size_t live = the::bullets().count();
     float limit = 1;
     auto steer = [&](unsigned id) {
-        if (CSprite* sprite = the::bullets().sprite_of(id); sprite && steering) {
-            sprite->set_turn(2);
-            sprite->set_acceleration(0.02f, limit);
+        if (SBulletBody* body = the::bullets().get_bullet(id); body && steering) {
+            body->set_turn(2);
+            body->set_acceleration(0.02f, limit);
         }
     };
     for (unsigned id = 1; id <= static_cast<unsigned>(count); ++id)
@@ -85,8 +86,8 @@ void world_step(benchmark::State& state, bool steering) {
             steer(the::bullets().create_bullet(0, 300, 400, 1, 0));
         state.ResumeTiming();
     }
-    if (the::sprites().count() > static_cast<size_t>(count) + 100)
-        state.SkipWithError("bursting sprites piled up");
+    if (the::bullets().bodies().bursts().size() > 100)
+        state.SkipWithError("bursts piled up");
     state.counters["ns_per_bullet"] = benchmark::Counter(
         static_cast<double>(count),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -4,8 +4,6 @@
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "gameplay/laser_manager.h"
-#include "graphics/sprite.h"
-#include "graphics/sprite_manager.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
@@ -25,14 +23,13 @@ void require_proto_sheet(CCall& call, int proto) {
 }
 
 // A new bullet's identifier, or "incorrect proto" for a prototype that
-// does not exist; 0 when bullets or sprites are at their limit.
+// does not exist; 0 when bullets and their bursts are at their limit.
 void made(CCall& call, unsigned id, bool ok) {
     if (!ok)
         incorrect_proto(call, call.integer(0));
     if (id == 0)
         refuse_past_limit(call, CEnemyBulletManager::LIMIT,
-                          "bullets (or " + std::to_string(CSpriteManager::LIMIT) +
-                              " sprites) live already");
+                          "bullets (with those still bursting) live already");
     call.results.integer(id);
 }
 
@@ -115,16 +112,16 @@ void enbullet_stop(CCall& call) {
 // are: no values for an identifier that names no bullet (and never those of
 // a sprite that happens to hold the number).
 void enbullet_get_position(CCall& call) {
-    if (const CSprite* shown = call.bound.bullets->sprite_of(id_of(call.integer(0)))) {
-        call.results.number(shown->get_xpos());
-        call.results.number(shown->get_ypos());
+    if (const SBulletBody* body = call.bound.bullets->get_bullet(id_of(call.integer(0)))) {
+        call.results.number(body->x);
+        call.results.number(body->y);
     }
 }
 
 void enbullet_get_vector(CCall& call) {
-    if (const CSprite* shown = call.bound.bullets->sprite_of(id_of(call.integer(0)))) {
-        call.results.number(shown->get_x_speed());
-        call.results.number(shown->get_y_speed());
+    if (const SBulletBody* body = call.bound.bullets->get_bullet(id_of(call.integer(0)))) {
+        call.results.number(body->x_speed);
+        call.results.number(body->y_speed);
     }
 }
 
@@ -154,24 +151,24 @@ void enbullet_proto_set_facing(CCall& call) {
     prototype.spin = prototype.facing ? 0 : call.number(2);
 }
 
-// The bullet's sprite to steer, or null.
-CSprite* steered(CCall& call) {
-    return call.bound.bullets->sprite_of(id_of(call.integer(0)));
+// The bullet to steer, or null.
+SBulletBody* steered(CCall& call) {
+    return call.bound.bullets->get_bullet(id_of(call.integer(0)));
 }
 
 void enbullet_set_accel(CCall& call) {
-    if (CSprite* shown = steered(call))
-        shown->set_acceleration(call.number(1), call.number(2));
+    if (SBulletBody* body = steered(call))
+        body->set_acceleration(call.number(1), call.number(2));
 }
 
 void enbullet_set_turn(CCall& call) {
-    if (CSprite* shown = steered(call))
-        shown->set_turn(call.number(1));
+    if (SBulletBody* body = steered(call))
+        body->set_turn(call.number(1));
 }
 
 void enbullet_set_delay(CCall& call) {
-    if (CSprite* shown = steered(call))
-        shown->set_delay(call.integer(1) > 0 ? static_cast<unsigned>(call.integer(1)) : 0u);
+    if (SBulletBody* body = steered(call))
+        body->set_delay(call.integer(1) > 0 ? static_cast<unsigned>(call.integer(1)) : 0u);
 }
 
 // Bullets and lasers within radius of the point, all for a negative

@@ -17,7 +17,7 @@ void sprite_create(CCall& call) {
     const unsigned id =
         call.bound.sprites->create_sprite(call.text(0), static_cast<Layer>(call.integer(1)));
     if (id == 0)
-        refuse_past_limit(call, CSpriteManager::LIMIT, "sprites live already (bullets' included)");
+        refuse_past_limit(call, CSpriteManager::LIMIT, "sprites live already");
     call.results.integer(id);
 }
 

@@ -585,11 +585,16 @@ void CEngine::draw_game() {
     begin_2d();
     level.sprites.draw(LAYER_BACKGROUND);
     level.particles.draw();
-    // Lasers lie under the bullets of their layer.
-    level.lasers.draw(laser_batch, laser_glow_batch);
-    laser_batch.flush();
-    laser_glow_batch.flush();
-    for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
+    // Lasers lie under the bullets of their layer; over them the layer's
+    // own sprites, then the bullets, the glowing ones last.
+    level.lasers.draw(field_batch, field_glow_batch);
+    field_batch.flush();
+    field_glow_batch.flush();
+    level.sprites.add_layer(LAYER_ENEMY_BULLET, field_batch);
+    level.bullets.draw(field_batch, field_glow_batch);
+    field_batch.flush();
+    field_glow_batch.flush();
+    for (int layer = LAYER_ENEMY; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
     text->draw();
     end_2d();

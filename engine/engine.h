@@ -206,9 +206,11 @@ class CEngine {
     // A replay watched in a window runs four steps a pass while fire is
     // held.
     bool fast_replay = false;
-    // Kept between frames so their storage is reused.
-    CQuadBatch laser_batch;
-    CQuadBatch laser_glow_batch;
+    // The enemy-bullet layer's normal and glowing pictures (lasers, then the
+    // layer's sprites and bullets), kept between frames so their storage is
+    // reused.
+    CQuadBatch field_batch;
+    CQuadBatch field_glow_batch;
     std::deque<SDL_Event> pending_events;
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;

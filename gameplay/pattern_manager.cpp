@@ -121,8 +121,7 @@ void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, fl
         motion.direction = shot.direction;
         motion.speed = shot.speed;
         const SPatternVelocity velocity = pattern_velocity(motion);
-        CSprite* shown = bullets.sprite_of(id);
-        shown->set_motion(velocity.x, velocity.y, velocity.direction);
+        bullets.get_bullet(id)->set_motion(velocity.x, velocity.y, velocity.direction);
         const std::vector<int>& actions = pattern->node(shot.bullet).actions;
         if (!actions.empty())
             acting.push_back(SActingBullet{
@@ -221,13 +220,14 @@ void CPatternManager::think(float aim_x, float aim_y, CRandom& random, CTimeGuar
 }
 
 bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {
-    // Shots grow the list, so the bullet is reached by its index each time.
-    CSprite* shown = bullets.sprite_of(acting[i].bullet);
-    if (!shown)
+    // Shots grow the list and the store, so the bullet is reached by its
+    // index and its handle each time.
+    const SBulletBody* body = bullets.get_bullet(acting[i].bullet);
+    if (!body)
         return false;
-    if (shown->is_delayed())
+    if (body->delayed())
         return true;
-    const float x = shown->get_xpos(), y = shown->get_ypos();
+    const float x = body->x, y = body->y;
     frame.place(x, y);
     frame.turn = ++acting[i].turn;
     frame.vanished = false;
@@ -237,16 +237,16 @@ bool CPatternManager::play_bullet(size_t i, bulletml::SFrame& frame) {
     if (!shots.empty())
         fire(acting[i].pattern, acting[i].proto, x, y);
     if (frame.vanished) {
-        bullets.destroy_bullet(acting[i].bullet.id);
+        bullets.destroy_bullet(acting[i].bullet.id, END_VANISHED);
         return false;
     }
     const bulletml::SMotion& after = acting[i].motion;
     if (after.direction != before.direction || after.speed != before.speed ||
         after.accel_x != before.accel_x || after.accel_y != before.accel_y) {
-        // Sprites stay where they are when others are made: the pointer
-        // from before the shots still holds.
+        // The shots may have moved the bullets' records: found anew.
         const SPatternVelocity velocity = pattern_velocity(after);
-        shown->set_motion(velocity.x, velocity.y, velocity.direction);
+        if (SBulletBody* moved = bullets.get_bullet(acting[i].bullet))
+            moved->set_motion(velocity.x, velocity.y, velocity.direction);
     }
     // A bullet whose actions are over flies on as a plain bullet.
     return !acting[i].runner.ended();

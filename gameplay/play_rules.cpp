@@ -56,7 +56,7 @@ void take_bomb(SPlayState& play, bool extra_held, const CHero& hero, CEnemyBulle
     --play.bombs;
     // A wide ring of the field round the ship, cleared; a moment in which
     // nothing hurts (a longer god mode, and one that never ends, stand).
-    bullets.clear(hero.x, hero.y, BOMB_RADIUS);
+    bullets.clear(hero.x, hero.y, BOMB_RADIUS, END_BOMB);
     lasers.clear(hero.x, hero.y, BOMB_RADIUS);
     play.bomb_guard = BOMB_FRAMES;
     if (play.god_mode >= 0 && play.god_mode < BOMB_FRAMES)

@@ -80,80 +80,123 @@ void CQuadBatch::extend(EKind kind, unsigned texture, EBlend blend, float size, 
                         static_cast<int>(turned_textures.size()) - (group ? vertices : 0)});
 }
 
+void CQuadBatch::add_vertex(float x, float y, float s, float t, RGBAcolour colour) {
+    // The storage grows by doubling and is kept; used counts what is filled.
+    if (used + FLOATS > vertices.size())
+        vertices.resize(std::max<size_t>(vertices.size() * 2, 1024));
+    float* vertex = vertices.data() + used;
+    used += FLOATS;
+    vertex[0] = x;
+    vertex[1] = y;
+    vertex[2] = s;
+    vertex[3] = t;
+    vertex[4] = colour.r;
+    vertex[5] = colour.g;
+    vertex[6] = colour.b;
+    vertex[7] = colour.a;
+}
+
 void CQuadBatch::add_turned_point_sprite(const void* group, unsigned texture, float x, float y,
                                          float size, RGBAcolour colour, EBlend blend) {
-    positions.insert(positions.end(), {x, y});
-    coordinates.insert(coordinates.end(), {0.0f, 0.0f}); // replaced by the rasteriser
-    colours.insert(colours.end(), {colour.r, colour.g, colour.b, colour.a});
+    add_vertex(x, y, 0, 0, colour); // coordinates replaced by the rasteriser
     turned_textures.push_back(texture);
     extend(KIND_TURNED, 0, blend, size, 1, group);
     ++point_sprites;
 }
 
-void CQuadBatch::draw_turned(const SRun& run) {
-    // The run's sprites in the order of their textures (stable, so those of
-    // one texture keep theirs), moved within the run's own stretch of the
-    // arrays; then one draw for each texture.
-    order.clear();
-    for (int k = 0; k < run.count; ++k)
-        order.emplace_back(turned_textures[static_cast<size_t>(run.first_turned + k)],
-                           run.first + k);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    moved.resize(static_cast<size_t>(run.count) * 6);
-    for (int k = 0; k < run.count; ++k) {
-        const size_t from = static_cast<size_t>(order[static_cast<size_t>(k)].second);
-        std::copy_n(&positions[from * 2], 2, &moved[static_cast<size_t>(k) * 6]);
-        std::copy_n(&colours[from * 4], 4, &moved[static_cast<size_t>(k) * 6 + 2]);
+unsigned CQuadBatch::bucket_of(unsigned texture) {
+    // Texture names are small numbers handed out in turn; a driver's name
+    // far beyond them is looked for among the run's few textures instead.
+    constexpr unsigned TABLE_LIMIT = 1u << 20;
+    if (texture >= TABLE_LIMIT) {
+        for (unsigned b = 0; b < buckets.size(); ++b)
+            if (buckets[b].texture == texture)
+                return b;
+        buckets.push_back(SBucket{texture, 0, 0});
+        return static_cast<unsigned>(buckets.size()) - 1;
     }
-    for (int k = 0; k < run.count; ++k) {
-        const size_t to = static_cast<size_t>(run.first + k);
-        std::copy_n(&moved[static_cast<size_t>(k) * 6], 2, &positions[to * 2]);
-        std::copy_n(&moved[static_cast<size_t>(k) * 6 + 2], 4, &colours[to * 4]);
+    if (texture >= buckets_by_texture.size())
+        buckets_by_texture.resize(texture + 1, SBucketSlot{0, 0});
+    SBucketSlot& slot = buckets_by_texture[texture];
+    if (slot.run != runs_sorted) {
+        slot.run = runs_sorted;
+        slot.bucket = static_cast<unsigned>(buckets.size());
+        buckets.push_back(SBucket{texture, 0, 0});
+    }
+    return slot.bucket;
+}
+
+void CQuadBatch::draw_turned(const SRun& run) {
+    // The run's sprites grouped by texture, in the order of their textures
+    // and, within one, in the order they came: a count of each texture
+    // (found through a table by texture name, so no sprite is compared with
+    // another), then each sprite written once to its group's place in
+    // arrays of the run's own, and one draw for each texture from there.
+    ++runs_sorted;
+    buckets.clear();
+    const size_t count = static_cast<size_t>(run.count);
+    bucket_index.resize(count);
+    const unsigned* textures = turned_textures.data() + run.first_turned;
+    unsigned last_texture = 0, last_bucket = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (k == 0 || textures[k] != last_texture) {
+            last_texture = textures[k];
+            last_bucket = bucket_of(last_texture);
+        }
+        bucket_index[k] = last_bucket;
+        ++buckets[last_bucket].count;
+    }
+    order.resize(buckets.size());
+    for (unsigned b = 0; b < buckets.size(); ++b)
+        order[b] = b;
+    std::sort(order.begin(), order.end(),
+              [&](unsigned a, unsigned b) { return buckets[a].texture < buckets[b].texture; });
+    unsigned start = 0;
+    for (unsigned b : order) {
+        buckets[b].next = start;
+        start += buckets[b].count;
+    }
+    moved.resize(count * FLOATS);
+    const float* from = vertices.data() + static_cast<size_t>(run.first) * FLOATS;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t to = buckets[bucket_index[k]].next++;
+        std::copy(from + k * FLOATS, from + (k + 1) * FLOATS, moved.data() + to * FLOATS);
     }
     glPointSize(run.size);
-    for (int start = 0; start < run.count;) {
-        int end = start + 1;
-        const unsigned texture = order[static_cast<size_t>(start)].first;
-        while (end < run.count && order[static_cast<size_t>(end)].first == texture)
-            ++end;
-        // The arrays start at the draw's first vertex: Mesa copies client
+    size_t first = 0;
+    for (unsigned b : order) {
+        // Each draw's arrays start at its first vertex: Mesa copies client
         // arrays from their start up to the last vertex drawn, which many
         // draws far into the arrays would pay for again and again.
-        const size_t first = static_cast<size_t>(run.first + start);
-        glVertexPointer(2, GL_FLOAT, 0, positions.data() + first * 2);
-        glColorPointer(4, GL_FLOAT, 0, colours.data() + first * 4);
-        glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data() + first * 2);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glDrawArrays(GL_POINTS, 0, end - start);
-        start = end;
+        point_arrays_at(moved.data() + first * FLOATS);
+        glBindTexture(GL_TEXTURE_2D, buckets[b].texture);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(buckets[b].count));
+        first += buckets[b].count;
     }
-    glVertexPointer(2, GL_FLOAT, 0, positions.data());
-    glColorPointer(4, GL_FLOAT, 0, colours.data());
-    glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
+}
+
+void CQuadBatch::point_arrays_at(const float* vertex) {
+    const GLsizei stride = FLOATS * sizeof(float);
+    glVertexPointer(2, GL_FLOAT, stride, vertex);
+    glTexCoordPointer(2, GL_FLOAT, stride, vertex + 2);
+    glColorPointer(4, GL_FLOAT, stride, vertex + 4);
 }
 
 void CQuadBatch::add_quad(unsigned texture, const float corners[8], const float coords[8],
                           RGBAcolour colour, EBlend blend) {
-    positions.insert(positions.end(), corners, corners + 8);
-    coordinates.insert(coordinates.end(), coords, coords + 8);
     for (int k = 0; k < 4; ++k)
-        colours.insert(colours.end(), {colour.r, colour.g, colour.b, colour.a});
+        add_vertex(corners[2 * k], corners[2 * k + 1], coords[2 * k], coords[2 * k + 1], colour);
     extend(KIND_QUADS, texture, blend, 0, 4);
 }
 
 void CQuadBatch::add_point(float x, float y, RGBAcolour colour) {
-    positions.insert(positions.end(), {x, y});
-    coordinates.insert(coordinates.end(), {0.0f, 0.0f}); // keeps the arrays aligned
-    colours.insert(colours.end(), {colour.r, colour.g, colour.b, colour.a});
+    add_vertex(x, y, 0, 0, colour); // coordinates that keep the arrays aligned
     extend(KIND_POINTS, 0, BLEND_NORMAL, 0, 1);
 }
 
 void CQuadBatch::add_point_sprite(unsigned texture, float x, float y, float size, RGBAcolour colour,
                                   EBlend blend) {
-    positions.insert(positions.end(), {x, y});
-    coordinates.insert(coordinates.end(), {0.0f, 0.0f}); // replaced by the rasteriser
-    colours.insert(colours.end(), {colour.r, colour.g, colour.b, colour.a});
+    add_vertex(x, y, 0, 0, colour); // coordinates replaced by the rasteriser
     extend(KIND_POINT_SPRITES, texture, blend, size, 1);
     ++point_sprites;
 }
@@ -166,9 +209,6 @@ void CQuadBatch::flush() {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, positions.data());
-        glColorPointer(4, GL_FLOAT, 0, colours.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
         EBlend blend = BLEND_NORMAL;
         bool sprites_on = false;
         for (const SRun& run : runs) {
@@ -195,8 +235,10 @@ void CQuadBatch::flush() {
             if (sprites)
                 glPointSize(run.size);
             // Points bind no texture (0 leaves texturing without effect).
+            // The arrays start at the run's first vertex (see draw_turned).
             glBindTexture(GL_TEXTURE_2D, run.texture);
-            glDrawArrays(run.kind == KIND_QUADS ? GL_QUADS : GL_POINTS, run.first, run.count);
+            point_arrays_at(vertices.data() + static_cast<size_t>(run.first) * FLOATS);
+            glDrawArrays(run.kind == KIND_QUADS ? GL_QUADS : GL_POINTS, 0, run.count);
         }
         if (sprites_on) {
             glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_FALSE);
@@ -205,9 +247,7 @@ void CQuadBatch::flush() {
         glPopClientAttrib();
         glPopAttrib();
     }
-    positions.clear();
-    coordinates.clear();
-    colours.clear();
+    used = 0;
     runs.clear();
     turned_textures.clear();
     point_sprites = 0;

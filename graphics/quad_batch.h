@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "base/colour.h"
@@ -56,7 +55,7 @@ class CQuadBatch {
     // for the next frame).
     void flush();
 
-    size_t vertex_count() const { return positions.size() / 2; }
+    size_t vertex_count() const { return used / FLOATS; }
     size_t point_sprite_count() const { return point_sprites; }
 
     // Whether point sprites may be drawn: the driver offers them (asked
@@ -85,16 +84,40 @@ class CQuadBatch {
     };
     void extend(EKind kind, unsigned texture, EBlend blend, float size, int vertices,
                 const void* group = nullptr);
-    // Draws a run of turned point sprites, put in order of their textures.
+    // One vertex: its place, texture coordinates and colour.
+    void add_vertex(float x, float y, float s, float t, RGBAcolour colour);
+    // Points the client arrays at the vertex and those after it.
+    static void point_arrays_at(const float* vertex);
+    // Draws a run of turned point sprites, grouped by their textures.
     void draw_turned(const SRun& run);
+    // The group of the texture in the run being drawn, made on first sight.
+    unsigned bucket_of(unsigned texture);
 
-    std::vector<float> positions;
-    std::vector<float> coordinates;
-    std::vector<float> colours;
+    // The vertices, interleaved: x, y, s, t, then red, green, blue, alpha;
+    // the first used floats of the storage.
+    static constexpr int FLOATS = 8;
+    std::vector<float> vertices;
+    size_t used = 0;
     std::vector<SRun> runs;
     std::vector<unsigned> turned_textures; // one for each turned point sprite
-    // Kept between frames so their storage is reused: a turned run sorted.
-    std::vector<std::pair<unsigned, int>> order;
-    std::vector<float> moved;
     size_t point_sprites = 0;
+    // Kept between frames so their storage is reused: a turned run grouped
+    // by texture. Each texture's group (its sprites' count, then the next
+    // free place), found by texture name through a table stamped with the
+    // run it was last used in.
+    struct SBucket {
+        unsigned texture;
+        unsigned count;
+        unsigned next;
+    };
+    struct SBucketSlot {
+        unsigned long long run;
+        unsigned bucket;
+    };
+    std::vector<SBucket> buckets;
+    std::vector<SBucketSlot> buckets_by_texture;
+    unsigned long long runs_sorted = 0;
+    std::vector<unsigned> bucket_index; // of each sprite of the run
+    std::vector<unsigned> order;        // the groups by texture
+    std::vector<float> moved;           // its vertices, grouped
 };

@@ -1,51 +1,14 @@
-// CSprite: one sprite's motion, steering, animation and picture (sprite.h).
+// CSprite: one sprite's motion, animation and picture (sprite.h).
 #include "graphics/sprite.h"
 
 #include "base/geometry.h"
 #include "graphics/sprite_sheet.h"
 
-#include <GL/gl.h>
 #include <climits>
 #include <cmath>
 
 CSprite::CSprite(std::shared_ptr<CSpriteSheet> sheet, Layer layer)
     : sheet(std::move(sheet)), layer(layer) {}
-
-void CSprite::resume_steering() {
-    const double length = std::hypot(static_cast<double>(x_speed), static_cast<double>(y_speed));
-    steer_speed = static_cast<float>(length);
-    // A sprite standing still keeps the direction it had.
-    if (length > 0) {
-        steer_x = static_cast<float>(x_speed / length);
-        steer_y = static_cast<float>(y_speed / length);
-    }
-    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
-}
-
-inline void CSprite::steer() {
-    if (turn != 0) {
-        const float rotated_x = steer_x * turn_cos - steer_y * turn_sin;
-        const float rotated_y = steer_x * turn_sin + steer_y * turn_cos;
-        // Rotations in float lengthen or shorten the direction by a few
-        // parts in ten million each; one Newton step back to unit length
-        // keeps a bullet that circles for hours at its speed.
-        const float restore = 1.5f - 0.5f * (rotated_x * rotated_x + rotated_y * rotated_y);
-        steer_x = rotated_x * restore;
-        steer_y = rotated_y * restore;
-        if (facing)
-            angle += turn;
-    }
-    if (acceleration != 0) {
-        if (steer_speed < speed_limit)
-            steer_speed = std::min(steer_speed + acceleration, speed_limit);
-        else if (steer_speed > speed_limit)
-            steer_speed = std::max(steer_speed - acceleration, speed_limit);
-        else if (turn == 0)
-            steering = false; // the limit is reached and nothing turns
-    }
-    x_speed = steer_x * steer_speed;
-    y_speed = steer_y * steer_speed;
-}
 
 bool CSprite::think() {
     if (spin != 0)
@@ -71,19 +34,11 @@ bool CSprite::think() {
     }
     if (scale <= 0)
         return true;
-    // A delayed sprite holds still; steering starts when it moves.
-    appearing = delay_left > 0;
-    if (appearing) {
-        --delay_left;
-    } else {
-        if (steering)
-            steer();
-        // Off-field bounds are inclusive: a centre exactly one scaled frame
-        // beyond an edge stays. A position that is not a number is off every
-        // field (the tests are written so that NaN fails them).
-        x += x_speed;
-        y += y_speed;
-    }
+    // Off-field bounds are inclusive: a centre exactly one scaled frame
+    // beyond an edge stays. A position that is not a number is off every
+    // field (the tests are written so that NaN fails them).
+    x += x_speed;
+    y += y_speed;
     if (!(x >= -get_width() && x <= get_width() + FIELD_WIDTH))
         return true;
     if (!(y >= -get_height() && y <= get_height() + FIELD_HEIGHT))
@@ -111,67 +66,36 @@ bool CSprite::think() {
     return false;
 }
 
-void CSprite::draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const {
-    RGBAcolour colour{red, green, blue, image_alpha};
-    if (animating)
-        sheet->add_step(batch, animation, step, x, y, angle, image_scale, colour, blend);
-    else
-        sheet->add_cell(batch, frame, x, y, angle, image_scale, colour, blend);
+SPicture CSprite::picture(float image_scale, float image_alpha) const {
+    SPicture shown;
+    shown.sheet = sheet.get();
+    shown.cell = animating ? sheet->step_frame(animation, step) : frame;
+    shown.x = x;
+    shown.y = y;
+    shown.angle = angle;
+    shown.scale = image_scale;
+    shown.colour = RGBAcolour{red, green, blue, image_alpha};
+    return shown;
 }
 
 void CSprite::draw(CQuadBatch& batch) const {
-    float image_scale = scale, image_alpha = alpha;
-    if (delay_left > 0) {
-        // Appearing: from twice its size and transparent to itself.
-        const float left = static_cast<float>(delay_left) / static_cast<float>(delay_frames);
-        image_scale *= 1 + left;
-        image_alpha *= 1 - left;
-    }
-    // A picture wholly inside the field is one point sprite: of its cell
-    // when it stands upright, of its cell turned when it turns. Pictures
-    // over the field's edges stay quads: a point whose centre is outside
-    // the view vanishes whole, and Mesa lets a wide point's fragments one
-    // row past the scissor box. So do pictures with a halo, and those too
-    // big for a point.
-    if (!blur && CQuadBatch::point_sprites_available()) {
-        const bool upright = !facing && angle == 0;
-        auto fits = [&](float size) {
-            const float half = size / 2;
-            return x - half >= 0 && x + half <= FIELD_WIDTH && y - half >= 0 &&
-                   y + half <= FIELD_HEIGHT && size <= CQuadBatch::largest_point_sprite();
-        };
-        const int cell = animating ? sheet->step_frame(animation, step) : frame;
-        if (upright) {
-            const float size = static_cast<float>(sheet->get_width()) * image_scale;
-            if (fits(size) && sheet->get_width() == sheet->get_height()) {
-                if (const unsigned texture = sheet->cell_texture(cell)) {
-                    batch.add_point_sprite(texture, x, y, size,
-                                           RGBAcolour{red, green, blue, image_alpha}, blend);
-                    return;
-                }
-            }
-        } else if (CQuadBatch::turned_point_sprites_available()) {
-            // A turning picture: its cell turned to the nearest of the
-            // sheet's angles, a square that holds it at any angle.
-            const float size = static_cast<float>(sheet->turned_side(cell)) * image_scale;
-            const void* group = nullptr;
-            if (fits(size)) {
-                if (const unsigned texture =
-                        sheet->turned_texture(cell, angle, image_scale, group)) {
-                    batch.add_turned_point_sprite(group, texture, x, y, size,
-                                                  RGBAcolour{red, green, blue, image_alpha}, blend);
-                    return;
-                }
-            }
-        }
-    }
-    draw_image(batch, image_scale, image_alpha);
+    CPictureCache cache;
+    draw(batch, cache);
+}
+
+void CSprite::draw(CQuadBatch& batch, CPictureCache& cache) const {
+    // A picture with a halo is quads, its image and three larger copies
+    // whose alphas do not follow the sprite's own.
     if (blur) {
-        // The halo's alphas do not follow the sprite's own.
-        draw_image(batch, scale * 1.05f, 0.5f);
-        draw_image(batch, scale * 1.1f, 0.3f);
-        draw_image(batch, scale * (animating ? 1.25f : 1.15f), 0.2f);
+        add_picture_quad(batch, picture(scale, alpha));
+        add_picture_quad(batch, picture(scale * 1.05f, 0.5f));
+        add_picture_quad(batch, picture(scale * 1.1f, 0.3f));
+        add_picture_quad(batch, picture(scale * (animating ? 1.25f : 1.15f), 0.2f));
+        return;
     }
+    // A sprite's picture faces its travel (set_angle turns it), so it never
+    // stands upright as a cell of its own.
+    add_picture(batch, picture(scale, alpha), cache);
 }
 
 bool CSprite::start_animation(unsigned new_animation, unsigned next) {
@@ -201,8 +125,6 @@ void CSprite::set_speed(float new_x_speed, float new_y_speed, float new_spin) {
     x_speed = new_x_speed;
     y_speed = new_y_speed;
     spin = new_spin;
-    if (acceleration != 0 || turn != 0)
-        resume_steering();
 }
 
 void CSprite::set_angle(float speed, float direction) {
@@ -210,41 +132,8 @@ void CSprite::set_angle(float speed, float direction) {
     x_speed = static_cast<float>(speed * std::cos(radians));
     y_speed = static_cast<float>(speed * std::sin(radians));
     // Images are drawn facing up, so this turns them to face their travel.
-    if (facing) {
-        spin = 0;
-        angle = direction - 90;
-    }
-    // The direction as given, kept: a sprite set going at speed 0 still
-    // knows where to go once it accelerates.
-    steer_x = static_cast<float>(std::cos(radians));
-    steer_y = static_cast<float>(std::sin(radians));
-    steer_speed = speed;
-    if (speed < 0) {
-        steer_x = -steer_x;
-        steer_y = -steer_y;
-        steer_speed = -speed;
-    }
-    steering = turn != 0 || (acceleration != 0 && steer_speed != speed_limit);
-}
-
-void CSprite::set_acceleration(float new_acceleration, float limit) {
-    acceleration = std::fabs(new_acceleration);
-    speed_limit = std::fabs(limit);
-    if (!(acceleration > 0))
-        acceleration = 0; // NaN or nothing: no acceleration
-    resume_steering();
-}
-
-void CSprite::set_turn(float degrees) {
-    turn = std::isfinite(degrees) ? degrees : 0;
-    const double radians = static_cast<double>(turn) * PI / 180.0;
-    turn_cos = static_cast<float>(std::cos(radians));
-    turn_sin = static_cast<float>(std::sin(radians));
-    resume_steering();
-}
-
-void CSprite::set_delay(unsigned frames) {
-    delay_left = delay_frames = frames;
+    spin = 0;
+    angle = direction - 90;
 }
 
 float CSprite::get_direction() const {

@@ -1,19 +1,14 @@
 // One moving, animated picture on the playfield, drawn from a sprite sheet.
 // Position is the image's centre in playfield pixels (y up); speeds are per
-// frame of play; angles are degrees counter-clockwise.
-//
-// Besides a fixed velocity a sprite may steer: its speed moves toward a
-// limit by an acceleration each frame, and its direction turns by a fixed
-// number of degrees each frame (the velocity is turned by a rotation taken
-// once, not by sine and cosine each frame). A delayed sprite holds still and
-// fades in, growing down to its size, until its delay runs out.
+// frame of play; angles are degrees counter-clockwise. Enemy bullets are not
+// sprites: gameplay keeps them as bodies of its own (gameplay/bullet_store.h).
 #pragma once
 
 #include <memory>
 
 #include "base/identifier_table.h"
 #include "base/layer.h"
-#include "graphics/quad_batch.h"
+#include "graphics/picture.h"
 
 class CQuadBatch;
 class CSpriteSheet;
@@ -27,6 +22,8 @@ class CSprite {
     // Adds the sprite's quads to the batch: its image in its tint and alpha,
     // then, with blur on, the three larger halo copies.
     void draw(CQuadBatch& batch) const;
+    // The same, one of many drawn with the cache.
+    void draw(CQuadBatch& batch, CPictureCache& cache) const;
 
     // Returns false and changes nothing for an animation or next animation
     // that the sheet does not have; next 0 makes the animation loop.
@@ -34,38 +31,8 @@ class CSprite {
     void set_frame(int frame);
     void set_position(float x, float y, float angle);
     void set_speed(float x_speed, float y_speed, float spin);
-    // Velocity along direction (degrees), spin 0, image turned to face it
-    // (unless the sprite keeps its own rotation, see set_facing).
+    // Velocity along direction (degrees), spin 0, image turned to face it.
     void set_angle(float speed, float direction);
-    // Sets the velocity as given; a facing picture turns to the direction
-    // (degrees), an upright one keeps its spin.
-    void set_motion(float new_x_speed, float new_y_speed, float direction) {
-        x_speed = new_x_speed;
-        y_speed = new_y_speed;
-        if (facing) {
-            spin = 0;
-            angle = direction - 90;
-        }
-        if (acceleration != 0 || turn != 0)
-            resume_steering();
-    }
-    // Each frame the speed moves toward limit by |acceleration|, then stays.
-    void set_acceleration(float acceleration, float limit);
-    // Each frame the direction of travel turns by degrees (counter-clockwise
-    // when positive); a facing image turns with it.
-    void set_turn(float degrees);
-    // For frames, the sprite holds still and appears (see the top).
-    void set_delay(unsigned frames);
-    // Whether it holds still and appears in this frame (it touches
-    // nothing then).
-    bool is_delayed() const { return appearing || delay_left > 0; }
-    // Whether the image turns to face the direction of travel (the default)
-    // or keeps its own rotation.
-    void set_facing(bool faces) { facing = faces; }
-    bool is_facing() const { return facing; }
-    // Drawn normally or added to what lies under it (a glow).
-    void set_blend(EBlend value) { blend = value; }
-    EBlend get_blend() const { return blend; }
     float get_direction() const;
     float get_speed() const;
     float get_xpos() const { return x; }
@@ -110,14 +77,11 @@ class CSprite {
 
   private:
     friend class CSpriteManager;
-    void draw_image(CQuadBatch& batch, float image_scale, float image_alpha) const;
-    // Applies acceleration and turn to the velocity.
-    void steer();
-    // Takes the speed and direction of steering from the velocity.
-    void resume_steering();
+    // The image at a scale and alpha, in its tint.
+    SPicture picture(float image_scale, float image_alpha) const;
 
-    // What think() reads every frame comes first, steering next, so that a
-    // sprite's frame touches as few cache lines as possible.
+    // What think() reads every frame comes first, so that a sprite's frame
+    // touches as few cache lines as possible.
     std::shared_ptr<CSpriteSheet> sheet;
     float x = 0, y = 0;
     float x_speed = 0, y_speed = 0;
@@ -129,19 +93,9 @@ class CSprite {
     float scale = 1;
     float scale_speed = 0;
     float scale_minimum = 0, scale_maximum = 1000;
-    unsigned delay_left = 0, delay_frames = 0;
-    // Steering: on while accelerating toward a limit not reached or turning.
-    bool steering = false;
-    bool facing = true;
-    bool appearing = false;
     bool animating = false;
     bool decaying = false;
     unsigned char blur = 0;
-    EBlend blend = BLEND_NORMAL;
-    float steer_speed = 0;          // the speed while steering
-    float steer_x = 1, steer_y = 0; // the unit direction while steering
-    float turn = 0, turn_cos = 1, turn_sin = 0;
-    float acceleration = 0, speed_limit = 0;
     int pause_left = 0;
     unsigned decay_left = 0;
     unsigned animation = 0;

@@ -39,14 +39,16 @@ void CSpriteManager::think() {
     }
 }
 
-void CSpriteManager::draw(Layer layer) const {
-    // Within a layer the glowing sprites come after the others, each in the
-    // order of their identifiers.
+void CSpriteManager::add_layer(Layer layer, CQuadBatch& into) const {
+    CPictureCache cache;
     for (unsigned id = 1; id < sprites.end(); ++id) {
         const CSprite* sprite = sprites.get(id);
         if (sprite && sprite->layer == layer)
-            sprite->draw(sprite->blend == BLEND_ADDITIVE ? glow_batch : batch);
+            sprite->draw(into, cache);
     }
+}
+
+void CSpriteManager::draw(Layer layer) const {
+    add_layer(layer, batch);
     batch.flush();
-    glow_batch.flush();
 }

@@ -41,7 +41,11 @@ class CSpriteManager {
     // known answers true: whatever it named is gone.
     bool sprite_destroyed(unsigned id);
     void think();
+    // Draws the layer's sprites in the order of their identifiers.
     void draw(Layer layer) const;
+    // Adds them to the batch instead, for a caller that draws more of the
+    // layer after them.
+    void add_layer(Layer layer, CQuadBatch& into) const;
 
     size_t count() const { return sprites.count(); }
     // One past the highest identifier in use: walks go from 1 up to it.
@@ -50,8 +54,6 @@ class CSpriteManager {
   private:
     CSpriteSheetManager& sheets;
     CIdentifierTable<CSprite> sprites;
-    // Kept between frames so their storage is reused: the layer's normal
-    // sprites, then its glowing ones.
+    // Kept between frames so its storage is reused.
     mutable CQuadBatch batch;
-    mutable CQuadBatch glow_batch;
 };

@@ -412,6 +412,15 @@ void CSpriteSheet::limit_copies(std::size_t bytes) {
     copies_limit_bytes = bytes;
 }
 
+unsigned CSpriteSheet::turned_index(float angle, unsigned angles) {
+    // Within a turn either way fmod would give the angle itself.
+    double turn = angle > -360 && angle < 360 ? static_cast<double>(angle)
+                                              : std::fmod(static_cast<double>(angle), 360.0);
+    if (turn < 0)
+        turn += 360.0;
+    return static_cast<unsigned>(std::lround(turn * angles / 360.0)) % angles;
+}
+
 unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
                                       const void*& group) const {
     const bool mirrored = frame < 0;
@@ -435,10 +444,7 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
     }
     // Its storage stays where it is when the table of copies grows.
     group = turns.data();
-    double turn = std::fmod(static_cast<double>(angle), 360.0);
-    if (turn < 0)
-        turn += 360.0;
-    const unsigned index = static_cast<unsigned>(std::lround(turn * angles / 360.0)) % angles;
+    const unsigned index = turned_index(angle, angles);
     unsigned& made = turns[index];
     if (made != 0)
         return made;

@@ -75,6 +75,9 @@ class CSpriteSheet {
     // fainter than FAINT_ALPHA (of 255) it may be cut.
     unsigned turned_side(int frame) const;
     static unsigned turned_angles(unsigned side);
+    // Which of angles turns a finite angle (degrees) is the nearest: the
+    // copy turned_texture draws it with.
+    static unsigned turned_index(float angle, unsigned angles);
     static constexpr unsigned TURNED_SIDE_LIMIT = 64;
     static constexpr double FAINT_ALPHA = 24;
     // The cell (mirrored for a negative frame) turned angle degrees

@@ -64,7 +64,7 @@ class CLevel {
     CSpriteSheetManager sheets;
     CSpriteManager sprites{sheets};
     CParticleManager particles;
-    CEnemyBulletManager bullets{sprites, particles};
+    CEnemyBulletManager bullets{sheets, particles};
     CLaserManager lasers{sprites, particles};
     CPatternManager patterns{sprites, bullets};
     SBindings bindings;

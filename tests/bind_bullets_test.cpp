@@ -12,13 +12,18 @@
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
 using testing_support::CTestWorld;
 
-CSprite* sprite(SHandle handle) {
-    return the::sprites().get_sprite(handle);
+SBulletBody& bullet(unsigned id) {
+    SBulletBody* body = the::bullets().get_bullet(id);
+    if (!body)
+        throw std::runtime_error("no bullet " + std::to_string(id));
+    return *body;
 }
 
 TEST(ScriptApi, EnemyBullets) {
@@ -34,21 +39,21 @@ TEST(ScriptApi, EnemyBullets) {
     EXPECT_EQ(world.run("b1 = enbullet_create(1, 100, 200, 2, 90) "
                         "b2 = enbullet_create(2, 100, 200, 2, 0)"),
               "");
-    CSprite* framed = sprite(the::bullets().get_bullet(1)->sprite);
-    EXPECT_FALSE(framed->is_animating()); // animated 2 is not 1: frame 2
-    EXPECT_EQ(framed->get_frame(), 2);
-    EXPECT_FLOAT_EQ(framed->get_scale(), 0.5f);
-    EXPECT_NEAR(framed->get_y_speed(), 2, 1e-6);
-    CSprite* animated = sprite(the::bullets().get_bullet(2)->sprite);
-    EXPECT_TRUE(animated->is_animating());
-    EXPECT_EQ(animated->get_animation(), 2u);
+    const SBulletBody& framed = bullet(1);
+    EXPECT_FALSE(framed.animating); // animated 2 is not 1: frame 2
+    EXPECT_EQ(framed.frame, 2);
+    EXPECT_FLOAT_EQ(framed.scale, 0.5f);
+    EXPECT_NEAR(framed.y_speed, 2, 1e-6);
+    const SBulletBody& animated = bullet(2);
+    EXPECT_TRUE(animated.animating);
+    EXPECT_EQ(animated.animation, 2u);
 
     EXPECT_EQ(world.run("b3 = enbullet_create_target(0, 50, 50, 3, 50, 80, 10)"), "");
     EXPECT_EQ(world.number("b3"), 3);
-    EXPECT_NEAR(sprite(the::bullets().get_bullet(3)->sprite)->get_direction(), 100, 1e-4);
+    EXPECT_NEAR(bullet(3).direction(), 100, 1e-4);
     the::hero().set_position(150, 50);
     EXPECT_EQ(world.run("b4 = enbullet_create_hero(0, 50, 50, 3, 0)"), "");
-    EXPECT_NEAR(sprite(the::bullets().get_bullet(4)->sprite)->get_x_speed(), 3, 1e-5);
+    EXPECT_NEAR(bullet(4).x_speed, 3, 1e-5);
 
     // "incorrect proto" from each creator, nothing made.
     for (const char* call :
@@ -58,20 +63,19 @@ TEST(ScriptApi, EnemyBullets) {
         EXPECT_EQ(error, "[string \"" + std::string(call) + "\"]:1: incorrect proto");
     }
     EXPECT_EQ(the::bullets().count(), 4u);
-    EXPECT_EQ(the::sprites().count(), 5u);
+    EXPECT_EQ(the::sprites().count(), 1u); // bullets are no sprites: the hero's alone
 
     // Steering: speed last in the lock-ons.
     EXPECT_EQ(world.run("enbullet_lock_on(3, 50, 20, 0, 5)"), "");
-    CSprite* steered = sprite(the::bullets().get_bullet(3)->sprite);
-    EXPECT_NEAR(steered->get_direction(), -90, 1e-4);
-    EXPECT_NEAR(steered->get_speed(), 5, 1e-5);
+    EXPECT_NEAR(bullet(3).direction(), -90, 1e-4);
+    EXPECT_NEAR(bullet(3).speed(), 5, 1e-5);
     EXPECT_EQ(world.run("enbullet_stray(3, 30)"), "");
-    EXPECT_NEAR(steered->get_direction(), -60, 1e-4);
+    EXPECT_NEAR(bullet(3).direction(), -60, 1e-4);
     EXPECT_EQ(world.run("enbullet_lock_on_hero(3, 90, 1)"), "");
-    EXPECT_NEAR(steered->get_direction(), 90, 1e-4);
-    EXPECT_NEAR(steered->get_speed(), 1, 1e-5);
+    EXPECT_NEAR(bullet(3).direction(), 90, 1e-4);
+    EXPECT_NEAR(bullet(3).speed(), 1, 1e-5);
     EXPECT_EQ(world.run("enbullet_stop(3)"), "");
-    EXPECT_EQ(steered->get_speed(), 0);
+    EXPECT_EQ(bullet(3).speed(), 0);
     // An identifier that names no bullet: nothing, and no error.
     EXPECT_EQ(world.run("enbullet_lock_on(9, 0, 0, 0, 1) enbullet_lock_on_hero(9, 0, 1) "
                         "enbullet_stray(9, 1) enbullet_stop(9) enbullet_destroy(9)"),
@@ -140,12 +144,13 @@ TEST(ScriptApi, BulletsMadeFromNotANumberLeaveTheField) {
     // Those that fly leave within about 150 frames; those whose speed was
     // NaN (so 0) stand, 10 a frame, as any bullet at speed 0 does.
     EXPECT_LE(the::bullets().count(), 10u * 300 + 40u * 150);
+    size_t live = 0;
     for (unsigned id = 1; id < the::bullets().id_end(); ++id)
-        if (CEnemyBullet* bullet = the::bullets().get_bullet(id)) {
-            CSprite* shown = sprite(bullet->sprite);
-            ASSERT_NE(shown, nullptr);
-            EXPECT_TRUE(std::isfinite(shown->get_xpos()) && std::isfinite(shown->get_ypos()));
+        if (const SBulletBody* body = the::bullets().get_bullet(id)) {
+            ++live;
+            EXPECT_TRUE(std::isfinite(body->x) && std::isfinite(body->y));
         }
+    EXPECT_EQ(live, the::bullets().count());
     // enbullet_create(p, 100, 300, 4, inf) moves by NaN and goes at once.
     ASSERT_EQ(world.run("b = enbullet_create(p, 100, 300, 4, math.huge) "
                         "enbullet_destroyed(b)"),

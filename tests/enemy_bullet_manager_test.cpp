@@ -1,6 +1,8 @@
-// Enemy bullets: identifiers and prototypes, creation and aiming, the hit
-// and graze test against the hero, the per-frame pass with its script
-// callbacks, the burst of a destroyed bullet, gone-queries and steering.
+// Enemy bullets in the game: identifiers and prototypes, creation and
+// aiming, the hit and graze test against the hero, the per-frame pass with
+// its script callbacks, the burst of a destroyed bullet, gone-queries and
+// steering by number. The store's own rules are tested alone in
+// bullet_store_test.cpp.
 #include "engine/engine.h"
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
@@ -17,9 +19,8 @@ namespace {
 
 using testing_support::CTestWorld;
 
-CSprite* sprite_of_bullet(unsigned id) {
-    CEnemyBullet* bullet = the::bullets().get_bullet(id);
-    return bullet ? the::sprites().get_sprite(bullet->sprite) : nullptr;
+SBulletBody* body_of(unsigned id) {
+    return the::bullets().get_bullet(id);
 }
 
 // A still bullet of "bullet.png" (10 pixels wide at scale 1).
@@ -71,31 +72,33 @@ TEST_F(EnemyBullets, PrototypesCountFromZeroAndOneOutOfRangeCreatesNothing) {
     EXPECT_TRUE(ok);
 }
 
-TEST_F(EnemyBullets, ABulletIsASpriteOfItsPrototypeOnTheBulletLayer) {
+TEST_F(EnemyBullets, ABulletIsABodyOfItsPrototypeAndNoSprite) {
     the::bullets().create_proto("bullet.png", 2, 1, 0.5f); // animation 2
     the::bullets().create_proto("wide.png", 0, 0, 0);      // scale 0: keeps 1
+    const size_t sprites = the::sprites().count();
     unsigned framed = the::bullets().create_bullet(0, 100, 200, 2, 90);
     unsigned animated = the::bullets().create_bullet(1, 100, 200, 2, 0);
     unsigned unscaled = the::bullets().create_bullet(2, 100, 200, 2, 0);
+    EXPECT_EQ(the::sprites().count(), sprites);
 
-    CSprite* sprite = sprite_of_bullet(framed);
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->get_layer(), LAYER_ENEMY_BULLET);
-    EXPECT_EQ(sprite->get_xpos(), 100);
-    EXPECT_EQ(sprite->get_ypos(), 200);
-    EXPECT_NEAR(sprite->get_x_speed(), 0, 1e-6);
-    EXPECT_FLOAT_EQ(sprite->get_y_speed(), 2);
-    EXPECT_EQ(sprite->get_angle(), 0); // the image faces its travel: 90 - 90
-    EXPECT_FALSE(sprite->is_animating());
-    EXPECT_EQ(sprite->get_frame(), 3);
-    EXPECT_FLOAT_EQ(sprite->get_scale(), 1);
+    SBulletBody* body = body_of(framed);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->x, 100);
+    EXPECT_EQ(body->y, 200);
+    EXPECT_NEAR(body->x_speed, 0, 1e-6);
+    EXPECT_FLOAT_EQ(body->y_speed, 2);
+    EXPECT_EQ(body->angle, 0); // the image faces its travel: 90 - 90
+    EXPECT_FALSE(body->animating);
+    EXPECT_EQ(body->frame, 3);
+    EXPECT_FLOAT_EQ(body->scale, 1);
+    EXPECT_EQ(body->sheet, the::sheets().find_sheet("bullet.png"));
 
-    sprite = sprite_of_bullet(animated);
-    EXPECT_TRUE(sprite->is_animating());
-    EXPECT_EQ(sprite->get_animation(), 2u);
-    EXPECT_FLOAT_EQ(sprite->get_scale(), 0.5f);
-    EXPECT_FLOAT_EQ(sprite_of_bullet(unscaled)->get_scale(), 1);
-    EXPECT_EQ(sprite_of_bullet(unscaled)->get_scale_speed(), 0);
+    body = body_of(animated);
+    EXPECT_TRUE(body->animating);
+    EXPECT_EQ(body->animation, 2u);
+    EXPECT_FLOAT_EQ(body->scale, 0.5f);
+    EXPECT_FLOAT_EQ(body_of(unscaled)->scale, 1);
+    EXPECT_EQ(body_of(unscaled)->sheet, the::sheets().find_sheet("wide.png"));
 }
 
 TEST_F(EnemyBullets, AimingAtTheStartPointFiresAtZeroWithoutTheOffset) {
@@ -109,15 +112,15 @@ TEST_F(EnemyBullets, AimingAtTheStartPointFiresAtZeroWithoutTheOffset) {
     };
     for (const auto& c : cases) {
         unsigned id = the::bullets().create_bullet_aimed(0, 50, 60, 3, c.tx, c.ty, c.offset);
-        CSprite* sprite = sprite_of_bullet(id);
-        EXPECT_NEAR(sprite->get_x_speed(), c.x_speed, 1e-5) << c.tx << "," << c.ty;
-        EXPECT_NEAR(sprite->get_y_speed(), c.y_speed, 1e-5) << c.tx << "," << c.ty;
-        EXPECT_NEAR(sprite->get_angle(), c.angle, 1e-4) << c.tx << "," << c.ty;
+        const SBulletBody* body = body_of(id);
+        EXPECT_NEAR(body->x_speed, c.x_speed, 1e-5) << c.tx << "," << c.ty;
+        EXPECT_NEAR(body->y_speed, c.y_speed, 1e-5) << c.tx << "," << c.ty;
+        EXPECT_NEAR(body->angle, c.angle, 1e-4) << c.tx << "," << c.ty;
     }
     // At the hero, wherever it stands.
     the::hero().set_position(50, 160);
     unsigned id = the::bullets().create_bullet_aimed_hero(0, 50, 60, 3, 0, the::hero());
-    EXPECT_NEAR(sprite_of_bullet(id)->get_y_speed(), 3, 1e-5);
+    EXPECT_NEAR(body_of(id)->y_speed, 3, 1e-5);
 }
 
 TEST_F(EnemyBullets, HitAndGrazeRadiiIncludeTheirBoundaries) {
@@ -170,29 +173,28 @@ TEST_F(EnemyBullets, AHitRunsHeroDieWhileTheBulletLivesThenItBursts) {
                         "live_in_die = not enbullet_destroyed(1) end"),
               "");
     unsigned id = the::bullets().create_bullet(0, 192 + 4, 100, 1, 0);
-    unsigned sprite = the::bullets().get_bullet(id)->sprite.id;
     world.step(); // the bullet moves to 197, 5 from the hero: a hit
     EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_EQ(world.text("live_in_die"), "true");
     EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
     EXPECT_EQ(world.text("enbullet_destroyed(1)"), "true");
+    EXPECT_EQ(the::bullets().bodies().ended(END_HIT), 1u);
 
-    CSprite* burst = the::sprites().get_sprite(sprite);
-    ASSERT_NE(burst, nullptr);
-    EXPECT_EQ(burst->get_x_speed(), 0);
-    EXPECT_EQ(burst->get_y_speed(), 0);
-    EXPECT_EQ(burst->get_spin(), 0);
-    EXPECT_FLOAT_EQ(burst->get_scale_speed(), 0.2f);
-    EXPECT_FLOAT_EQ(burst->get_alpha_speed(), -0.1f);
+    const std::vector<SBulletBody>& bursts = the::bullets().bodies().bursts();
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_EQ(bursts[0].x_speed, 0);
+    EXPECT_EQ(bursts[0].y_speed, 0);
+    EXPECT_EQ(bursts[0].spin, 0);
     world.step();
-    EXPECT_FLOAT_EQ(burst->get_scale(), 1.2f);
-    EXPECT_FLOAT_EQ(burst->get_alpha(), 0.9f);
-    EXPECT_FLOAT_EQ(burst->get_xpos(), 197);
+    ASSERT_EQ(bursts.size(), 1u);
+    EXPECT_FLOAT_EQ(bursts[0].scale, 1.2f);
+    EXPECT_FLOAT_EQ(bursts[0].alpha, 0.9f);
+    EXPECT_FLOAT_EQ(bursts[0].x, 197);
     world.step(8);
-    EXPECT_NE(the::sprites().get_sprite(sprite), nullptr); // 9 frames of burst
+    EXPECT_EQ(bursts.size(), 1u); // 9 frames of burst
     world.step();
-    EXPECT_EQ(the::sprites().get_sprite(sprite), nullptr); // gone after 10
-    EXPECT_EQ(world.number("deaths"), 1);                  // the burst takes part in nothing
+    EXPECT_EQ(bursts.size(), 0u);         // gone after 10
+    EXPECT_EQ(world.number("deaths"), 1); // the burst takes part in nothing
 }
 
 TEST_F(EnemyBullets, GodModeLetsBulletsPassUntilTheCounterIsZero) {
@@ -290,39 +292,33 @@ TEST_F(EnemyBullets, AHeroDieThatReplacesTheHittingBulletKeepsTheNewOne) {
     world.step();
     EXPECT_EQ(world.number("deaths"), 1);
     EXPECT_EQ(world.number("fresh"), 1);
-    CSprite* sprite = sprite_of_bullet(1);
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->get_xpos(), 20);
-    EXPECT_EQ(sprite->get_scale_speed(), 0); // not bursting
+    const SBulletBody* fresh = body_of(1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->x, 20);
+    // One burst, the destroyed bullet's; the pass did not end the newcomer.
+    EXPECT_EQ(the::bullets().bodies().bursts().size(), 1u);
+    EXPECT_EQ(the::bullets().bodies().ended(END_DESTROYED), 1u);
+    EXPECT_EQ(the::bullets().bodies().ended(END_HIT), 0u);
 }
 
-// A script that removes a bullet's sprite and makes a new sprite, which
-// takes the freed number: the bullet neither steers nor bursts the newcomer,
-// and the pass drops the bullet as one whose sprite has gone.
-TEST_F(EnemyBullets, ABulletNeverReachesANewSpriteUnderItsSpritesNumber) {
-    unsigned id = the::bullets().create_bullet(0, 100, 300, 2, 0);
-    unsigned number = the::bullets().get_bullet(id)->sprite.id;
-    ASSERT_EQ(world.run("sprite_destroy(" + std::to_string(number) +
-                        ") caption = sprite_create('wide.png', LAYER_EMBLEM) "
-                        "sprite_set_position(caption, 50, 60, 0)"),
+// Bullets take no sprite numbers: a script's sprites are numbered as if
+// there were no bullets, and the sprite functions never reach a bullet.
+TEST_F(EnemyBullets, ScriptSpritesAndBulletsShareNoNumbers) {
+    for (int k = 0; k < 5; ++k)
+        still_bullet(50 + 10.0f * k, 300);
+    ASSERT_EQ(world.run("caption = sprite_create('wide.png', LAYER_EMBLEM) "
+                        "for n = 1, 6 do sprite_set_position(n, 0, 0, 0) "
+                        "sprite_set_speed(n, 5, 5, 5) end "
+                        "sprite_destroy(3) sprite_destroy(4)"),
               "");
-    ASSERT_EQ(world.number("caption"), number);
-    CSprite* caption = the::sprites().get_sprite(number);
-    ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(world.run("enbullet_stop(1) enbullet_lock_on(1, 0, 0, 0, 9) enbullet_stray(1, 90) "
-                        "enbullet_lock_on_hero(1, 0, 9)"),
-              "");
-    EXPECT_EQ(the::bullets().contact(*the::bullets().get_bullet(id), the::hero(), false),
-              CONTACT_GONE);
-    the::bullets().destroy_bullet(id);
+    EXPECT_EQ(world.number("caption"), 2); // the hero's sprite is 1
     world.step();
-    for (CSprite* s : {caption, the::sprites().get_sprite(number)}) {
-        ASSERT_EQ(s, caption);
-        EXPECT_EQ(s->get_xpos(), 50);
-        EXPECT_EQ(s->get_ypos(), 60);
-        EXPECT_EQ(s->get_x_speed(), 0);
-        EXPECT_EQ(s->get_scale_speed(), 0); // not bursting
-        EXPECT_EQ(s->get_alpha(), 1);
+    EXPECT_EQ(the::bullets().count(), 5u);
+    for (unsigned id = 1; id <= 5; ++id) {
+        const SBulletBody* body = body_of(id);
+        ASSERT_NE(body, nullptr) << id;
+        EXPECT_EQ(body->x, 50 + 10.0f * (id - 1));
+        EXPECT_EQ(body->y, 300);
     }
 }
 
@@ -348,8 +344,8 @@ TEST_F(EnemyBullets, GoneQueriesSurviveIdentifierReuseOnce) {
 TEST_F(EnemyBullets, AWatchedBulletThatLeftTheFieldIsReportedOnce) {
     unsigned id = the::bullets().create_bullet(0, 380, 200, 20, 0);
     EXPECT_FALSE(the::bullets().bullet_destroyed(id));
-    // x 400 lies more than one width beyond the edge: the sprite manager
-    // removes the sprite and the pass of the same step drops the bullet.
+    // x 400 lies more than one width beyond the edge: the move finds it
+    // leaving and the pass of the same step ends it.
     world.step();
     EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
     unsigned next = still_bullet(50, 50);
@@ -360,59 +356,57 @@ TEST_F(EnemyBullets, AWatchedBulletThatLeftTheFieldIsReportedOnce) {
 
 TEST_F(EnemyBullets, SteeringTurnsKeepsSpeedAndSkipsWhatCannotChange) {
     unsigned id = the::bullets().create_bullet(0, 100, 100, 3, 0);
-    CEnemyBullet* bullet = the::bullets().get_bullet(id);
-    CSprite* sprite = sprite_of_bullet(id);
+    auto body = [id] { return body_of(id); };
 
     EXPECT_FALSE(the::bullets().lock_on(id, 100, 100, 45, 9)); // its own position: nothing
-    EXPECT_FLOAT_EQ(sprite->get_x_speed(), 3);
-    EXPECT_FLOAT_EQ(sprite->get_y_speed(), 0);
-    EXPECT_FLOAT_EQ(sprite->get_angle(), -90);
+    EXPECT_FLOAT_EQ(body()->x_speed, 3);
+    EXPECT_FLOAT_EQ(body()->y_speed, 0);
+    EXPECT_FLOAT_EQ(body()->angle, -90);
 
     EXPECT_TRUE(the::bullets().stray(id, 30));
-    EXPECT_NEAR(sprite->get_direction(), 30, 1e-4);
-    EXPECT_NEAR(sprite->get_speed(), 3, 1e-5);
-    EXPECT_NEAR(sprite->get_angle(), -60, 1e-4);
+    EXPECT_NEAR(body()->direction(), 30, 1e-4);
+    EXPECT_NEAR(body()->speed(), 3, 1e-5);
+    EXPECT_NEAR(body()->angle, -60, 1e-4);
 
     EXPECT_TRUE(the::bullets().lock_on(id, 100, 150, 10, 2));
-    EXPECT_NEAR(sprite->get_direction(), 100, 1e-4);
-    EXPECT_NEAR(sprite->get_speed(), 2, 1e-5);
+    EXPECT_NEAR(body()->direction(), 100, 1e-4);
+    EXPECT_NEAR(body()->speed(), 2, 1e-5);
 
     the::hero().set_position(0, 100);
     EXPECT_TRUE(the::bullets().lock_on_hero(id, the::hero(), 0, 4));
-    EXPECT_NEAR(std::fabs(sprite->get_direction()), 180, 1e-4);
-    EXPECT_NEAR(sprite->get_speed(), 4, 1e-5);
+    EXPECT_NEAR(std::fabs(body()->direction()), 180, 1e-4);
+    EXPECT_NEAR(body()->speed(), 4, 1e-5);
 
-    sprite->set_speed(1, 1, 5);
+    body()->set_speed(1, 1, 5);
     EXPECT_TRUE(the::bullets().stop(id));
-    EXPECT_EQ(sprite->get_x_speed(), 0);
-    EXPECT_EQ(sprite->get_y_speed(), 0);
-    EXPECT_EQ(sprite->get_spin(), 0);
-    float rotation = sprite->get_angle();
-    EXPECT_NEAR(rotation, 90, 1e-4); // stop keeps the image rotation
+    EXPECT_EQ(body()->x_speed, 0);
+    EXPECT_EQ(body()->y_speed, 0);
+    EXPECT_EQ(body()->spin, 0);
+    EXPECT_NEAR(body()->angle, 90, 1e-4); // stop keeps the image rotation
     // A stopped bullet stays stopped; only its image turns.
     EXPECT_TRUE(the::bullets().stray(id, 30));
-    EXPECT_EQ(sprite->get_speed(), 0);
-    EXPECT_FLOAT_EQ(sprite->get_angle(), -60);
+    EXPECT_EQ(body()->speed(), 0);
+    EXPECT_FLOAT_EQ(body()->angle, -60);
     // Also one that was accelerating and turning.
-    sprite->set_acceleration(0.5f, 4);
-    sprite->set_turn(3);
+    ASSERT_EQ(world.run("enbullet_set_accel(1, 0.5, 4) enbullet_set_turn(1, 3)"), "");
     world.step();
-    ASSERT_GT(sprite->get_speed(), 0);
+    ASSERT_GT(body()->speed(), 0);
     EXPECT_TRUE(the::bullets().stop(id));
-    const float x = sprite->get_xpos(), y = sprite->get_ypos();
+    const float x = body()->x, y = body()->y;
     world.step(3);
-    EXPECT_EQ(sprite->get_speed(), 0);
-    EXPECT_EQ(sprite->get_xpos(), x);
-    EXPECT_EQ(sprite->get_ypos(), y);
+    EXPECT_EQ(body()->speed(), 0);
+    EXPECT_EQ(body()->x, x);
+    EXPECT_EQ(body()->y, y);
 
-    the::sprites().destroy_sprite(bullet->sprite.id);
+    the::bullets().destroy_bullet(id);
     EXPECT_FALSE(the::bullets().lock_on(id, 0, 0, 0, 1));
     EXPECT_FALSE(the::bullets().lock_on_hero(id, the::hero(), 0, 1));
     EXPECT_FALSE(the::bullets().stop(id));
     EXPECT_FALSE(the::bullets().stray(id, 10));
-    EXPECT_EQ(the::bullets().contact(*bullet, the::hero(), false), CONTACT_GONE);
-    world.step(); // the pass drops it
-    EXPECT_EQ(the::bullets().get_bullet(id), nullptr);
+    EXPECT_EQ(world.run("enbullet_set_accel(1, 1, 9) enbullet_set_turn(1, 3) "
+                        "enbullet_set_delay(1, 5)"),
+              "");
+    EXPECT_EQ(the::bullets().count(), 0u);
 }
 
 } // namespace
@@ -445,17 +439,16 @@ TEST_F(EnemyBullets, PrototypePropertiesReachItsBullets) {
         the::bullets().destroy_bullet(id);
     }
     unsigned id = the::bullets().create_bullet(proto, 100, 300, 2, 45);
-    CSprite* shown = sprite_of_bullet(id);
-    EXPECT_EQ(shown->get_blend(), BLEND_ADDITIVE);
-    EXPECT_FALSE(shown->is_facing());
-    EXPECT_EQ(shown->get_angle(), 0); // upright, not turned to 45 - 90
+    EXPECT_EQ(body_of(id)->blend, BLEND_ADDITIVE);
+    EXPECT_FALSE(body_of(id)->facing);
+    EXPECT_EQ(body_of(id)->angle, 0); // upright, not turned to 45 - 90
     world.step();
-    EXPECT_FLOAT_EQ(shown->get_angle(), 7);
-    EXPECT_NEAR(shown->get_direction(), 45, 1e-4);
+    EXPECT_FLOAT_EQ(body_of(id)->angle, 7);
+    EXPECT_NEAR(body_of(id)->direction(), 45, 1e-4);
     // A bullet of the unchanged prototype 0 is as bullets always were.
-    CSprite* plain = sprite_of_bullet(the::bullets().create_bullet(0, 100, 300, 2, 45));
-    EXPECT_EQ(plain->get_blend(), BLEND_NORMAL);
-    EXPECT_FLOAT_EQ(plain->get_angle(), -45);
+    const SBulletBody* plain = body_of(the::bullets().create_bullet(0, 100, 300, 2, 45));
+    EXPECT_EQ(plain->blend, BLEND_NORMAL);
+    EXPECT_FLOAT_EQ(plain->angle, -45);
     EXPECT_NE(world.run("enbullet_proto_set_blend(99, 1)").find("incorrect proto"),
               std::string::npos);
 }

@@ -60,28 +60,27 @@ TEST(EngineLimits, WhatScriptsMakeStopsAtItsLimitAndSaysSo) {
              return SOutcome{the::sprites().count(), told + " last=" + w.text("last")};
          },
          CSpriteManager::LIMIT,
-         "sprite_create: 100000 sprites live already (bullets' included), the most there may be; "
-         "none made"},
-        {"bullets, their sprites removed",
+         "sprite_create: 100000 sprites live already, the most there may be; none made"},
+        {"bullets",
          [](CTestWorld& w) {
              const std::string told =
                  told_by(w, std::string(PROTO) + "for k = 1, 100001 do "
-                                                 "last = enbullet_create(p, 10, 10, 0, 0) "
-                                                 "sprite_destroy(2) end");
+                                                 "last = enbullet_create(p, 10, 10, 0, 0) end");
              return SOutcome{the::bullets().count(), told + " last=" + w.text("last")};
          },
          CEnemyBulletManager::LIMIT,
-         "enbullet_create: 100000 bullets (or 100000 sprites) live already, the most there may "
-         "be; none made"},
-        {"bullets while the sprites are full",
+         "enbullet_create: 100000 bullets (with those still bursting) live already, the most "
+         "there may be; none made"},
+        {"bullets while bursts fill the rest",
          [](CTestWorld& w) {
-             const std::string told =
-                 told_by(w, std::string(PROTO) + "for k = 1, 99999 do "
-                                                 "sprite_create('bullet.png', LAYER_ENEMY) end "
-                                                 "last = enbullet_create_hero(p, 10, 10, 0, 0)");
+             const std::string told = told_by(
+                 w, std::string(PROTO) + "for k = 1, 50000 do "
+                                         "enbullet_destroy(enbullet_create(p, 10, 10, 0, 0)) end "
+                                         "for k = 1, 50000 do enbullet_create(p, 10, 10, 0, 0) end "
+                                         "last = enbullet_create_hero(p, 10, 10, 0, 0)");
              return SOutcome{the::bullets().count(), told + " last=" + w.text("last")};
          },
-         0, "enbullet_create_hero: 100000 bullets (or 100000 sprites) live already"},
+         50000, "enbullet_create_hero: 100000 bullets (with those still bursting) live already"},
         {"lasers",
          [](CTestWorld& w) {
              const std::string told = told_by(

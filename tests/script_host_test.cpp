@@ -256,7 +256,7 @@ TEST(ScriptHost, AScriptFunctionWithTheWrongArgumentsDoesNothing) {
     EXPECT_EQ(the::sprites().count(), 1u); // the hero's sprite only
     EXPECT_EQ(world.run("id = enbullet_create(0, 192, '400', 2, -90)"), "");
     ASSERT_NE(the::bullets().get_bullet(1), nullptr);
-    EXPECT_EQ(the::sprites().get_sprite(the::bullets().get_bullet(1)->sprite)->get_ypos(), 400);
+    EXPECT_EQ(the::bullets().get_bullet(1)->y, 400);
 }
 
 // The engine sets "graze" and "lives" from its side: raw, so a metatable

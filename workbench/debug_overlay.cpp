@@ -91,16 +91,15 @@ void CDebugOverlay::draw_field(const CLevel& level) {
     std::vector<float> graze_lines;
     lines.clear();
     for (unsigned id = 1; id < level.bullets.id_end(); ++id) {
-        const CEnemyBullet* bullet = level.bullets.get_bullet(id);
-        const CSprite* shown = bullet ? level.sprites.get_sprite(bullet->sprite) : nullptr;
-        if (!shown || shown->is_delayed())
+        const SBulletBody* bullet = level.bullets.get_bullet(id);
+        if (!bullet || bullet->delayed())
             continue;
-        const float share = 0.3f * shown->get_width();
+        const float share = 0.3f * bullet->width;
         const float hit = bullet->hit_radius >= 0 ? bullet->hit_radius : share;
         const float graze = bullet->graze_radius >= 0 ? bullet->graze_radius : share;
-        add_circle(lines, shown->get_xpos(), shown->get_ypos(), std::max(hit, 0.5f));
+        add_circle(lines, bullet->x, bullet->y, std::max(hit, 0.5f));
         if (graze > hit + 0.5f)
-            add_circle(graze_lines, shown->get_xpos(), shown->get_ypos(), graze);
+            add_circle(graze_lines, bullet->x, bullet->y, graze);
     }
     // Lasers hit within 0.3 of their width of their line; a warning hurts
     // nothing.

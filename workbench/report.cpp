@@ -78,14 +78,25 @@ std::string state_hash(const CLevel& level) {
             digest.add(sprite->get_step());
         }
     }
-    {
-        for (unsigned id = 1; id < level.bullets.id_end(); ++id) {
-            const CEnemyBullet* bullet = level.bullets.get_bullet(id);
-            if (!bullet)
-                continue;
-            digest.add(id);
-            digest.add(bullet->sprite.id);
-        }
+    // The bullets' bodies: each bullet's identifier, position and shown
+    // frame; each burst's place and frames left.
+    const CBulletStore& bodies = level.bullets.bodies();
+    for (unsigned id = 1; id < bodies.id_end(); ++id) {
+        const SBulletBody* body = bodies.find(id);
+        if (!body)
+            continue;
+        digest.add(id);
+        digest.add(body->x);
+        digest.add(body->y);
+        digest.add(body->animating ? 1u : 0u);
+        digest.add(static_cast<std::uint32_t>(body->frame));
+        digest.add(body->animation);
+        digest.add(body->step);
+    }
+    for (const SBulletBody& burst : bodies.bursts()) {
+        digest.add(burst.x);
+        digest.add(burst.y);
+        digest.add(burst.burst_left);
     }
     for (unsigned id = 1; id < level.lasers.id_end(); ++id) {
         const CLaser* laser = level.lasers.get_laser(id);

@@ -247,6 +247,23 @@ end
 ---The enemies registered and not gone yet.
 ---@type vexal.enemy[]
 enemies = {}
+local shots = {}
+
+-- A number handed out anew: whatever the shots and enemies held under it
+-- has gone, though watch_sprite has just collected its removal for the new
+-- sprite (so asking about the old one would find the new one alive).
+local function forget_number(id)
+    for i = #shots, 1, -1 do
+        if shots[i].id == id then
+            table.remove(shots, i)
+        end
+    end
+    for _, e in ipairs(enemies) do
+        if e.id == id then
+            e.gone = true
+        end
+    end
+end
 
 ---Registers an enemy sprite for the hero's shots.
 ---@param id integer sprite
@@ -254,6 +271,7 @@ enemies = {}
 ---@param radius number hit radius, pixels
 ---@return vexal.enemy e
 function enemy_add(id, hp, radius)
+    forget_number(id)
     watch_sprite(id)
     local e = {id = id, hp = hp, max = hp, r = radius, x = 0, y = 0,
                dead = false, gone = false, checked = -1, flash = 0,
@@ -411,7 +429,6 @@ end
 
 ---------------------------------------------------------------------------
 -- Shots.
-local shots = {}
 local options = {}
 local focused = false
 local focus_marks = nil
@@ -424,16 +441,24 @@ local function shot_create(x, y, angle, speed, cell, power)
     sprite_set_frame(s, cell)
     sprite_set_position(s, x, y, 0)
     sprite_set_angle(s, speed, angle)
+    forget_number(s)
     watch_sprite(s)
     shots[#shots + 1] = {id = s, power = power, spent = false}
 end
+
+-- The options beside the ship. At the field's edge one may lie outside it,
+-- but never more than its own width out, where its sprite would be removed
+-- (and its number, handed out again, would be moved here in its place).
+local OPTION_REACH = 24
 
 local function option_place()
     local x, y = hero_x(), hero_y()
     local spread = focused and 12 or 20
     for i, s in ipairs(options) do
         local side = (i == 1) and -1 or 1
-        sprite_set_position(s, x + side * spread, y - 6, engine_get_frame() * 6)
+        local ox = math.max(-OPTION_REACH,
+                            math.min(GAME_FIELD_WIDTH + OPTION_REACH, x + side * spread))
+        sprite_set_position(s, ox, y - 6, engine_get_frame() * 6)
     end
 end
 

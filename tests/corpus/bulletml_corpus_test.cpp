@@ -264,13 +264,9 @@ SOutcome compare(const std::string& path, unsigned proto, float margin, bool lib
 
         // The engine's live bullets by the order they were fired.
         std::map<size_t, std::pair<float, float>> engine;
-        for (unsigned id = 1; id < the::bullets().id_end(); ++id) {
-            const CEnemyBullet* bullet = the::bullets().get_bullet(id);
-            const CSprite* shown = the::bullets().sprite_of(id);
-            if (!bullet || !shown)
-                continue;
-            engine[bullet->serial] = {shown->get_xpos(), shown->get_ypos()};
-        }
+        for (unsigned id = 1; id < the::bullets().id_end(); ++id)
+            if (const SBulletBody* bullet = the::bullets().get_bullet(id))
+                engine[bullet->serial] = {bullet->x, bullet->y};
         std::map<size_t, std::pair<float, float>> expected;
         for (const SShotBullet& bullet : reference.bullets)
             if (bullet.alive)
@@ -333,9 +329,8 @@ TEST(BulletMLCorpus, PlaysEveryInstalledFileAsTheReferenceLibraryDoes) {
                         "engine_god_mode(1000000) b = enbullet_create(p, 0, 0, 0, 0)"),
               "");
     const auto proto = static_cast<unsigned>(world.number("p"));
-    // Sprites leave one scaled cell beyond the field: so do the reference's.
-    const float margin =
-        the::bullets().sprite_of(static_cast<unsigned>(world.number("b")))->get_width();
+    // Bullets leave one scaled cell beyond the field: so do the reference's.
+    const float margin = the::bullets().get_bullet(static_cast<unsigned>(world.number("b")))->width;
     ASSERT_EQ(world.run("enbullet_destroy(b)"), "");
     int same = 0, refused = 0, explained = 0;
     long long compared = 0;

@@ -684,4 +684,43 @@ TEST_F(VocabularyFrameTest, TurnedCellsDrawTheSceneAsQuadsDo) {
     }
 }
 
+// The enemy-bullet layer's order: the layer's own sprites, then the bullets'
+// bursts, then the bullets by identifier (glowing ones last), so a sprite
+// made after a bullet lies under it, and a bullet made after another and
+// bursting lies under the other too.
+const char* const LAYER_ORDER_LEVEL = R"(
+local square = enbullet_create_proto("b.png", 1, 0, 1)
+enbullet_proto_set_facing(square, 0, 0)
+local disc = enbullet_create_proto("b.png", 0, 0, 2)
+enbullet_proto_set_facing(disc, 0, 0)
+enbullet_create(square, 100, 300, 0, 0)
+local s = sprite_create("a.png", LAYER_ENEMY_BULLET)
+sprite_set_position(s, 100, 300, 0)
+enbullet_create(square, 200, 300, 0, 0)
+enbullet_destroy(enbullet_create(disc, 200, 300, 0, 0))
+io.open("scene_ready", "w"):close()
+)";
+
+class LayerOrderFrameTest : public FrameTest {
+  protected:
+    const char* level() const override { return LAYER_ORDER_LEVEL; }
+    // The pixel at the playfield's (x, y), y up.
+    static gl_testing::SPixel at(const SFrame& frame, int x, int y) {
+        const uint8_t* p = &frame.rgb[(size_t(WINDOW_H - 1 - (16 + y)) * frame.width + 32 + x) * 3];
+        return gl_testing::SPixel{p[0], p[1], p[2]};
+    }
+};
+
+TEST_F(LayerOrderFrameTest, BulletsLieOverTheirLayersSpritesAndBursts) {
+    ASSERT_NO_FATAL_FAILURE(play_until(3));
+    const SFrame frame = drawn_frame();
+    const gl_testing::SPixel square{200, 30, 200}; // b.png's second cell
+    EXPECT_EQ(at(frame, 100, 300), square) << "the sprite lies over the bullet";
+    EXPECT_EQ(at(frame, 200, 300), square) << "the burst lies over the bullet";
+    // Both are drawn: the sprite's red cell and the burst's cyan disc,
+    // where the square does not reach.
+    EXPECT_TRUE(at(frame, 112, 306).near({255, 96, 96}, 8)) << at(frame, 112, 306);
+    EXPECT_GT(at(frame, 211, 300).g, 150) << at(frame, 211, 300);
+}
+
 } // namespace

@@ -1,10 +1,12 @@
 #include "per_quad_drawing.h"
 
 #include "engine/world.h"
+#include "gameplay/bullet_store.h"
 #include "graphics/sprite_sheet.h"
 #include "graphics/texture.h"
 
 #include <GL/gl.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,26 @@ void draw_layer(const CSpriteManager& sprites, Layer layer) {
         if (sprite && sprite->get_layer() == layer)
             draw_sprite(*sprite);
     }
+}
+
+// The bullets as the game draws them over their layer's sprites: bursts,
+// then bullets by identifier, the normal ones and then the glowing ones.
+void draw_bullets(const CBulletStore& bodies) {
+    std::vector<SPicture> pictures[2];
+    for (const SBulletBody& burst : bodies.bursts())
+        pictures[burst.blend == BLEND_ADDITIVE].push_back(burst.picture());
+    for (unsigned id = 1; id < bodies.id_end(); ++id)
+        if (const SBulletBody* body = bodies.find(id))
+            pictures[body->blend == BLEND_ADDITIVE].push_back(body->picture());
+    glPushAttrib(GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    for (int glowing = 0; glowing < 2; ++glowing) {
+        glBlendFunc(GL_SRC_ALPHA, glowing ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+        for (const SPicture& shown : pictures[glowing]) {
+            glColor4f(shown.colour.r, shown.colour.g, shown.colour.b, shown.colour.a);
+            draw_cell(*shown.sheet, shown.cell, shown.x, shown.y, shown.angle, shown.scale);
+        }
+    }
+    glPopAttrib();
 }
 
 void draw_particles(const CParticleManager& particles) {
@@ -155,7 +177,9 @@ void draw_game_per_quad(const CWorld& world) {
     begin_2d();
     draw_layer(level.sprites, LAYER_BACKGROUND);
     draw_particles(level.particles);
-    for (int layer = LAYER_ENEMY_BULLET; layer <= LAYER_EMBLEM; ++layer)
+    draw_layer(level.sprites, LAYER_ENEMY_BULLET);
+    draw_bullets(level.bullets.bodies());
+    for (int layer = LAYER_ENEMY; layer <= LAYER_EMBLEM; ++layer)
         draw_layer(level.sprites, static_cast<Layer>(layer));
     draw_labels(world.engine.labels());
     end_2d();
