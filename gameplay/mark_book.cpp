@@ -5,6 +5,8 @@
 
 CMarkBook::EMarked CMarkBook::mark(const std::string& name) {
     last_name = name;
+    if (in_stage.size() < LIMIT && in_stage.insert(name).second)
+        stage_order.push_back(name);
     if (names.count(name) != 0)
         return MARK_KNOWN;
     if (names.size() >= LIMIT)
@@ -16,4 +18,9 @@ CMarkBook::EMarked CMarkBook::mark(const std::string& name) {
 
 std::vector<std::string> CMarkBook::take_new() {
     return std::exchange(fresh, {});
+}
+
+void CMarkBook::begin_stage() {
+    in_stage.clear();
+    stage_order.clear();
 }
