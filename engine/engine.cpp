@@ -102,6 +102,7 @@ void CEngine::new_game() {
     active = true;
     screenshot_requested = false;
     world.play = SPlayState{};
+    world.marks.begin_stage();
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     const int stage = session.stage();
@@ -142,6 +143,7 @@ int CEngine::loop() {
         return end_fatally(error.what());
     }
     end_stage_run();
+    session.keep_marks();
     // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
     if (world.options.debug && CSpriteSheet::copies_textures() > 0)
@@ -344,7 +346,7 @@ SControllerState CEngine::step_input() {
     // A restart asked for before the step comes from F5 (scripts ask during
     // the step); it is part of the input, so that replays restart too.
     bool restart = world.play.restart_requested;
-    SControllerState live = controller->get_state();
+    SControllerState live = session.step_begins(controller->get_state());
     live.menu = static_cast<unsigned char>(pass_menu_key);
     SControllerState state = world.input.step(live, restart);
     // The step is an interval of the time guard; a replay's record of the
@@ -406,7 +408,8 @@ void CEngine::restart() {
     world.play.restart_requested = false;
     ++totals.restarts;
     end_stage_run();
-    build_level(session.stage(), session.difficulty(), level_seed, session.watching());
+    build_level(session.restart_run(), session.difficulty(), session.run_seed(),
+                session.watching());
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
@@ -420,7 +423,7 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
     world.level =
         std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
                                  world.background, world.sound, world.play, world.marks, &session);
-    session.entered(stage, difficulty, watching);
+    session.entered(stage, difficulty, seed, watching);
     level_seed = seed;
     load_start_up();
     new_game();
@@ -433,9 +436,10 @@ void CEngine::act_on_requests() {
         game_state = STATE_QUIT;
         return;
     case CGameSession::REQUEST_STAGE:
-        leave_stage();
+        // The main game's next stage goes on with the replay being watched.
+        leave_stage(session.run_goes_on());
         build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
-                    false);
+                    session.watching());
         return;
     case CGameSession::REQUEST_WATCH: {
         std::string error;
@@ -489,9 +493,10 @@ void CEngine::take_outcome(EScreenOutcome outcome) {
     }
 }
 
-void CEngine::leave_stage() {
+void CEngine::leave_stage(bool keep_watching) {
     end_stage_run();
-    session.stop_watching();
+    if (!keep_watching)
+        session.stop_watching();
     world.play.restart_requested = false;
 }
 

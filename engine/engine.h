@@ -164,9 +164,10 @@ class CEngine {
     // Notes the stage being played or watched as ended (or, with how
     // "saved", saved), for the report.
     void end_stage_run(const char* how = nullptr);
-    // Notes the stage as ended and stops a replay being watched, before
-    // another stage or the title is built; a pending restart is dropped.
-    void leave_stage();
+    // Notes the stage as ended and stops a replay being watched (unless
+    // the main game goes on with it), before another stage or the title is
+    // built; a pending restart is dropped.
+    void leave_stage(bool keep_watching = false);
     void handle_event(const SDL_Event& event);
     // Draws the playfield: the ground, the sprites and particles by layer,
     // the labels.
@@ -215,7 +216,8 @@ class CEngine {
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;
 
-    // The seed the level was built from: a restart builds it from the same.
+    // The seed the level was built from (a saved replay's recording begins
+    // with it).
     std::uint32_t level_seed = 0;
     // This pass's menu key (the first step's, or the still screen's) and
     // the name of the key pressed in it.

@@ -41,9 +41,15 @@ CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
         }
         stage = static_cast<int>(replay->get_info().stage);
         difficulty = static_cast<int>(replay->get_info().difficulty);
+        practice = replay->get_info().practice;
+        start_mark = replay->get_info().start_mark;
     }
-    if (options.stage > 0)
+    // A stage named on the command line is played alone, from its start.
+    if (options.stage > 0) {
         stage = options.stage;
+        practice = true;
+        start_mark.clear();
+    }
     if (options.difficulty > 0)
         difficulty = options.difficulty;
     if (!seeded)
@@ -54,6 +60,8 @@ CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
         info.seed = seed;
         info.stage = static_cast<std::uint32_t>(stage > 0 ? stage : 1);
         info.difficulty = static_cast<std::uint32_t>(difficulty);
+        info.practice = practice;
+        info.start_mark = start_mark;
         if (!recorder->open(options.record, info, error))
             refuse("Could not record: " + error);
         sinks.push_back(recorder.get());

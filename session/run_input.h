@@ -33,6 +33,11 @@ class CRunInput {
     // first).
     int get_stage() const { return stage; }
     int get_difficulty() const { return difficulty; }
+    // Whether the run starts as practice (the stage alone: --stage, or a
+    // replayed recording that says so) or as the main game, and the mark a
+    // replayed practice started from ("" for the stage's start).
+    bool is_practice() const { return practice; }
+    const std::string& get_start_mark() const { return start_mark; }
     bool is_replaying() const { return replay != nullptr; }
     // The header of the recording being replayed (only while replaying).
     const SRecordingInfo& replay_info() const { return replay->get_info(); }
@@ -83,6 +88,8 @@ class CRunInput {
     std::uint32_t seed = 0;
     int stage = 0;
     int difficulty = 2;
+    bool practice = false;
+    std::string start_mark;
     // Every record goes to each sink: the stage's recording and the file of
     // --record, if there is one.
     CStageRecording stage_record;

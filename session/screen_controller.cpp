@@ -23,6 +23,7 @@ std::vector<std::string> CScreenController::entry_labels() const {
 void CScreenController::game_started() {
     menu_keys.reset();
     flow.has_title = session.has_title();
+    flow.main_game = session.main_game();
     flow.enter(session.stage() == 0 ? SCREEN_TITLE
                : session.watching() ? SCREEN_WATCHING
                                     : SCREEN_PLAYING);
@@ -93,7 +94,7 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         }
         return OUTCOME_RESTART;
     case ACTION_NEXT_STAGE:
-        return session.start_stage(session.stage() + 1, session.difficulty(), error)
+        return session.start_stage(session.stage() + 1, session.difficulty(), "", error)
                    ? OUTCOME_REQUEST
                    : OUTCOME_NONE;
     case ACTION_SAVE_REPLAY: {
@@ -137,10 +138,8 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         bool saved = true;
         const std::string name = flow.name().empty() ? session.kept_name() : flow.name();
         const int place = session.submit_named(flow.score(), name, saved, error);
-        flow.set_end(flow.was_cleared(),
-                     flow.was_cleared() && session.stage() < session.stage_count(), flow.score(),
-                     place);
-        flow.enter(flow.was_cleared() ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+        flow.set_end(flow.ending(), session.next_stage_offered(), flow.score(), place);
+        flow.enter(flow.ending());
         if (!saved)
             flow.set_message("NOT KEPT: " + error);
         return OUTCOME_NONE;
@@ -158,10 +157,14 @@ void CScreenController::end_of_stage() {
         flow.enter(SCREEN_REPLAY_END);
         return;
     }
-    const bool next = cleared && session.stage() < session.stage_count();
+    // The main game's last stage cleared is the whole game's.
+    const EScreen ending = !cleared              ? SCREEN_GAME_OVER
+                           : session.main_game() ? SCREEN_ALL_CLEAR
+                                                 : SCREEN_STAGE_CLEAR;
+    const bool next = cleared && session.next_stage_offered();
     // A score of nothing is no high score: no place shown, no name asked.
     const int place = score > 0 ? session.place_of(score) : 0;
-    flow.set_end(cleared, next, score, place);
+    flow.set_end(ending, next, score, place);
     // A replay follows the recorded run's screens, kept pass by pass.
     if (place > 0 && !input.is_replaying()) {
         flow.begin_name(session.kept_name());
@@ -174,7 +177,7 @@ void CScreenController::end_of_stage() {
         bool saved = true;
         session.submit_named(score, "", saved, error);
     }
-    flow.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+    flow.enter(ending);
 }
 
 void CScreenController::open_replays() {
@@ -214,9 +217,10 @@ void CScreenController::tell() {
     if (flow.screen() == SCREEN_PLAYING && told.empty())
         return;
     std::vector<std::string> lines = {std::string("screen: ") + flow.row().name};
-    if (flow.screen() == SCREEN_REPLAYS && flow.chosen_replay())
-        lines.push_back("replay: " + shown_name(flow.chosen_replay()->name) + " " +
-                        replay_details(*flow.chosen_replay()));
+    if (const SReplayListing* replay =
+            flow.screen() == SCREEN_REPLAYS ? flow.chosen_replay() : nullptr)
+        lines.push_back("replay: " + shown_name(replay->name) + " " + replay_details(*replay) +
+                        (replay->from.empty() ? "" : " FROM " + replay->from));
     if (flow.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + flow.name());
     const std::vector<SScreenEntry> entries = flow.entries();

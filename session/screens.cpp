@@ -18,15 +18,15 @@ const char* const NAME_CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!";
 const SScreenRow SCREENS[SCREEN_COUNT] = {
     {SCREEN_TITLE,
      "TITLE",
-     "the name, the title script's main menu (START, STAGE, DIFFICULTY, REPLAYS, SETTINGS, "
-     "QUIT) and the best scores of the chosen stage and difficulty, with their names",
+     "the name, the title script's main menu (START, PRACTICE, DIFFICULTY, REPLAYS, SETTINGS, "
+     "QUIT) and the best scores of the main game at the chosen difficulty, with their names",
      true,
      false,
      "the menu keys, read by the title script",
      {},
      ACTION_NONE,
-     "START: PLAYING the chosen stage; REPLAYS: REPLAYS; SETTINGS: SETTINGS; QUIT: the end of "
-     "the game"},
+     "START: PLAYING the main game from stage 1; PRACTICE: PRACTICE; REPLAYS: REPLAYS; "
+     "SETTINGS: SETTINGS; QUIT: the end of the game"},
     {SCREEN_SETTINGS,
      "SETTINGS",
      "the title script's settings in two columns: volumes, the window's scale (no larger than "
@@ -38,17 +38,30 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      {},
      ACTION_NONE,
      "BACK or cancel: TITLE"},
+    {SCREEN_PRACTICE,
+     "PRACTICE",
+     "the title script's practice menu: the stage (up to the one the main game has reached), "
+     "where it starts (its start or a mark the stage was seen to make), the difficulty, START "
+     "and BACK, with the best scores practised from there",
+     true,
+     false,
+     "up and down choose, left and right change, fire chooses, cancel goes back",
+     {},
+     ACTION_NONE,
+     "START: PLAYING the stage alone, unseen and at full speed up to the mark; BACK or cancel: "
+     "TITLE"},
     {SCREEN_PLAYING,
      "PLAYING",
      "the stage, its lives, graze and score on the field, the bombs and the keys as bound on "
-     "the panel",
+     "the panel (SKIPPING TO and the mark while practice plays unseen up to it)",
      true,
      true,
      "the arrows move, fire fires, focus slows the ship, extra sets off a bomb",
      {},
      ACTION_NONE,
-     "Pause: PAUSED; the last life lost: GAME OVER (or NAME ENTRY first); the stage cleared: "
-     "STAGE CLEAR (or NAME ENTRY first)"},
+     "Pause: PAUSED; the last life lost: GAME OVER (or NAME ENTRY first); a stage of the main "
+     "game cleared: PLAYING the next, the last: ALL CLEAR (or NAME ENTRY first); a practised "
+     "stage cleared: STAGE CLEAR (or NAME ENTRY first)"},
     {SCREEN_PAUSED,
      "PAUSED",
      "PAUSED (REPLAY PAUSED) and the entries over the dimmed, frozen field",
@@ -56,16 +69,19 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      true,
      "up and down choose, fire chooses, cancel or Pause resumes",
      {{"RESUME", ACTION_RESUME, 0},
-      {"RESTART STAGE", ACTION_RESTART, NEED_PLAYING},
+      {"RESTART GAME", ACTION_RESTART, NEED_PLAYING | NEED_MAIN},
+      {"RESTART STAGE", ACTION_RESTART, NEED_PLAYING | NEED_PRACTICE},
       {"QUIT TO TITLE", ACTION_TITLE, NEED_PLAYING | NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_PLAYING | NEED_NO_TITLE},
       {"STOP WATCHING", ACTION_TITLE, NEED_WATCHING}},
      ACTION_RESUME,
-     "RESUME: where it was opened; RESTART STAGE: PLAYING from the start; QUIT TO TITLE, STOP "
+     "RESUME: where it was opened; RESTART GAME: PLAYING the main game from stage 1; RESTART "
+     "STAGE: PLAYING the stage again from where the practice started; QUIT TO TITLE, STOP "
      "WATCHING: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_GAME_OVER,
      "GAME OVER",
-     "GAME OVER, the score and its place in the table, and the entries, over the frozen field",
+     "GAME OVER, the score and its place in the run's table (the main game's, or the "
+     "practice's), and the entries, over the frozen field",
      false,
      false,
      "up and down choose, fire chooses",
@@ -74,12 +90,12 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
       {"TITLE", ACTION_TITLE, NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
      ACTION_NONE,
-     "PLAY AGAIN: PLAYING from the start; SAVE REPLAY: stays, saying the replay's name; TITLE: "
-     "TITLE; QUIT GAME: the end of the game"},
+     "PLAY AGAIN: PLAYING the run again from its start (the main game from stage 1); SAVE "
+     "REPLAY: stays, saying the replay's name; TITLE: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_STAGE_CLEAR,
      "STAGE CLEAR",
-     "STAGE CLEAR, the score and its place in the table, and the entries, over the frozen "
-     "field",
+     "STAGE CLEAR (a practised stage), the score and its place in the practice's table, and "
+     "the entries, over the frozen field",
      false,
      false,
      "up and down choose, fire chooses",
@@ -89,8 +105,22 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
       {"TITLE", ACTION_TITLE, NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
      ACTION_NONE,
-     "NEXT STAGE: PLAYING the next stage; PLAY AGAIN: PLAYING from the start; SAVE REPLAY: "
-     "stays; TITLE: TITLE; QUIT GAME: the end of the game"},
+     "NEXT STAGE: PLAYING the next stage alone; PLAY AGAIN: PLAYING the stage again from where "
+     "the practice started; SAVE REPLAY: stays; TITLE: TITLE; QUIT GAME: the end of the game"},
+    {SCREEN_ALL_CLEAR,
+     "ALL CLEAR",
+     "ALL CLEAR, the main game's score and its place in the table, and the entries, over the "
+     "frozen field",
+     false,
+     false,
+     "up and down choose, fire chooses",
+     {{"PLAY AGAIN", ACTION_RESTART, 0},
+      {"SAVE REPLAY", ACTION_SAVE_REPLAY, 0},
+      {"TITLE", ACTION_TITLE, NEED_TITLE},
+      {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
+     ACTION_NONE,
+     "PLAY AGAIN: PLAYING the main game from stage 1; SAVE REPLAY: stays, saying the replay's "
+     "name; TITLE: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_NAME_ENTRY,
      "NAME ENTRY",
      "NEW HIGH SCORE, its place and the name being entered (the last one kept comes first)",
@@ -100,10 +130,10 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      "cancel rub one out; fire ends",
      {},
      ACTION_NONE,
-     "fire: the score is kept with the name, then GAME OVER or STAGE CLEAR"},
+     "fire: the score is kept with the name, then GAME OVER, STAGE CLEAR or ALL CLEAR"},
     {SCREEN_WATCHING,
      "WATCHING",
-     "the replayed stage, with REPLAY and its speed on the panel",
+     "the replayed run (unseen up to a practice's mark), with REPLAY and its speed on the panel",
      true,
      true,
      "fire held: four times as fast; Pause: PAUSED",
@@ -123,8 +153,9 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      "WATCH AGAIN: WATCHING from its start; TITLE or cancel: TITLE"},
     {SCREEN_REPLAYS,
      "REPLAYS",
-     "the 100 newest saved replays, newest first, with date, stage, difficulty, score and "
-     "length (\"...\" until read); for the chosen one WATCH, DELETE and BACK",
+     "the 100 newest saved replays, newest first, with date, run (GAME for the main game, P and "
+     "the stage for practice), difficulty, score and length (\"...\" until read), the mark "
+     "the chosen practice started from; for the chosen one WATCH, DELETE and BACK",
      false,
      false,
      "up and down choose a replay, fire opens its entries, then fire chooses; cancel goes back",
@@ -146,8 +177,8 @@ void CScreenFlow::enter(EScreen screen) {
     acting_on_replay = false;
 }
 
-void CScreenFlow::set_end(bool was_cleared, bool next, long long score, int place) {
-    cleared = was_cleared;
+void CScreenFlow::set_end(EScreen ending, bool next, long long score, int place) {
+    end_screen = ending;
     next_stage = next;
     end_score = score;
     end_place = place;
@@ -194,7 +225,8 @@ std::vector<SScreenEntry> CScreenFlow::entries() const {
     const bool watching = current == SCREEN_PAUSED ? paused_from == SCREEN_WATCHING : false;
     const unsigned have = (next_stage ? unsigned(NEED_NEXT) : 0u) |
                           unsigned(has_title ? NEED_TITLE : NEED_NO_TITLE) |
-                          unsigned(watching ? NEED_WATCHING : NEED_PLAYING);
+                          unsigned(watching ? NEED_WATCHING : NEED_PLAYING) |
+                          unsigned(main_game ? NEED_MAIN : NEED_PRACTICE);
     std::vector<SScreenEntry> offered;
     if (current == SCREEN_REPLAYS && !acting_on_replay)
         return offered;
@@ -315,8 +347,11 @@ std::string replay_details(const SReplayListing& replay) {
         return "CANNOT BE READ";
     char line[80];
     const long long seconds = replay.frames / 60;
+    const std::string run = replay.practice     ? "P" + std::to_string(replay.stage)
+                            : replay.stage == 1 ? "GAME"
+                                                : "G" + std::to_string(replay.stage);
     std::snprintf(
-        line, sizeof line, "S%d %-6s %7s %2lld:%02lld", replay.stage,
+        line, sizeof line, "%-4s %-6s %7s %2lld:%02lld", run.c_str(),
         replay.difficulty >= 1 && replay.difficulty <= 3 ? DIFFICULTY_NAMES[replay.difficulty]
                                                          : "?",
         replay.score >= 0 ? std::to_string(replay.score).c_str() : "-", seconds / 60, seconds % 60);
@@ -357,11 +392,9 @@ void CScreenFlow::draw(CSpriteSheet* font) {
         break;
     case SCREEN_GAME_OVER:
     case SCREEN_STAGE_CLEAR:
+    case SCREEN_ALL_CLEAR:
     case SCREEN_NAME_ENTRY: {
-        centred(current == SCREEN_NAME_ENTRY  ? "NEW HIGH SCORE"
-                : current == SCREEN_GAME_OVER ? "GAME OVER"
-                                              : "STAGE CLEAR",
-                y, HEADING);
+        centred(current == SCREEN_NAME_ENTRY ? "NEW HIGH SCORE" : row().name, y, HEADING);
         char line[64];
         std::snprintf(line, sizeof line, "SCORE %08lld", end_score);
         std::string text = line;
@@ -392,6 +425,11 @@ void CScreenFlow::draw(CSpriteSheet* font) {
             centred(date + replay_details(replay), y, k == replay_choice ? CHOSEN : PLAIN);
             y -= 20;
         }
+        const SReplayListing* chosen = chosen_replay();
+        if (chosen && chosen->read && chosen->practice)
+            centred("PRACTICE FROM " +
+                        (chosen->from.empty() ? std::string("THE START") : chosen->from),
+                    y - 4, NOTE);
         y = 150;
         break;
     }

@@ -68,16 +68,17 @@ TEST(GameFunctions, AStageStartedByAScriptIsBuiltAtTheEndOfTheStep) {
     EXPECT_EQ(world.number("game_stage()"), 2); // nothing was started
 }
 
-// A stage's end: a score of nothing (a negative one is taken as nothing) is
-// no high score, so no name is asked and the table keeps none; any score
-// above it, in an empty table, asks for a name.
+// A stage's end (the main game's last, here): a score of nothing (a
+// negative one is taken as nothing) is no high score, so no name is asked
+// and the table keeps none; any score above it, in an empty table, asks for
+// a name.
 TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
     const struct {
         const char* end;
         EScreen screen;
     } cases[] = {
         {"game_end(0, 0)", SCREEN_GAME_OVER},
-        {"game_end(1, 0)", SCREEN_STAGE_CLEAR},
+        {"game_end(1, 0)", SCREEN_ALL_CLEAR},
         {"game_end(0, -40)", SCREEN_GAME_OVER},
         {"game_end(0, 1)", SCREEN_NAME_ENTRY},
     };
@@ -87,8 +88,8 @@ TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
         world.play_level(std::string(c.end) + " wait_time(100)", 1);
         EXPECT_STREQ(screen_row(the::engine().screen()).name, screen_row(c.screen).name);
         // Until the name is entered, nothing goes into the table either.
-        EXPECT_TRUE(the::world().kept.scores.get(1, 2).empty());
-        EXPECT_EQ(world.number("#scores_get(1, 2)"), 0);
+        EXPECT_TRUE(the::world().kept.scores.get({0, 2}).empty());
+        EXPECT_EQ(world.number("#scores_get(0, 2)"), 0);
     }
 }
 
@@ -170,8 +171,8 @@ TEST(GameFunctions, AHeadlessRunKeepsNothing) {
     EXPECT_EQ(world.number("place"), 1);
     EXPECT_EQ(world.number("second"), 1);
     EXPECT_EQ(world.text("why"), "headless runs keep no scores");
-    EXPECT_EQ(world.number("scores_get(1, 2)[2].points"), 500);
-    EXPECT_EQ(world.number("#scores_get(1, 3)"), 0);
+    EXPECT_EQ(world.number("scores_get(0, 2)[2].points"), 500);
+    EXPECT_EQ(world.number("#scores_get(0, 3)"), 0);
     world.run("name, why = replay_save()");
     EXPECT_EQ(world.text("name"), "nil");
     EXPECT_EQ(world.text("why"), "headless runs keep no replays");

@@ -5,12 +5,14 @@
 #include "base/geometry.h"
 #include "base/log.h"
 #include "graphics/texture.h"
+#include "session/game_session.h"
 #include "session/options.h"
 
 #include <GL/gl.h>
 #include <climits>
 
-CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound) : options(options), sound(sound) {
+CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const CGameSession& session)
+    : options(options), sound(sound), session(session) {
     overlay.shown = options.overlay;
     skip_open = options.skip_frame > 0 || !options.skip_mark.empty();
     skipping = !options.headless && skip_open;
@@ -19,14 +21,33 @@ CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound) : options(optio
 
 int CWorkbench::steps_this_pass(int steps) {
     pass_start = clock::now();
+    practise(!options.headless && session.practice_waiting());
     // Time control says how many whole steps the pass runs; a skip runs as
     // many as fit in a thirtieth of a second, then shows how far it has
     // come.
     const int timed = options.debug ? time_control.steps_this_pass() * steps : steps;
-    return skipping ? INT_MAX : timed;
+    return skipping || practice_skip ? INT_MAX : timed;
+}
+
+void CWorkbench::practise(bool unseen) {
+    if (unseen == practice_skip)
+        return;
+    practice_skip = unseen;
+    sound.set_muted(skipping || practice_skip);
+    if (!unseen && options.debug)
+        game::log_line("practice: shown from step " + std::to_string(steps_seen));
 }
 
 bool CWorkbench::another_step() {
+    if (practice_skip) {
+        // The game shows, and sounds, from the frame of the step that made
+        // the mark (or ended the stage).
+        if (!session.practice_waiting()) {
+            practise(false);
+            return false;
+        }
+        return clock::now() - pass_start <= std::chrono::milliseconds(33);
+    }
     if (!skipping)
         return true;
     if (skip_shown) {
@@ -44,6 +65,8 @@ void CWorkbench::steps_done(bool world_steps) {
     // A skip whose stage ends first (a lost game) shows where it ended.
     if (skipping && !world_steps)
         end_skip();
+    if (!world_steps)
+        practise(false);
 }
 
 bool CWorkbench::skip_reached() const {

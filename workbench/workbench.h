@@ -1,7 +1,8 @@
 // CWorkbench is the author's tools around the world step, which the engine
 // reaches as its step scheduler and observer (step_hooks.h): --skip-to
 // playing unseen and silent at full speed up to a step or a mark (and,
-// headless too, saying when a replay ended before it); with
+// headless too, saying when a replay ended before it), and in the same way
+// a practice run on its way to its mark (the game session says); with
 // --debug time control (F6 to F9, time_control.h); the debug overlay (F3
 // with --debug, --overlay; debug_overlay.h) with the times of the step's
 // parts and of the drawing. None of them changes the world: they decide
@@ -16,20 +17,21 @@
 #include "workbench/time_control.h"
 
 class CBoomBox;
+class CGameSession;
 struct SOptions;
 
 class CWorkbench : public IStepScheduler, public IStepObserver {
   public:
     // A skip starts at once (not headless, where runs are unseen and as
     // fast as can be already), with the sound muted until it ends.
-    CWorkbench(const SOptions& options, CBoomBox& sound);
+    CWorkbench(const SOptions& options, CBoomBox& sound, const CGameSession& session);
     CWorkbench(const CWorkbench&) = delete;
     CWorkbench& operator=(const CWorkbench&) = delete;
 
     int steps_this_pass(int steps) override;
     bool another_step() override;
     void steps_done(bool world_steps) override;
-    bool paced() const override { return !skipping; }
+    bool paced() const override { return !skipping && !practice_skip; }
 
     void phase(EStepPhase phase) override;
     void step_ended(long long step, const std::vector<std::string>& marks) override;
@@ -47,9 +49,14 @@ class CWorkbench : public IStepScheduler, public IStepObserver {
     // The skip's step or mark has come.
     bool skip_reached() const;
     void end_skip();
+    // A practice run's skip starts or ends.
+    void practise(bool unseen);
 
     const SOptions& options;
     CBoomBox& sound;
+    const CGameSession& session;
+    // The passes run unseen for a practice run on its way to its mark.
+    bool practice_skip = false;
     // A --skip-to whose step or mark has not come yet (headless too); one
     // that plays unseen (not headless); one whose goal came in the last
     // step, shown before the next.
