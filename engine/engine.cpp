@@ -23,7 +23,6 @@ CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observ
       screens(world.session, world.input, world.play) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
-    level_seed = totals.seed;
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
     // archive's and would not know it.
@@ -102,7 +101,6 @@ void CEngine::new_game() {
     active = true;
     screenshot_requested = false;
     world.play = SPlayState{};
-    world.marks.begin_stage();
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     const int stage = session.stage();
@@ -117,7 +115,7 @@ void CEngine::new_game() {
         return;
     }
     level.hero->set_position(192.0f, 100.0f);
-    session.stage_started(level_seed);
+    session.stage_started();
     level.threads.init_level(stage);
 }
 
@@ -408,8 +406,7 @@ void CEngine::restart() {
     world.play.restart_requested = false;
     ++totals.restarts;
     end_stage_run();
-    build_level(session.restart_run(), session.difficulty(), session.run_seed(),
-                session.watching());
+    build_level(session.run_stage(), session.difficulty(), session.run_seed(), session.watching());
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
@@ -424,7 +421,6 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
         std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
                                  world.background, world.sound, world.play, world.marks, &session);
     session.entered(stage, difficulty, seed, watching);
-    level_seed = seed;
     load_start_up();
     new_game();
     keep_guard_stops(GUARD_AFTER_STEP);
@@ -437,7 +433,7 @@ void CEngine::act_on_requests() {
         return;
     case CGameSession::REQUEST_STAGE:
         // The main game's next stage goes on with the replay being watched.
-        leave_stage(session.run_goes_on());
+        leave_stage();
         build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
                     session.watching());
         return;
@@ -493,20 +489,17 @@ void CEngine::take_outcome(EScreenOutcome outcome) {
     }
 }
 
-void CEngine::leave_stage(bool keep_watching) {
+void CEngine::leave_stage() {
     end_stage_run();
-    if (!keep_watching)
-        session.stop_watching();
+    session.stop_watching();
     world.play.restart_requested = false;
 }
 
 void CEngine::end_stage_run(const char* how) {
+    const char* run = how ? how : session.watching() ? "watched" : "played";
     if (session.stage() > 0)
-        totals.end_stage_run(session.stage(), session.difficulty(),
-                             how                  ? how
-                             : session.watching() ? "watched"
-                                                  : "played",
-                             world.play.frame, *world.level);
+        totals.end_stage_run(session.stage(), session.difficulty(), run, world.play.frame,
+                             *world.level);
 }
 
 std::string CEngine::report() const {

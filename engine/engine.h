@@ -167,7 +167,7 @@ class CEngine {
     // Notes the stage as ended and stops a replay being watched (unless
     // the main game goes on with it), before another stage or the title is
     // built; a pending restart is dropped.
-    void leave_stage(bool keep_watching = false);
+    void leave_stage();
     void handle_event(const SDL_Event& event);
     // Draws the playfield: the ground, the sprites and particles by layer,
     // the labels.
@@ -216,9 +216,6 @@ class CEngine {
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;
 
-    // The seed the level was built from (a saved replay's recording begins
-    // with it).
-    std::uint32_t level_seed = 0;
     // This pass's menu key (the first step's, or the still screen's) and
     // the name of the key pressed in it.
     int pass_menu_key = MENU_NONE;

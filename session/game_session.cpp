@@ -84,9 +84,12 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
 }
 
 CGameSession::ERequest CGameSession::take_request() {
-    const ERequest asked = request;
+    const ERequest taken = request;
     request = REQUEST_NONE;
-    return asked;
+    // A start asked for goes with its request, not with one made after it.
+    if (taken != REQUEST_STAGE)
+        asked.reset();
+    return taken;
 }
 
 void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool watching) {
@@ -95,7 +98,8 @@ void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool w
     current_difficulty = difficulty;
     watching_replay = watching;
     stage_over = false;
-    SRun start = std::exchange(asked, SRun{});
+    SRun start = asked.value_or(SRun{run.kind, run.from, false, SCarried{}});
+    asked.reset();
     // A watched replay is the run its recording says.
     if (watching && !start.goes_on) {
         start.kind = input.replay_info().practice ? RUN_PRACTICE : RUN_MAIN;
@@ -107,11 +111,6 @@ void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool w
         run_first_stage = stage;
         run_first_seed = seed;
     }
-}
-
-int CGameSession::restart_run() {
-    asked = SRun{run.kind, run.from, false, SCarried{}};
-    return run_first_stage;
 }
 
 bool CGameSession::carried(SCarried& carry) const {
@@ -152,12 +151,12 @@ void CGameSession::keep_marks(bool whole) {
         game::log_line("Warning: " + error);
 }
 
-void CGameSession::stage_started(std::uint32_t seed) {
+void CGameSession::stage_started() {
     if (watching_replay || input.is_replaying())
         return;
     if (kept.enabled && run_starts) {
         SRecordingInfo info;
-        info.seed = seed;
+        info.seed = run_first_seed;
         info.stage = static_cast<std::uint32_t>(current_stage);
         info.difficulty = static_cast<std::uint32_t>(current_difficulty);
         info.practice = run.kind == RUN_PRACTICE;
@@ -200,6 +199,8 @@ bool CGameSession::take_replay_saved() {
 }
 
 void CGameSession::stop_watching() {
+    if (run_goes_on())
+        return;
     if (watching_replay)
         input.stop_replay();
     watching_replay = false;
@@ -212,7 +213,7 @@ std::string CGameSession::ground() const {
 
 std::uint32_t CGameSession::next_seed() {
     // The stages' numbers stand apart from the starts' counts.
-    if (asked.goes_on)
+    if (run_goes_on())
         return mixed(run_first_seed, 0x80000000u | static_cast<std::uint32_t>(asked_stage));
     return mixed(input.get_seed(), ++stage_starts);
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +104,7 @@ class CGameSession : public IGameServices {
     int requested_difficulty() const { return asked_difficulty; }
     // Whether the stage asked for is the main game's next, which goes on
     // with the run (and with the replay being watched).
-    bool run_goes_on() const { return asked.goes_on; }
+    bool run_goes_on() const { return asked && asked->goes_on; }
     const std::string& requested_replay() const { return asked_replay; }
     bool ended_cleared() const { return end_cleared; }
     long long ended_score() const { return end_score; }
@@ -127,9 +128,10 @@ class CGameSession : public IGameServices {
     // run that was asked for (a watched replay's as its recording says),
     // or goes on with the main game. The marks of the stage left are kept.
     void entered(int stage, int difficulty, std::uint32_t seed, bool watching);
-    // The run starts again from its start (restart): its first stage,
-    // which the engine builds from run_seed().
-    int restart_run();
+    // Where the run started: its first stage and that stage's seed, which a
+    // restart builds again (a level built without a start asked for starts
+    // the run played again).
+    int run_stage() const { return run_first_stage; }
     std::uint32_t run_seed() const { return run_first_seed; }
     // Before each step of play: the controller state it takes. While a
     // practice run is on its way to its mark the ship stands idle and
@@ -139,13 +141,14 @@ class CGameSession : public IGameServices {
     // it when the run ends; the session itself when a stage ends or is
     // left).
     void keep_marks(bool whole = false);
-    // A saved replay being watched stops: the devices play again.
+    // A saved replay being watched stops: the devices play again. The main
+    // game going on to its next stage goes on with it.
     void stop_watching();
     // A stage starts: played (neither watched nor replayed), a stage of
     // the main game counts as reached and a practised one as the stage
     // practised last, and the steps from the run's start are kept for a
     // saved replay.
-    void stage_started(std::uint32_t seed);
+    void stage_started();
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);
     // Whether the bindings changed since the last call (the controller
@@ -195,9 +198,10 @@ class CGameSession : public IGameServices {
     CBoomBox& sound;
     SPlayState& play;
     const CMarkBook& marks;
-    // The run of the stage played, and the start asked for.
+    // The run of the stage played, and the start asked for with the
+    // request for a stage.
     SRun run;
-    SRun asked;
+    std::optional<SRun> asked;
     int run_first_stage = 1;
     std::uint32_t run_first_seed = 0;
     // The stage played is the first of its run (its recording begins).
