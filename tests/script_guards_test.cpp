@@ -93,6 +93,10 @@ TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
     } const cases[] = {
         {"met", LOOP, true, {MET}, true, false},
         {"passed", LOOP, true, {{1, 1001, 0}}, true, true},
+        // A count past the budget's end is never met: the clock, not the
+        // budget, stops the slice (a clock held off until the count is
+        // passed let such a loop run for minutes).
+        {"never reached", LOOP, true, {{1, 300000, 0}}, true, true},
         {"returned first", "return 1", true, {MET}, false, true},
         {"another slice's", LOOP, true, {{2, 1000, 0}}, true, true},
         {"not replaying", LOOP, false, {}, true, false},
