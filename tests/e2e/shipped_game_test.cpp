@@ -420,14 +420,15 @@ TEST(ShippedGame, EveryStageOpensOnATitleCardThatReads) {
     }
 }
 
-// Fire held from the first step: sweeping right and left, or standing
-// still where the ship starts.
+// The stage alone (practice from its start), fire held from the first
+// step: sweeping right and left, or standing still where the ship starts.
 void write_fire_held_recording(const std::string& path, int stage, int difficulty,
                                std::uint32_t seed, int steps, bool sweeping) {
     SRecordingInfo info;
     info.seed = seed;
     info.stage = static_cast<std::uint32_t>(stage);
     info.difficulty = static_cast<std::uint32_t>(difficulty);
+    info.practice = true; // the stage alone: a cleared one ends the run
     std::vector<unsigned char> out = recording_header(info);
     for (int step = 0; step < steps; ++step) {
         SControllerState state{};
