@@ -225,12 +225,12 @@ const std::string& CGameSession::kept_name() const {
 
 std::vector<std::string> CGameSession::panel_lines(int bombs, bool fast) const {
     const SKeyMap& keys = kept.settings.keys;
-    auto named = [&](int action) {
-        std::string name = key_name(keys.keys[action]);
-        for (char& c : name)
+    auto upper = [](std::string text) {
+        for (char& c : text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name.substr(0, 12);
+        return text;
     };
+    auto named = [&](int action) { return upper(key_name(keys.keys[action])).substr(0, 12); };
     const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
                         keys.keys[ACTION_LEFT] == SDLK_LEFT &&
                         keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
@@ -253,7 +253,7 @@ std::vector<std::string> CGameSession::panel_lines(int bombs, bool fast) const {
         lines.push_back("BOMBS  " +
                         std::string(static_cast<size_t>(std::min(9, std::max(0, bombs))), '*'));
     if (practice_waiting())
-        lines.push_back("SKIPPING TO " + run.from.substr(0, 9));
+        lines.push_back("SKIPPING TO " + upper(run.from.substr(0, 9)));
     if (watching_replay || input.is_replaying())
         lines.push_back(fast ? "REPLAY  X4" : "REPLAY  X1");
     return lines;

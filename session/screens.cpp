@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -428,10 +429,12 @@ void CScreenFlow::draw(CSpriteSheet* font) {
             y -= 20;
         }
         const SReplayListing* chosen = chosen_replay();
-        if (chosen && chosen->read && chosen->practice)
-            centred("PRACTICE FROM " +
-                        (chosen->from.empty() ? std::string("THE START") : chosen->from),
-                    y - 4, NOTE);
+        if (chosen && chosen->read && chosen->practice) {
+            std::string from = chosen->from.empty() ? std::string("THE START") : chosen->from;
+            for (char& c : from)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            centred("PRACTICE FROM " + from, y - 4, NOTE);
+        }
         y = 150;
         break;
     }

@@ -208,7 +208,7 @@ TEST(Practice, AMarkThatNeverComesWaitsUntilTheStageEnds) {
     EXPECT_EQ(world.text("select(2, game_practice())"), "true");
     bool said = false;
     for (const std::string& line : the::engine().panel_lines())
-        said = said || line == "SKIPPING TO never";
+        said = said || line == "SKIPPING TO NEVER";
     EXPECT_TRUE(said);
     world.step(10);
     EXPECT_STREQ(screen_row(the::engine().screen()).name, "GAME OVER");

@@ -323,7 +323,9 @@ local function practice_screen()
             right = function() choose_stage(1) end,
         },
         {
-            text = function() return "FROM  < " .. (from > 0 and mark() or "START") .. " >" end,
+            text = function()
+                return "FROM  < " .. (from > 0 and string.upper(mark()) or "START") .. " >"
+            end,
             left = function() choose_mark(-1) end,
             right = function() choose_mark(1) end,
         },

@@ -221,7 +221,7 @@ TEST(Practice, StartsStage3AtABossPhaseAndItsReplayPlaysTheSame) {
         run.keys({"Right", "Right"});
         ASSERT_TRUE(run.wait_for("chosen: STAGE  < 3 >"));
         run.keys({"Down", "Right", "Right", "Right", "Right", "Right", "Right", "Right"});
-        ASSERT_TRUE(run.wait_for("chosen: FROM  < boss2 >")) << run.game.error_output();
+        ASSERT_TRUE(run.wait_for("chosen: FROM  < BOSS2 >")) << run.game.error_output();
         run.keys({"Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("mark: boss2 at step")) << run.game.error_output();
         // Marks of the phases before it were made unseen, on the way.
