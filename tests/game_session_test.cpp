@@ -85,6 +85,32 @@ TEST(MainGame, CarriesScoreLivesGrazeAndBombsFromStageToStageToOneScore) {
     EXPECT_EQ(runs[1].stage, 2);
 }
 
+// A restart (the pause menu's, or F5) in a later stage of the main game
+// starts the run again from its first stage, built from the same seed and
+// carrying nothing; one in practice starts its stage again from its mark.
+TEST(MainGame, ARestartStartsTheRunAgainFromWhereItStarted) {
+    SOptions options;
+    options.seeded = true;
+    options.seed = 77;
+    CTestWorld world(true, three_stages(), options);
+    world.step();
+    const double drawn = world.number("drawn");
+    step_to_stage(world, 2);
+    the::play().restart_requested = true;
+    step_to_stage(world, 1, 2);
+    EXPECT_EQ(world.number("#carried1"), 0);
+    EXPECT_EQ(world.number("drawn"), drawn);
+    EXPECT_EQ(world.text("game_practice()"), "nil");
+
+    ASSERT_EQ(world.run("game_start(2, 2, 'wave2')"), "");
+    step_to_stage(world, 2);
+    the::play().restart_requested = true;
+    world.step();
+    EXPECT_EQ(world.number("game_stage()"), 2);
+    EXPECT_EQ(world.text("game_practice()"), "wave2");
+    EXPECT_EQ(the::engine().get_totals().restarts, 2);
+}
+
 // The stages of a main game's recording are built from the run's seed and
 // the stage's number: replayed, every stage plays as it did, to the same
 // digest (the run recorded went through its title-less start, the replay
