@@ -329,6 +329,10 @@ std::string data_path(const std::string& name) {
     return "vexal/" + name;
 }
 
+std::string data_directory() {
+    return rooted("vexal");
+}
+
 EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes) {
     bytes.clear();
     SDL_RWops* stream = open_data_stream(path, "r");
