@@ -40,11 +40,12 @@ bool CWorkbench::another_step() {
     if (!skipping)
         return true;
     if (skip_shown) {
-        // The game shows, and sounds, from the frame of the step it came in.
+        // The game shows, and sounds, from the frame of the step it came in
+        // (the step of its game, as the marks count).
         skip_shown = false;
         end_skip();
         if (options.debug)
-            game::log_line("skip: shown from step " + std::to_string(steps_seen));
+            game::log_line("skip: shown from step " + std::to_string(play.frame));
         return false;
     }
     return clock::now() - pass_start <= std::chrono::milliseconds(33);
