@@ -11,7 +11,7 @@
 # played again, game after game. A thread put in front of the level writes,
 # ten seconds into every game and every minute after, Lua's memory and the
 # process's resident size (from /proc/self/status) to soak.log. Prints the
-# samples and their growth after the first ten.
+# samples, and the first ten against the last ten.
 #
 #   bench/soak.sh [build directory] [frames]
 set -eu
@@ -69,6 +69,14 @@ echo "report: $(cat soak.json)"
 echo "run: $(tail -n 1 time.txt)"
 echo "samples: $(wc -l < soak.log) (sample lua_kib rss_kib, every 20th)"
 awk 'NR % 20 == 1 { print NR, $1, $2 }' soak.log
-awk 'NR == 10 { lua = $1; rss = $2 }
-     NR > 10 { if ($1 - lua > dl) dl = $1 - lua; if ($2 - rss > dr) dr = $2 - rss }
-     END { printf "largest growth over sample 10: lua %.1f KiB, resident %d KiB\n", dl, dr }' soak.log
+# Lua's memory is a sawtooth of the collector's cycles: the range of the
+# first ten samples against that of the last ten tells growth from it.
+awk '{ lua[NR] = $1; rss[NR] = $2 }
+     function range(from, to,    i, lo, hi) {
+         lo = hi = lua[from]
+         for (i = from; i <= to; ++i) { if (lua[i] < lo) lo = lua[i]; if (lua[i] > hi) hi = lua[i] }
+         return sprintf("%.1f-%.1f", lo, hi)
+     }
+     END { if (NR < 20) exit
+           printf "lua KiB: first ten samples %s, last ten %s\n", range(1, 10), range(NR - 9, NR)
+           printf "resident KiB: sample 1 %d, sample 10 %d, last %d\n", rss[1], rss[10], rss[NR] }' soak.log
