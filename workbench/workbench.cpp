@@ -23,7 +23,7 @@ CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayStat
     if (options.skip_frame > 0 || !options.skip_mark.empty())
         skip_to(options.skip_frame, options.skip_mark);
     std::string why;
-    if (options.watch && !watch.start(data_directory(), why))
+    if (options.watch && !watch.start(data_set_directory(), why))
         game::log_line("vexal: --watch: " + why + "; nothing is watched");
 }
 
