@@ -5,8 +5,11 @@
 
 CMarkBook::EMarked CMarkBook::mark(const std::string& name) {
     last_name = name;
-    if (in_stage.size() < LIMIT && in_stage.insert(name).second)
-        stage_order.push_back(name);
+    // The game's names are among the run's, and as many at most.
+    if (game_names.size() < LIMIT && game_names.insert(name).second) {
+        game_fresh.push_back(name);
+        game_order.push_back(name);
+    }
     if (names.count(name) != 0)
         return MARK_KNOWN;
     if (names.size() >= LIMIT)
@@ -20,7 +23,13 @@ std::vector<std::string> CMarkBook::take_new() {
     return std::exchange(fresh, {});
 }
 
-void CMarkBook::begin_stage() {
-    in_stage.clear();
-    stage_order.clear();
+std::vector<std::string> CMarkBook::take_new_in_game() {
+    return std::exchange(game_fresh, {});
+}
+
+void CMarkBook::begin_game() {
+    game_names.clear();
+    game_fresh.clear();
+    game_order.clear();
+    last_name.clear();
 }

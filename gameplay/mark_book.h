@@ -1,10 +1,12 @@
 // The marks of a run (engine_mark): the names that parts of a stage were
 // marked with, each kept once, in the order first made, and at most LIMIT
 // of them, so that a script marking in a loop costs nothing that grows.
-// The engine takes the names a step made at its end and numbers them with
-// the step; the report lists them and --skip-to looks for one. Apart from
-// those, the names the stage being played has made, each once in the order
-// first made there: what practice starts from and waits for.
+// Each game (a stage started, or started again) has its own list of the
+// names it made first and its own last mark, since a restart plays the
+// stage's marks again. The engine takes the names a step made at its end
+// and numbers them with the game's step; the report lists the run's, and
+// --skip-to and a restart where the author works look for the game's;
+// practice starts from the game's and waits for one.
 #pragma once
 
 #include <cstddef>
@@ -24,22 +26,26 @@ class CMarkBook {
     };
     // A script marks name (a mark's name, base/mark_name.h).
     EMarked mark(const std::string& name);
-    // The names first made since the last call, in the order made.
+    // The names first made in the run since the last call, in the order
+    // made.
     std::vector<std::string> take_new();
+    // The names first made in this game since the last call.
+    std::vector<std::string> take_new_in_game();
+    // A game starts: its marks are its own from here on.
+    void begin_game();
     std::size_t size() const { return names.size(); }
-    // The name the last mark was made with (kept or not), "" before any.
+    // The name the last mark of this game was made with (kept or not), ""
+    // before any.
     const std::string& last() const { return last_name; }
 
-    // A stage starts: its names are listed afresh.
-    void begin_stage();
-    // The names made since the stage started (at most LIMIT).
-    const std::vector<std::string>& stage_names() const { return stage_order; }
-    bool made_in_stage(const std::string& name) const { return in_stage.count(name) != 0; }
+    // The names this game has made, in the order first made (at most
+    // LIMIT), and whether it has made name.
+    const std::vector<std::string>& game_marks() const { return game_order; }
+    bool made_in_game(const std::string& name) const { return game_names.count(name) != 0; }
 
   private:
-    std::unordered_set<std::string> names;
-    std::vector<std::string> fresh;
+    std::unordered_set<std::string> names, game_names;
+    std::vector<std::string> fresh, game_fresh;
     std::string last_name;
-    std::unordered_set<std::string> in_stage;
-    std::vector<std::string> stage_order;
+    std::vector<std::string> game_order;
 };

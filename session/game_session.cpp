@@ -122,7 +122,7 @@ bool CGameSession::carried(SCarried& carry) const {
 
 bool CGameSession::practice_waiting() const {
     return current_stage > 0 && run.kind == RUN_PRACTICE && !run.from.empty() && !stage_over &&
-           !marks.made_in_stage(run.from);
+           !marks.made_in_game(run.from);
 }
 
 SControllerState CGameSession::step_begins(const SControllerState& live) {
@@ -138,7 +138,7 @@ void CGameSession::keep_marks(bool whole) {
     if (current_stage == 0 || watching_replay || input.is_replaying())
         return;
     const int stage = current_stage;
-    const std::vector<std::string>& made = marks.stage_names();
+    const std::vector<std::string>& made = marks.game_marks();
     auto note = [&](CScoreTable& scores) { scores.note_marks(stage, made, whole); };
     // Once the kept list holds the stage's marks, its plays write nothing.
     CScoreTable noted = kept.scores;
@@ -155,11 +155,13 @@ void CGameSession::keep_marks(bool whole) {
 void CGameSession::stage_started() {
     if (watching_replay || input.is_replaying())
         return;
-    if (kept.enabled && run_starts) {
+    // Kept headless too: a restart where the author works plays them again.
+    if (run_starts) {
         SRecordingInfo info;
         info.seed = run_first_seed;
         info.stage = static_cast<std::uint32_t>(current_stage);
         info.difficulty = static_cast<std::uint32_t>(current_difficulty);
+        info.god = input.is_god();
         info.practice = run.kind == RUN_PRACTICE;
         info.start_mark = run.from;
         input.begin_stage(info);

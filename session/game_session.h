@@ -149,7 +149,7 @@ class CGameSession : public IGameServices {
     // A stage starts: played (neither watched nor replayed), a stage of
     // the main game counts as reached and a practised one as the stage
     // practised last, and the steps from the run's start are kept for a
-    // saved replay.
+    // saved replay and a restart where the author works.
     void stage_started();
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);

@@ -46,5 +46,5 @@ void CLevel::start_game() {
     hero = std::make_unique<CHero>(sprites, "kel_2.png");
     bindings.hero = hero.get();
     bindings.started = true;
-    bindings.marks->begin_stage();
+    bindings.marks->begin_game();
 }

@@ -59,7 +59,7 @@ class CLevel {
 
     // Starts the game in this level: the hero appears (sheet "kel_2.png"),
     // the script functions that need the game work from now on, and the
-    // stage's marks are listed afresh.
+    // marks made are the new game's.
     void start_game();
 
     CSpriteSheetManager sheets;

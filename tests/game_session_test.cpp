@@ -65,16 +65,12 @@ TEST(MainGame, CarriesScoreLivesGrazeAndBombsFromStageToStageToOneScore) {
     EXPECT_EQ(world.text("table.concat(carried2, ' ', 2)"), "3 10 3");
     step_to_stage(world, 3);
     EXPECT_EQ(world.text("table.concat(carried3, ' ', 2)"), "2 20 2");
+    // Headless, no name is asked: the score goes into the table at once.
     world.step(6);
-    ASSERT_STREQ(screen_row(the::engine().screen()).name, "NAME ENTRY");
-    world.press(SDLK_z);
-    world.release(SDLK_z);
-    world.step();
     ASSERT_STREQ(screen_row(the::engine().screen()).name, "ALL CLEAR");
     const CScoreTable& scores = the::world().kept.scores;
     ASSERT_EQ(scores.get({0, 2}).size(), 1u);
     EXPECT_GT(scores.get({0, 2})[0].points, 3000);
-    EXPECT_EQ(scores.get({0, 2})[0].name, "PLAYER");
     for (int stage = 1; stage <= 3; ++stage)
         EXPECT_TRUE(scores.get({stage, 2}).empty()) << stage;
     EXPECT_EQ(scores.reached(), 3);
@@ -128,7 +124,7 @@ TEST(MainGame, ARecordingReplaysThroughEveryStageToTheSameDigest) {
         CTestWorld world(true, three_stages(), options);
         step_to_stage(world, 3);
         world.step(6);
-        ASSERT_STREQ(screen_row(the::engine().screen()).name, "NAME ENTRY");
+        ASSERT_STREQ(screen_row(the::engine().screen()).name, "ALL CLEAR");
         const std::string report = the::engine().report();
         (replay ? replayed : recorded) = report;
         if (!replay) {
@@ -250,10 +246,6 @@ TEST(Practice, ScoresAreKeptApartAndTheMarksSeenAreOffered) {
     EXPECT_EQ(world.number("#game_marks(1)"), 0);
     ASSERT_EQ(world.run("game_start(1, 3, 'boss2')"), "");
     world.step(8);
-    ASSERT_STREQ(screen_row(the::engine().screen()).name, "NAME ENTRY");
-    world.press(SDLK_z);
-    world.release(SDLK_z);
-    world.step();
     ASSERT_STREQ(screen_row(the::engine().screen()).name, "GAME OVER");
     const CScoreTable& scores = the::world().kept.scores;
     ASSERT_EQ(scores.get({1, 3, "boss2"}).size(), 1u);

@@ -8,7 +8,6 @@
 //
 // As in menus_test.cpp, the tests follow the lines --debug logs ("screen:
 // ALL CLEAR", "chosen: START", "mark: boss2 at step 8260").
-#include "input/controller.h"
 #include "input/recording.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
@@ -53,13 +52,9 @@ engine_weapon_lockdown(1)
 stage_clear_summary()
 )";
 
-// The shipped data set in dir/vexal; with a ship that nothing hits (the
-// hero script's own god mode, for good) when invulnerable.
-void copy_shipped(const CTempDir& dir, bool invulnerable) {
+// The shipped data set in dir/vexal.
+void copy_shipped(const CTempDir& dir) {
     fs::copy(BUILD_DIR + "/data/vexal", dir.file("vexal"), fs::copy_options::recursive);
-    if (invulnerable)
-        std::ofstream(dir.file("vexal/hero.luc"), std::ios::app)
-            << "\nthread_start(function() wait_time(1) engine_god_mode(-1) end, \"\")\n";
 }
 
 std::string today() {
@@ -116,7 +111,7 @@ std::pair<std::string, std::string> stage_run(const std::string& report, int sta
     std::smatch found;
     const std::regex entry("\\{\"stage\": " + std::to_string(stage) +
                            ", \"difficulty\": \\d, \"how\": \"" + how +
-                           "\", \"frames\": (\\d+), \"state_hash\": \"([0-9a-f]+)\"\\}");
+                           "\"[^}]*, \"frames\": (\\d+), \"state_hash\": \"([0-9a-f]+)\"\\}");
     if (!std::regex_search(report, found, entry))
         return {"", ""};
     return {found[1], found[2]};
@@ -132,7 +127,7 @@ std::pair<std::string, std::string> stage_run(const std::string& report, int sta
 // counts as reached.
 TEST(MainGame, StartPlaysEveryStageInOneRunToAllClearWithOneScore) {
     CTempDir dir;
-    copy_shipped(dir, false);
+    copy_shipped(dir);
     for (int stage = 1; stage <= 3; ++stage)
         std::ofstream(dir.file("vexal/level" + std::to_string(stage) + ".luc")) << QUICK_STAGE;
     {
@@ -175,28 +170,19 @@ TEST(MainGame, StartPlaysEveryStageInOneRunToAllClearWithOneScore) {
 }
 
 // The shipped stages, one after the other, in one run: a ship that cannot
-// be hit, standing still with fire held from START (a recording of the main
-// game, replayed headless), plays stage 1, 2 and 3 through and reaches ALL
-// CLEAR; a stage the run failed to go on to would end it at STAGE CLEAR.
+// be hit (--god), idle, plays the main game headless, stage 1, 2 and 3
+// through, to ALL CLEAR; a stage the run failed to go on to would end it at
+// STAGE CLEAR.
 TEST(MainGame, TheShippedStagesPlayThroughToAllClearInOneRun) {
     CTempDir dir;
-    copy_shipped(dir, true);
-    SRecordingInfo info;
-    info.seed = 1;
-    std::vector<unsigned char> out = recording_header(info);
-    for (int step = 0; step < 40000; ++step) {
-        SControllerState state{};
-        state.fire = step == 0 ? EDGE_PRESSED : EDGE_HELD;
-        append_step(out, state, false);
-    }
-    std::ofstream(dir.file("run.rec"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    const SHeadlessRun run = run_headless(dir.path(), "", "--headless --debug --replay run.rec");
+    copy_shipped(dir);
+    const SHeadlessRun run =
+        run_headless(dir.path(), "", "--headless --god --debug --seed 1 --frames 40000");
     EXPECT_NE(run.errors.find("screen: ALL CLEAR"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("screen: STAGE CLEAR"), std::string::npos) << run.errors;
     for (int stage = 1; stage <= 3; ++stage)
         EXPECT_NE(stage_run(run.report, stage, "played").first, "") << stage << run.report;
-    EXPECT_EQ(report_field(run.report, "hits"), "0");
+    EXPECT_LT(std::stoi(report_field(run.report, "frames")), 40000);
 }
 
 // PRACTICE on the title: stage 3 (reached before), from its second boss
@@ -207,7 +193,7 @@ TEST(MainGame, TheShippedStagesPlayThroughToAllClearInOneRun) {
 // where it was saved. Its score is practice's, apart from the main game's.
 TEST(Practice, StartsStage3AtABossPhaseAndItsReplayPlaysTheSame) {
     CTempDir dir;
-    copy_shipped(dir, false);
+    copy_shipped(dir);
     fs::create_directories(dir.file("share/vexal"));
     std::ofstream(dir.file("share/vexal/scores"))
         << "reached 3\nmarks 3 wave1 wave2 wave3 midboss wave4 boss1 boss2 boss3\n";
