@@ -674,12 +674,14 @@ function boss_glide_home(s, x, y)
     return x, y
 end
 
--- A cleared stage's end: the "STAGE CLEAR" caption fades in, the bonus for
--- the lives left is added, a summary stays on the field and the menu comes.
+-- A cleared stage's end: the "STAGE CLEAR" caption ("ALL CLEAR!" for the
+-- main game's last stage) fades in, the bonus for the lives left is added,
+-- a summary stays on the field and the menu comes.
 ---The shipped stages' ending: caption, bonus for lives left, summary, menu.
 function stage_clear_summary()
     local caption = sprite_create("banner.png", LAYER_EMBLEM)
-    sprite_set_frame(caption, 3)
+    local all_clear = game_practice() == nil and game_stage() == game_stages()
+    sprite_set_frame(caption, all_clear and 5 or 3)
     sprite_set_position(caption, 192, 270, 0)
     sprite_set_blur(caption, 1)
     sprite_set_alpha(caption, 0)
