@@ -80,9 +80,7 @@ int CEngine::end_fatally(const std::string& message) {
 }
 
 void CEngine::write_run_report() const {
-    std::string why;
-    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
-        game::log_line("Could not write the report: " + why);
+    write_run_files(world.options, report(), totals);
 }
 
 void CEngine::load_start_up() {
@@ -216,8 +214,7 @@ void CEngine::run_steps() {
         keep_guard_stops(GUARD_IN_STEP);
         ++totals.frames;
         observer->step_ended(totals.frames, take_marks());
-        totals.peak_bullets = std::max(totals.peak_bullets,
-                                       world.level->bullets.count() + world.level->lasers.count());
+        totals.step_ended(*world.level, world.marks.last());
         if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
             totals.add_hash(totals.frames, state_hash(*world.level));
         if (session.take_replay_saved())

@@ -176,7 +176,8 @@ class CEngine {
     // After each pass of the loop: the limits of --frames, of a replay and,
     // headless, the end of the level end the run as Escape would.
     void check_run_end();
-    // Writes the report of --report, if asked for.
+    // Writes the report of --report and the picture of --report-plot, if
+    // asked for.
     void write_run_report() const;
     // A step or a level's start-up begins an interval of the time guard,
     // with the stops a replay holds for it; the stops made in it go into

@@ -38,7 +38,8 @@ bool parse_seconds(const std::string& text, double minimum, double maximum, doub
 
 std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
-           "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
+           "             [--report FILE] [--report-plot FILE]\n"
+           "             [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
            "             [--lua-api FOLDER] [--trust] [--version] [--help]\n"
@@ -49,6 +50,8 @@ std::string usage_text() {
            "  --record FILE   write the controller state of every world step to FILE\n"
            "  --replay FILE   play the controller states of FILE instead of the devices\n"
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
+           "  --report-plot FILE  draw bullets alive, hits and grazes over the run, with\n"
+           "                  the marks, into the PNG picture FILE at exit\n"
            "  --hash-every N  add the state_hash of every Nth step to the report\n"
            "                  (default 600; 0 for none)\n"
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
@@ -106,7 +109,7 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
                            option == "--hash-every" || option == "--lua-memory" ||
                            option == "--stage" || option == "--difficulty" ||
                            option == "--time-limit" || option == "--skip-to" ||
-                           option == "--lua-api";
+                           option == "--lua-api" || option == "--report-plot";
         if (!takes_value) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
@@ -190,6 +193,8 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             options.record = value;
         } else if (option == "--replay") {
             options.replay = value;
+        } else if (option == "--report-plot") {
+            options.report_plot = value;
         } else {
             options.report = value;
         }

@@ -50,10 +50,19 @@ void SRunTotals::end_stage_run(int stage, int difficulty, const char* how, int f
     add_stage_run(run);
 }
 
+void SRunTotals::step_ended(const CLevel& level, const std::string& mark) {
+    const size_t alive = level.bullets.count() + level.lasers.count();
+    peak_bullets = std::max(peak_bullets, alive);
+    figures.step_ended(frames, mark, alive,
+                       hits + level.bullets.get_hits() + level.lasers.get_hits(),
+                       grazes + level.bullets.get_grazes() + level.lasers.get_grazes());
+}
+
 void SRunTotals::add_level(const CLevel& level) {
     grazes += level.bullets.get_grazes() + level.lasers.get_grazes();
     hits += level.bullets.get_hits() + level.lasers.get_hits();
     script_errors += level.script.get_error_count();
+    born_off_field += level.bullets.off_field().count() + level.lasers.off_field().count();
     add_warnings(level.script.get_warning_count(), level.script.get_warnings());
 }
 

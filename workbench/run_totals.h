@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/stage_figures.h"
+
 class CLevel;
 
 // A stage played from its start to where it ended (a stage start, the
@@ -52,6 +54,9 @@ struct SRunTotals {
     // and the first few of them, each after its place.
     long long warning_count = 0;
     std::vector<std::string> warnings;
+    // Bullets and lasers made beyond the field's margin that left it at
+    // their first move (gameplay/off_field_births.h).
+    long long born_off_field = 0;
     // Whether a digest of the trail or a stage run was left out (one
     // warning says so).
     bool hash_trail_cut = false;
@@ -59,6 +64,8 @@ struct SRunTotals {
     // The marks the scripts made (engine_mark), each name with the world
     // step that first made it (at most CMarkBook::LIMIT).
     std::vector<std::pair<long long, std::string>> marks;
+    // Hits, grazes and bullets alive per mark and over the run.
+    CStageFigures figures;
     // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
     void add_warnings(long long count, const std::vector<std::string>& lines);
     // Keep a digest of the trail, and a stage run, up to their limits; the
@@ -68,6 +75,10 @@ struct SRunTotals {
     // The stage played in the level ended after frames of its game: a
     // stage run with the level's state_hash.
     void end_stage_run(int stage, int difficulty, const char* how, int frames, const CLevel& level);
+    // The step numbered frames ended in the level under the mark the
+    // scripts made last ("" before any): the peak of bullets and lasers
+    // alive, and the figures.
+    void step_ended(const CLevel& level, const std::string& mark);
     // Adds the counts of the level's bullets and script host, which a
     // restart replaces.
     void add_level(const CLevel& level);
