@@ -343,7 +343,7 @@ SControllerState CEngine::step_input() {
     bool restart = world.play.restart_requested;
     SControllerState live = controller->get_state();
     live.menu = static_cast<unsigned char>(pass_menu_key);
-    SControllerState state = world.input.step(live, restart);
+    SControllerState state = world.input.step(*world.level, live, restart);
     // The step is an interval of the time guard; a replay's record of the
     // step comes with the stops its run made in it.
     begin_guard_interval(world.input.step_stops());

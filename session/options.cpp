@@ -38,7 +38,7 @@ bool parse_seconds(const std::string& text, double minimum, double maximum, doub
 
 std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
-           "             [--report FILE] [--report-plot FILE]\n"
+           "             [--report FILE] [--report-plot FILE] [--autopilot]\n"
            "             [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
@@ -52,6 +52,9 @@ std::string usage_text() {
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
            "  --report-plot FILE  draw bullets alive, hits and grazes over the run, with\n"
            "                  the marks, into the PNG picture FILE at exit\n"
+           "  --autopilot     a simple dodging pilot steers the ship (fire held, no bombs),\n"
+           "                  recorded like the keys; with --headless --stage N --report\n"
+           "                  it shows where a stage kills and how often\n"
            "  --hash-every N  add the state_hash of every Nth step to the report\n"
            "                  (default 600; 0 for none)\n"
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
@@ -102,6 +105,10 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         }
         if (option == "--trust") {
             options.trust = true;
+            continue;
+        }
+        if (option == "--autopilot") {
+            options.autopilot = true;
             continue;
         }
         bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
@@ -201,6 +208,10 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
     }
     if (!options.record.empty() && options.record == options.replay) {
         error = "--record and --replay name the same file";
+        return OPTIONS_BAD;
+    }
+    if (options.autopilot && !options.replay.empty()) {
+        error = "--autopilot and --replay both steer in place of the devices: give one";
         return OPTIONS_BAD;
     }
     return OPTIONS_RUN;

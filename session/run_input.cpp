@@ -1,7 +1,9 @@
-// CRunInput: the run's seed, recording and replay (run_input.h).
+// CRunInput: the run's seed, recording, replay and pilot (run_input.h).
 #include "session/run_input.h"
 
 #include "base/log.h"
+#include "gameplay/autopilot.h"
+#include "session/level.h"
 #include "session/options.h"
 
 #include <ctime>
@@ -48,6 +50,8 @@ CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
         difficulty = options.difficulty;
     if (!seeded)
         seed = clock_seed();
+    if (options.autopilot)
+        pilot = std::make_unique<CAutopilot>(seed);
     if (!options.record.empty()) {
         recorder = std::make_unique<CInputRecorder>();
         SRecordingInfo info;
@@ -62,8 +66,12 @@ CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
 
 CRunInput::~CRunInput() = default;
 
-SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
+SControllerState CRunInput::step(const CLevel& level, const SControllerState& live, bool& restart) {
     SControllerState state = live;
+    if (pilot && !replay && level.hero) {
+        state = pilot->steer(*level.hero, level.bullets.bodies(), level.lasers);
+        state.menu = live.menu;
+    }
     if (replay) {
         // Past the end of a recording (--frames asked for more) the
         // controller stands still with nothing held.

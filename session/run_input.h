@@ -1,6 +1,7 @@
 // The input of a run besides the devices: its seed, and the controller
-// states of its steps when they come from a recording (--replay) or go into
-// one (--record) and, for a saved replay, the stage's own recording
+// states of its steps when they come from a recording (--replay) or from
+// the pilot of --autopilot (gameplay/autopilot.h), or go into one
+// (--record) and, for a saved replay, the stage's own recording
 // (input/recording.h). Every run has a seed: given (--seed), the one a replayed
 // recording holds, or one taken from the clock (and written into a
 // recording); the level's streams of randomness start from it.
@@ -14,6 +15,8 @@
 #include "input/controller.h"
 #include "input/recording.h"
 
+class CAutopilot;
+class CLevel;
 struct SOptions;
 
 class CRunInput {
@@ -42,11 +45,12 @@ class CRunInput {
     // Whether a replay has played its last step.
     bool replay_finished() const { return replay && replay->finished(); }
 
-    // The controller state of this step and whether the level restarts
-    // after it: from the recording while replaying (past its end, nothing
-    // held), else the live state and restart as given. Written to the
-    // recording when recording.
-    SControllerState step(const SControllerState& live, bool& restart);
+    // The controller state of this step of the level and whether the level
+    // restarts after it: from the recording while replaying (past its end,
+    // nothing held); else, with --autopilot, the pilot's for the level as
+    // it stands, with the live menu key; else the live state; restart as
+    // given but while replaying. Written to the recording when recording.
+    SControllerState step(const CLevel& level, const SControllerState& live, bool& restart);
 
     // Closes the recording; false when something could not be written.
     bool close();
@@ -89,4 +93,5 @@ class CRunInput {
     std::unique_ptr<CInputRecorder> recorder;
     std::vector<IRecordingSink*> sinks;
     std::unique_ptr<CInputReplay> replay;
+    std::unique_ptr<CAutopilot> pilot;
 };
