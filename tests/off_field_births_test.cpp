@@ -104,4 +104,22 @@ TEST(OffFieldBirths, EachLineIsToldOnceAndUnderDebugOnStandardError) {
     }
 }
 
+// A BulletML pattern's bullets are told at the pattern's file, once for it.
+TEST(OffFieldBirths, APatternsBulletsAreToldAtItsFile) {
+    CTestWorld world;
+    world.write_data("off.xml", "<?xml version=\"1.0\" ?>\n<bulletml type=\"vertical\">\n"
+                                "<action label=\"top\"><repeat><times>3</times><action>"
+                                "<fire><bullet/></fire><wait>1</wait></action></repeat></action>\n"
+                                "</bulletml>\n");
+    world.play_level(
+        PROTO + "bulletml_run(bulletml_load('off.xml'), 0, 192, 900)\nwait_time(100)\n", 8);
+    EXPECT_EQ(the::bullets().off_field().count(), 3);
+    ASSERT_EQ(the::script().get_warning_count(), 1);
+    EXPECT_EQ(warnings_joined().rfind("off.xml: a bullet the pattern fired beyond the field's "
+                                      "margin was removed at its first move, at (192.0, 899.",
+                                      0),
+              0u)
+        << warnings_joined();
+}
+
 } // namespace
