@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,6 +61,10 @@ TEST(StageFigures, EachMarkHasTheFiguresOfTheStepsPlayedUnderIt) {
         EXPECT_EQ(marks[k].grazes, want[k].grazes);
         EXPECT_EQ(marks[k].peak_bullets, want[k].peak);
     }
+    // Where the steps came under another mark, for the picture's lines.
+    const std::vector<std::pair<long long, std::string>> changes{
+        {2, "wave1"}, {4, "boss"}, {6, "wave1"}};
+    EXPECT_EQ(figures.changes(), changes);
     const std::string json = per_mark_json(figures);
     EXPECT_TRUE(testing_support::read_strict_json(json).ok) << json;
     const std::string first = "[{\"mark\": null, \"from\": 1, \"steps\": 1, \"hits\": 0, "
@@ -139,7 +144,9 @@ SRunTotals a_run() {
         totals.figures.step_ended(step, mark, step < 1801 ? 20 : 80, hits, grazes);
     }
     totals.peak_bullets = 80;
-    totals.marks = {{1, "wave1"}, {1801, "boss"}};
+    // The marks' steps of their game, which the picture does not go by
+    // (after a restart they are not the run's).
+    totals.marks = {{1, "wave1"}, {1000, "boss"}};
     return totals;
 }
 
@@ -156,13 +163,12 @@ TEST(ReportPlot, ShowsHitsGrazesBulletsAliveAndMarksWhereTheyHappened) {
     // The grazes: at their steps' columns, nowhere else.
     EXPECT_EQ(columns_with(image, GRAZES_TOP, GRAZES_BOTTOM, PLOT_GRAZE),
               (std::vector<int>{plot_column(900, 3600), plot_column(901, 3600)}));
-    // The marks: a line at each mark's column through the strips.
-    for (long long step : {1LL, 1801LL}) {
-        const int x = plot_column(step, 3600);
-        SCOPED_TRACE(x);
-        EXPECT_TRUE(same(at(image, x, HITS_TOP + 1), PLOT_MARK));
-        EXPECT_TRUE(same(at(image, x, ALIVE_TOP + 1), PLOT_MARK));
-    }
+    // The marks: a line at each column where the run came under a mark,
+    // through the strips.
+    const std::vector<int> mark_columns{plot_column(1, 3600), plot_column(1801, 3600)};
+    EXPECT_EQ(columns_with(image, HITS_TOP, HITS_BOTTOM, PLOT_MARK), mark_columns);
+    for (int x : mark_columns)
+        EXPECT_TRUE(same(at(image, x, ALIVE_TOP + 1), PLOT_MARK)) << x;
     // Bullets alive: the boss's 80 fill the strip to the top of its scale
     // (100), a quarter of that before; the strip above stays empty.
     // The bar's height: the bullets' colour upward from the bottom.

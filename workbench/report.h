@@ -16,13 +16,13 @@ struct SRunTotals;
 std::string state_hash(const CLevel& level);
 
 // The report: frames, grazes, hits, peak_bullets, script_errors, time_stops, level_done,
-// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
+// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted, god,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played
-// or watched to its end, with its frames and final state_hash; marks, the
-// scripts' engine_mark names with the world step of each; per_mark, the
-// hits, grazes and peak of bullets of the steps under each mark
-// (stage_figures.h); warnings,
+// or watched to its end, with why it ended and on which screen, its frames
+// and final state_hash; marks, the scripts' engine_mark names with the step
+// of the game that first made each; per_mark, the hits, grazes and peak of
+// bullets of the steps under each mark (stage_figures.h); warnings,
 // how many mistakes the run carried on past, and warning_lines, the first
 // of them with their places; born_off_field, the bullets and lasers made
 // beyond the field's margin that left it at their first move; last fatal,

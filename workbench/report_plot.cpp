@@ -188,7 +188,7 @@ void draw_marks(CCanvas& canvas, const SRunTotals& totals) {
     // Three rows of names; a name goes in the first row free at its line,
     // or is left out.
     int row_end[3] = {0, 0, 0};
-    for (const auto& [step, name] : totals.marks) {
+    for (const auto& [step, name] : totals.figures.changes()) {
         if (step < 1 || step > steps)
             continue;
         const int x = plot_column(step, steps);

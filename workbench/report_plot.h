@@ -4,8 +4,8 @@
 // so that an author sees at a glance where a stage crowds the field and
 // where it kills. From the top: a legend (the stage, the difficulty, the
 // totals); the marks' names beside the lines that cross the strips where
-// each was made; the bullets alive (the most in each column of steps, the
-// scale's top on the left); the grazes (bars, tallest for the most in one
+// the run's steps came under each (again after a restart at a mark); the bullets alive (the most in
+// each column of steps, the scale's top on the left); the grazes (bars, tallest for the most in one
 // column); the hits (a red bar wherever the ship was hit); the time, a
 // tick every 10 seconds of play and a label every minute or more.
 #pragma once

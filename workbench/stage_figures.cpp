@@ -10,6 +10,8 @@ void CStageFigures::step_ended(long long step, const std::string& mark, std::siz
                                long long hits, long long grazes) {
     if (per_mark.empty() || mark != current_mark) {
         current_mark = mark;
+        if (!mark.empty() && mark_changes.size() < CHANGE_LIMIT)
+            mark_changes.emplace_back(step, mark);
         auto found = mark_index.find(mark);
         if (found != mark_index.end()) {
             current = found->second;

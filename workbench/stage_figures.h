@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The figures of the steps played under one mark ("" for none).
@@ -37,6 +38,7 @@ class CStageFigures {
     // Marks with figures of their own; steps under further ones count
     // under the mark before.
     static constexpr std::size_t MARK_LIMIT = 1001;
+    static constexpr std::size_t CHANGE_LIMIT = 10000;
 
     // The run's step-th step ended under the mark ("" before any), with
     // bullets and lasers alive and the run's hits and grazes so far.
@@ -44,6 +46,10 @@ class CStageFigures {
                     long long grazes);
 
     const std::vector<SMarkFigures>& marks() const { return per_mark; }
+    // Where the run's steps came under another mark: the step and the
+    // mark's name, the first CHANGE_LIMIT of them (a restart at a mark
+    // comes under its marks again, a new stage under its own).
+    const std::vector<std::pair<long long, std::string>>& changes() const { return mark_changes; }
     const std::vector<STimeBucket>& timeline() const { return buckets; }
     // The steps each bucket holds; the first bucket starts at step 1.
     long long bucket_steps() const { return per_bucket; }
@@ -55,6 +61,7 @@ class CStageFigures {
   private:
     std::vector<SMarkFigures> per_mark;
     std::unordered_map<std::string, std::size_t> mark_index;
+    std::vector<std::pair<long long, std::string>> mark_changes;
     std::string current_mark;
     std::size_t current = 0;
     std::vector<STimeBucket> buckets;
