@@ -1,8 +1,8 @@
 // The real binary's difficulty report: --autopilot plays the shipped stage
-// headless, longer than a ship held still lasts; its recording replays to
-// the same digest and figures; the report's figures per mark add up to the
-// run's; --report-plot writes the run's picture with its hits where the
-// report has them. --autopilot and --replay cannot steer together.
+// headless, longer than a ship held still lasts, to the same digest under
+// any memory layout; its recording replays to the same digest and figures; the report's figures per
+// mark add up to the run's; --report-plot writes the run's picture with its hits where the report
+// has them. --autopilot and --replay cannot steer together.
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
@@ -72,6 +72,13 @@ TEST(Autopilot, PlaysTheShippedStageAndItsRecordingReplaysToTheSameFigures) {
                   std::stoll(report_field(piloted.report, figure)))
             << figure;
 
+    // The pilot steers alike under any memory layout.
+    for (const char* layout : LAYOUTS) {
+        SCOPED_TRACE(layout);
+        const SHeadlessRun again = run_headless(dir.path(), layout, stage + " --autopilot");
+        EXPECT_EQ(report_field(again.report, "state_hash"),
+                  report_field(piloted.report, "state_hash"));
+    }
     const SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay pilot.rec");
     ASSERT_EQ(replay.status, 0) << replay.errors;
     for (const char* key : {"state_hash", "frames", "hits", "grazes", "peak_bullets"})
