@@ -87,10 +87,6 @@ CRunInput::~CRunInput() = default;
 
 SControllerState CRunInput::step(const CLevel& level, const SControllerState& live, bool& restart) {
     SControllerState state = live;
-    if (pilot && !replay && level.hero) {
-        state = pilot->steer(*level.hero, level.bullets.bodies(), level.lasers);
-        state.menu = live.menu;
-    }
     if (replay) {
         // Past the end of a recording (--frames asked for more) the
         // controller stands still with nothing held.
@@ -104,8 +100,15 @@ SControllerState CRunInput::step(const CLevel& level, const SControllerState& li
         bool recorded_restart = false;
         rerun->next(state, recorded_restart);
         --rerun_left;
-    } else if (rerun) {
-        end_rerun();
+    } else {
+        if (rerun)
+            end_rerun();
+        // The pilot steers where the devices would, not while a restart
+        // plays the stage's steps back.
+        if (pilot && level.hero) {
+            state = pilot->steer(*level.hero, level.bullets.bodies(), level.lasers);
+            state.menu = live.menu;
+        }
     }
     for (IRecordingSink* sink : sinks)
         sink->write(state, restart);
