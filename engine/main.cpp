@@ -19,6 +19,7 @@
 
 int main(int argc, char* argv[]) {
     CPlatform::secure_standard_streams();
+    CPlatform::keep_freed_memory();
     SOptions options;
     std::string error;
     switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
