@@ -454,6 +454,54 @@ TEST_F(DrawTest, TurningPicturesOfCellsAlikeAtEveryAngleAreDrawnUpright) {
     EXPECT_EQ(CSpriteSheet::copies_textures(), textures_upright + 2);
 }
 
+// A long run of one texture goes to the driver in pieces as it is drawn:
+// quads and point sprites by the thousand (many pieces), translucent and
+// piled up, so that one drawn twice, left out or out of its place shows,
+// draw exactly what they draw a hundred at a time.
+TEST_F(DrawTest, LongRunsDrawWhatShortOnesDraw) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    struct SShown {
+        float x, y;
+        RGBAcolour colour;
+    };
+    std::vector<SShown> shown;
+    uint32_t seed = 7;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * range;
+    };
+    for (int k = 0; k < 10000; ++k)
+        shown.push_back(
+            {60 + next(80), 60 + next(80), RGBAcolour{next(1), next(1), next(1), 0.5f}});
+    auto draw = [&](bool points, size_t at_once) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        CQuadBatch batch;
+        CPictureCache cache;
+        for (size_t k = 0; k < shown.size(); ++k) {
+            SPicture one = picture(*quad, 1, shown[k].x, shown[k].y);
+            one.colour = shown[k].colour;
+            if (points)
+                add_picture(batch, one, cache);
+            else
+                add_picture_quad(batch, one);
+            if ((k + 1) % at_once == 0 && k + 1 < shown.size())
+                batch.flush();
+        }
+        // The last of them, as points where they may be.
+        EXPECT_EQ(batch.point_sprite_count(), points ? at_once : size_t{0});
+        batch.flush();
+        return field_pixels();
+    };
+    for (bool points : {false, true}) {
+        const std::vector<uint8_t> whole = draw(points, shown.size());
+        const std::vector<uint8_t> few = draw(points, 100);
+        EXPECT_GT(std::count_if(whole.begin(), whole.end(), [](uint8_t c) { return c != 0; }),
+                  80 * 80)
+            << "nothing drawn";
+        EXPECT_TRUE(whole == few) << (points ? "point sprites" : "quads");
+    }
+}
+
 // A turned copy is made once, the first time its angle (and fineness) is
 // drawn, and counted as a texture: its texels and the driver's cost beside
 // them; with no room left under the limit a turning picture is a quad
