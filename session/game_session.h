@@ -105,7 +105,8 @@ class CGameSession : public IGameServices {
     // A saved replay being watched stops: the devices play again.
     void stop_watching();
     // A stage starts: played (neither watched nor replayed), it counts as
-    // reached, and its steps are kept for a saved replay.
+    // reached, and its steps are kept for a saved replay and a restart
+    // where the author works.
     void stage_started(std::uint32_t seed);
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);
