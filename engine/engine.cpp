@@ -66,7 +66,7 @@ void CEngine::start_up() {
     defer_texture_uploads(false);
     world.level->sheets.upload_textures();
     world.window.set_panel(panel);
-    if (!headless && world.kept.settings.full_screen && !world.window.toggle_full_screen())
+    if (!headless && world.kept.settings.full_screen && !world.window.set_full_screen(true))
         game::log_line("Warning: full screen is not available here");
 }
 
@@ -145,10 +145,7 @@ int CEngine::loop() {
     // What drawing bullets as points cost in copies of their cells, for an
     // author weighing many cells and angles.
     if (world.options.debug && CSpriteSheet::copies_textures() > 0)
-        game::log_line("cell copies: " +
-                       std::to_string((CSpriteSheet::copies_bytes() + 1023) / 1024) + " KiB in " +
-                       std::to_string(CSpriteSheet::copies_textures()) + " textures, of at most " +
-                       std::to_string(CSpriteSheet::copies_limit() / 1024) + " KiB");
+        game::log_line(CSpriteSheet::copies_summary());
     if (!world.input.close())
         game::log_line("Could not write the recording " + world.options.record);
     write_run_report();
@@ -596,7 +593,8 @@ void CEngine::draw_game() {
     field_glow_batch.flush();
     for (int layer = LAYER_ENEMY; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
-    text->draw();
+    if (world.kept.settings.show_frame_rate)
+        text->draw();
     end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

@@ -195,6 +195,7 @@ class CEngine {
     std::string start_failure;
     std::unique_ptr<CFrameManager> frame_manager;
     std::unique_ptr<CController> controller;
+    // The labels of the frame rate, drawn where the settings show it.
     std::unique_ptr<CText> text;
     int game_state = STATE_PLAYING;
     // A replay ended before the step or mark a --skip-to plays up to.

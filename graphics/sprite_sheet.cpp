@@ -408,6 +408,12 @@ std::size_t CSpriteSheet::copies_limit() {
     return copies_limit_bytes;
 }
 
+std::string CSpriteSheet::copies_summary() {
+    return "cell copies: " + std::to_string((copies_bytes() + 1023) / 1024) + " KiB in " +
+           std::to_string(copies_textures()) + " textures, of at most " +
+           std::to_string(copies_limit() / 1024) + " KiB";
+}
+
 void CSpriteSheet::limit_copies(std::size_t bytes) {
     copies_limit_bytes = bytes;
 }

@@ -104,6 +104,8 @@ class CSpriteSheet {
     static std::size_t copies_bytes();
     static std::size_t copies_textures();
     static std::size_t copies_limit();
+    // "cell copies: N KiB in T textures, of at most L KiB".
+    static std::string copies_summary();
     static void limit_copies(std::size_t bytes);
     static constexpr std::size_t COPIES_LIMIT = std::size_t{48} << 20;
     static constexpr std::size_t TEXTURE_COST = 8192;

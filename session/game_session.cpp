@@ -223,7 +223,10 @@ bool CGameSession::set_setting(const std::string& name, const std::string& value
     }
     keys_changed = true;
     sound.set_volumes(settings.sound_volume, settings.music_volume);
-    if (settings.full_screen != was_full_screen && window.is_open() && !window.toggle_full_screen())
+    // Return may have switched the window already: the setting says which
+    // way it goes.
+    if (settings.full_screen != was_full_screen && window.is_open() &&
+        !window.set_full_screen(settings.full_screen))
         game::log_line("Warning: full screen is not available here");
     return true;
 }

@@ -200,6 +200,14 @@ local function settings_screen()
             value = function() return setting("full_screen") == "1" and "ON" or "OFF" end,
             confirm = function() keep("full_screen", setting("full_screen") == "1" and 0 or 1) end,
         },
+        {
+            -- The "fps:" label at the foot of the field.
+            text = "FRAME RATE",
+            value = function() return setting("show_frame_rate") == "1" and "SHOWN" or "HIDDEN" end,
+            confirm = function()
+                keep("show_frame_rate", setting("show_frame_rate") == "1" and 0 or 1)
+            end,
+        },
     }
     for _, action in ipairs(ACTIONS) do
         entries[#entries + 1] = key_entry(action)
@@ -207,7 +215,7 @@ local function settings_screen()
     entries[#entries + 1] = {text = "JOYSTICK BUTTONS", confirm = function() joystick_screen() end}
     entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
     local function extra()
-        for _, name in ipairs({"sound_volume", "music_volume", "key_fire"}) do
+        for _, name in ipairs({"sound_volume", "music_volume", "show_frame_rate", "key_fire"}) do
             log("settings: " .. name .. " = " .. setting(name))
         end
     end

@@ -215,9 +215,13 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
         ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
         run.keys({"Down", "Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: SETTINGS"));
-        // Sound down twice, music once, then fire (the ninth entry) to Space.
-        run.keys({"Left", "Left", "Down", "Left", "Down", "Down", "Down", "Down", "Down", "Down",
-                  "Down", "z"});
+        // Sound down twice, music once, the frame rate hidden, then fire
+        // (the tenth entry) to Space.
+        run.keys({"Left", "Left", "Down", "Left", "Down", "Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: FRAME RATE SHOWN"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("settings: show_frame_rate = 0"));
+        run.keys({"Down", "Down", "Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("chosen: FIRE PRESS A KEY"));
         run.screenshot("settings");
         run.keys({"space"});
@@ -228,6 +232,7 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
     EXPECT_NE(settings.find("sound_volume = 80\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("music_volume = 90\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("key_fire = space\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("show_frame_rate = 0\n"), std::string::npos) << settings;
 
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
