@@ -453,7 +453,7 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_TITLE:
         leave_stage();
         if (session.has_title())
-            build_level(0, world.kept.settings.difficulty, session.next_seed(), false);
+            build_level(0, session.title_difficulty(), session.next_seed(), false);
         else
             game_state = STATE_QUIT;
         return;

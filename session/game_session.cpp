@@ -64,7 +64,10 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     const bool on_title =
         title_screen && options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
     current_stage = on_title ? 0 : std::max(1, input.get_stage());
-    current_difficulty = on_title ? kept.settings.difficulty : input.get_difficulty();
+    // --difficulty is the title's first choice too; the title's own choice
+    // is the kept one.
+    title_choice = options.difficulty > 0 ? options.difficulty : kept.settings.difficulty;
+    current_difficulty = on_title ? title_choice : input.get_difficulty();
 }
 
 CGameSession::ERequest CGameSession::take_request() {
@@ -96,15 +99,6 @@ void CGameSession::stage_started(std::uint32_t seed) {
         if (!set_setting("stage", std::to_string(current_stage), saved, error))
             game::log_line("Warning: " + error);
     }
-    if (current_stage <= kept.scores.reached())
-        return;
-    const int stage = current_stage;
-    auto reach = [stage](CScoreTable& scores) { scores.reach(stage); };
-    std::string error;
-    if (!kept.enabled)
-        reach(kept.scores);
-    else if (!update_scores(kept.data_folder, kept.scores, reach, error))
-        game::log_line("Warning: " + error);
 }
 
 void CGameSession::set_keys(int menu_key, const std::string& pressed) {
@@ -222,6 +216,8 @@ bool CGameSession::set_setting(const std::string& name, const std::string& value
         error = "headless runs keep no settings";
     }
     keys_changed = true;
+    if (name == "difficulty")
+        title_choice = settings.difficulty;
     sound.set_volumes(settings.sound_volume, settings.music_volume);
     // Return may have switched the window already: the setting says which
     // way it goes.
@@ -280,6 +276,23 @@ void CGameSession::end_stage(bool cleared, long long score) {
     request = REQUEST_END;
     end_cleared = cleared;
     end_score = score > 0 ? score : 0;
+    // A stage is reached by clearing, in play, a stage that was reached:
+    // one started with --stage (or by a script) beyond the stages reached
+    // reaches none, nor does a replay.
+    if (cleared && current_stage > 0 && current_stage < stages &&
+        current_stage <= kept.scores.reached() && !watching_replay && !input.is_replaying())
+        reach(current_stage + 1);
+}
+
+void CGameSession::reach(int stage) {
+    if (stage <= kept.scores.reached())
+        return;
+    auto note = [stage](CScoreTable& scores) { scores.reach(stage); };
+    std::string error;
+    if (!kept.enabled)
+        note(kept.scores);
+    else if (!update_scores(kept.data_folder, kept.scores, note, error))
+        game::log_line("Warning: " + error);
 }
 
 int CGameSession::window_fit() const {

@@ -224,9 +224,10 @@ end
 
 ---------------------------------------------------------------------------
 -- The main menu, with the high scores of the chosen stage and difficulty.
--- The stage played last comes first, as far as the stages reached go.
+-- The stage played last comes first, as far as the stages reached go; the
+-- difficulty is the game's (--difficulty, else the one kept).
 local stage = math.max(1, math.min(game_reached(), tonumber(settings_get("stage"))))
-local difficulty = tonumber(settings_get("difficulty"))
+local difficulty = game_difficulty()
 
 local function scores_lines(y)
     line(string.format("BEST OF STAGE %d, %s", stage, DIFFICULTY[difficulty]), y, 0.7, 0.9, 1)
