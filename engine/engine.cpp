@@ -162,7 +162,7 @@ void CEngine::run_pass() {
     if (game_state == STATE_PLAYING && active && !screens.row().world_steps) {
         // The screen's menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        take_outcome(screens.still_pass(pass_menu_key, pass_key));
+        take_outcome(screens.still_pass(pass_menu_key));
         if (session.take_replay_saved())
             end_stage_run("saved");
         pass_menu_key = MENU_NONE;
@@ -288,8 +288,8 @@ void CEngine::handle_events() {
 }
 
 void CEngine::handle_event(const SDL_Event& event) {
-    if (event.type == SDL_KEYDOWN && !key_name(event.key.keysym.sym).empty())
-        pass_key = key_name(event.key.keysym.sym);
+    if (event.type == SDL_KEYDOWN && screens.take_key(event.key.keysym, pass_key))
+        return;
     // While replaying, the recording stands in for the keyboard and the
     // joystick in the world step; the controller still takes their keys for
     // the menus and fast-forward, and the hot keys still work.
