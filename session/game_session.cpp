@@ -68,6 +68,9 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     // is the kept one.
     title_choice = options.difficulty > 0 ? options.difficulty : kept.settings.difficulty;
     current_difficulty = on_title ? title_choice : input.get_difficulty();
+    // A run that starts on a stage or a part of one the command line names
+    // reaches nothing until the title starts a stage.
+    reaching = options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
 }
 
 CGameSession::ERequest CGameSession::take_request() {
@@ -80,6 +83,8 @@ void CGameSession::entered(int stage, int difficulty, bool watching) {
     current_stage = stage;
     current_difficulty = difficulty;
     watching_replay = watching;
+    if (stage == 0)
+        reaching = true;
 }
 
 void CGameSession::stage_started(std::uint32_t seed) {
@@ -277,9 +282,10 @@ void CGameSession::end_stage(bool cleared, long long score) {
     end_cleared = cleared;
     end_score = score > 0 ? score : 0;
     // A stage is reached by clearing, in play, a stage that was reached:
-    // one started with --stage (or by a script) beyond the stages reached
-    // reaches none, nor does a replay.
-    if (cleared && current_stage > 0 && current_stage < stages &&
+    // one started by a script beyond the stages reached reaches none, nor
+    // does a replay, nor anything played since --stage or --skip-to before
+    // the title.
+    if (cleared && reaching && current_stage > 0 && current_stage < stages &&
         current_stage <= kept.scores.reached() && !watching_replay && !input.is_replaying())
         reach(current_stage + 1);
 }

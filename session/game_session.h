@@ -105,7 +105,8 @@ class CGameSession : public IGameServices {
     // A stage starts: played (neither watched nor replayed), its steps are
     // kept for a saved replay and the title offers it first next time.
     // Starting does not reach it: clearing the stage before it does, when
-    // that one was reached (end_stage).
+    // that one was reached and the run did not start with --stage or
+    // --skip-to, or has been to the title since (end_stage).
     void stage_started(std::uint32_t seed);
     // The difficulty the title offers first: --difficulty's, else the kept
     // one, then whichever the title last chose.
@@ -148,6 +149,8 @@ class CGameSession : public IGameServices {
     int current_stage = 1;
     int current_difficulty = 2;
     int title_choice = 2;
+    // Whether a stage cleared now may reach the next (end_stage).
+    bool reaching = true;
     bool watching_replay = false;
     ERequest request = REQUEST_NONE;
     int asked_stage = 1;

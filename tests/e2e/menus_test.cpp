@@ -508,26 +508,32 @@ TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
               std::string::npos);
 }
 
-// A stage is reached by clearing the reached one before it: --stage 2,
-// played and cleared, leaves the kept "reached" as it was; stage 1 cleared
-// from the title reaches stage 2.
+// A stage is reached by clearing the reached one before it from the
+// title: --stage 2 played and cleared leaves the kept "reached" as it was,
+// and so does --stage 1 (a reached stage, but not started from the title);
+// stage 1 cleared from the title reaches stage 2.
 TEST(Screens, OnlyAClearedReachedStageReachesTheNext) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
     fs::copy_file(dir.file("vexal/level1.luc"), dir.file("vexal/level2.luc"),
                   fs::copy_options::overwrite_existing);
     const std::string scores = dir.file("share/vexal/scores");
-    {
-        CMenuGame run(dir, {"--stage", "2"});
-        ASSERT_TRUE(run.game.find_window());
-        ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
-        run.keys({"Return"});
-        ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
-        EXPECT_EQ(run.quit(), 0);
+    for (const char* stage : {"2", "1"}) {
+        SCOPED_TRACE(stage);
+        {
+            CMenuGame run(dir, {"--stage", stage});
+            ASSERT_TRUE(run.game.find_window());
+            ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
+            run.keys({"Return"});
+            ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+            EXPECT_EQ(run.quit(), 0);
+        }
+        // The score is kept; no stage beyond the first is reached.
+        ASSERT_NE(read_text(scores).find("score " + std::string(stage) + " 2 12345 "),
+                  std::string::npos)
+            << read_text(scores);
+        EXPECT_NE(read_text(scores).find("reached 1\n"), std::string::npos) << read_text(scores);
     }
-    // The score is kept; no stage beyond the first is reached.
-    ASSERT_NE(read_text(scores).find("score 2 2 12345 "), std::string::npos) << read_text(scores);
-    EXPECT_NE(read_text(scores).find("reached 1\n"), std::string::npos) << read_text(scores);
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
