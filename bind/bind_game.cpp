@@ -1,8 +1,9 @@
 // The game around the stages: game_stage, game_stages, game_reached,
 // game_difficulty, game_watching, game_start, game_title, game_quit,
 // menu_input, key_pressed, settings_get, settings_set, score_submit,
-// scores_get, replay_save, replay_list, replay_watch. They reach the
-// engine through IGameServices; scripts never touch the kept files.
+// scores_get, replay_save, replay_list, replay_watch, data_set_list,
+// data_set_play. They reach the engine through IGameServices; scripts never
+// touch the kept files.
 #include "base/log.h"
 #include "bind/bind.h"
 #include "bind/game_services.h"
@@ -193,6 +194,33 @@ void replay_watch(CCall& call) {
         call.results.text(error);
 }
 
+// Two lists in the same order: the archives' file names, then their names.
+void data_set_list(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    const std::vector<SDataSetEntry> sets = game->data_sets();
+    call.results.begin_list();
+    for (const SDataSetEntry& set : sets)
+        call.results.text(set.file);
+    call.results.end_list();
+    call.results.begin_list();
+    for (const SDataSetEntry& set : sets)
+        call.results.text(set.name);
+    call.results.end_list();
+}
+
+void data_set_play(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    std::string error;
+    const bool switching = game->play_data_set(call.text(0), error);
+    call.results.boolean(switching);
+    if (!switching)
+        call.results.text(error);
+}
+
 constexpr SArgumentSpec STAGE{"stage", ARGUMENT_INTEGER, "stage, from 1"};
 constexpr SArgumentSpec DIFFICULTY{"difficulty", ARGUMENT_INTEGER, "1 easy, 2 normal, 3 hard"};
 
@@ -315,6 +343,19 @@ const SScriptFunction ROWS[] = {
      false,
      "watching: boolean, why: string?",
      "At the end of this frame the replay plays; or false and why."},
+    {"data_set_list",
+     data_set_list,
+     {},
+     false,
+     "files: string[], names: string[]",
+     "The data sets of the sets folder: their archives' file names, and the names they give "
+     "themselves in the same order."},
+    {"data_set_play",
+     data_set_play,
+     {{"file", ARGUMENT_STRING, "a file name from data_set_list; \"\" for the game's own"}},
+     false,
+     "switching: boolean, why: string?",
+     "At the end of this frame the game starts again with that data set; or false and why."},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the script functions of the game table (bind_game.cpp) reach besides
 // the world: the stages and the difficulty, the kept settings and high
-// scores, saved replays and the menu keys. The game session
+// scores, saved replays, the menu keys and the other data sets. The game session
 // (session/game_session.h) provides it; the level's bindings hold it from
 // before any script runs (null where no game runs, as in tests that build a
 // level alone, and the functions then report the call and do nothing).
@@ -19,6 +19,12 @@ struct SScoreEntry {
     long long points = 0;
     std::string date; // YYYY-MM-DD
     std::string name; // "" for one kept without a name
+};
+
+// A data set of the sets folder as scripts see it.
+struct SDataSetEntry {
+    std::string file; // its archive's file name there, "jade.dat"
+    std::string name; // the name it gives itself, "Jade Set"
 };
 
 class IGameServices {
@@ -69,6 +75,14 @@ class IGameServices {
     virtual std::vector<std::string> replays() const = 0;
     static constexpr std::size_t LISTED_REPLAYS = 100;
     // false with error set when the replay cannot be played (missing,
-    // damaged, from another version of the game).
+    // damaged, from another version of the game or another data set).
     virtual bool watch_replay(const std::string& name, std::string& error) = 0;
+
+    // The data sets of the sets folder, by file name.
+    virtual std::vector<SDataSetEntry> data_sets() const = 0;
+    // At the end of this step the game ends and starts again playing the
+    // data set of the sets folder named file ("" for the game's own); false
+    // with error set when there is none of that name, or a recording is
+    // being made or played (a recording holds one data set).
+    virtual bool play_data_set(const std::string& file, std::string& error) = 0;
 };

@@ -5,9 +5,13 @@
 
 namespace {
 
-// The data folder is chosen before anything reads data.
+// The data folder is chosen before anything reads data: the one the
+// command line named (choose_data_set placed it), else the game's own.
 const SOptions& with_data_root(const SOptions& options) {
-    resources::select_data_root();
+    if (options.data_set.empty())
+        resources::select_data_root();
+    else
+        resources::set_data_place(options.place);
     return options;
 }
 

@@ -99,10 +99,11 @@ SCandidateAnswer open_in_archive(const std::string& archive, const char* member)
 // For "dir/file": "file" in each candidate archive of "dir" in the order of
 // archive_extensions, and only then the real file. Deeper paths try their
 // innermost directory first ("a/b/c": "c" in "a/b.dat" ..., then "b/c" in
-// "a.dat" ...).
-ZZIP_FILE* open_member_or_file(const char* path) {
+// "a.dat" ...), down to the folder the first floor bytes name: a name below
+// the data root finds no archive beside or above the root.
+ZZIP_FILE* open_member_or_file(const char* path, size_t floor) {
     const std::string whole = path;
-    for (size_t slash = whole.rfind('/'); slash != std::string::npos && slash > 0;
+    for (size_t slash = whole.rfind('/'); slash != std::string::npos && slash > floor;
          slash = whole.rfind('/', slash - 1)) {
         const std::string directory = whole.substr(0, slash);
         for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
@@ -166,6 +167,14 @@ std::string rooted(const std::string& path) {
     return resources::data_root() + "/" + path;
 }
 
+// Where the lookup of archives stops for path: at the data root for a
+// relative path, else nowhere.
+size_t floor_of(const std::string& path) {
+    if (resources::data_root().empty() || path.empty() || path[0] == '/')
+        return 0;
+    return resources::data_root().size();
+}
+
 SDL_RWops* stream_of(ZZIP_FILE* file) {
     if (!file)
         return nullptr;
@@ -217,7 +226,7 @@ SDL_RWops* open_data_stream(const char* path, const char* mode) {
     // zziplib's own preference for archives stops at the first archive that
     // exists, even when it lacks the member; the candidates are therefore
     // walked here, each asked for the member in turn.
-    return stream_of(open_member_or_file(rooted(path).c_str()));
+    return stream_of(open_member_or_file(rooted(path).c_str(), floor_of(path)));
 }
 
 SDL_RWops* open_data_file_beneath(const std::string& folder, const std::string& name) {
@@ -272,17 +281,22 @@ std::string data_folder() {
     return resources::data_root().empty() ? "" : resources::data_root() + "/";
 }
 
+// The name of the data set's directory below its folder ("vexal").
+const std::string& data_directory() {
+    return resources::data_place().directory;
+}
+
 // Calls visit with the archive's name ("vexal.dat", ...) and each file
 // member's name, for every archive the data set has.
 template <typename Visit> void for_each_archive_member(Visit visit) {
     for (zzip_strings_t* extension = archive_extensions; *extension; ++extension) {
-        const std::string archive = data_folder() + "vexal" + *extension;
+        const std::string archive = data_folder() + data_directory() + *extension;
         zzip_error_t error = ZZIP_NO_ERROR;
         ZZIP_DIR* directory =
             zzip_dir_open_ext_io(archive.c_str(), &error, exact_name, archive_io());
         if (!directory)
             continue;
-        const std::string shown = std::string("vexal") + *extension;
+        const std::string shown = data_directory() + *extension;
         while (ZZIP_DIRENT* entry = zzip_readdir(directory)) {
             const std::string name = entry->d_name;
             if (!name.empty() && name.back() != '/')
@@ -304,7 +318,7 @@ std::vector<std::string> data_set_files() {
     for_each_archive_member(
         [&](const std::string&, const std::string& name) { names.push_back(name); });
     std::error_code error;
-    const std::filesystem::path folder = data_folder() + "vexal";
+    const std::filesystem::path folder = data_folder() + data_directory();
     for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
          !error && entry != end; entry.increment(error))
         if (entry->is_regular_file(error))
@@ -326,7 +340,7 @@ std::vector<std::string> files_hidden_by_archive() {
 }
 
 std::string data_path(const std::string& name) {
-    return "vexal/" + name;
+    return data_directory() + "/" + name;
 }
 
 EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes) {

@@ -1,7 +1,9 @@
 // Read streams over the data directory or its zip archive. "vexal/ui.png" is
-// read from the member "ui.png" of "vexal.dat" (or "vexal.DAT") when the
-// archive holds it, else from the real file; the archive shadows the
-// directory member by member. Nothing is written through these streams.
+// read from the member "ui.png" of "vexal.dat" (or "vexal.DAT", or an
+// archive named "vexal" itself) when the archive holds it, else from the
+// real file; the archive shadows the directory member by member. A name
+// below the data root (resources/data_root.h) looks for archives no higher
+// than the root. Nothing is written through these streams.
 #pragma once
 
 #include <SDL.h>
@@ -35,7 +37,9 @@ std::vector<std::string> data_set_files();
 // archive's copy is read): "vexal.dat hides vexal/level1.luc", in order.
 std::vector<std::string> files_hidden_by_archive();
 
-// The path of a file of the data set by its name there: "vexal/" + name.
+// The path of a file of the data set by its name there: "vexal/" + name,
+// or the directory of the data set played (resources/data_root.h) + "/" +
+// name.
 std::string data_path(const std::string& name);
 
 enum EDataRead {

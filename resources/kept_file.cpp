@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/new_file.h"
 #include "base/plain_file.h"
+#include "base/shown_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +31,12 @@ std::string xdg_dir(const char* variable, const char* fallback) {
 
 std::string reason(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
+}
+
+// A warning about a kept file quotes what the file holds (a value that
+// does not parse): spelt out, it never drives the terminal.
+void warn(const std::string& text) {
+    game::log_line(shown_line("Warning: " + text));
 }
 
 } // namespace
@@ -137,7 +144,7 @@ bool load(const std::string& path, std::size_t limit,
     case READ_FAILED:
         // Not damaged, only out of reach now: left where it is, for the
         // next start (and no change is written over it meanwhile).
-        game::log_line("Warning: " + error + "; " + instead);
+        warn(error + "; " + instead);
         return false;
     }
     // Moved aside under the lock that changes take, read once more: another
@@ -146,10 +153,9 @@ bool load(const std::string& path, std::size_t limit,
     std::string again, why;
     if (lock.held() && read_file(path, again, why, limit) == read && again == text) {
         const std::string aside = move_aside(path);
-        game::log_line("Warning: " + error + "; " + instead +
-                       (aside.empty() ? "" : " and the file is kept as " + aside));
+        warn(error + "; " + instead + (aside.empty() ? "" : " and the file is kept as " + aside));
     } else {
-        game::log_line("Warning: " + error + "; " + instead);
+        warn(error + "; " + instead);
     }
     return false;
 }
@@ -195,7 +201,7 @@ bool update(const std::string& path, std::size_t limit,
             error = why + "; it could not be kept aside, so it is not written over";
             return false;
         }
-        game::log_line("Warning: " + why + "; " + instead + " and the file is kept as " + aside);
+        warn(why + "; " + instead + " and the file is kept as " + aside);
         if (!change("", next)) {
             error = "the new contents of " + path + " do not parse";
             return false;

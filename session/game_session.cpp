@@ -9,6 +9,7 @@
 #include "input/recording.h"
 #include "resources/data_stream.h"
 #include "resources/kept_file.h"
+#include "session/data_sets.h"
 #include "session/kept.h"
 #include "session/options.h"
 #include "session/run_input.h"
@@ -427,7 +428,7 @@ bool CGameSession::watch_replay(const std::string& name, std::string& error) {
     }
     const std::string path = replay_folder() + "/" + name;
     CInputReplay check;
-    if (!check.open(path, error))
+    if (!check.open(path, error) || !input.fits_data_set(name, check.get_info(), error))
         return false;
     if (static_cast<int>(check.get_info().stage) > stages) {
         error = name + " plays stage " + std::to_string(check.get_info().stage) +
@@ -438,4 +439,37 @@ bool CGameSession::watch_replay(const std::string& name, std::string& error) {
     request = REQUEST_WATCH;
     asked_replay = path;
     return true;
+}
+
+std::vector<SDataSetEntry> CGameSession::data_sets() const {
+    std::vector<SDataSetEntry> entries;
+    for (const SListedSet& set : listed_sets())
+        entries.push_back({set.file, set.name});
+    return entries;
+}
+
+bool CGameSession::play_data_set(const std::string& file, std::string& error) {
+    if (!options.record.empty() || input.is_replaying()) {
+        error = "a recording holds one data set: none other is played while one is made or played";
+        return false;
+    }
+    std::string path;
+    if (!file.empty()) {
+        for (const SListedSet& set : listed_sets())
+            if (set.file == file)
+                path = set.path;
+        if (path.empty()) {
+            error = "there is no data set \"" + file + "\" in the sets folder";
+            return false;
+        }
+    }
+    switching = true;
+    next_data_set = path;
+    request = REQUEST_QUIT;
+    return true;
+}
+
+bool CGameSession::switches_data_set(std::string& path) const {
+    path = next_data_set;
+    return switching;
 }

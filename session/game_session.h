@@ -73,6 +73,8 @@ class CGameSession : public IGameServices {
     std::string save_replay(std::string& error) override;
     std::vector<std::string> replays() const override;
     bool watch_replay(const std::string& name, std::string& error) override;
+    std::vector<SDataSetEntry> data_sets() const override;
+    bool play_data_set(const std::string& file, std::string& error) override;
 
     // For the engine. Whether the data set shows a title screen first.
     bool has_title() const { return title_screen; }
@@ -128,6 +130,9 @@ class CGameSession : public IGameServices {
     std::uint32_t next_seed();
     // The name the last high score was kept under.
     const std::string& kept_name() const;
+    // Whether the run ended to start again with another data set, and the
+    // path of that one ("" for the game's own).
+    bool switches_data_set(std::string& path) const;
     // The lines of the panel's text beside the field: the keys as bound,
     // the bombs in stock while a stage is played, REPLAY with its speed
     // while one plays (four times as fast: fast).
@@ -163,4 +168,6 @@ class CGameSession : public IGameServices {
     std::uint32_t stage_starts = 0;
     int step_menu_key = 0;
     std::string pass_key;
+    bool switching = false;
+    std::string next_data_set;
 };

@@ -1,7 +1,8 @@
 // SKept: the player's kept files as a run holds them: the settings, read
 // before the window opens, and the high scores. Headless runs keep nothing:
 // they start from the defaults and write no file, so authors' and CI's runs
-// never depend on, or change, what a player kept.
+// never depend on, or change, what a player kept. A data set from elsewhere
+// keeps its own, in sets/NAME below the XDG folders (session/data_sets.h).
 #pragma once
 
 #include <string>

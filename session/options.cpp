@@ -34,6 +34,16 @@ bool parse_seconds(const std::string& text, double minimum, double maximum, doub
     return true;
 }
 
+// The options followed by a value.
+bool takes_value(const std::string& option) {
+    for (const char* name :
+         {"--frames", "--seed", "--record", "--replay", "--report", "--scale", "--hash-every",
+          "--lua-memory", "--stage", "--difficulty", "--time-limit", "--skip-to", "--lua-api"})
+        if (option == name)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string usage_text() {
@@ -41,7 +51,10 @@ std::string usage_text() {
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
-           "             [--lua-api FOLDER] [--trust] [--version] [--help]\n"
+           "             [--lua-api FOLDER] [--trust] [--list] [--version] [--help] [PATH]\n"
+           "  PATH            play the data set at PATH: a folder holding vexal/ or\n"
+           "                  vexal.dat, a folder of a data set's own files (level1.luc\n"
+           "                  ...), a .dat archive, or the name of one in the sets folder\n"
            "  --headless      no window, no OpenGL, no audio device, no pacing: the same\n"
            "                  world stepped as fast as possible\n"
            "  --frames N      run exactly N world steps, then end as Escape would\n"
@@ -67,8 +80,10 @@ std::string usage_text() {
            "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
            "                  language server (vexal_api.lua, vexal_hero.lua, .luarc.json)\n"
            "                  and luacheck's globals (.luacheckrc) into FOLDER\n"
-           "  --trust         give a data set from elsewhere the full Lua library, which\n"
-           "                  the shipped one and a working directory's always have\n"
+           "  --trust         give a data set from elsewhere (PATH) the full Lua library,\n"
+           "                  which the shipped one and a working directory's always have\n"
+           "  --list          show the data sets in the sets folder\n"
+           "                  ($XDG_DATA_HOME/vexal/sets), which the title screen offers\n"
            "  --version       print the game's version\n"
            "  --help          print this text\n";
 }
@@ -101,13 +116,20 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             options.trust = true;
             continue;
         }
-        bool takes_value = option == "--frames" || option == "--seed" || option == "--record" ||
-                           option == "--replay" || option == "--report" || option == "--scale" ||
-                           option == "--hash-every" || option == "--lua-memory" ||
-                           option == "--stage" || option == "--difficulty" ||
-                           option == "--time-limit" || option == "--skip-to" ||
-                           option == "--lua-api";
-        if (!takes_value) {
+        if (option == "--list") {
+            options.list = true;
+            continue;
+        }
+        // A data set whose name begins with "-" is given as "./-name".
+        if (!option.empty() && option[0] != '-') {
+            if (!options.data_set.empty()) {
+                error = "one data set at a time: " + options.data_set + " or " + option;
+                return OPTIONS_BAD;
+            }
+            options.data_set = option;
+            continue;
+        }
+        if (!takes_value(option)) {
             error = "unknown option " + option;
             return OPTIONS_BAD;
         }
@@ -199,4 +221,28 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         return OPTIONS_BAD;
     }
     return OPTIONS_RUN;
+}
+
+std::vector<std::string> arguments_for_data_set(const std::vector<std::string>& arguments,
+                                                const std::string& path) {
+    std::vector<std::string> kept;
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const std::string& argument = arguments[k];
+        if (argument == "--stage" || argument == "--skip-to") {
+            ++k;
+            continue;
+        }
+        if (takes_value(argument)) {
+            kept.push_back(argument);
+            if (k + 1 < arguments.size())
+                kept.push_back(arguments[++k]);
+            continue;
+        }
+        if (argument == "--trust" || (!argument.empty() && argument[0] != '-'))
+            continue;
+        kept.push_back(argument);
+    }
+    if (!path.empty())
+        kept.push_back(path);
+    return kept;
 }

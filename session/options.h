@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/data_root.h"
 #include "script/library_limits.h"
 
 struct SOptions {
@@ -38,8 +39,16 @@ struct SOptions {
     std::string lua_api;
     // --trust: the data set's scripts get the full library, sandboxed or not.
     bool trust = false;
-    // Set by the code that chooses the data set, never by the command line:
-    // whether its scripts run sandboxed (without --trust), and where.
+    // vexal PATH: the data set to play (a folder, an archive, or the name of
+    // one in the sets folder); "" for the game's own.
+    std::string data_set;
+    bool list = false; // --list: show the data sets of the sets folder, then end
+    // Set by choose_data_set (session/data_sets.h), never by the command
+    // line: where PATH's data set lies and its name (unused for the game's
+    // own, found where it always is), and whether its scripts run
+    // sandboxed (without --trust), and where.
+    resources::SDataPlace place;
+    std::string set_name;
     script::SSandbox sandbox;
 };
 
@@ -57,3 +66,10 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
 
 // The usage text, ending with a line end.
 std::string usage_text();
+
+// The arguments of a run that plays the data set at path ("" for the
+// game's own) in place of the one arguments play: the data set named, and
+// --trust (which was for that one alone), --stage and --skip-to (which it
+// may lack) left out, the rest as given.
+std::vector<std::string> arguments_for_data_set(const std::vector<std::string>& arguments,
+                                                const std::string& path);

@@ -2,6 +2,8 @@
 #include "session/run_input.h"
 
 #include "base/log.h"
+#include "base/shown_text.h"
+#include "resources/data_identity.h"
 #include "session/options.h"
 
 #include <ctime>
@@ -25,13 +27,21 @@ std::uint32_t clock_seed() {
 
 } // namespace
 
-CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
+static_assert(resources::DATA_DIGEST_SIZE == RECORDING_DIGEST_SIZE,
+              "a recording's header holds the data set's whole digest");
+static_assert(resources::DATA_NAME_LIMIT < RECORDING_NAME_SIZE,
+              "a recording's header holds the data set's whole name");
+
+CRunInput::CRunInput(const SOptions& options)
+    : set_name(options.set_name.empty() ? resources::data_set_name() : options.set_name),
+      sinks{&stage_record} {
     std::string error;
     bool seeded = options.seeded;
     seed = options.seed;
     if (!options.replay.empty()) {
         replay = std::make_unique<CInputReplay>();
-        if (!replay->open(options.replay, error))
+        if (!replay->open(options.replay, error) ||
+            !fits_data_set(options.replay, replay->get_info(), error))
             refuse("Could not replay: " + error);
         if (!error.empty())
             game::log_line("warning: " + error);
@@ -54,6 +64,7 @@ CRunInput::CRunInput(const SOptions& options) : sinks{&stage_record} {
         info.seed = seed;
         info.stage = static_cast<std::uint32_t>(stage > 0 ? stage : 1);
         info.difficulty = static_cast<std::uint32_t>(difficulty);
+        stamp(info);
         if (!recorder->open(options.record, info, error))
             refuse("Could not record: " + error);
         sinks.push_back(recorder.get());
@@ -77,9 +88,46 @@ SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
     return state;
 }
 
+const std::string& CRunInput::data_digest() const {
+    if (!digested) {
+        digest = resources::data_set_digest();
+        digested = true;
+    }
+    return digest;
+}
+
+void CRunInput::stamp(SRecordingInfo& info) const {
+    info.data_set = set_name;
+    info.data_digest = data_digest();
+}
+
+void CRunInput::begin_stage(SRecordingInfo info) {
+    stamp(info);
+    stage_record.begin(info);
+}
+
+bool CRunInput::fits_data_set(const std::string& path, const SRecordingInfo& info,
+                              std::string& error) const {
+    if (info.data_set.empty() && info.data_digest.empty())
+        return true;
+    const std::string shown = "\"" + shown_name(info.data_set) + "\"";
+    if (info.data_set != set_name) {
+        error = path + " was recorded with the data set " + shown + "; this is \"" + set_name +
+                "\": start vexal with " + shown + " to play it";
+        return false;
+    }
+    if (info.data_digest != data_digest()) {
+        error = path + " was recorded with another version of the data set " + shown +
+                " (its scripts, patterns or sheet descriptions differ), where it plays "
+                "differently";
+        return false;
+    }
+    return true;
+}
+
 bool CRunInput::watch(const std::string& path, std::string& error) {
     auto opened = std::make_unique<CInputReplay>();
-    if (!opened->open(path, error))
+    if (!opened->open(path, error) || !fits_data_set(path, opened->get_info(), error))
         return false;
     replay = std::move(opened);
     stage_record.clear();

@@ -3,7 +3,10 @@
 // one (--record) and, for a saved replay, the stage's own recording
 // (input/recording.h). Every run has a seed: given (--seed), the one a replayed
 // recording holds, or one taken from the clock (and written into a
-// recording); the level's streams of randomness start from it.
+// recording); the level's streams of randomness start from it. Every
+// recording names the data set it was made with and carries its digest
+// (resources/data_identity.h); one made with another data set, or another
+// version of this one, is refused.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +22,9 @@ struct SOptions;
 class CRunInput {
   public:
     // Opens the recording to replay and the one to write; a file that
-    // cannot be read or written, or is no recording, is a fatal error
-    // (base/log.h). A replay whose last step is torn warns.
+    // cannot be read or written, is no recording or was made with another
+    // data set is a fatal error (base/log.h). A replay whose last step is
+    // torn warns.
     explicit CRunInput(const SOptions& options);
     ~CRunInput();
     CRunInput(const CRunInput&) = delete;
@@ -52,14 +56,23 @@ class CRunInput {
     bool close();
 
     // Keeps the steps of the stage that starts now in memory, for a saved
-    // replay; every build of a level starts them afresh.
-    void begin_stage(const SRecordingInfo& info) { stage_record.begin(info); }
+    // replay; every build of a level starts them afresh. The header names
+    // the data set played.
+    void begin_stage(SRecordingInfo info);
     // The stage's recording so far: header and steps, as a file holds them;
     // empty when no stage is being kept.
     const std::vector<unsigned char>& stage_recording() const { return stage_record.bytes(); }
     // Plays a saved replay from now on in place of the devices; false with
-    // error set when it cannot be read or comes from another version.
+    // error set when it cannot be read, comes from another version or was
+    // made with another data set.
     bool watch(const std::string& path, std::string& error);
+    // Whether a recording read from path plays with the data set played
+    // here: it names this one with this digest, or names none (a tool's
+    // recording). false with error set saying which data set it needs.
+    bool fits_data_set(const std::string& path, const SRecordingInfo& info,
+                       std::string& error) const;
+    // The name of the data set played, as recordings carry it.
+    const std::string& data_set_name() const { return set_name; }
     // Ends a replay that watch started (or --replay's) early.
     void stop_replay() { replay.reset(); }
 
@@ -80,6 +93,15 @@ class CRunInput {
     void keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase);
 
   private:
+    // The data set's name and digest, written into every header.
+    void stamp(SRecordingInfo& info) const;
+    // Taken on first use: a run that keeps no recording never reads the
+    // whole data set for it.
+    const std::string& data_digest() const;
+
+    std::string set_name;
+    mutable std::string digest;
+    mutable bool digested = false;
     std::uint32_t seed = 0;
     int stage = 0;
     int difficulty = 2;

@@ -19,14 +19,16 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
     {SCREEN_TITLE,
      "TITLE",
      "the name, the title script's main menu (START, STAGE, DIFFICULTY, REPLAYS, SETTINGS, "
-     "QUIT) and the best scores of the chosen stage and difficulty, with their names",
+     "DATA SETS where the sets folder holds any, QUIT) and the best scores of the chosen stage "
+     "and difficulty, with their names",
      true,
      false,
      "the menu keys, read by the title script",
      {},
      ACTION_NONE,
-     "START: PLAYING the chosen stage; REPLAYS: REPLAYS; SETTINGS: SETTINGS; QUIT: the end of "
-     "the game"},
+     "START: PLAYING the chosen stage; REPLAYS: REPLAYS; SETTINGS: SETTINGS; DATA SETS: their "
+     "names, the one chosen played as vexal PATH plays it (the game starts again with it); "
+     "QUIT: the end of the game"},
     {SCREEN_SETTINGS,
      "SETTINGS",
      "the title script's settings in two columns: volumes, the window's scale (no larger than "

@@ -88,6 +88,22 @@ TEST(Checker, FindsEachPlantedMistakeWithItsFileAndLine) {
     }
 }
 
+// Names in findings come from the scripts as they are: a control byte or a
+// byte that is not UTF-8 is spelt out (\xHH), so that what --check prints
+// never drives the terminal; valid UTF-8 stays.
+TEST(Checker, NamesInFindingsAreSpeltOut) {
+    CDataSet data;
+    data.set_script("level1", "sound_create('\xff\x1b[2J.wav')\n"
+                              "music_play('caf\xc3\xa9.wav')\n");
+    data.set_script("broken", "x = '\xfe\x07\n");
+    const std::vector<std::string> expected = {
+        "vexal/broken.luc:1: unfinished string near ''\\xFE\\x07'",
+        "vexal/level1.luc:1: sound_create: vexal/\\xFF\\x1B[2J.wav is not in the data set",
+        "vexal/level1.luc:2: music_play: vexal/caf\xc3\xa9.wav is not in the data set",
+    };
+    EXPECT_EQ(check(data).findings, expected);
+}
+
 // Run where there is no data set (or one without a stage), the check does
 // not pass.
 TEST(Checker, ADataSetWithoutAStageIsAMistake) {

@@ -116,3 +116,92 @@ TEST(DataRoot, OnlyRelativeReadsAreRedirected) {
     resources::set_data_root("");
     EXPECT_EQ(read_stream("vexal/ui.png"), "<null>");
 }
+
+// vexal PATH: each form a data set may be given in is placed so that the
+// game's own names ("vexal/level1.luc" as data_path makes them) read its
+// files, and what is no data set is refused with the reason.
+TEST(DataRoot, APathIsPlacedInEachFormADataSetComesIn) {
+    SRootGuard guard;
+    CTempDir dir;
+    const std::vector<uint8_t> level = bytes_of("-- the stage");
+    fs::create_directories(dir.file("project/vexal"));
+    assets::write_file(dir.file("project/vexal/level1.luc"), level);
+    fs::create_directories(dir.file("packed"));
+    assets::write_zip(dir.file("packed/vexal.dat"), {{"level1.luc", level}});
+    fs::create_directories(dir.file("own"));
+    assets::write_file(dir.file("own/level1.luc"), level);
+    fs::create_directories(dir.file("titled"));
+    assets::write_file(dir.file("titled/title.luc"), level);
+    assets::write_zip(dir.file("stage.dat"), {{"level1.luc", level}});
+    assets::write_zip(dir.file("Loud.DAT"), {{"level1.luc", level}});
+    struct SCase {
+        const char* form;
+        std::string path;
+        std::string root, directory, name;
+    };
+    const std::string top = dir.path();
+    const SCase cases[] = {
+        {"a folder holding vexal/", dir.file("project"), top + "/project", "vexal", "project"},
+        {"a folder holding vexal.dat", dir.file("packed"), top + "/packed", "vexal", "packed"},
+        {"a folder of its own files", dir.file("own"), top, "own", "own"},
+        {"with a slash at the end", dir.file("own/"), top, "own", "own"},
+        {"a folder with a title alone", dir.file("titled"), top, "titled", "titled"},
+        {"relative to the working directory", "own", top, "own", "own"},
+        {"an archive", dir.file("stage.dat"), top, "stage.dat", "stage"},
+        {"an upper-case archive", dir.file("Loud.DAT"), top, "Loud.DAT", "Loud"},
+    };
+    CWorkingDirectory cwd(dir.path());
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.form);
+        resources::SDataPlace place;
+        std::string error;
+        ASSERT_TRUE(resources::place_data_set(c.path, place, error)) << error;
+        EXPECT_EQ(fs::canonical(place.root), fs::canonical(c.root));
+        EXPECT_EQ(place.directory, c.directory);
+        EXPECT_EQ(place.name, c.name);
+        resources::set_data_place(place);
+        const std::string script = place.directory == "titled" ? "title.luc" : "level1.luc";
+        EXPECT_EQ(read_stream(data_path(script).c_str()), "-- the stage");
+    }
+
+    assets::write_file(dir.file("notes.txt"), "no archive");
+    assets::write_zip(dir.file("empty.dat"), {{"readme.txt", bytes_of("nothing to play")}});
+    fs::create_directories(dir.file("bare"));
+    const std::string folder = "the folder holds no data set (neither vexal/ nor vexal.dat, nor "
+                               "a level1.luc or title.luc of its own)";
+    const std::string archive = "the file is no data set archive holding a level1.luc or title.luc";
+    const std::pair<std::string, std::string> refused[] = {
+        {dir.file("missing"), "there is no such file or folder"},
+        {"", "there is no such file or folder"},
+        {dir.file("bare"), folder},
+        {"/", folder},
+        {dir.file("notes.txt"), archive},
+        {dir.file("empty.dat"), archive},
+    };
+    for (const auto& [path, reason] : refused) {
+        SCOPED_TRACE(path);
+        resources::SDataPlace place;
+        place.name = "untouched";
+        std::string error;
+        EXPECT_FALSE(resources::place_data_set(path, place, error));
+        EXPECT_EQ(error, reason);
+        EXPECT_EQ(place.name, "untouched");
+    }
+}
+
+// A file the data set lacks is not looked for in archives beside or above
+// the folder it is read below: an archive named like that folder holds
+// nothing of the data set's.
+TEST(DataRoot, ANameBelowTheRootFindsNoArchiveAboveIt) {
+    SRootGuard guard;
+    CTempDir dir;
+    fs::create_directories(dir.file("set/vexal"));
+    assets::write_file(dir.file("set/vexal/level1.luc"), "-- the stage");
+    assets::write_zip(dir.file("set.dat"), {{"vexal/planted.txt", bytes_of("from beside it")}});
+    resources::set_data_root(dir.file("set"));
+    EXPECT_EQ(read_stream("vexal/level1.luc"), "-- the stage");
+    EXPECT_EQ(read_stream("vexal/planted.txt"), "<null>");
+    // Named whole, the name walks up as it always has: the archive is there
+    // to be found.
+    EXPECT_EQ(read_stream((dir.file("set") + "/vexal/planted.txt").c_str()), "from beside it");
+}

@@ -18,6 +18,7 @@
 namespace {
 
 using testing_support::BUSY_LEVEL;
+using testing_support::BUSY_PATTERN;
 using testing_support::CTestWorld;
 
 // The digest every 25 frames of 500 frames of the busy level, seed 99,
@@ -32,6 +33,7 @@ std::vector<std::string> busy_trail(int padding) {
     options.seeded = true;
     options.seed = 99;
     CTestWorld world(true, {{"level1", BUSY_LEVEL}}, options);
+    world.write_data("busy.xml", BUSY_PATTERN);
     std::vector<std::string> trail;
     size_t acting = 0;
     for (int k = 0; k < 20; ++k) {

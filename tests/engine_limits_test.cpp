@@ -230,6 +230,16 @@ TEST(EngineLimits, WhatScriptsMakeStopsAtItsLimitAndSaysSo) {
                              lines.empty() ? "" : lines[0].substr(lines[0].size() - 6) + " last=0"};
          },
          CScript::KEPT_LINE_LIMIT, "xxx..."},
+        // Each different line is kept until there are 20; the rest are
+        // counted alone.
+        {"the warning lines",
+         [](CTestWorld& w) {
+             told_by(w, "for k = 1, 30 do enbullet_create_proto('s' .. k, 0, 0, 1) end");
+             return SOutcome{the::script().get_warnings().size(),
+                             "warnings=" + std::to_string(the::script().get_warning_count()) +
+                                 " last=0"};
+         },
+         CScript::KEPT_WARNINGS, "warnings=30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

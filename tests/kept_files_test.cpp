@@ -238,7 +238,8 @@ TEST(KeptSettings, ABindingSwapsWithTheActionThatHadTheKeyAndReservedKeysAreRefu
 TEST(KeptSettings, ADamagedFileGivesDefaultsAndIsKeptAside) {
     CTempDir dir;
     const std::string damaged[] = {"sound_volume = 50\nthis line has no equals sign\n",
-                                   "sound_volume = 500\n", std::string("key_up = a\0b\n", 13)};
+                                   "sound_volume = 500\n", std::string("key_up = a\0b\n", 13),
+                                   "sound_volume = \x1b[2J\xff\n"};
     for (std::size_t i = 0; i < std::size(damaged); ++i) {
         std::string error;
         ASSERT_TRUE(kept::write_atomically(dir.file("settings"), damaged[i], error));
@@ -249,6 +250,12 @@ TEST(KeptSettings, ADamagedFileGivesDefaultsAndIsKeptAside) {
         const std::string aside =
             i == 0 ? "settings.damaged" : "settings.damaged-" + std::to_string(i + 1);
         EXPECT_NE(warning.find("is damaged"), std::string::npos) << warning;
+        // What the file holds is told spelt out: it never drives the
+        // terminal.
+        if (i == 3) {
+            EXPECT_NE(warning.find("not \"\\x1B[2J\\xFF\""), std::string::npos) << warning;
+        }
+        EXPECT_EQ(warning.find('\x1b'), std::string::npos) << warning;
         EXPECT_NE(warning.find("kept as " + dir.file(aside)), std::string::npos) << warning;
         EXPECT_EQ(read_text(dir.file(aside)), damaged[i]);
         EXPECT_FALSE(fs::exists(dir.file("settings")));

@@ -63,6 +63,27 @@ TEST(Options, EveryOptionTakesItsValue) {
     ASSERT_EQ(parse_options({"--replay", "b.rec", "--frames", "0"}, replaying, error), OPTIONS_RUN);
     EXPECT_EQ(replaying.replay, "b.rec");
     EXPECT_EQ(replaying.frames, 0);
+    // A word that is no option names the data set to play.
+    SOptions listing;
+    ASSERT_EQ(parse_options({"--list", "stages/jade.dat", "--scale", "2"}, listing, error),
+              OPTIONS_RUN);
+    EXPECT_TRUE(listing.list);
+    EXPECT_EQ(listing.data_set, "stages/jade.dat");
+    EXPECT_EQ(listing.scale, 2);
+}
+
+// The title screen's choice of another data set starts the game again with
+// it: the data set named and what was for it alone go, the rest stays, a
+// value with its option.
+TEST(Options, AnotherDataSetKeepsTheRunsOtherOptions) {
+    const std::vector<std::string> given = {"--scale", "2",        "old",     "--trust",
+                                            "--stage", "3",        "--debug", "--skip-to",
+                                            "boss",    "--report", "r.json"};
+    const std::vector<std::string> kept = {"--scale", "2", "--debug", "--report", "r.json"};
+    EXPECT_EQ(arguments_for_data_set(given, ""), kept);
+    std::vector<std::string> with = kept;
+    with.push_back("/sets/jade.dat");
+    EXPECT_EQ(arguments_for_data_set(given, "/sets/jade.dat"), with);
 }
 
 // The usage names every option the game takes, in its synopsis and its
@@ -75,7 +96,7 @@ TEST(Options, TheUsageNamesEveryOption) {
                                "--replay",     "--report",  "--hash-every", "--lua-memory",
                                "--time-limit", "--debug",   "--scale",      "--stage",
                                "--difficulty", "--skip-to", "--overlay",    "--check",
-                               "--trust",      "--version", "--help"};
+                               "--trust",      "--list",    "--version",    "--help"};
     for (const char* option : all) {
         SCOPED_TRACE(option);
         const std::string word = std::string("[") + option;
@@ -96,7 +117,8 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         const char* error;
     } cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
-        {{"headless"}, "unknown option headless"},
+        {{"-headless"}, "unknown option -headless"},
+        {{"stages/a", "--frames", "3", "b.dat"}, "one data set at a time: stages/a or b.dat"},
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "-1"}, "--frames takes a whole number of steps, not -1"},
         {{"--frames", "12x"}, "--frames takes a whole number of steps, not 12x"},

@@ -76,9 +76,10 @@ TEST(ScriptGuards, TimeSpentWaitingIsNotComputing) {
 // whose recorded stop it never meets (it runs past the count, or returns
 // first) is still under the clock, and the replay has parted from its
 // recording, as it has when the clock stops a slice the recording did not
-// (at ten times the limit while the replay still follows it). Every stop
-// made is kept for a recording made meanwhile, the replayed one as it was
-// recorded. Counts are those of the count hook: multiples of 1,000 here.
+// (at ten times the limit while the replay still follows it, at the limit
+// itself from then on). Every stop made is kept for a recording made
+// meanwhile, the replayed one as it was recorded. Counts are those of the
+// count hook: multiples of 1,000 here.
 TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
     // Few instructions and much time, so that the clock, not the budget,
     // stops it.
@@ -93,6 +94,10 @@ TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
     } const cases[] = {
         {"met", LOOP, true, {MET}, true, false},
         {"passed", LOOP, true, {{1, 1001, 0}}, true, true},
+        // A count past the budget's end is never met: the clock, not the
+        // budget, stops the slice (a clock held off until the count is
+        // passed let such a loop run for minutes).
+        {"never reached", LOOP, true, {{1, 300000, 0}}, true, true},
         {"returned first", "return 1", true, {MET}, false, true},
         {"another slice's", LOOP, true, {{2, 1000, 0}}, true, true},
         {"not replaying", LOOP, false, {}, true, false},
@@ -126,6 +131,8 @@ TEST(ScriptGuards, ARecordedStopCanOnlyAddAStop) {
         EXPECT_EQ(guard.has_parted(), c.parted);
         EXPECT_EQ(guard.take_parting(), c.parted);
         EXPECT_FALSE(guard.take_parting());
+        // A replay that has parted runs what follows under the plain limit.
+        EXPECT_EQ(guard.limit_factor(), c.replaying && !c.parted ? CTimeGuard::REPLAY_FACTOR : 1);
     }
 }
 

@@ -6,6 +6,7 @@
 // strings.
 #include "workbench/checker.h"
 
+#include "base/shown_text.h"
 #include "bind/bind.h"
 #include "bind/script_api.h"
 #include "gameplay/bulletml.h"
@@ -353,6 +354,11 @@ class CChecker {
             for (auto& finding : found)
                 result.findings.push_back(std::move(finding.second));
         }
+        // Names in the findings come from the scripts and files as they
+        // are: spelt out, they show all they hold on the terminal and
+        // never drive it.
+        for (std::string& finding : result.findings)
+            finding = shown_line(finding);
         return result;
     }
 

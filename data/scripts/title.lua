@@ -2,9 +2,10 @@
 -- window (not with --stage, --record or --replay, and never headless) and
 -- comes back to it when a stage ends with game_title(). There is no ship:
 -- the screen reads the menu keys (menu_input) and reaches the game through
--- game_start, settings_get and settings_set, scores_get and replay_choose
--- (the engine's replay chooser). The text helpers come from the hero
--- script.
+-- game_start, settings_get and settings_set, scores_get, replay_choose
+-- (the engine's replay chooser) and data_set_list and data_set_play (the
+-- other data sets of the player's sets folder). The text helpers come from
+-- the hero script.
 --
 -- With --debug, every screen logs its name and the lines it shows (scores,
 -- settings) each time it is drawn, so that a run can be followed from its
@@ -223,6 +224,44 @@ local function settings_screen()
 end
 
 ---------------------------------------------------------------------------
+-- The data sets of the sets folder, ten a page. Choosing one ends the game,
+-- which starts again with it (data_set_play); true then.
+local function data_sets_screen(files, names)
+    local first, outcome = 1, "page"
+    while outcome == "page" do
+        outcome = "back"
+        local entries = {}
+        for k = first, math.min(#files, first + 9) do
+            entries[#entries + 1] = {
+                text = string.upper(names[k]),
+                confirm = function()
+                    local switching, why = data_set_play(files[k])
+                    if not switching then
+                        log("data_set_play: " .. tostring(why))
+                        return false
+                    end
+                    outcome = "chosen"
+                    return true
+                end,
+            }
+        end
+        if #files > 10 then
+            entries[#entries + 1] = {
+                text = "MORE",
+                confirm = function()
+                    first = first + 10 > #files and 1 or first + 10
+                    outcome = "page"
+                    return true
+                end,
+            }
+        end
+        entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
+        menu("DATA SETS", entries, nil, true)
+    end
+    return outcome == "chosen"
+end
+
+---------------------------------------------------------------------------
 -- The main menu, with the high scores of the chosen stage and difficulty.
 -- The stage played last comes first, as far as the stages reached go; the
 -- difficulty is the game's (--difficulty, else the one kept).
@@ -264,8 +303,16 @@ local function main_menu()
         },
         {text = "REPLAYS", confirm = function() replay_choose() return true end},
         {text = "SETTINGS", confirm = function() settings_screen() end},
-        {text = "QUIT", confirm = function() game_quit() return true end},
     }
+    -- Other data sets are offered only where the player has some.
+    local files, names = data_set_list()
+    if #files > 0 then
+        entries[#entries + 1] = {
+            text = "DATA SETS",
+            confirm = function() return data_sets_screen(files, names) end,
+        }
+    end
+    entries[#entries + 1] = {text = "QUIT", confirm = function() game_quit() return true end}
     menu("", entries, scores_lines, false)
 end
 

@@ -88,6 +88,7 @@ TEST(RepeatableRuns, ALevelWhoseThreadsActInTheSameFramesReplaysUnderAnyLayout) 
     CDataSet data;
     data.set_sheet("bullet.png", make_solid_image(40, 40, 255, 200, 100), "10x10;\n0 5 1 5;\n");
     data.set_script("level1", BUSY_LEVEL);
+    data.set("busy.xml", BUSY_PATTERN);
     data.write_directory(dir.path());
     expect_one_run(dir);
 }
@@ -100,6 +101,7 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
     CDataSet data;
     data.set_sheet("bullet.png", make_solid_image(40, 40, 255, 200, 100), "10x10;\n0 5 1 5;\n");
     data.set_script("level1", BUSY_LEVEL);
+    data.set("busy.xml", BUSY_PATTERN);
     data.write_directory(dir.path());
     struct {
         const char* name;

@@ -7,10 +7,22 @@
 // a sprite) whose bullets aim, turn and accelerate with $rand and $rank.
 // Written for the tests' small data set (sheets "bullet.png" and
 // "kel_2.png"), whose init loads "bullet.png" already when it comes from the
-// world fixture; it writes its BulletML file into the data directory.
+// world fixture, and BUSY_PATTERN as the data set's "busy.xml" (a recording
+// names the data set it was made with: the level must not write into its
+// own while it plays, or its replay would find another).
 #pragma once
 
 namespace testing_support {
+
+inline const char* const BUSY_PATTERN =
+    R"(<bulletml><action label="top"><repeat><times>99999</times><action>
+<fire><direction type="sequence">$rand*40+7</direction><speed>1+$rank</speed>
+<bulletRef label="b"><param>$rand*20-10</param></bulletRef></fire><wait>1+$rand*4</wait>
+</action></repeat></action>
+<bullet label="b"><action><wait>20</wait><changeDirection><direction type="aim">$1</direction>
+<term>15</term></changeDirection><accel><vertical type="sequence">0.01</vertical><term>30</term>
+</accel><wait>$rand*30</wait><fire><direction type="relative">180</direction><bullet/></fire>
+</action></bullet></bulletml>)";
 
 inline const char* const BUSY_LEVEL = R"(
 spritesheet_load("bullet.png")
@@ -56,16 +68,6 @@ local co = coroutine.create(function()
 end)
 coroutine.resume(co)
 enbullet_create(p, hero_x() + 12, hero_y(), 0, 0)
-local f = io.open("vexal/busy.xml", "w")
-f:write([[<bulletml><action label="top"><repeat><times>99999</times><action>
-<fire><direction type="sequence">$rand*40+7</direction><speed>1+$rank</speed>
-<bulletRef label="b"><param>$rand*20-10</param></bulletRef></fire><wait>1+$rand*4</wait>
-</action></repeat></action>
-<bullet label="b"><action><wait>20</wait><changeDirection><direction type="aim">$1</direction>
-<term>15</term></changeDirection><accel><vertical type="sequence">0.01</vertical><term>30</term>
-</accel><wait>$rand*30</wait><fire><direction type="relative">180</direction><bullet/></fire>
-</action></bullet></bulletml>]])
-f:close()
 bulletml_set_rank(0.3)
 local pattern = bulletml_load("busy.xml")
 bulletml_run(pattern, p, 192, 380)
