@@ -1,12 +1,17 @@
 #!/bin/sh
 # A soak run: the shipped level played headless for an hour of play (216,000
-# frames) from a generated recording that holds fire, sweeps left and right,
-# focuses now and then and lets go of fire every ten seconds (so that after a
-# game over or a cleared stage the game is played again, over and over). A
-# thread put in front of the level writes, ten seconds into every game and
-# every minute after, Lua's memory and the process's resident size (from
-# /proc/self/status) to soak.log. Prints the samples and their growth after
-# the first ten.
+# frames) by a ship that cannot be hit (the recording's header says so, as
+# --god would, so that every game plays the whole stage, its boss too) from
+# a generated recording that holds fire,
+# sweeps left and right, focuses now and then, lets go of fire every ten
+# seconds and presses the menus' keys down and confirm once a second. The
+# recording holds no pass of the end screens (a program cannot know when a
+# stage ends), so STAGE CLEAR is answered by the steps that follow it: down
+# moves from NEXT STAGE to PLAY AGAIN, confirm chooses it, and the stage is
+# played again, game after game. A thread put in front of the level writes,
+# ten seconds into every game and every minute after, Lua's memory and the
+# process's resident size (from /proc/self/status) to soak.log. Prints the
+# samples, and the first ten against the last ten.
 #
 #   bench/soak.sh [build directory] [frames]
 set -eu
@@ -18,8 +23,6 @@ cp -r "$build/data/vexal" "$dir/vexal"
 cd "$dir"
 {
     cat <<'LUA'
--- The ship is never hit: a lost game would end the stage and the run.
-engine_god_mode(-1)
 thread_start(function()
     wait_time(600)
     while true do
@@ -39,12 +42,14 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 python3 - "$frames" "$version" <<'PY'
 import math, struct, sys
 frames = int(sys.argv[1])
-# format 4: seed, stage 1, normal, the game's version in 16 bytes, no flags,
-# no start mark, no data set named
+# The steps that answer the end screens are no frames of play: a few more.
+steps = frames + frames // 20
+# format 4: seed, stage 1, normal, the game's version in 16 bytes, the flag
+# of a ship that cannot be hit, no start mark, no data set named
 out = bytearray(b"VEXALREC" + struct.pack("<IIII16sI64s64s16s", 4, 12345, 1, 2,
-                                          sys.argv[2].encode(), 0, b"", b"", b""))
+                                          sys.argv[2].encode(), 1, b"", b"", b""))
 held = {"fire": False, "focus": False}
-for step in range(frames):
+for step in range(steps):
     fire = (step % 600) >= 12           # let go for 12 frames every 10 s
     focus = (step // 900) % 4 == 3      # focus one quarter of the time
     sweep = (step // 90) % 4            # right, still, left, still
@@ -53,15 +58,25 @@ for step in range(frames):
         before = held[name]
         held[name] = now
         return (2 if not before else 1) if now else (-1 if before else 0)
-    out += struct.pack("<ffbbB", angle, speed, edge("focus", focus), edge("fire", fire), 0)
+    menu = {58: 2, 59: 5}.get(step % 60, 0)  # down, confirm: bits 2 to 4 of the flags
+    out += struct.pack("<ffbbB", angle, speed, edge("focus", focus), edge("fire", fire),
+                       menu << 2)
 open("soak.rec", "wb").write(out)
 PY
 /usr/bin/time -f "%e s wall, %U s user, %M KiB peak resident" \
-    "$build/vexal" --headless --replay soak.rec --report soak.json 2> time.txt
+    "$build/vexal" --headless --replay soak.rec --frames "$frames" --report soak.json 2> time.txt
 echo "report: $(cat soak.json)"
 echo "run: $(tail -n 1 time.txt)"
 echo "samples: $(wc -l < soak.log) (sample lua_kib rss_kib, every 20th)"
 awk 'NR % 20 == 1 { print NR, $1, $2 }' soak.log
-awk 'NR == 10 { lua = $1; rss = $2 }
-     NR > 10 { if ($1 - lua > dl) dl = $1 - lua; if ($2 - rss > dr) dr = $2 - rss }
-     END { printf "largest growth over sample 10: lua %.1f KiB, resident %d KiB\n", dl, dr }' soak.log
+# Lua's memory is a sawtooth of the collector's cycles: the range of the
+# first ten samples against that of the last ten tells growth from it.
+awk '{ lua[NR] = $1; rss[NR] = $2 }
+     function range(from, to,    i, lo, hi) {
+         lo = hi = lua[from]
+         for (i = from; i <= to; ++i) { if (lua[i] < lo) lo = lua[i]; if (lua[i] > hi) hi = lua[i] }
+         return sprintf("%.1f-%.1f", lo, hi)
+     }
+     END { if (NR < 20) exit
+           printf "lua KiB: first ten samples %s, last ten %s\n", range(1, 10), range(NR - 9, NR)
+           printf "resident KiB: sample 1 %d, sample 10 %d, last %d\n", rss[1], rss[10], rss[NR] }' soak.log

@@ -17,12 +17,14 @@
 #include <GL/gl.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observer)
     : world(world), session(world.session), scheduler(&scheduler), observer(&observer),
-      screens(world.session, world.input, world.play) {
+      screens(world.session, world.input, world.play, world.options.headless) {
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
+    totals.god = world.input.is_god();
     level_seed = totals.seed;
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
@@ -74,6 +76,7 @@ CEngine::~CEngine() = default;
 
 int CEngine::end_fatally(const std::string& message) {
     totals.fatal = shortened(message, CScript::KEPT_LINE_LIMIT);
+    end_stage_run("fatal");
     world.input.close();
     write_run_report();
     return 1;
@@ -102,6 +105,8 @@ void CEngine::new_game() {
     active = true;
     screenshot_requested = false;
     world.play = SPlayState{};
+    world.play.untouchable = world.input.is_god();
+    stage_end = nullptr;
     level.script.set_integer("graze", 0);
     level.script.set_integer("lives", 3);
     const int stage = session.stage();
@@ -127,13 +132,13 @@ int CEngine::loop() {
         new_game();
         keep_guard_stops(GUARD_AFTER_STEP);
         if (world.options.frames == 0)
-            game_state = STATE_QUIT;
+            quit("frames");
         while (game_state != STATE_QUIT) {
             run_pass();
             check_run_end();
             if (CPlatform::interrupt_signal() != 0) {
                 totals.interrupted_by = CPlatform::interrupt_signal();
-                game_state = STATE_QUIT;
+                quit("interrupted");
             }
         }
     } catch (const game::CFatalError& error) {
@@ -141,9 +146,8 @@ int CEngine::loop() {
         // author.
         return end_fatally(error.what());
     }
-    end_stage_run();
-    // What drawing bullets as points cost in copies of their cells, for an
-    // author weighing many cells and angles.
+    end_stage_run(quit_reason);
+    // What drawing bullets as points cost in copies of their cells.
     if (world.options.debug && CSpriteSheet::copies_textures() > 0)
         game::log_line(CSpriteSheet::copies_summary());
     if (!world.input.close())
@@ -156,6 +160,10 @@ int CEngine::loop() {
 
 void CEngine::run_pass() {
     handle_events();
+    // A saved script is loaded between passes, never under a replay, which
+    // plays the scripts it was recorded with.
+    if (!world.input.is_replaying() && scheduler->wants_reload())
+        restart(true, "reload");
     pass_menu_key = screens.take_menu_key(*controller);
     if (session.take_key_change())
         controller->set_key_map(world.kept.settings.keys);
@@ -164,7 +172,7 @@ void CEngine::run_pass() {
         // RESUME) must not hand it to a menu of the stage's as well.
         take_outcome(screens.still_pass(pass_menu_key));
         if (session.take_replay_saved())
-            end_stage_run("saved");
+            end_stage_run("saved", "saved");
         pass_menu_key = MENU_NONE;
     }
     run_steps();
@@ -207,18 +215,16 @@ void CEngine::run_steps() {
         // a headless run) the counter stays where it is rather than wrap.
         if (world.play.frame < INT_MAX)
             ++world.play.frame;
-        // The lines the step's scripts cause say which step and mark.
-        world.level->script.set_moment(totals.frames + 1, world.marks.last());
+        // The lines the step's scripts cause say which step of the game
+        // and mark.
+        world.level->script.set_moment(world.play.frame, world.marks.last());
         think(*world.level, step_input());
         keep_guard_stops(GUARD_IN_STEP);
-        ++totals.frames;
-        observer->step_ended(totals.frames, take_marks());
-        totals.peak_bullets = std::max(totals.peak_bullets,
-                                       world.level->bullets.count() + world.level->lasers.count());
-        if (world.options.hash_every > 0 && totals.frames % world.options.hash_every == 0)
-            totals.add_hash(totals.frames, state_hash(*world.level));
+        totals.count_step(*world.level, world.options.hash_every);
+        observer->step_ended(totals.frames,
+                             totals.take_marks(world.marks, world.play.frame, world.options.debug));
         if (session.take_replay_saved())
-            end_stage_run("saved");
+            end_stage_run("saved", "saved");
         if (session.has_request() || world.play.restart_requested) {
             act_on_requests();
             break;
@@ -227,27 +233,17 @@ void CEngine::run_steps() {
     scheduler->steps_done(screens.row().world_steps);
 }
 
-std::vector<std::string> CEngine::take_marks() {
-    std::vector<std::string> names = world.marks.take_new();
-    for (const std::string& name : names) {
-        totals.marks.emplace_back(totals.frames, name);
-        if (world.options.debug)
-            game::log_line("mark: " + name + " at step " + std::to_string(totals.frames));
-    }
-    return names;
-}
-
 void CEngine::check_run_end() {
     // Headless, nobody can answer a menu under which the world stands
     // still (a replay's passes do, while they last).
     if (world.options.headless && !screens.row().world_steps &&
         (!world.input.is_replaying() || world.input.replay_finished())) {
-        game_state = STATE_QUIT;
+        quit("still");
         return;
     }
     if (world.options.frames >= 0) {
         if (totals.frames >= world.options.frames)
-            game_state = STATE_QUIT;
+            quit("frames");
         return;
     }
     if (world.input.replay_finished()) {
@@ -258,14 +254,20 @@ void CEngine::check_run_end() {
             skip_missed = !missed.empty();
             if (skip_missed)
                 totals.add_warnings(1, {missed});
-            game_state = STATE_QUIT;
+            quit("replay_end");
         }
         return;
     }
     const CScriptThreads& threads = world.level->threads;
     if (world.options.headless && !world.input.is_replaying() && threads.level_done() &&
         threads.get_threads().empty())
-        game_state = STATE_QUIT;
+        quit("level_done");
+}
+
+void CEngine::quit(const char* why) {
+    if (game_state != STATE_QUIT)
+        quit_reason = why;
+    game_state = STATE_QUIT;
 }
 
 void CEngine::push_event(const SDL_Event& event) {
@@ -311,22 +313,25 @@ void CEngine::handle_event(const SDL_Event& event) {
             screens.toggle_pause();
             break;
         case SDLK_ESCAPE:
-            game_state = STATE_QUIT;
+            quit("escape");
             break;
         case SDLK_PRINT:
             screenshot_requested = true;
             break;
         case SDLK_F5:
             // While replaying, the recording says when the level restarts.
-            if (world.options.debug && !world.input.is_replaying())
+            // Shift+F5: at the stage's start, not where the author works.
+            if (world.options.debug && !world.input.is_replaying()) {
                 world.play.restart_requested = true;
+                world.play.restart_from_start = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+            }
             break;
         default:
             break;
         }
         break;
     case SDL_QUIT:
-        game_state = STATE_QUIT;
+        quit("escape");
         break;
     case SDL_ACTIVEEVENT:
         if (event.active.state == SDL_APPACTIVE)
@@ -346,7 +351,7 @@ SControllerState CEngine::step_input() {
     SControllerState state = world.input.step(live, restart);
     // The step is an interval of the time guard; a replay's record of the
     // step comes with the stops its run made in it.
-    begin_guard_interval(world.input.step_stops());
+    world.input.begin_interval(world.time_guard, GUARD_IN_STEP);
     session.set_keys(state.menu, pass_key);
     // A replay restarts where its recording did, and only there: a
     // restart chosen from the pause menu while watching is not the run's.
@@ -377,33 +382,25 @@ void CEngine::think(CLevel& level, const SControllerState& s) {
     level.script.end_step();
 }
 
-void CEngine::begin_guard_interval(const std::vector<SGuardStop>& replayed) {
-    world.time_guard.set_replaying(world.input.follows_recording());
-    world.time_guard.begin_interval(replayed);
-}
-
 void CEngine::keep_guard_stops(EGuardPhase phase) {
-    const std::vector<SGuardStop> stops = world.time_guard.take_stops();
-    if (!stops.empty())
-        world.input.keep_stops(stops, phase);
-    // Told once, with or without --debug: what follows is no longer the
-    // recorded run, whatever the replay shows.
-    if (world.time_guard.take_parting()) {
-        const std::string line =
-            "the replay has parted from its recording at frame " +
-            std::to_string(world.play.frame) +
-            " (its time guard's stops are not the recorded run's); from here on every slice "
-            "runs under the time limit alone";
-        game::log_line("warning: " + line);
-        totals.add_warnings(1, {line});
-    }
+    const std::string parted =
+        world.input.keep_guard_stops(world.time_guard, phase, world.play.frame);
+    if (!parted.empty())
+        totals.add_warnings(1, {parted});
 }
 
-void CEngine::restart() {
+void CEngine::restart(bool where_working, const char* why) {
     world.play.restart_requested = false;
     ++totals.restarts;
-    end_stage_run();
+    end_stage_run(why);
+    // The stage's own steps, played again unseen up to where the author
+    // was (the same steps, so the same stops of the time guard, unless the
+    // scripts were loaded anew); a replay's restart plays its recording on.
+    const long long point = where_working ? scheduler->take_restart_point() : 0;
+    const long long rerun = world.input.rerun_stage(point, std::strcmp(why, "reload") != 0);
     build_level(session.stage(), session.difficulty(), level_seed, session.watching());
+    if (rerun > 0)
+        scheduler->skip_to(totals.frames + rerun, "");
 }
 
 void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool watching) {
@@ -413,7 +410,7 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
     text = std::make_unique<CText>();
     world.sound.clear();
     // The level's start-up is an interval of the time guard of its own.
-    begin_guard_interval(world.input.build_stops());
+    world.input.begin_interval(world.time_guard, GUARD_AFTER_STEP);
     world.level =
         std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
                                  world.background, world.sound, world.play, world.marks, &session);
@@ -427,10 +424,10 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
 void CEngine::act_on_requests() {
     switch (session.take_request()) {
     case CGameSession::REQUEST_QUIT:
-        game_state = STATE_QUIT;
+        quit("quit");
         return;
     case CGameSession::REQUEST_STAGE:
-        leave_stage();
+        leave_stage("stage");
         build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
                     false);
         return;
@@ -440,7 +437,7 @@ void CEngine::act_on_requests() {
             game::log_line("Could not watch the replay: " + shown_name(error));
             return;
         }
-        end_stage_run();
+        end_stage_run("watch");
         world.play.restart_requested = false;
         // Watched again, a replay that had parted follows its recording
         // afresh.
@@ -451,13 +448,14 @@ void CEngine::act_on_requests() {
         return;
     }
     case CGameSession::REQUEST_TITLE:
-        leave_stage();
+        leave_stage(session.has_title() ? "title" : "quit");
         if (session.has_title())
             build_level(0, session.title_difficulty(), session.next_seed(), false);
         else
-            game_state = STATE_QUIT;
+            quit("quit");
         return;
     case CGameSession::REQUEST_END:
+        stage_end = session.ended_cleared() ? "cleared" : "game_over";
         screens.end_of_stage();
         return;
     case CGameSession::REQUEST_REPLAYS:
@@ -467,7 +465,7 @@ void CEngine::act_on_requests() {
         break;
     }
     if (world.play.restart_requested)
-        restart();
+        restart(world.options.debug && !world.play.restart_from_start, "restart");
 }
 
 void CEngine::take_outcome(EScreenOutcome outcome) {
@@ -475,30 +473,33 @@ void CEngine::take_outcome(EScreenOutcome outcome) {
     case OUTCOME_NONE:
         return;
     case OUTCOME_RESTART:
-        restart();
+        restart(false, "restart");
         return;
     case OUTCOME_REQUEST:
         act_on_requests();
         return;
     case OUTCOME_QUIT:
-        game_state = STATE_QUIT;
+        quit("replay_end");
         return;
     }
 }
 
-void CEngine::leave_stage() {
-    end_stage_run();
+void CEngine::leave_stage(const char* why) {
+    end_stage_run(why);
     session.stop_watching();
+    world.input.end_rerun();
     world.play.restart_requested = false;
 }
 
-void CEngine::end_stage_run(const char* how) {
+void CEngine::end_stage_run(const char* why, const char* how) {
     if (session.stage() > 0)
-        totals.end_stage_run(session.stage(), session.difficulty(),
-                             how                  ? how
-                             : session.watching() ? "watched"
-                                                  : "played",
-                             world.play.frame, *world.level);
+        totals.end_stage_run(SStageRun{session.stage(), session.difficulty(),
+                                       how                  ? how
+                                       : session.watching() ? "watched"
+                                                            : "played",
+                                       world.play.frame, "", stage_end ? stage_end : why,
+                                       screens.row().name},
+                             *world.level);
 }
 
 std::string CEngine::report() const {
@@ -517,7 +518,7 @@ void CEngine::render() {
         glClear(GL_COLOR_BUFFER_BIT);
     if (game_state == STATE_PLAYING) {
         draw_game();
-        observer->draw_field(*world.level);
+        observer->draw_field(*world.level, world.level->sheets.find_sheet("fontg.png"));
         screens.draw(world.level->sheets.find_sheet("fontg.png"));
         draw_panel_text();
     }

@@ -100,9 +100,13 @@ class CEngine {
     // events when headless.
     void push_event(const SDL_Event& event);
     // Destroys the level and builds it again, then starts a game: what a
-    // restart asked for (engine_restart, F5 with --debug) does at the end
-    // of its pass.
-    void restart();
+    // restart asked for (engine_restart, F5 with --debug, the menus) does
+    // at the end of its pass. where_working: the stage then plays its own
+    // steps so far again, unseen, up to where the author works (the
+    // scheduler's restart point), as F5 and engine_restart under --debug
+    // and a reload (--watch) do; else it starts at its start. why: what
+    // the report says ended the stage run ("restart", "reload").
+    void restart(bool where_working, const char* why);
 
     const SRunTotals& get_totals() const { return totals; }
     // The report of the run so far, as one JSON object.
@@ -162,11 +166,14 @@ class CEngine {
     void act_on_requests();
     void take_outcome(EScreenOutcome outcome);
     // Notes the stage being played or watched as ended (or, with how
-    // "saved", saved), for the report.
-    void end_stage_run(const char* how = nullptr);
-    // Notes the stage as ended and stops a replay being watched, before
-    // another stage or the title is built; a pending restart is dropped.
-    void leave_stage();
+    // "saved", saved), for the report: why, unless the stage itself ended.
+    void end_stage_run(const char* why, const char* how = nullptr);
+    // Notes the stage as ended and stops a replay being watched or a rerun,
+    // before another stage or the title is built; a pending restart is
+    // dropped.
+    void leave_stage(const char* why);
+    // Ends the run after this pass; the first reason given is the report's.
+    void quit(const char* why);
     void handle_event(const SDL_Event& event);
     // Draws the playfield: the ground, the sprites and particles by layer,
     // the labels.
@@ -178,14 +185,9 @@ class CEngine {
     void check_run_end();
     // Writes the report of --report, if asked for.
     void write_run_report() const;
-    // A step or a level's start-up begins an interval of the time guard,
-    // with the stops a replay holds for it; the stops made in it go into
-    // the recording.
-    void begin_guard_interval(const std::vector<SGuardStop>& replayed);
+    // The stops of the time guard made in a step or a level's start-up go
+    // into the recording (run_input.h begins the interval).
     void keep_guard_stops(EGuardPhase phase);
-    // Takes the names the step marked first: into the totals, said with
-    // --debug; returns them.
-    std::vector<std::string> take_marks();
 
     CWorld& world;
     CGameSession& session;
@@ -198,6 +200,11 @@ class CEngine {
     // The labels of the frame rate, drawn where the settings show it.
     std::unique_ptr<CText> text;
     int game_state = STATE_PLAYING;
+    // Why the run ends, once it does (SStageRun's words).
+    const char* quit_reason = "escape";
+    // How the stage's game ended ("game_over", "cleared"), or null while it
+    // goes on.
+    const char* stage_end = nullptr;
     // A replay ended before the step or mark a --skip-to plays up to.
     bool skip_missed = false;
     bool active = true;

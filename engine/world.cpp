@@ -18,8 +18,7 @@ const SOptions& with_data_root(const SOptions& options) {
 // The first level's start-up is an interval of the time guard; a replay's
 // stops in it come first in the recording.
 CTimeGuard* start_up_interval(CTimeGuard& guard, const CRunInput& input) {
-    guard.set_replaying(input.follows_recording());
-    guard.begin_interval(input.build_stops());
+    input.begin_interval(guard, GUARD_AFTER_STEP);
     return &guard;
 }
 
@@ -29,7 +28,7 @@ CWorld::CWorld(const SOptions& given)
     : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
       window(options.scale_given ? options.scale : kept.settings.scale),
       sound(options.headless, kept.settings.sound_volume, kept.settings.music_volume),
-      session(options, kept, input, window, sound), workbench(options, sound),
+      session(options, kept, input, window, sound), workbench(options, sound, play),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
           background, sound, play, marks, &session)),

@@ -375,8 +375,9 @@ EBulletContact CBulletStore::contact(SBulletBody& body, const SHeroReach& hero) 
     if (!std::isfinite(bx) || !std::isfinite(by))
         return CONTACT_GONE;
     const float d = static_cast<float>(std::hypot(dx, dy));
-    // The hit test comes first: a bullet inside the hit radius is no graze.
-    if (d <= r + 3)
+    // The hit test comes first: a bullet inside the hit radius is no graze,
+    // unless nothing can hit the hero.
+    if (d <= r + 3 && !hero.untouchable)
         return CONTACT_HIT;
     if (d <= graze + g && !body.grazed) {
         body.grazed = true;

@@ -67,12 +67,14 @@ enum EBulletContact {
 };
 
 // What the bullet pass tests bullets against: the hero's centre, half its
-// sprite's width (the graze share of the radius) and whether it is
-// protected (god mode).
+// sprite's width (the graze share of the radius), whether it is protected
+// (god mode: nothing touches it) and whether it is untouchable (--god:
+// what would hit it grazes it instead).
 struct SHeroReach {
     float x, y;
     float half_width;
     bool hero_protected;
+    bool untouchable = false;
 };
 
 // What bullets of a prototype are made as.

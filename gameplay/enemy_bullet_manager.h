@@ -99,7 +99,8 @@ class CEnemyBulletManager {
     bool stray(unsigned id, float delta);
 
     // What the bullet does to the hero; while the hero is protected (god
-    // mode), nothing hits or grazes. A first graze throws a red spark.
+    // mode), nothing hits or grazes, and an untouchable one (--god) is
+    // grazed where it would be hit. A first graze throws a red spark.
     EBulletContact contact(SBulletBody& bullet, const SHeroReach& hero);
     EBulletContact contact(SBulletBody& bullet, const CHero& hero, bool hero_protected) {
         return contact(bullet, SHeroReach{hero.x, hero.y, hero.get_width() / 2, hero_protected});

@@ -207,7 +207,8 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
     ++passes;
     in_pass = true;
     auto reach_of = [&] {
-        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0};
+        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0,
+                          play.untouchable};
     };
     SHeroReach reach = reach_of();
     for (unsigned id = 1; id < lasers.end(); ++id) {
@@ -223,7 +224,7 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
             const double r = 0.3 * laser->width;
             const double d = distance(*laser, reach.x, reach.y);
             const bool within = d <= r + reach.half_width;
-            if (d <= r + 3) {
+            if (d <= r + 3 && !reach.untouchable) {
                 ++hits;
                 laser->grazing = true;
                 SHandle hit = lasers.handle(id);

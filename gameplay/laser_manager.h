@@ -20,7 +20,8 @@
 // 0.3 times its width plus half the hero's width. A laser grazes once each
 // time the hero comes within that distance, not once a frame: after the
 // hero has left it, it may graze again. Hits call "hero_die" and leave the
-// laser in place. While the hero is protected (god mode) nothing touches.
+// laser in place. While the hero is protected (god mode) nothing touches;
+// an untouchable one (--god) is grazed where it would be hit.
 // Lasers that callbacks make in a pass are first tested in the next one.
 //
 // A laser leaves when its whole shape is more than its width beyond the

@@ -1,8 +1,11 @@
 // The marks of a run (engine_mark): the names that parts of a stage were
 // marked with, each kept once, in the order first made, and at most LIMIT
 // of them, so that a script marking in a loop costs nothing that grows.
-// The engine takes the names a step made at its end and numbers them with
-// the step; the report lists them and --skip-to looks for one.
+// Each game (a stage started, or started again) has its own list of the
+// names it made first and its own last mark, since a restart plays the
+// stage's marks again. The engine takes the names a step made at its end
+// and numbers them with the game's step; the report lists the run's, and
+// --skip-to and a restart where the author works look for the game's.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +25,20 @@ class CMarkBook {
     };
     // A script marks name (a mark's name, base/mark_name.h).
     EMarked mark(const std::string& name);
-    // The names first made since the last call, in the order made.
+    // The names first made in the run since the last call, in the order
+    // made.
     std::vector<std::string> take_new();
+    // The names first made in this game since the last call.
+    std::vector<std::string> take_new_in_game();
+    // A game starts: its marks are its own from here on.
+    void begin_game();
     std::size_t size() const { return names.size(); }
-    // The name the last mark was made with (kept or not), "" before any.
+    // The name the last mark of this game was made with (kept or not), ""
+    // before any.
     const std::string& last() const { return last_name; }
 
   private:
-    std::unordered_set<std::string> names;
-    std::vector<std::string> fresh;
+    std::unordered_set<std::string> names, game_names;
+    std::vector<std::string> fresh, game_fresh;
     std::string last_name;
 };

@@ -2,8 +2,9 @@
 // god mode, the weapon lockdown, a restart asked for and the bombs. The
 // engine counts frames and acts on the lockdown and the restart; the rules
 // of play (play_rules.h) set off bombs and count god mode and a bomb's
-// cover down; the bullet pass spares the hero in god mode; the
-// script functions read and set them. A new game starts them afresh.
+// cover down; the bullet pass spares the hero in god mode, and never hits
+// an untouchable one; the script functions read and set them. A new game
+// starts them afresh, but for untouchable, which is the run's (--god).
 #pragma once
 
 struct SPlayState {
@@ -11,6 +12,13 @@ struct SPlayState {
     int god_mode = 0; // frames left; a negative count never runs out
     bool weapon_lockdown = false;
     bool restart_requested = false;
+    // The restart asked for goes back to the stage's start (Shift+F5, the
+    // pause menu's RESTART STAGE) even where one would go back to where the
+    // author works (F5 and engine_restart under --debug).
+    bool restart_from_start = false;
+    // --god: no bullet or laser hits the ship, whatever the scripts set;
+    // what passes within its graze radius still grazes it.
+    bool untouchable = false;
     int bombs = 0;           // bombs in stock (the hero script sets how many)
     int bomb_guard = 0;      // frames left of the last bomb's cover
     bool bomb_asked = false; // a script asked for a bomb (bomb_fire)

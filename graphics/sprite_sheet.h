@@ -104,7 +104,8 @@ class CSpriteSheet {
     static std::size_t copies_bytes();
     static std::size_t copies_textures();
     static std::size_t copies_limit();
-    // "cell copies: N KiB in T textures, of at most L KiB".
+    // What the copies cost, for an author weighing many cells and angles:
+    // "cell copies: 96 KiB in 12 textures, of at most 49152 KiB".
     static std::string copies_summary();
     static void limit_copies(std::size_t bytes);
     static constexpr std::size_t COPIES_LIMIT = std::size_t{48} << 20;

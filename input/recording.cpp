@@ -281,7 +281,11 @@ bool CInputReplay::open(const std::string& path, std::string& error) {
     std::string text;
     if (!was_read(read_plain_file(path, SIZE_LIMIT, text, error), path, error))
         return false;
-    std::vector<unsigned char> bytes(text.begin(), text.end());
+    return read(std::vector<unsigned char>(text.begin(), text.end()), path, error);
+}
+
+bool CInputReplay::read(std::vector<unsigned char> bytes, const std::string& path,
+                        std::string& error) {
     if (!read_header(path, bytes.data(), bytes.size(), info, error))
         return false;
     // A run that died while writing a step leaves it torn: the steps before
@@ -386,9 +390,21 @@ const std::vector<SGuardStop>& CInputReplay::after_step_stops() const {
 }
 
 bool CInputReplay::next_menu_pass(SMenuPass& pass) {
-    if (position == 0 || past_end || pass_position >= steps_read[position - 1].passes.size())
+    if (position == 0 || past_end)
         return false;
-    pass = steps_read[position - 1].passes[pass_position++];
+    const SStep& last = steps_read[position - 1];
+    if (pass_position < last.passes.size()) {
+        pass = last.passes[pass_position++];
+        return true;
+    }
+    // A recording that holds no pass where this run stands still (one a
+    // program wrote, which cannot know when a game ends) answers the screen
+    // with its next steps, each a pass with its menu key. One that held
+    // passes here and has none left went on stepping: no step is a pass.
+    if (!last.passes.empty() || position >= steps_read.size())
+        return false;
+    pass = SMenuPass{SMenuPass::ANY_SCREEN, steps_read[position].state.menu, 0};
+    ++position;
     return true;
 }
 

@@ -41,7 +41,9 @@
 //   stage and its menus), after the step above: the screen (byte), the menu
 //   key (byte, as above), the character typed (byte, 0 for none), seven
 //   zero bytes and the kind byte. A replay plays those screens as the
-//   recorded run did, whatever the player's kept files hold.
+//   recorded run did, whatever the player's kept files hold. Where a step
+//   is followed by no such pass and the replay stands still after it, the
+//   steps that follow answer the screen, a pass each with its menu key.
 //   4, the end of the stage after the step above: its score (unsigned
 //   64-bit), two zero bytes and the kind byte; what the replay chooser
 //   shows of a saved replay.
@@ -68,6 +70,9 @@ enum EGuardPhase : unsigned char {
 
 // One pass of a screen under which the world stands still.
 struct SMenuPass {
+    // The screen of a pass read from a step (CInputReplay::next_menu_pass):
+    // whatever screen is up.
+    static constexpr unsigned char ANY_SCREEN = 255;
     unsigned char screen = 0;
     unsigned char key = 0;
     char typed = 0;
@@ -192,6 +197,9 @@ class CInputReplay {
     // last step is torn (the run died while writing it) opens without that
     // step, with a warning in error.
     bool open(const std::string& path, std::string& error);
+    // The same for a recording in memory (a stage's, say), named path in
+    // what error says.
+    bool read(std::vector<unsigned char> bytes, const std::string& path, std::string& error);
     const SRecordingInfo& get_info() const { return info; }
     unsigned get_seed() const { return info.seed; }
     size_t steps() const { return steps_read.size(); }
@@ -200,13 +208,21 @@ class CInputReplay {
     // and no passes of their own).
     bool next(SControllerState& state, bool& restart);
     // The next pass of a screen that stands still, after the step next
-    // returned last; false when the recorded run took no more there.
+    // returned last; false when the recorded run took no more there. Where
+    // the recording holds no pass after that step, its next step is read
+    // as one (ANY_SCREEN, the step's menu key) and taken: a recording made
+    // by a program answers end menus with its steps' menu keys.
     bool next_menu_pass(SMenuPass& pass);
     bool finished() const {
         return position >= steps_read.size() &&
                (position == 0 || pass_position >= steps_read[position - 1].passes.size());
     }
     size_t steps_taken() const { return position; }
+    // Plays again from the first step.
+    void rewind() {
+        position = pass_position = 0;
+        past_end = false;
+    }
     // Whether next has been asked for a step the recording lacks.
     bool past_its_end() const { return past_end; }
     // The time guard's stops in the start-up of the first level; in the

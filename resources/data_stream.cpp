@@ -343,6 +343,10 @@ std::string data_path(const std::string& name) {
     return data_directory() + "/" + name;
 }
 
+std::string data_set_directory() {
+    return data_folder() + data_directory();
+}
+
 EDataRead read_data_file(const char* path, std::size_t limit, std::string& bytes) {
     bytes.clear();
     SDL_RWops* stream = open_data_stream(path, "r");

@@ -41,6 +41,9 @@ std::vector<std::string> files_hidden_by_archive();
 // or the directory of the data set played (resources/data_root.h) + "/" +
 // name.
 std::string data_path(const std::string& name);
+// The directory that holds the data set's own files (those no archive
+// holds), below the data root: what is watched for changes (--watch).
+std::string data_set_directory();
 
 enum EDataRead {
     DATA_READ = 0,      // the whole file is in bytes

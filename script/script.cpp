@@ -494,6 +494,9 @@ void CScript::script_error(lua_State* on, const char* what, bool counted, bool d
     handler_innermost.clear();
     handler_author.clear();
     message = with_author_first(message, innermost, author);
+    if (counted)
+        last_error =
+            shortened(moment_text + message.substr(0, message.find('\n')), KEPT_LINE_LIMIT);
     std::string text = "script error in " + std::string(what) + ": " + message;
     if (!trace.empty())
         text += "\n" + trace;

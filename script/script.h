@@ -219,6 +219,10 @@ class CScript {
     // Errors that ended the start-up scripts, the level body, a thread or a
     // callback (conditions that fail count as true and are not counted).
     long long get_error_count() const { return errors; }
+    // With debug on, the last of them as its first line tells it, after
+    // the moment: "[step 5160, mark boss2] [string "level1"]:12: attempt to
+    // call a nil value"; "" before any (and without debug).
+    const std::string& get_last_error() const { return last_error; }
     double memory_kib() const;
     // Context for the next report of an argument error: the function's name
     // and what it expected (the error text itself stays as Lua raises it).
@@ -378,6 +382,7 @@ class CScript {
     std::string moment_text = "[start-up] ";
     std::string moment_mark;
     std::string last_report;
+    std::string last_error;
     int repeats = 0;
     std::int64_t instruction_budget = DEFAULT_INSTRUCTION_BUDGET;
     std::int64_t instructions_left = DEFAULT_INSTRUCTION_BUDGET;

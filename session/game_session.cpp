@@ -91,13 +91,13 @@ void CGameSession::entered(int stage, int difficulty, bool watching) {
 void CGameSession::stage_started(std::uint32_t seed) {
     if (watching_replay || input.is_replaying())
         return;
-    if (kept.enabled) {
-        SRecordingInfo info;
-        info.seed = seed;
-        info.stage = static_cast<std::uint32_t>(current_stage);
-        info.difficulty = static_cast<std::uint32_t>(current_difficulty);
-        input.begin_stage(info);
-    }
+    // Kept headless too: a restart where the author works plays them again.
+    SRecordingInfo info;
+    info.seed = seed;
+    info.stage = static_cast<std::uint32_t>(current_stage);
+    info.difficulty = static_cast<std::uint32_t>(current_difficulty);
+    info.god = input.is_god();
+    input.begin_stage(info);
     // The title offers the stage played last first.
     if (kept.settings.stage != current_stage) {
         std::string error;

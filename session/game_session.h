@@ -105,10 +105,11 @@ class CGameSession : public IGameServices {
     // A saved replay being watched stops: the devices play again.
     void stop_watching();
     // A stage starts: played (neither watched nor replayed), its steps are
-    // kept for a saved replay and the title offers it first next time.
-    // Starting does not reach it: clearing the stage before it does, when
-    // that one was reached and the run did not start with --stage or
-    // --skip-to, or has been to the title since (end_stage).
+    // kept for a saved replay and a restart where the author works, and the
+    // title offers it first next time. Starting does not reach it: clearing
+    // the stage before it does, when that one was reached and the run did
+    // not start with --stage or --skip-to, or has been to the title since
+    // (end_stage).
     void stage_started(std::uint32_t seed);
     // The difficulty the title offers first: --difficulty's, else the kept
     // one, then whichever the title last chose.

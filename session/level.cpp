@@ -1,6 +1,7 @@
 // CLevel: what a level creates and a restart throws away (level.h).
 #include "session/level.h"
 
+#include "gameplay/mark_book.h"
 #include "session/options.h"
 
 SLevelSetup SLevelSetup::of(const SOptions& options, std::uint32_t seed, CTimeGuard* time_guard) {
@@ -45,4 +46,5 @@ void CLevel::start_game() {
     hero = std::make_unique<CHero>(sprites, "kel_2.png");
     bindings.hero = hero.get();
     bindings.started = true;
+    bindings.marks->begin_game();
 }

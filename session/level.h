@@ -57,8 +57,9 @@ class CLevel {
     CLevel(const CLevel&) = delete;
     CLevel& operator=(const CLevel&) = delete;
 
-    // Starts the game in this level: the hero appears (sheet "kel_2.png")
-    // and the script functions that need the game work from now on.
+    // Starts the game in this level: the hero appears (sheet "kel_2.png"),
+    // the script functions that need the game work from now on, and the
+    // marks made are the new game's.
     void start_game();
 
     CSpriteSheetManager sheets;

@@ -50,8 +50,9 @@ std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
            "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
-           "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--check]\n"
-           "             [--lua-api FOLDER] [--trust] [--list] [--version] [--help] [PATH]\n"
+           "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--god]\n"
+           "             [--watch] [--check] [--lua-api FOLDER] [--trust] [--list]\n"
+           "             [--version] [--help] [PATH]\n"
            "  PATH            play the data set at PATH: a folder holding vexal/ or\n"
            "                  vexal.dat, a folder of a data set's own files (level1.luc\n"
            "                  ...), a .dat archive, or the name of one in the sets folder\n"
@@ -68,14 +69,20 @@ std::string usage_text() {
            "  --time-limit SECONDS  stop a slice of script code that computes for longer\n"
            "                  (processor time; default 3, from 0.05 to 3600)\n"
            "  --debug         report script errors (with the step, the last mark and the\n"
-           "                  level's line) and log() on standard error; F5 restarts the\n"
-           "                  level\n"
+           "                  level's line) and log() on standard error, the count and\n"
+           "                  the last one on the field; F5 restarts the stage at the\n"
+           "                  last mark reached, Shift+F5 at its start\n"
            "  --scale N       window N times 640 x 480 (1 to 4); else as the settings say\n"
            "  --stage N       play stage N at once instead of showing the title screen\n"
            "  --difficulty N  play at difficulty N: 1 easy, 2 normal (default), 3 hard\n"
            "  --skip-to FRAME|MARK  play unseen at full speed to world step FRAME, or to\n"
            "                  the first engine_mark(MARK), then show the game\n"
            "  --overlay       start with the debug overlay (hitboxes, counts, times)\n"
+           "  --god           the ship cannot be hit for the whole run (grazes count);\n"
+           "                  its recording says so, and replays the same\n"
+           "  --watch         when a script or pattern of the data folder is saved, load\n"
+           "                  them again and play the stage again to the last mark\n"
+           "                  reached; one that does not load leaves the run as it was\n"
            "  --check         check the data set's scripts and patterns, then end\n"
            "  --lua-api FOLDER  write the script functions' definitions for the Lua\n"
            "                  language server (vexal_api.lua, vexal_hero.lua, .luarc.json)\n"
@@ -106,6 +113,14 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         }
         if (option == "--overlay") {
             options.overlay = true;
+            continue;
+        }
+        if (option == "--god") {
+            options.god = true;
+            continue;
+        }
+        if (option == "--watch") {
+            options.watch = true;
             continue;
         }
         if (option == "--check") {

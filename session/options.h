@@ -33,7 +33,11 @@ struct SOptions {
     long long skip_frame = -1;
     std::string skip_mark;
     bool overlay = false; // start with the debug overlay shown
-    bool check = false;   // check the data set and end, without playing
+    bool god = false;     // the ship cannot be hit for the whole run
+    // Reload the data set's scripts and patterns when one changes, and play
+    // again to where the author works.
+    bool watch = false;
+    bool check = false; // check the data set and end, without playing
     // --lua-api: the folder to write the Lua language server's definitions
     // of the script API into, then end.
     std::string lua_api;

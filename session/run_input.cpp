@@ -4,8 +4,10 @@
 #include "base/log.h"
 #include "base/shown_text.h"
 #include "resources/data_identity.h"
+#include "script/time_guard.h"
 #include "session/options.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -38,6 +40,7 @@ CRunInput::CRunInput(const SOptions& options)
     std::string error;
     bool seeded = options.seeded;
     seed = options.seed;
+
     if (!options.replay.empty()) {
         replay = std::make_unique<CInputReplay>();
         if (!replay->open(options.replay, error) ||
@@ -51,7 +54,11 @@ CRunInput::CRunInput(const SOptions& options)
         }
         stage = static_cast<int>(replay->get_info().stage);
         difficulty = static_cast<int>(replay->get_info().difficulty);
+        god = replay->get_info().god;
     }
+    // As the stage and difficulty given win over a recording's, so does
+    // --god (the replay then parts from a recording made without it).
+    god = god || options.god;
     if (options.stage > 0)
         stage = options.stage;
     if (options.difficulty > 0)
@@ -64,6 +71,7 @@ CRunInput::CRunInput(const SOptions& options)
         info.seed = seed;
         info.stage = static_cast<std::uint32_t>(stage > 0 ? stage : 1);
         info.difficulty = static_cast<std::uint32_t>(difficulty);
+        info.god = is_god();
         stamp(info);
         if (!recorder->open(options.record, info, error))
             refuse("Could not record: " + error);
@@ -82,6 +90,14 @@ SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
         if (!replay->next(state, recorded_restart))
             state = SControllerState{0, 0, EDGE_NONE, EDGE_NONE, false};
         restart = recorded_restart;
+    } else if (rerun && rerun_left > 0) {
+        // The restart asked for in this step stays the live one: F5 again
+        // while the stage plays itself back starts it again.
+        bool recorded_restart = false;
+        rerun->next(state, recorded_restart);
+        --rerun_left;
+    } else if (rerun) {
+        end_rerun();
     }
     for (IRecordingSink* sink : sinks)
         sink->write(state, restart);
@@ -130,19 +146,45 @@ bool CRunInput::watch(const std::string& path, std::string& error) {
     if (!opened->open(path, error) || !fits_data_set(path, opened->get_info(), error))
         return false;
     replay = std::move(opened);
+    watched = true;
     stage_record.clear();
+    end_rerun();
     return true;
+}
+
+long long CRunInput::rerun_stage(long long steps, bool with_stops) {
+    if (steps <= 0 || replay) {
+        end_rerun();
+        return 0;
+    }
+    if (rerun && rerun_left > 0) {
+        // Started again before the stage had played itself back: the steps
+        // the rerun plays are the stage's up to where it was, and more.
+        rerun->rewind();
+    } else {
+        rerun = std::make_unique<CInputReplay>();
+        std::string error;
+        if (!rerun->read(stage_record.bytes(), "the stage's steps", error)) {
+            end_rerun();
+            return 0;
+        }
+    }
+    rerun_left = std::min<long long>(steps, static_cast<long long>(rerun->steps()));
+    rerun_stops = with_stops;
+    return rerun_left;
 }
 
 const std::vector<SGuardStop>& CRunInput::step_stops() const {
     static const std::vector<SGuardStop> none;
-    return replay ? replay->step_stops() : none;
+    if (replay)
+        return replay->step_stops();
+    return rerun && rerun_stops ? rerun->step_stops() : none;
 }
 
 const std::vector<SGuardStop>& CRunInput::build_stops() const {
     static const std::vector<SGuardStop> none;
     if (!replay)
-        return none;
+        return rerun && rerun_stops && rerun->steps_taken() == 0 ? rerun->start_stops() : none;
     return replay->steps_taken() == 0 ? replay->start_stops() : replay->after_step_stops();
 }
 
@@ -164,6 +206,25 @@ void CRunInput::keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase pha
     for (const SGuardStop& stop : stops)
         for (IRecordingSink* sink : sinks)
             sink->write_stop(stop, phase);
+}
+
+void CRunInput::begin_interval(CTimeGuard& guard, EGuardPhase phase) const {
+    guard.set_replaying(follows_recording());
+    guard.begin_interval(phase == GUARD_IN_STEP ? step_stops() : build_stops());
+}
+
+std::string CRunInput::keep_guard_stops(CTimeGuard& guard, EGuardPhase phase, int frame) {
+    keep_stops(guard.take_stops(), phase);
+    // Told once, with --debug or without: what follows is no longer the
+    // recorded run, whatever the replay shows.
+    if (!guard.take_parting())
+        return "";
+    const std::string line =
+        "the replay has parted from its recording at frame " + std::to_string(frame) +
+        " (its time guard's stops are not the recorded run's); from here on every slice runs "
+        "under the time limit alone";
+    game::log_line("warning: " + line);
+    return line;
 }
 
 bool CRunInput::close() {

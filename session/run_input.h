@@ -1,12 +1,15 @@
 // The input of a run besides the devices: its seed, and the controller
 // states of its steps when they come from a recording (--replay) or go into
-// one (--record) and, for a saved replay, the stage's own recording
-// (input/recording.h). Every run has a seed: given (--seed), the one a replayed
-// recording holds, or one taken from the clock (and written into a
-// recording); the level's streams of randomness start from it. Every
-// recording names the data set it was made with and carries its digest
-// (resources/data_identity.h); one made with another data set, or another
-// version of this one, is refused.
+// one (--record) and, for a saved replay and a restart where the author
+// works, the stage's own recording (input/recording.h). Every run has a
+// seed: given (--seed), the one a replayed recording holds, or one taken
+// from the clock (and written into a recording); the level's streams of
+// randomness start from it. A restart where the author works plays the
+// stage again with its own steps so far (rerun_stage): those stand in for
+// the devices, and go into the recordings as the run's steps, as any
+// other input does. Every recording names the data set it was made with
+// and carries its digest (resources/data_identity.h); one made with
+// another data set, or another version of this one, is refused.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include "input/controller.h"
 #include "input/recording.h"
 
+class CTimeGuard;
 struct SOptions;
 
 class CRunInput {
@@ -37,20 +41,41 @@ class CRunInput {
     // first).
     int get_stage() const { return stage; }
     int get_difficulty() const { return difficulty; }
+    // Whether the ship cannot be hit: --god, or --replay's recording says
+    // so; while a saved replay is watched, as its recording says.
+    bool is_god() const { return watched ? replay->get_info().god : god; }
     bool is_replaying() const { return replay != nullptr; }
     // The header of the recording being replayed (only while replaying).
     const SRecordingInfo& replay_info() const { return replay->get_info(); }
-    // Whether the steps come from a recording: replaying, and not past the
-    // recording's end (the steps there have nothing recorded to follow).
-    bool follows_recording() const { return replay && !replay->past_its_end(); }
+    // Whether the steps come from a recording and follow its stops of the
+    // time guard: replaying, and not past the recording's end (the steps
+    // there have nothing recorded to follow), or rerunning a stage's steps
+    // that keep their stops.
+    bool follows_recording() const {
+        return (replay && !replay->past_its_end()) || (rerun && rerun_stops);
+    }
     // Whether a replay has played its last step.
     bool replay_finished() const { return replay && replay->finished(); }
 
     // The controller state of this step and whether the level restarts
     // after it: from the recording while replaying (past its end, nothing
-    // held), else the live state and restart as given. Written to the
+    // held), from the stage's steps while rerunning them, else the live
+    // state; restart as given but while replaying. Written to the
     // recording when recording.
     SControllerState step(const SControllerState& live, bool& restart);
+
+    // The next level built plays its first steps from the stage's steps
+    // so far, at most `steps` of them (or, while a rerun has not played
+    // all its steps yet, from the steps it plays): the restart of a stage
+    // where the author works. with_stops: they keep the stops of the time
+    // guard the run made (the same scripts). Returns how many steps will be
+    // played so (0: none, the rerun ended).
+    long long rerun_stage(long long steps, bool with_stops);
+    // Ends a rerun: the devices play from the next step.
+    void end_rerun() {
+        rerun.reset();
+        rerun_left = -1;
+    }
 
     // Closes the recording; false when something could not be written.
     bool close();
@@ -74,7 +99,10 @@ class CRunInput {
     // The name of the data set played, as recordings carry it.
     const std::string& data_set_name() const { return set_name; }
     // Ends a replay that watch started (or --replay's) early.
-    void stop_replay() { replay.reset(); }
+    void stop_replay() {
+        replay.reset();
+        watched = false;
+    }
 
     // While replaying, the recorded run's stops of the time guard: in the
     // step last taken, and in the start-up of the level built after it (or,
@@ -91,6 +119,14 @@ class CRunInput {
     void note_stage_end(long long score);
     // Writes stops of the time guard into the recording and the stage's.
     void keep_stops(const std::vector<SGuardStop>& stops, EGuardPhase phase);
+    // A step (GUARD_IN_STEP, after step) or a level's start-up begins an
+    // interval of the time guard, with the stops the recording followed
+    // holds for it.
+    void begin_interval(CTimeGuard& guard, EGuardPhase phase) const;
+    // The stops the guard made in the interval go into the recordings;
+    // once a replay has parted from its recording's stops, tells it at the
+    // frame on standard error and returns the line (else "").
+    std::string keep_guard_stops(CTimeGuard& guard, EGuardPhase phase, int frame);
 
   private:
     // The data set's name and digest, written into every header.
@@ -105,10 +141,18 @@ class CRunInput {
     std::uint32_t seed = 0;
     int stage = 0;
     int difficulty = 2;
+    bool god = false;
+    bool watched = false; // the replay is one that watch started
     // Every record goes to each sink: the stage's recording and the file of
     // --record, if there is one.
     CStageRecording stage_record;
     std::unique_ptr<CInputRecorder> recorder;
     std::vector<IRecordingSink*> sinks;
     std::unique_ptr<CInputReplay> replay;
+    // The stage's steps a restart plays again, how many of them are left
+    // (-1 once the last one's stops are past: the devices play), and
+    // whether their stops are followed.
+    std::unique_ptr<CInputReplay> rerun;
+    long long rerun_left = -1;
+    bool rerun_stops = false;
 };

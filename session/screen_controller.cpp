@@ -46,8 +46,9 @@ char typed_character(const SDL_keysym& key) {
 
 } // namespace
 
-CScreenController::CScreenController(CGameSession& session, CRunInput& input, SPlayState& play)
-    : session(session), input(input), play(play) {}
+CScreenController::CScreenController(CGameSession& session, CRunInput& input, SPlayState& play,
+                                     bool headless)
+    : session(session), input(input), play(play), headless(headless) {}
 
 std::vector<std::string> CScreenController::entry_labels() const {
     std::vector<std::string> labels;
@@ -58,6 +59,7 @@ std::vector<std::string> CScreenController::entry_labels() const {
 
 void CScreenController::game_started() {
     menu_keys.reset();
+    keyed = SCREEN_COUNT;
     flow.has_title = session.has_title();
     flow.enter(session.stage() == 0 ? SCREEN_TITLE
                : session.watching() ? SCREEN_WATCHING
@@ -116,6 +118,8 @@ EScreenOutcome CScreenController::still_pass(int menu_key) {
     }
     if (input.is_replaying() && pass.screen < SCREEN_COUNT && pass.screen != flow.screen())
         flow.enter(static_cast<EScreen>(pass.screen));
+    if (pass.key != MENU_NONE || pass.typed != 0)
+        keyed = flow.screen();
     return act(flow.take(pass.key, pass.typed));
 }
 
@@ -131,10 +135,12 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
     case ACTION_RESTART:
         menu_keys.reset();
         if (flow.screen() == SCREEN_PAUSED) {
-            // As F5 does: the next step carries the restart into a
-            // recording, and the stage starts again at its end.
+            // As Shift+F5 does: the next step carries the restart into a
+            // recording, and the stage starts again from its start at its
+            // end.
             flow.enter(flow.paused_screen());
             play.restart_requested = true;
+            play.restart_from_start = true;
             return OUTCOME_NONE;
         }
         return OUTCOME_RESTART;
@@ -215,8 +221,9 @@ void CScreenController::end_of_stage() {
     // A score of nothing is no high score: no place shown, no name asked.
     const int place = score > 0 ? session.place_of(score) : 0;
     flow.set_end(cleared, next, score, place);
-    // A replay follows the recorded run's screens, kept pass by pass.
-    if (place > 0 && !input.is_replaying()) {
+    // A replay follows the recorded run's screens, kept pass by pass; and
+    // nobody types a name headless, where no score is kept.
+    if (place > 0 && !input.is_replaying() && !headless) {
         flow.begin_name(session.kept_name());
         flow.enter(SCREEN_NAME_ENTRY);
         typed.clear();
@@ -275,7 +282,9 @@ void CScreenController::tell() {
     if (flow.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + flow.name());
     const std::vector<SScreenEntry> entries = flow.entries();
-    if (flow.choice() < static_cast<int>(entries.size()))
+    // Headless, an entry is chosen only by a recording's keys: until one
+    // comes, the screen has chosen nothing.
+    if (flow.choice() < static_cast<int>(entries.size()) && (!headless || keyed == flow.screen()))
         lines.push_back(std::string("chosen: ") +
                         entries[static_cast<size_t>(flow.choice())].label);
     for (const std::string& line : flow.message_lines())

@@ -37,7 +37,8 @@ enum EScreenOutcome : unsigned char {
 
 class CScreenController {
   public:
-    CScreenController(CGameSession& session, CRunInput& input, SPlayState& play);
+    // Headless, nobody sees an entry chosen before a recording's key comes.
+    CScreenController(CGameSession& session, CRunInput& input, SPlayState& play, bool headless);
     CScreenController(const CScreenController&) = delete;
     CScreenController& operator=(const CScreenController&) = delete;
 
@@ -84,7 +85,8 @@ class CScreenController {
     // With --debug, the screens say where they are, as the title script's
     // do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay: NAME S1
     // NORMAL 12345 0:42", "name: ACE", "message: SAVED" (a line for each
-    // line drawn; a new screen all its lines, the same one what changed).
+    // line drawn; a new screen all its lines, the same one what changed);
+    // headless, "chosen:" only once a recorded key has reached the screen.
     void tell();
     // Draws the screen's menu over the frozen field (screens.h).
     void draw(CSpriteSheet* font) { flow.draw(font); }
@@ -104,4 +106,8 @@ class CScreenController {
     // a name's length is dropped.
     std::deque<char> typed;
     std::vector<std::string> told; // what tell last said
+    const bool headless;
+    // The screen a recorded or live key last reached (SCREEN_COUNT: none
+    // since the game started).
+    EScreen keyed = SCREEN_COUNT;
 };

@@ -260,7 +260,8 @@ TEST(EngineLimits, TheReportsListsStopAtTheirLimitWithOneWarning) {
     for (std::size_t k = 1; k <= SRunTotals::HASH_TRAIL_LIMIT + 5; ++k)
         totals.add_hash(static_cast<long long>(k), "0123456789abcdef");
     for (std::size_t k = 1; k <= SRunTotals::STAGE_RUN_LIMIT + 5; ++k)
-        totals.add_stage_run(SStageRun{1, 2, "played", 10, "0123456789abcdef"});
+        totals.add_stage_run(
+            SStageRun{1, 2, "played", 10, "0123456789abcdef", "frames", "PLAYING"});
     EXPECT_EQ(totals.hash_trail.size(), SRunTotals::HASH_TRAIL_LIMIT);
     EXPECT_EQ(totals.hash_trail.back().first, 100000);
     EXPECT_EQ(totals.stage_runs.size(), SRunTotals::STAGE_RUN_LIMIT);

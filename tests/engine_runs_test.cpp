@@ -6,18 +6,30 @@
 #include "gameplay/enemy_bullet_manager.h"
 #include "gameplay/hero.h"
 #include "graphics/sprite_manager.h"
+#include "input/menu_keys.h"
+#include "input/recording.h"
 #include "script/script.h"
 #include "support/report_field.h"
 #include "support/world_fixture.h"
 #include "workbench/report.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
 using testing_support::CTestWorld;
 using testing_support::report_field;
+
+// How often text holds what.
+std::size_t the_count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
 
 SOptions with(void (*set)(SOptions&)) {
     SOptions options;
@@ -165,6 +177,116 @@ TEST(Workbench, ARunEndsAfterItsFramesItsReplayOrItsLevel) {
         the::engine().loop();
         EXPECT_EQ(the::engine().get_totals().frames, 12);
     }
+}
+
+// The report says how each stage run ended and on which screen; headless
+// nobody answers the end menus, and no entry is told as chosen.
+TEST(Workbench, TheReportSaysWhyEachStageRunEnded) {
+    testing_support::CTempDir dir;
+    {
+        CTestWorld world(false, {{"level1", "while true do wait_time(1) end"}},
+                         with([](SOptions& o) {
+                             o.frames = 7;
+                             o.record = "seven.rec";
+                         }));
+        the::engine().loop();
+        std::rename("seven.rec", dir.file("seven.rec").c_str());
+    }
+    const std::string seven = dir.file("seven.rec");
+    const struct {
+        const char* level;
+        long long frames;
+        const char* replay;
+        int status;
+        const char* ends; // the stage runs' ends and screens
+    } cases[] = {
+        {"wait_time(3) game_end(0, 10)", -1, "", 0, "game_over GAME OVER"},
+        {"wait_time(3) game_end(1, 10)", -1, "", 0, "cleared STAGE CLEAR"},
+        {"while true do wait_time(1) end", 5, "", 0, "frames PLAYING"},
+        {"wait_time(3) game_quit() wait_time(10)", -1, "", 0, "quit PLAYING"},
+        {"wait_time(3)", -1, "", 0, "level_done PLAYING"},
+        {"while true do wait_time(1) end", -1, seven.c_str(), 0, "replay_end PLAYING"},
+        {"wait_time(2) sprite_create('nosuch.png', LAYER_ENEMY)", -1, "", 1, "fatal PLAYING"},
+        {"wait_time(2) game_start(1) wait_time(100)", 3, "", 0, "stage PLAYING, frames PLAYING"},
+        {"escape", -1, "", 0, "escape PLAYING"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        SOptions options;
+        options.debug = true;
+        options.frames = c.frames;
+        options.replay = c.replay;
+        testing::internal::CaptureStderr();
+        int status = -1;
+        std::string json;
+        {
+            const bool escape = std::string(c.level) == "escape";
+            CTestWorld world(false, {{"level1", escape ? "wait_time(100)" : c.level}}, options);
+            if (escape) {
+                SDL_Event event{};
+                event.type = SDL_KEYDOWN;
+                event.key.keysym.sym = SDLK_ESCAPE;
+                the::engine().push_event(event);
+            }
+            status = the::engine().loop();
+            json = the::engine().report();
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        std::string ends;
+        for (std::size_t at = json.find("\"end\": \""); at != std::string::npos;
+             at = json.find("\"end\": \"", at + 1)) {
+            const std::size_t end = json.find('"', at + 8);
+            const std::size_t screen = json.find("\"screen\": \"", end) + 11;
+            ends += (ends.empty() ? "" : ", ") + json.substr(at + 8, end - at - 8) + " " +
+                    json.substr(screen, json.find('"', screen) - screen);
+        }
+        EXPECT_EQ(ends, c.ends) << json;
+        EXPECT_EQ(told.find("chosen:"), std::string::npos) << told;
+    }
+}
+
+// A recording that holds no pass of an end screen (one a program wrote)
+// answers it with the steps that follow, each a pass with its menu key:
+// an hour's soak plays game after game. A key that moves the choice is
+// told as chosen, headless too.
+TEST(Workbench, AReplayAnswersAnEndScreenWithItsStepsMenuKeys) {
+    testing_support::CTempDir dir;
+    SRecordingInfo info;
+    info.seed = 3;
+    std::vector<unsigned char> bytes = recording_header(info);
+    for (int k = 0; k < 100; ++k) {
+        // A down, then an up and a confirm, every ten steps: PLAY AGAIN.
+        SControllerState state{0, 0, EDGE_NONE, EDGE_NONE, false};
+        state.menu = static_cast<unsigned char>(k % 10 == 7   ? MENU_DOWN
+                                                : k % 10 == 8 ? MENU_UP
+                                                : k % 10 == 9 ? MENU_CONFIRM
+                                                              : MENU_NONE);
+        append_step(bytes, state, false);
+    }
+    {
+        std::FILE* file = std::fopen(dir.file("made.rec").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    SOptions options;
+    options.debug = true;
+    options.replay = dir.file("made.rec");
+    testing::internal::CaptureStderr();
+    std::string json;
+    {
+        CTestWorld world(false, {{"level1", "wait_time(12) game_end(0, 10)"}}, options);
+        EXPECT_EQ(the::engine().loop(), 0);
+        json = the::engine().report();
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    // Games of 12 steps, each answered by the steps up to a confirm.
+    EXPECT_GE(the_count(json, "\"end\": \"game_over\""), 4u) << json;
+    EXPECT_LT(std::stoll(report_field(json, "frames")), 100);
+    EXPECT_NE(told.find("screen: GAME OVER\nchosen: SAVE REPLAY\nchosen: PLAY AGAIN\n"),
+              std::string::npos)
+        << told;
 }
 
 // A skip into a replay that ends before the skip's step or mark says so

@@ -356,6 +356,9 @@ class CWatchedSteps : public IStepScheduler, public IStepObserver {
         told.push_back(world_steps ? "done, stepping" : "done, still");
     }
     bool paced() const override { return false; }
+    void skip_to(long long, const std::string&) override {}
+    long long take_restart_point() override { return 0; }
+    bool wants_reload() override { return false; }
     void phase(EStepPhase phase) override {
         static const char* const NAMES[] = {"begun", "scripted", "patterned",
                                             "moved", "drawing",  "drawn"};
@@ -372,7 +375,7 @@ class CWatchedSteps : public IStepScheduler, public IStepObserver {
         // Escape is this observer's own: the hot keys never see it.
         return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
     }
-    void draw_field(const CLevel&) override {}
+    void draw_field(const CLevel&, CSpriteSheet*) override {}
     bool draw_panel(const CLevel&, long long, CSpriteSheet*, int, int) override { return false; }
     std::vector<std::string> panel_lines() const override { return {"WATCHED"}; }
 

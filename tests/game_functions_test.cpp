@@ -69,26 +69,27 @@ TEST(GameFunctions, AStageStartedByAScriptIsBuiltAtTheEndOfTheStep) {
 }
 
 // A stage's end: a score of nothing (a negative one is taken as nothing) is
-// no high score, so no name is asked and the table keeps none; any score
-// above it, in an empty table, asks for a name.
+// no high score, so the table keeps none; any score above it is one, in an
+// empty table, but headless (where nobody types a name and no score is kept
+// on disk) no name is asked: it goes into the table of the run at once.
 TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
     const struct {
         const char* end;
         EScreen screen;
+        std::size_t kept;
     } cases[] = {
-        {"game_end(0, 0)", SCREEN_GAME_OVER},
-        {"game_end(1, 0)", SCREEN_STAGE_CLEAR},
-        {"game_end(0, -40)", SCREEN_GAME_OVER},
-        {"game_end(0, 1)", SCREEN_NAME_ENTRY},
+        {"game_end(0, 0)", SCREEN_GAME_OVER, 0},
+        {"game_end(1, 0)", SCREEN_STAGE_CLEAR, 0},
+        {"game_end(0, -40)", SCREEN_GAME_OVER, 0},
+        {"game_end(0, 1)", SCREEN_GAME_OVER, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
         CTestWorld world;
         world.play_level(std::string(c.end) + " wait_time(100)", 1);
         EXPECT_STREQ(screen_row(the::engine().screen()).name, screen_row(c.screen).name);
-        // Until the name is entered, nothing goes into the table either.
-        EXPECT_TRUE(the::world().kept.scores.get(1, 2).empty());
-        EXPECT_EQ(world.number("#scores_get(1, 2)"), 0);
+        EXPECT_EQ(the::world().kept.scores.get(1, 2).size(), c.kept);
+        EXPECT_EQ(world.number("#scores_get(1, 2)"), c.kept);
     }
 }
 

@@ -108,4 +108,41 @@ TEST(Workbench, ShortPlacesNameTheScriptAndLine) {
     EXPECT_EQ(short_place(""), "");
 }
 
+// The field's banner under --debug, the overlay off: the count of script
+// errors and the last one with its step, mark, script and line (chunk
+// names made short); a count alone when nothing was kept of it; nothing
+// without --debug, with the overlay shown (it lists them itself) or before
+// the first error.
+TEST(Workbench, TheBannerSaysTheErrorCountAndTheLastOneWithItsPlace) {
+    EXPECT_EQ(error_summary(1, ""), "1 error");
+    EXPECT_EQ(error_summary(3, "[step 7] [string \"hero\"]:2: boom"),
+              "3 errors | step 7 | hero:2: boom");
+    EXPECT_EQ(error_summary(2, "level1:9: no moment"), "2 errors | level1:9: no moment");
+    const struct {
+        bool debug, overlay;
+        const char* banner;
+    } cases[] = {
+        {true, false, "1 error | step 6, mark wave2 | level1:2: boom"},
+        {true, true, ""},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.debug ? "--debug" : "no --debug") +
+                     (c.overlay ? ", the overlay on" : ""));
+        SOptions options;
+        options.debug = c.debug;
+        options.overlay = c.overlay;
+        testing::internal::CaptureStderr();
+        CTestWorld world(true, {}, options);
+        world.play_level("engine_mark('wave1')\n"
+                         "thread_start(function() wait_time(5) error('boom') end, '')\n"
+                         "wait_time(2) engine_mark('wave2') wait_time(1000)",
+                         4);
+        EXPECT_EQ(the::world().workbench.banner(the::level()), "");
+        world.step(4);
+        EXPECT_EQ(the::world().workbench.banner(the::level()), c.banner);
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 } // namespace

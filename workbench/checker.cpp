@@ -301,11 +301,12 @@ class CChecker {
         }
     }
 
-    SCheckResult run() {
+    // Every check, or (loading_only) only whether each file loads.
+    SCheckResult run(bool loading_only) {
         SCheckResult result;
         // Stages are level1, level2 and on: without the first there is
         // nothing to play (the folder or archive may be missing here).
-        if (!files.count("level1.luc"))
+        if (!loading_only && !files.count("level1.luc"))
             result.findings.push_back(data_path("level1.luc") +
                                       ": not in the data set, so there is no stage to play");
         std::vector<std::pair<std::string, SFunction>> scripts;
@@ -341,6 +342,8 @@ class CChecker {
             if (compile(path, bytes, main, result.findings))
                 scripts.emplace_back(path, std::move(main));
         }
+        if (loading_only)
+            return result;
         // Every script's globals are every other's: what one sets, another
         // may read.
         for (const auto& [path, main] : scripts)
@@ -530,5 +533,9 @@ class CChecker {
 } // namespace
 
 SCheckResult check_data_set(const SOptions& options) {
-    return CChecker(options).run();
+    return CChecker(options).run(false);
+}
+
+std::vector<std::string> load_failures(const SOptions& options) {
+    return CChecker(options).run(true).findings;
 }

@@ -31,3 +31,7 @@ struct SCheckResult {
 // Checks the data set of the data root (resources/data_root.h) under the
 // limits the options give the game.
 SCheckResult check_data_set(const SOptions& options);
+// The findings of the files that do not load as the game loads them
+// (scripts that do not compile, patterns that do not parse, files too
+// large to read), and nothing else: what --watch refuses to reload.
+std::vector<std::string> load_failures(const SOptions& options);

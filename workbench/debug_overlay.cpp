@@ -8,6 +8,7 @@
 #include "gameplay/laser_manager.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_manager.h"
+#include "graphics/sprite_sheet.h"
 #include "graphics/text.h"
 #include "graphics/texture.h"
 #include "script/script.h"
@@ -139,6 +140,54 @@ std::string short_place(const std::string& place) {
     return text;
 }
 
+std::string error_summary(long long count, const std::string& last) {
+    const std::string counted = std::to_string(count) + (count == 1 ? " error" : " errors");
+    if (last.empty())
+        return counted;
+    std::string said = last, moment;
+    const std::size_t close = said.find("] ");
+    if (said[0] == '[' && close != std::string::npos) {
+        moment = said.substr(1, close - 1);
+        said.erase(0, close + 2);
+    }
+    const std::string chunk = "[string \"";
+    for (std::size_t at = said.find(chunk); at != std::string::npos; at = said.find(chunk, at)) {
+        const std::size_t end = said.find("\"]", at + chunk.size());
+        if (end == std::string::npos)
+            break;
+        said.erase(end, 2);
+        said.erase(at, chunk.size());
+    }
+    return counted + " | " + (moment.empty() ? "" : moment + " | ") + said;
+}
+
+void CDebugOverlay::draw_banner(const std::string& line, CSpriteSheet* font) {
+    if (!font)
+        return;
+    // Below the hero script's status strip along the field's top, and as
+    // wide as the window lets it be: the line is read more than the panel
+    // it covers.
+    const float left = FIELD_X, right = WINDOW_WIDTH - 8;
+    const float top = FIELD_Y + FIELD_HEIGHT - 18, bottom = top - 19;
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.08f, 0.0f, 0.0f, 0.85f);
+    glBegin(GL_QUADS);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+    glPopAttrib();
+    const std::size_t fits =
+        static_cast<std::size_t>((right - left - 8) / static_cast<float>(font->get_width() - 1));
+    CLabel(static_cast<int>(left) + 4, static_cast<int>(bottom) + 2, line.substr(0, fits), font, 0)
+        .draw(batch, RGBAcolour{1.0f, 0.6f, 0.5f, 1.0f});
+    batch.flush();
+}
+
 void CDebugOverlay::draw_panel(const CLevel& level, long long step,
                                const std::vector<std::string>& extra, CSpriteSheet* font, int x,
                                int y) {
@@ -172,6 +221,18 @@ void CDebugOverlay::draw_panel(const CLevel& level, long long step,
     std::snprintf(text, sizeof text, "THREADS %zu RUNNERS %zu", level.threads.get_threads().size(),
                   level.patterns.runner_count());
     shown.push_back(text);
+    // The errors, and the last one (its words kept with --debug) where and
+    // as it was said, in a few lines of the panel's width.
+    const long long errors = level.script.get_error_count();
+    shown.push_back("ERRORS " + std::to_string(errors));
+    const std::string& last = level.script.get_last_error();
+    std::size_t error_lines = 0;
+    if (!last.empty()) {
+        const std::string said = error_summary(errors, last);
+        for (std::size_t at = said.find(" | ") + 3; at < said.size() && error_lines < 3;
+             at += PANEL_WIDTH, ++error_lines)
+            shown.push_back(said.substr(at, PANEL_WIDTH));
+    }
     std::snprintf(text, sizeof text, "MS SCRIPTS  %6.2f", mean.scripts);
     shown.push_back(text);
     std::snprintf(text, sizeof text, "MS PATTERNS %6.2f", mean.patterns);
@@ -185,8 +246,9 @@ void CDebugOverlay::draw_panel(const CLevel& level, long long step,
     const size_t graph_line = shown.size();
     shown.emplace_back(""); // the graph's room
     shown.emplace_back("");
-    // The threads, oldest first, with the line each waits at and its wait.
-    const size_t room = 6;
+    // The threads, oldest first, with the line each waits at and its wait;
+    // the last error's lines are taken from their room.
+    const size_t room = 6 - error_lines;
     size_t listed = 0;
     const auto& threads = level.threads.get_threads();
     for (const auto& [number, thread] : threads) {
@@ -201,7 +263,7 @@ void CDebugOverlay::draw_panel(const CLevel& level, long long step,
             line += " T" + std::to_string(thread.wait.timer);
         if (!thread.wait.cond.empty())
             line += " COND";
-        shown.push_back(line.substr(0, 21));
+        shown.push_back(line.substr(0, PANEL_WIDTH));
         ++listed;
     }
 

@@ -1,8 +1,9 @@
 // The debug overlay (F3 with --debug, or --overlay): over the field the
-// hitboxes, on the panel the counts, the times of the step's parts with a
-// graph of the last steps, the threads and where each waits. It only reads
-// what it draws, so recordings and the state digest stay as they would be
-// without it.
+// hitboxes, on the panel the counts, the scripts' errors and the last one,
+// the times of the step's parts with a graph of the last steps, the threads
+// and where each waits; and the banner the workbench shows at the field's
+// top. It only reads what it draws, so recordings and the state digest
+// stay as they would be without it.
 #pragma once
 
 #include <array>
@@ -35,13 +36,19 @@ class CDebugOverlay {
     // band around each laser within which it hits.
     void draw_field(const CLevel& level);
     // On the panel, from its top at (x, y) down: the step, the counts, the
-    // times with a graph of the last steps, and the threads with the line
-    // each waits at; `extra` lines (time control, a skip) first.
+    // scripts' errors with the last one (with --debug), the times with a
+    // graph of the last steps, and the threads with the line each waits
+    // at; `extra` lines (time control, a skip) first.
     void draw_panel(const CLevel& level, long long step, const std::vector<std::string>& extra,
                     CSpriteSheet* font, int x, int y);
+    // One line on a dark band across the window just below the field's top
+    // edge, cut to what fits (in window coordinates).
+    void draw_banner(const std::string& line, CSpriteSheet* font);
 
   private:
     static constexpr std::size_t HISTORY = 120;
+    // Characters a line of the panel holds.
+    static constexpr std::size_t PANEL_WIDTH = 21;
     std::array<SStepTimes, HISTORY> history{};
     std::size_t newest = 0;
     std::size_t filled = 0;
@@ -52,3 +59,8 @@ class CDebugOverlay {
 
 // "level1:45" from "[string \"level1\"]:45:", as short as the panel needs.
 std::string short_place(const std::string& place);
+// The scripts' errors as the banner says them: the count, then where the
+// last one (as CScript::get_last_error gives it) happened and what it
+// says: "2 errors | step 5160, mark boss2 | level1:12: attempt to call a nil
+// value", chunk names made short; "1 error" alone without the last.
+std::string error_summary(long long count, const std::string& last);

@@ -131,11 +131,12 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
                   "\"script_errors\": %lld, \"time_stops\": %lld, \"level_done\": %s, "
                   "\"threads\": %zu, "
                   "\"lua_kib\": %.1f, \"state_hash\": \"%s\", \"ms_per_frame\": %.4f, "
-                  "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s",
+                  "\"restarts\": %d, \"seed\": %u, \"interrupted\": %s, \"god\": %s",
                   totals.frames, totals.grazes, totals.hits, totals.peak_bullets,
                   totals.script_errors, totals.time_stops, level_done ? "true" : "false", threads,
                   lua_kib, state_hash(level).c_str(), ms_per_frame, totals.restarts,
-                  static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false");
+                  static_cast<unsigned>(totals.seed), totals.interrupted_by ? "true" : "false",
+                  totals.god ? "true" : "false");
     std::string json = text;
     if (!totals.hash_trail.empty()) {
         json += ", \"hash_trail\": [";
@@ -152,7 +153,8 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
         const SStageRun& run = totals.stage_runs[k];
         json += std::string(k == 0 ? "" : ", ") + "{\"stage\": " + std::to_string(run.stage) +
                 ", \"difficulty\": " + std::to_string(run.difficulty) + ", \"how\": \"" + run.how +
-                "\"" + ", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
+                "\", \"end\": \"" + run.end + "\", \"screen\": \"" + run.screen +
+                "\", \"frames\": " + std::to_string(run.frames) + ", \"state_hash\": \"" +
                 run.state_hash + "\"}";
     }
     json += "], \"marks\": [";

@@ -15,11 +15,12 @@ struct SRunTotals;
 std::string state_hash(const CLevel& level);
 
 // The report: frames, grazes, hits, peak_bullets, script_errors, time_stops, level_done,
-// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted,
+// threads, lua_kib, state_hash, ms_per_frame, restarts, seed, interrupted, god,
 // when it was asked for hash_trail, then the stage and difficulty being
 // played at the end (stage 0: the title) and stage_runs: every stage played
-// or watched to its end, with its frames and final state_hash; marks, the
-// scripts' engine_mark names with the world step of each; warnings,
+// or watched to its end, with why it ended and on which screen, its frames
+// and final state_hash; marks, the scripts' engine_mark names with the step
+// of the game that first made each; warnings,
 // how many mistakes the run carried on past, and warning_lines, the first
 // of them with their places; last fatal,
 // the message of the fatal error that ended the run, or null. For a run

@@ -1,7 +1,9 @@
 // The totals of a run and its report (run_totals.h).
 #include "workbench/run_totals.h"
 
+#include "base/log.h"
 #include "base/shown_text.h"
+#include "gameplay/mark_book.h"
 #include "script/script.h"
 #include "session/level.h"
 #include "workbench/report.h"
@@ -39,15 +41,26 @@ void SRunTotals::add_stage_run(const SStageRun& run) {
     }
 }
 
-void SRunTotals::end_stage_run(int stage, int difficulty, const char* how, int frames,
-                               const CLevel& level) {
-    SStageRun run;
-    run.stage = stage;
-    run.difficulty = difficulty;
-    run.how = how;
-    run.frames = frames;
+void SRunTotals::end_stage_run(SStageRun run, const CLevel& level) {
     run.state_hash = state_hash(level);
     add_stage_run(run);
+}
+
+void SRunTotals::count_step(const CLevel& level, long long hash_every) {
+    ++frames;
+    peak_bullets = std::max(peak_bullets, level.bullets.count() + level.lasers.count());
+    if (hash_every > 0 && frames % hash_every == 0)
+        add_hash(frames, state_hash(level));
+}
+
+std::vector<std::string> SRunTotals::take_marks(CMarkBook& book, int step, bool debug) {
+    for (const std::string& name : book.take_new())
+        marks.emplace_back(step, name);
+    std::vector<std::string> names = book.take_new_in_game();
+    if (debug)
+        for (const std::string& name : names)
+            game::log_line("mark: " + name + " at step " + std::to_string(step));
+    return names;
 }
 
 void SRunTotals::add_level(const CLevel& level) {

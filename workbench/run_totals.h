@@ -9,17 +9,24 @@
 #include <vector>
 
 class CLevel;
+class CMarkBook;
 
 // A stage played from its start to where it ended (a stage start, the
 // title, a restart, the end of the run): "played"; to where a replay of it
 // was saved, the state at the end of that step: "saved"; a saved replay
-// watched to its end: "watched".
+// watched to its end: "watched". Why it ended: "game_over" or "cleared"
+// when the stage itself ended, whatever came after; else what left it
+// ("restart", "reload", "stage", "title", "watch", "quit", "saved") or
+// ended the run ("frames", "escape", "interrupted", "fatal",
+// "replay_end", "level_done", "still"); and the screen up then.
 struct SStageRun {
     int stage = 0;
     int difficulty = 0;
     std::string how;
     int frames = 0; // frames of play of the game it ended in
     std::string state_hash;
+    std::string end;
+    std::string screen;
 };
 
 // What a run did, for the report written at exit.
@@ -34,6 +41,7 @@ struct SRunTotals {
     long long time_stops = 0;
     int restarts = 0;
     std::uint32_t seed = 0;
+    bool god = false; // the ship could not be hit (--god, or the replay's)
     // The state_hash after every Nth step (--hash-every N): where two runs
     // part; the first HASH_TRAIL_LIMIT of them.
     std::vector<std::pair<long long, std::string>> hash_trail;
@@ -56,8 +64,9 @@ struct SRunTotals {
     // warning says so).
     bool hash_trail_cut = false;
     bool stage_runs_cut = false;
-    // The marks the scripts made (engine_mark), each name with the world
-    // step that first made it (at most CMarkBook::LIMIT).
+    // The marks the scripts made (engine_mark), each name with the step of
+    // its game (from its stage's start) that first made it (at most
+    // CMarkBook::LIMIT).
     std::vector<std::pair<long long, std::string>> marks;
     // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
     void add_warnings(long long count, const std::vector<std::string>& lines);
@@ -65,9 +74,16 @@ struct SRunTotals {
     // first one left out is a warning.
     void add_hash(long long step, const std::string& digest);
     void add_stage_run(const SStageRun& run);
-    // The stage played in the level ended after frames of its game: a
-    // stage run with the level's state_hash.
-    void end_stage_run(int stage, int difficulty, const char* how, int frames, const CLevel& level);
+    // The stage played in the level ended: the run, with the level's
+    // state_hash.
+    void end_stage_run(SStageRun run, const CLevel& level);
+    // A step of the level ended: counted, its bullets and lasers against the
+    // peak, and its digest in the trail every hash_every steps (0: none).
+    void count_step(const CLevel& level, long long hash_every);
+    // Takes the names the step (the game's step-th) marked: those first made
+    // in the run into the marks, those first made in the game told with
+    // debug (and returned), as a restart plays the marks of its stage again.
+    std::vector<std::string> take_marks(CMarkBook& book, int step, bool debug);
     // Adds the counts of the level's bullets and script host, which a
     // restart replaces.
     void add_level(const CLevel& level);

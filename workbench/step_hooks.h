@@ -1,8 +1,10 @@
 // What the engine's passes ask and tell around their world steps, for the
 // tools that sit around the step without changing it: a scheduler that says
-// how many steps a pass runs and whether the pass is paced, and an observer
-// of the step's phases and of the pass's events and drawing. The engine
-// reaches the author's tools (workbench.h) through these alone.
+// how many steps a pass runs, whether the pass is paced, which steps play
+// unseen, where a restart plays the stage again to and when the stage is to
+// be built anew from its files, and an observer of the step's phases and of
+// the pass's events and drawing. The engine reaches the author's tools
+// (workbench.h) through these alone.
 #pragma once
 
 #include <SDL.h>
@@ -36,6 +38,21 @@ class IStepScheduler {
     virtual void steps_done(bool world_steps) = 0;
     // Whether the pass waits for the pacer before its frame is shown.
     virtual bool paced() const = 0;
+    // Plays unseen, muted and unpaced from the next step up to the end of
+    // the run's step-th step (when step > 0), or else of the first step of
+    // this game that makes mark, as --skip-to does; a stage that ends first
+    // is shown where it ended.
+    virtual void skip_to(long long step, const std::string& mark) = 0;
+    // The step of this game (counted from its stage's start) that a
+    // restart where the author works plays the stage again to: that of the
+    // last mark the game reached, or of --skip-to's goal; 0 for the stage's
+    // start. It holds for the game built next, a restart of this one; any
+    // other game starts without one.
+    virtual long long take_restart_point() = 0;
+    // Before a pass's steps: whether the stage is to be built anew from
+    // the data set's files and played again to where the author works
+    // (--watch saw a script or pattern saved, and every one loads).
+    virtual bool wants_reload() = 0;
 };
 
 class IStepObserver {
@@ -43,7 +60,7 @@ class IStepObserver {
     virtual ~IStepObserver() = default;
     virtual void phase(EStepPhase phase) = 0;
     // The step ended as the run's step-th, with the marks its scripts made
-    // (engine_mark).
+    // (engine_mark) first in this game.
     virtual void step_ended(long long step, const std::vector<std::string>& marks) = 0;
     // The replay the run plays has ended, and the run with it, after its
     // step-th step: what the observer waited for and missed, as a line for
@@ -52,8 +69,8 @@ class IStepObserver {
     // An event of the pass, before the controller and the hot keys see it;
     // true when it was the observer's own.
     virtual bool take_event(const SDL_Event& event) = 0;
-    // Draws over the drawn field.
-    virtual void draw_field(const CLevel& level) = 0;
+    // Draws over the drawn field, with the font when there is one.
+    virtual void draw_field(const CLevel& level, CSpriteSheet* font) = 0;
     // Draws the panel's text in place of its lines, from (x, y) down, at
     // the run's step-th step, and returns true; or returns false.
     virtual bool draw_panel(const CLevel& level, long long step, CSpriteSheet* font, int x,

@@ -4,17 +4,27 @@
 #include "audio/boom_box.h"
 #include "base/geometry.h"
 #include "base/log.h"
+#include "gameplay/play_state.h"
 #include "graphics/texture.h"
+#include "resources/data_stream.h"
+#include "script/script.h"
+#include "session/level.h"
 #include "session/options.h"
+#include "workbench/checker.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <climits>
+#include <utility>
 
-CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound) : options(options), sound(sound) {
+CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayState& play)
+    : options(options), sound(sound), play(play) {
     overlay.shown = options.overlay;
-    skip_open = options.skip_frame > 0 || !options.skip_mark.empty();
-    skipping = !options.headless && skip_open;
-    sound.set_muted(skipping);
+    if (options.skip_frame > 0 || !options.skip_mark.empty())
+        skip_to(options.skip_frame, options.skip_mark);
+    std::string why;
+    if (options.watch && !watch.start(data_set_directory(), why))
+        game::log_line("vexal: --watch: " + why + "; nothing is watched");
 }
 
 int CWorkbench::steps_this_pass(int steps) {
@@ -30,11 +40,12 @@ bool CWorkbench::another_step() {
     if (!skipping)
         return true;
     if (skip_shown) {
-        // The game shows, and sounds, from the frame of the step it came in.
+        // The game shows, and sounds, from the frame of the step it came in
+        // (the step of its game, as the marks count).
         skip_shown = false;
         end_skip();
         if (options.debug)
-            game::log_line("skip: shown from step " + std::to_string(steps_seen));
+            game::log_line("skip: shown from step " + std::to_string(play.frame));
         return false;
     }
     return clock::now() - pass_start <= std::chrono::milliseconds(33);
@@ -46,8 +57,44 @@ void CWorkbench::steps_done(bool world_steps) {
         end_skip();
 }
 
+void CWorkbench::skip_to(long long step, const std::string& mark) {
+    skip_step = step > 0 ? step : -1;
+    skip_mark = step > 0 ? "" : mark;
+    // The goal as the game counts it: a restart's skip starts a game.
+    skip_goal = step > 0 ? std::to_string(step - steps_seen + play.frame) : mark;
+    skip_open = true;
+    skip_shown = mark_reached = false;
+    skipping = !options.headless;
+    sound.set_muted(skipping);
+}
+
+long long CWorkbench::take_restart_point() {
+    keep_point = restart_point > 0;
+    return restart_point;
+}
+
+bool CWorkbench::wants_reload() {
+    std::string saved;
+    if (!watch.take_change(saved))
+        return false;
+    const std::vector<std::string> failures = load_failures(options);
+    if (failures.empty()) {
+        refused.clear();
+        if (options.debug)
+            game::log_line("watch: " + saved + " saved: the stage is loaded again");
+        return true;
+    }
+    // What the author saved last is not what runs: said on standard error
+    // and on the field until a save loads.
+    for (const std::string& failure : failures)
+        game::log_line("vexal: --watch: " + failure +
+                       " (not loaded again: the run goes on as it was)");
+    refused = failures.front();
+    return false;
+}
+
 bool CWorkbench::skip_reached() const {
-    return options.skip_frame > 0 ? steps_seen >= options.skip_frame : mark_reached;
+    return skip_step > 0 ? steps_seen >= skip_step : mark_reached;
 }
 
 void CWorkbench::end_skip() {
@@ -90,12 +137,19 @@ void CWorkbench::phase(EStepPhase phase) {
 
 void CWorkbench::step_ended(long long step, const std::vector<std::string>& marks) {
     steps_seen = step;
+    // A game's first step: only a restart where the author works keeps the
+    // point the last game had; the marks of this game move it on from there.
+    if (play.frame == 1 && !std::exchange(keep_point, false))
+        restart_point = 0;
     for (const std::string& mark : marks)
-        if (mark == options.skip_mark)
+        if (!skip_mark.empty() && mark == skip_mark)
             mark_reached = true;
+    if (!marks.empty())
+        restart_point = std::max<long long>(restart_point, play.frame);
     if (skip_open && skip_reached()) {
         skip_open = false;
         skip_shown = skipping;
+        restart_point = std::max<long long>(restart_point, play.frame);
     }
 }
 
@@ -104,12 +158,10 @@ std::string CWorkbench::replay_ended(long long step) {
         return "";
     skip_open = false;
     skipping = false;
-    const std::string target =
-        options.skip_frame > 0 ? std::to_string(options.skip_frame) : options.skip_mark;
-    const std::string message =
-        "--skip-to " + target + ": the replay ended at step " + std::to_string(step) +
-        (options.skip_frame > 0 ? ", before step " + target
-                                : " without a step that made the mark " + target);
+    const std::string message = "--skip-to " + skip_goal + ": the replay ended at step " +
+                                std::to_string(step) +
+                                (skip_step > 0 ? ", before step " + skip_goal
+                                               : " without a step that made the mark " + skip_goal);
     game::log_line("vexal: " + message);
     return message;
 }
@@ -131,15 +183,31 @@ bool CWorkbench::take_event(const SDL_Event& event) {
             (event.key.keysym.sym >= SDLK_F6 && event.key.keysym.sym <= SDLK_F9));
 }
 
-void CWorkbench::draw_field(const CLevel& level) {
-    if (!overlay.shown)
+void CWorkbench::draw_field(const CLevel& level, CSpriteSheet* font) {
+    if (overlay.shown) {
+        glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
+        glEnable(GL_SCISSOR_TEST);
+        begin_2d();
+        overlay.draw_field(level);
+        end_2d();
+        glDisable(GL_SCISSOR_TEST);
+    }
+    const std::string line = banner(level);
+    if (line.empty() || !font)
         return;
-    glViewport(FIELD_X, FIELD_Y, FIELD_WIDTH, FIELD_HEIGHT);
-    glEnable(GL_SCISSOR_TEST);
+    glViewport(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT);
     begin_2d();
-    overlay.draw_field(level);
+    overlay.draw_banner(line, font);
     end_2d();
-    glDisable(GL_SCISSOR_TEST);
+}
+
+std::string CWorkbench::banner(const CLevel& level) const {
+    if (!refused.empty())
+        return "NOT RELOADED: " + refused;
+    // The overlay lists the errors itself.
+    if (!options.debug || overlay.shown || level.script.get_error_count() == 0)
+        return "";
+    return error_summary(level.script.get_error_count(), level.script.get_last_error());
 }
 
 bool CWorkbench::draw_panel(const CLevel& level, long long step, CSpriteSheet* font, int x, int y) {
@@ -152,10 +220,7 @@ bool CWorkbench::draw_panel(const CLevel& level, long long step, CSpriteSheet* f
 std::vector<std::string> CWorkbench::panel_lines() const {
     std::vector<std::string> lines;
     if (skipping)
-        lines.push_back("SKIPPING TO " + (options.skip_frame > 0
-                                              ? std::to_string(options.skip_frame)
-                                              : options.skip_mark)
-                                             .substr(0, 9));
+        lines.push_back("SKIPPING TO " + skip_goal.substr(0, 9));
     if (!time_control.label().empty())
         lines.push_back(time_control.label());
     return lines;

@@ -397,7 +397,8 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
     const std::string report = read_text(dir.file("first.json"));
     std::smatch saved, watched;
     const std::string entry =
-        R"re(\{"stage": 1, "difficulty": 2, "how": "HOW", "frames": (\d+), )re"
+        R"re(\{"stage": 1, "difficulty": 2, "how": "HOW", "end": "cleared", "screen": "[A-Z ]+", )re"
+        R"re("frames": (\d+), )re"
         R"re("state_hash": "([0-9a-f]+)"\})re";
     ASSERT_TRUE(std::regex_search(
         report, saved, std::regex(std::regex_replace(entry, std::regex("HOW"), "saved"))))

@@ -142,6 +142,9 @@ TEST(RepeatableRuns, ARunEndedBySignalKeepsItsReportAndRecording) {
         }
         const std::string ended = read_text(dir.file("ended.json"));
         EXPECT_EQ(report_field(ended, "interrupted"), "true");
+        EXPECT_NE(ended.find("\"end\": \"interrupted\", \"screen\": \"PLAYING\""),
+                  std::string::npos)
+            << ended;
         EXPECT_EQ(report_field(ended, "frames"), std::to_string(steps));
         EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(ended, "state_hash"));
         EXPECT_EQ(report_field(replay.report, "interrupted"), "false");

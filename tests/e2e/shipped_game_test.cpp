@@ -477,6 +477,38 @@ TEST(ShippedGame, APlayerWhoStandsStillWithFireHeldLastsAFairWhile) {
         }
 }
 
+// --god, the shipped data set as it comes: an idle ship that cannot be hit
+// plays stage 1 headless to its end screen, grazes counted, where without
+// the option it is lost; the report says how, and its recording replays,
+// god without the option, to the same digest.
+TEST(ShippedGame, AShipThatCannotBeHitClearsStageOneAndReplaysTheSame) {
+    REQUIRE_SHIPPED_DATA();
+    CTempDir dir;
+    fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
+    const SHeadlessRun god =
+        run_headless(dir.path(), "", "--headless --god --seed 5 --frames 20000 --record god.rec");
+    ASSERT_EQ(god.status, 0) << god.errors;
+    EXPECT_EQ(report_field(god.report, "god"), "true");
+    EXPECT_EQ(report_field(god.report, "hits"), "0");
+    EXPECT_GT(std::stoi(report_field(god.report, "grazes")), 0);
+    EXPECT_NE(god.report.find("\"end\": \"cleared\", \"screen\": \"STAGE CLEAR\""),
+              std::string::npos)
+        << god.report;
+    EXPECT_LT(std::stoi(report_field(god.report, "frames")), 20000);
+
+    const SHeadlessRun replay = run_headless(dir.path(), "", "--headless --replay god.rec");
+    EXPECT_EQ(replay.status, 0) << replay.errors;
+    EXPECT_EQ(report_field(replay.report, "god"), "true");
+    EXPECT_EQ(report_field(replay.report, "frames"), report_field(god.report, "frames"));
+    EXPECT_EQ(report_field(replay.report, "state_hash"), report_field(god.report, "state_hash"));
+
+    const SHeadlessRun mortal = run_headless(dir.path(), "", "--headless --seed 5 --frames 20000");
+    EXPECT_EQ(report_field(mortal.report, "god"), "false");
+    EXPECT_NE(mortal.report.find("\"end\": \"game_over\", \"screen\": \"GAME OVER\""),
+              std::string::npos)
+        << mortal.report;
+}
+
 // Every stage's effects find a channel: a replay of fire held, watched in a
 // window four times as fast (fire held there too), the first minute of
 // play of each stage with the mixer on SDL's dummy driver, whose
