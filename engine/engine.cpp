@@ -94,8 +94,7 @@ void CEngine::load_start_up() {
     level.script.run_script("hero");
     text->font_load(level.sheets, "fontg.png");
     text->text_add(9, 18, "fps:", 0, 0);
-    CLabel* rate = text->text_add(45, 18, "0", 0, 0);
-    frame_manager = std::make_unique<CFrameManager>(rate);
+    frame_manager = std::make_unique<CFrameManager>(text->text_add(45, 18, "0", 0, 0));
 }
 
 void CEngine::new_game() {
