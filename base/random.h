@@ -1,9 +1,10 @@
 // The game's randomness: small seeded generators (PCG32, O'Neill 2014), one
 // per consumer, so that what one consumer draws never shifts what another
 // gets. The level scripts draw from RANDOM_SCRIPTS (math.random), the
-// engine's visual effects from RANDOM_EFFECTS (particles); both are seeded
-// from the run's seed, so a run is repeated exactly by its seed and input,
-// and a change to a particle effect leaves the level's patterns alone.
+// engine's visual effects from RANDOM_EFFECTS (particles), the pilot of
+// --autopilot from RANDOM_PILOT; all are seeded from the run's seed, so a
+// run is repeated exactly by its seed and input, and a change to a
+// particle effect leaves the level's patterns alone.
 //
 // Nothing in the game uses the C library's rand(): libraries in the same
 // process (drivers, X) may call it at any time.
@@ -14,6 +15,7 @@
 enum ERandomStream : std::uint64_t {
     RANDOM_SCRIPTS = 1,
     RANDOM_EFFECTS = 2,
+    RANDOM_PILOT = 3,
 };
 
 class CRandom {

@@ -14,6 +14,7 @@
 struct lua_State;
 struct SPlayState;
 class CMarkBook;
+class COffFieldBirths;
 class CBack;
 class CBoomBox;
 class CEnemyBulletManager;
@@ -111,6 +112,11 @@ void require_sheet(lua_State* state, const char* name);
 // Whether the host of the calling state runs with --debug.
 bool debugging(lua_State* state);
 
+// A bullet or laser the call made beyond the field's margin (place is
+// what off_field_place gave, null for any other): its place is the
+// script's line and what says what it is ("a bullet"), for the warning
+// should it leave at its first move (gameplay/off_field_births.h).
+void note_off_field(CCall& call, COffFieldBirths& births, unsigned* place, const char* what);
 // The call asked for more of something than the engine keeps (sprites,
 // bullets, lasers, particles): "FUNCTION: LIMIT WHAT, the most there may
 // be; none made" as a warning at the script's place; the caller makes

@@ -23,13 +23,16 @@ void require_proto_sheet(CCall& call, int proto) {
 }
 
 // A new bullet's identifier, or "incorrect proto" for a prototype that
-// does not exist; 0 when bullets and their bursts are at their limit.
+// does not exist; 0 when bullets and their bursts are at their limit. One
+// made beyond the field's margin keeps the script's line.
 void made(CCall& call, unsigned id, bool ok) {
     if (!ok)
         incorrect_proto(call, call.integer(0));
     if (id == 0)
         refuse_past_limit(call, CEnemyBulletManager::LIMIT,
                           "bullets (with those still bursting) live already");
+    CEnemyBulletManager& bullets = *call.bound.bullets;
+    note_off_field(call, bullets.off_field(), bullets.off_field_place(id), "a bullet");
     call.results.integer(id);
 }
 

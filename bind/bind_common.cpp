@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/shown_text.h"
 #include "gameplay/enemy_bullet_manager.h"
+#include "gameplay/off_field_births.h"
 #include "graphics/sprite_sheet_manager.h"
 #include "script/script.h"
 
@@ -127,6 +128,14 @@ void incorrect_proto(CCall& call, long long number) {
 bool debugging(lua_State* state) {
     CScript* host = CScript::host_of(state);
     return host && host->is_debug();
+}
+
+void note_off_field(CCall& call, COffFieldBirths& births, unsigned* place, const char* what) {
+    if (!place)
+        return;
+    if (CScript* host = CScript::host_of(call.state))
+        *place = births.place(host->author_place(call.state, 1),
+                              std::string(call.function.name) + ": " + what + " made here");
 }
 
 void refuse_past_limit(CCall& call, std::size_t limit, const std::string& what) {

@@ -27,11 +27,13 @@ const SEnBulletProto& laser_proto(CCall& call) {
 }
 
 // A new laser's identifier; 0, with a warning, while the lasers are at
-// their limit.
+// their limit. One made beyond the field's margin keeps the script's line.
 void made(CCall& call, unsigned id) {
     if (id == 0)
         refuse_past_limit(call, CLaserManager::LIMIT,
                           "lasers are there already (fading ones included)");
+    CLaserManager& lasers = *call.bound.lasers;
+    note_off_field(call, lasers.off_field(), lasers.off_field_place(id), "a laser");
     call.results.integer(id);
 }
 

@@ -83,9 +83,7 @@ int CEngine::end_fatally(const std::string& message) {
 }
 
 void CEngine::write_run_report() const {
-    std::string why;
-    if (!world.options.report.empty() && !write_report(world.options.report, report(), why))
-        game::log_line("Could not write the report: " + why);
+    write_run_files(world.options, report(), totals);
 }
 
 void CEngine::load_start_up() {
@@ -219,7 +217,7 @@ void CEngine::run_steps() {
         world.level->script.set_moment(world.play.frame, world.marks.last());
         think(*world.level, step_input());
         keep_guard_stops(GUARD_IN_STEP);
-        totals.count_step(*world.level, world.options.hash_every);
+        totals.count_step(*world.level, world.options.hash_every, world.marks.last());
         observer->step_ended(totals.frames,
                              totals.take_marks(world.marks, world.play.frame, world.options.debug));
         if (session.take_replay_saved())
@@ -347,7 +345,7 @@ SControllerState CEngine::step_input() {
     bool restart = world.play.restart_requested;
     SControllerState live = controller->get_state();
     live.menu = static_cast<unsigned char>(pass_menu_key);
-    SControllerState state = world.input.step(live, restart);
+    SControllerState state = world.input.step(*world.level, live, restart);
     // The step is an interval of the time guard; a replay's record of the
     // step comes with the stops its run made in it.
     world.input.begin_interval(world.time_guard, GUARD_IN_STEP);

@@ -183,7 +183,8 @@ class CEngine {
     // After each pass of the loop: the limits of --frames, of a replay and,
     // headless, the end of the level end the run as Escape would.
     void check_run_end();
-    // Writes the report of --report, if asked for.
+    // Writes the report of --report and the picture of --report-plot, if
+    // asked for.
     void write_run_report() const;
     // The stops of the time guard made in a step or a level's start-up go
     // into the recording (run_input.h begins the interval).

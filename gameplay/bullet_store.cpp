@@ -175,6 +175,13 @@ void SBulletBody::step_animation() {
     }
 }
 
+bool SBulletBody::on_field() const {
+    // Off-field bounds are inclusive: a centre exactly one scaled cell
+    // beyond an edge stays. A position that is not a number is off every
+    // field (the tests are written so that NaN fails them).
+    return x >= -width && x <= width + FIELD_WIDTH && y >= -height && y <= height + FIELD_HEIGHT;
+}
+
 bool SBulletBody::advance() {
     if (spin != 0)
         angle += spin;
@@ -188,12 +195,7 @@ bool SBulletBody::advance() {
         x += x_speed;
         y += y_speed;
     }
-    // Off-field bounds are inclusive: a centre exactly one scaled cell
-    // beyond an edge stays. A position that is not a number is off every
-    // field (the tests are written so that NaN fails them).
-    if (!(x >= -width && x <= width + FIELD_WIDTH))
-        return false;
-    if (!(y >= -height && y <= height + FIELD_HEIGHT))
+    if (!on_field())
         return false;
     if (animating)
         step_animation();
@@ -209,9 +211,7 @@ bool SBulletBody::advance_burst() {
     appearing = delay_left > 0;
     if (appearing)
         --delay_left;
-    if (!(x >= -width && x <= width + FIELD_WIDTH))
-        return false;
-    if (!(y >= -height && y <= height + FIELD_HEIGHT))
+    if (!on_field())
         return false;
     if (animating)
         step_animation();
@@ -252,6 +252,7 @@ unsigned CBulletStore::create(const SBulletKind& kind, float x, float y, float s
         body.scale = std::min(kind.scale, LARGEST_SCALE);
     body.width = static_cast<float>(body.sheet->get_width()) * body.scale;
     body.height = static_cast<float>(body.sheet->get_height()) * body.scale;
+    body.born_beyond = !body.on_field();
     if (in_pass)
         body.made_in_pass = passes;
     body.serial = made++;
@@ -346,10 +347,17 @@ void CBulletStore::move() {
         ++kept;
     }
     bursting.resize(kept);
+    born_off_field.clear();
     for (unsigned id = 1; id < bodies.size(); ++id) {
         SBulletBody& body = bodies[id];
-        if (body.generation != 0 && body.end == END_NONE && !body.advance())
+        if (body.generation == 0 || body.end != END_NONE)
+            continue;
+        if (!body.advance()) {
             body.end = END_LEFT_FIELD;
+            if (body.born_beyond)
+                born_off_field.push_back(id);
+        }
+        body.born_beyond = false;
     }
 }
 

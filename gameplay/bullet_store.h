@@ -23,7 +23,9 @@
 //    has left the field: the bullet's end is then filed by the bullet pass
 //    of that step, at its place among the identifiers, so that numbers
 //    handed out by the pass's callbacks come as they always have. Until
-//    then nothing reaches it (find() is null) but its number is held;
+//    then nothing reaches it (find() is null) but its number is held. One
+//    made beyond that margin that leaves so at its first move is also
+//    listed as left at birth (a mistake its maker is told of);
 //  - an animation steps on.
 //
 // Ends: left the field and the level's end take the bullet away; the
@@ -121,6 +123,9 @@ struct SBulletBody {
     int pause_left = 0;
     unsigned burst_left = 0; // frames of burst left, in a burst
     unsigned proto = 0;
+    // Where it was made, for the warning when it was made beyond the
+    // field's margin and leaves at its first move (off_field_births.h).
+    unsigned birth_place = 0;
     // The bullet pass that made it (in a callback), or 0: a bullet is first
     // tested in the pass after the one that made it, so callbacks cannot
     // feed the pass that called them.
@@ -136,6 +141,8 @@ struct SBulletBody {
     bool appearing = false;
     bool grazed = false;
     bool watched = false;
+    // Made beyond the field's margin, until its first move.
+    bool born_beyond = false;
 
     // Whether it holds still and appears in this frame (it touches nothing
     // then).
@@ -161,6 +168,9 @@ struct SBulletBody {
     void stop();
     // The picture of this frame.
     SPicture picture() const;
+    // Whether its centre lies within one scaled cell of the field (a
+    // centre that is not a number does not).
+    bool on_field() const;
     // One frame of motion and animation; false once it has left the field.
     bool advance();
     // A burst's frame; false once it is over.
@@ -254,6 +264,10 @@ class CBulletStore {
     // The record in slot id (see filed()), for walks.
     const SBulletBody& slot(unsigned id) const { return bodies[id]; }
     const std::vector<SBulletBody>& bursts() const { return bursting; }
+    // The bullets made beyond the field's margin that left it at their
+    // first move in the last move(): filed until the pass, so their
+    // records are still there.
+    const std::vector<unsigned>& left_at_birth() const { return born_off_field; }
     unsigned long long made_count() const { return made; }
     // How many bullets ended for the reason.
     unsigned long long ended(EBulletEnd why) const { return ends[why]; }
@@ -270,6 +284,7 @@ class CBulletStore {
     std::vector<SBulletBody> bodies = std::vector<SBulletBody>(1);
     std::vector<SBulletBody> bursting;
     std::set<unsigned> destroyed;
+    std::vector<unsigned> born_off_field;
     // The sheets bullets and bursts draw from, each with how many use it:
     // a sheet loaded anew goes once nothing draws with the old one.
     struct SSheetUse {

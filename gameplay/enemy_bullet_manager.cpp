@@ -152,6 +152,10 @@ bool CEnemyBulletManager::full() const {
 
 void CEnemyBulletManager::think(const CHero& hero, const SPlayState& play, CScript& host) {
     store.move();
+    for (unsigned id : store.left_at_birth()) {
+        const SBulletBody& body = store.slot(id);
+        births.removed(body.birth_place, body.x, body.y, host);
+    }
     CContacts contacts(*this, hero, play, host);
     store.pass(contacts);
 }

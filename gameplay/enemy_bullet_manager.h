@@ -11,6 +11,7 @@
 
 #include "gameplay/bullet_store.h"
 #include "gameplay/hero.h"
+#include "gameplay/off_field_births.h"
 
 class CHero;
 class CParticleManager;
@@ -82,6 +83,16 @@ class CEnemyBulletManager {
     SBulletBody* get_bullet(unsigned id) { return store.find(id); }
     const SBulletBody* get_bullet(unsigned id) const { return store.find(id); }
     SBulletBody* get_bullet(SHandle handle) { return store.find(handle); }
+    // Where a live bullet made beyond the field's margin was made, for its
+    // maker to fill in (a script's line, a pattern's file); null for any
+    // other bullet. One that leaves at its first move is told once per
+    // place and counted (off_field()).
+    unsigned* off_field_place(unsigned id) {
+        SBulletBody* body = store.find(id);
+        return body && body->born_beyond ? &body->birth_place : nullptr;
+    }
+    COffFieldBirths& off_field() { return births; }
+    const COffFieldBirths& off_field() const { return births; }
     // A handle to the bullet id, which never names a newer bullet under the
     // same number.
     SHandle handle_of(unsigned id) const { return store.handle_of(id); }
@@ -105,9 +116,10 @@ class CEnemyBulletManager {
     EBulletContact contact(SBulletBody& bullet, const CHero& hero, bool hero_protected) {
         return contact(bullet, SHeroReach{hero.x, hero.y, hero.get_width() / 2, hero_protected});
     }
-    // The bullet pass: every bullet moves, then every bullet is tested
-    // against the hero, "hero_graze" and "hero_die" run by the host; god
-    // mode read anew after each of them.
+    // The bullet pass: every bullet moves (those made beyond the margin
+    // that leave at once are warned of by the host), then every bullet is
+    // tested against the hero, "hero_graze" and "hero_die" run by the
+    // host; god mode read anew after each of them.
     void think(const CHero& hero, const SPlayState& play, CScript& host);
     // The bullets' pictures into the batches: normal ones, glowing ones.
     void draw(CQuadBatch& normal, CQuadBatch& glow) const { store.draw(normal, glow); }
@@ -137,6 +149,7 @@ class CEnemyBulletManager {
     CParticleManager& particles;
     std::vector<SEnBulletProto> prototypes;
     CBulletStore store;
+    COffFieldBirths births;
     long long grazes = 0;
     long long hits = 0;
 };

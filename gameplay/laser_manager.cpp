@@ -65,6 +65,7 @@ unsigned CLaserManager::file(std::unique_ptr<CLaser> laser, const SEnBulletProto
             laser->sheet->get_frames(animation) > 0 ? laser->sheet->step_frame(animation, 0) : 0;
     }
     laser->blend = proto.blend;
+    laser->born_beyond = off_field(*laser);
     if (in_pass)
         laser->made_in_pass = passes;
     return lasers.insert(std::move(laser));
@@ -184,17 +185,21 @@ bool CLaserManager::advance(CLaser& laser) {
                 laser.trail.resize(2 * static_cast<size_t>(laser.nodes));
         }
     }
+    return !off_field(laser);
+}
+
+bool CLaserManager::off_field(const CLaser& laser) const {
     // Gone once every point of its shape is beyond the field by its width;
     // a segment whose ends are both beyond may still cross the field, which
     // the circle around the field tells (generously).
     laser.shape(points);
     for (size_t k = 0; k + 1 < points.size(); k += 2)
         if (!beyond(points[k], points[k + 1], laser.width))
-            return true;
-    return laser.kind != LASER_CURVING &&
-           segment_distance(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0, points[0], points[1], points[2],
-                            points[3]) <
-               std::hypot(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0) + laser.width;
+            return false;
+    return laser.kind == LASER_CURVING ||
+           !(segment_distance(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0, points[0], points[1],
+                              points[2], points[3]) <
+             std::hypot(FIELD_WIDTH / 2.0, FIELD_HEIGHT / 2.0) + laser.width);
 }
 
 void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& host) {
@@ -216,7 +221,11 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
         if (!laser || laser->made_in_pass == passes)
             continue;
         const bool warning = laser->warning > 0;
+        const bool newborn = laser->born_beyond;
+        laser->born_beyond = false;
         if (!advance(*laser)) {
+            if (newborn)
+                births.removed(laser->birth_place, laser->x, laser->y, host);
             destroy_laser(id);
             continue;
         }

@@ -26,7 +26,9 @@
 //
 // A laser leaves when its whole shape is more than its width beyond the
 // field, or when a straight laser's active frames run out; a destroyed or
-// cleared laser fades out over a few frames, touching nothing.
+// cleared laser fades out over a few frames, touching nothing. One made
+// that far beyond the field that leaves so at its first move is told once
+// for the place that made it and counted (off_field_births.h).
 #pragma once
 
 #include <memory>
@@ -34,6 +36,7 @@
 
 #include "base/colour.h"
 #include "base/identifier_table.h"
+#include "gameplay/off_field_births.h"
 #include "graphics/quad_batch.h"
 
 class CHero;
@@ -78,6 +81,10 @@ struct CLaser {
     bool grazing = false; // the hero was within graze distance last time
     unsigned long long made_in_pass = 0;
     int fade_left = 0; // frames of fading, once destroyed
+    // Made beyond the field's margin, until its first move, and where
+    // (off_field_births.h).
+    bool born_beyond = false;
+    unsigned birth_place = 0;
 
     // The points of its shape, x and y, from the tail to the head (the
     // origin to the tip of a straight laser): two for a segment, the trail
@@ -128,11 +135,22 @@ class CLaserManager {
     unsigned id_end() const { return lasers.end(); }
     long long get_grazes() const { return grazes; }
     long long get_hits() const { return hits; }
+    // Where a live laser made beyond the field's margin was made, for its
+    // maker to fill in; null for any other laser.
+    unsigned* off_field_place(unsigned id) const {
+        CLaser* laser = lasers.get(id);
+        return laser && laser->born_beyond ? &laser->birth_place : nullptr;
+    }
+    COffFieldBirths& off_field() { return births; }
+    const COffFieldBirths& off_field() const { return births; }
 
   private:
     unsigned file(std::unique_ptr<CLaser> laser, const SEnBulletProto& proto);
     // Moves one laser by a frame; false when it has left.
     bool advance(CLaser& laser);
+    // Whether its whole shape lies beyond the field by its width, so that
+    // it leaves.
+    bool off_field(const CLaser& laser) const;
     // The nearest distance from the point to the laser's shape.
     double distance(const CLaser& laser, double px, double py) const;
     void draw_laser(const CLaser& laser, CQuadBatch& batch, float alpha) const;
@@ -145,6 +163,7 @@ class CLaserManager {
     bool in_pass = false;
     long long grazes = 0;
     long long hits = 0;
+    COffFieldBirths births;
     // Kept between frames so their storage is reused: the shape's points,
     // and which of them a drawn strip keeps.
     mutable std::vector<float> points;

@@ -109,6 +109,19 @@ void CPatternManager::set_rank(double value) {
     rank = value >= 0 ? (value <= 1 ? value : 1) : 0; // NaN gives 0
 }
 
+unsigned CPatternManager::off_field_place(const bulletml::CPattern* pattern) {
+    auto found = off_field_places.find(pattern);
+    if (found != off_field_places.end())
+        return found->second;
+    std::string name;
+    for (size_t k = 0; k < patterns.size(); ++k)
+        if (patterns[k].get() == pattern)
+            name = names[k];
+    const unsigned place = bullets.off_field().place(name + ":", "a bullet the pattern fired");
+    off_field_places.emplace(pattern, place);
+    return place;
+}
+
 void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, float x, float y) {
     for (bulletml::SShot& shot : shots) {
         if (bullets.count() >= MAX_BULLETS)
@@ -117,6 +130,8 @@ void CPatternManager::fire(const bulletml::CPattern* pattern, unsigned proto, fl
         const unsigned id = bullets.create_bullet(proto, x, y, 0, 0, &ok);
         if (!ok || id == 0)
             break;
+        if (unsigned* place = bullets.off_field_place(id))
+            *place = off_field_place(pattern);
         bulletml::SMotion motion;
         motion.direction = shot.direction;
         motion.speed = shot.speed;

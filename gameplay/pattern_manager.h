@@ -126,6 +126,9 @@ class CPatternManager {
     };
 
     unsigned start(int pattern, unsigned proto, float x, float y, bool attached, SHandle sprite);
+    // The place a pattern's bullets fired beyond the field's margin are
+    // told of: its file, once for the pattern (off_field_births.h).
+    unsigned off_field_place(const bulletml::CPattern* pattern);
     // Makes the bullets of the shots at the point.
     void fire(const bulletml::CPattern* pattern, unsigned proto, float x, float y);
     // Plays one frame of the acting bullet at index i; false once it is gone
@@ -136,6 +139,7 @@ class CPatternManager {
     CEnemyBulletManager& bullets;
     std::vector<std::shared_ptr<const bulletml::CPattern>> patterns;
     std::vector<std::string> names;
+    std::map<const bulletml::CPattern*, unsigned> off_field_places;
     size_t pattern_bytes = 0; // of the files parsed
     // The emitters that play, by runner number: the order they were made.
     std::map<unsigned, std::unique_ptr<SEmitter>> emitters;

@@ -36,9 +36,9 @@ bool parse_seconds(const std::string& text, double minimum, double maximum, doub
 
 // The options followed by a value.
 bool takes_value(const std::string& option) {
-    for (const char* name :
-         {"--frames", "--seed", "--record", "--replay", "--report", "--scale", "--hash-every",
-          "--lua-memory", "--stage", "--difficulty", "--time-limit", "--skip-to", "--lua-api"})
+    for (const char* name : {"--frames", "--seed", "--record", "--replay", "--report", "--scale",
+                             "--hash-every", "--lua-memory", "--stage", "--difficulty",
+                             "--time-limit", "--skip-to", "--lua-api", "--report-plot"})
         if (option == name)
             return true;
     return false;
@@ -48,7 +48,8 @@ bool takes_value(const std::string& option) {
 
 std::string usage_text() {
     return "usage: vexal [--headless] [--frames N] [--seed N] [--record FILE] [--replay FILE]\n"
-           "             [--report FILE] [--hash-every N] [--lua-memory MIB]\n"
+           "             [--report FILE] [--report-plot FILE] [--autopilot]\n"
+           "             [--hash-every N] [--lua-memory MIB]\n"
            "             [--time-limit SECONDS] [--debug] [--scale N] [--stage N]\n"
            "             [--difficulty N] [--skip-to FRAME|MARK] [--overlay] [--god]\n"
            "             [--watch] [--check] [--lua-api FOLDER] [--trust] [--list]\n"
@@ -63,6 +64,11 @@ std::string usage_text() {
            "  --record FILE   write the controller state of every world step to FILE\n"
            "  --replay FILE   play the controller states of FILE instead of the devices\n"
            "  --report FILE   write a JSON report of the run to FILE at exit\n"
+           "  --report-plot FILE  draw bullets alive, hits and grazes over the run, with\n"
+           "                  the marks, into the PNG picture FILE at exit\n"
+           "  --autopilot     a simple dodging pilot steers the ship (fire held, no bombs),\n"
+           "                  recorded like the keys; with --headless --stage N --report\n"
+           "                  it shows where a stage kills and how often\n"
            "  --hash-every N  add the state_hash of every Nth step to the report\n"
            "                  (default 600; 0 for none)\n"
            "  --lua-memory MIB  let the scripts hold at most MIB mebibytes (default 1024)\n"
@@ -129,6 +135,10 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
         }
         if (option == "--trust") {
             options.trust = true;
+            continue;
+        }
+        if (option == "--autopilot") {
+            options.autopilot = true;
             continue;
         }
         if (option == "--list") {
@@ -227,12 +237,18 @@ EOptionsResult parse_options(const std::vector<std::string>& arguments, SOptions
             options.record = value;
         } else if (option == "--replay") {
             options.replay = value;
+        } else if (option == "--report-plot") {
+            options.report_plot = value;
         } else {
             options.report = value;
         }
     }
     if (!options.record.empty() && options.record == options.replay) {
         error = "--record and --replay name the same file";
+        return OPTIONS_BAD;
+    }
+    if (options.autopilot && !options.replay.empty()) {
+        error = "--autopilot and --replay both steer in place of the devices: give one";
         return OPTIONS_BAD;
     }
     return OPTIONS_RUN;

@@ -17,6 +17,8 @@ struct SOptions {
     std::string record;       // file for the controller state of every step
     std::string replay;       // file to read those states back from
     std::string report;       // JSON report written at exit
+    std::string report_plot;  // PNG picture of the run written at exit
+    bool autopilot = false;   // a dodging pilot steers the ship in place of the devices
     bool debug = false;       // script diagnostics on stderr, F5 restarts
     int scale = 1;            // window size factor, 1 to 4
     bool scale_given = false; // --scale given: it wins over the settings

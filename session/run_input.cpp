@@ -1,10 +1,12 @@
-// CRunInput: the run's seed, recording and replay (run_input.h).
+// CRunInput: the run's seed, recording, replay and pilot (run_input.h).
 #include "session/run_input.h"
 
 #include "base/log.h"
 #include "base/shown_text.h"
+#include "gameplay/autopilot.h"
 #include "resources/data_identity.h"
 #include "script/time_guard.h"
+#include "session/level.h"
 #include "session/options.h"
 
 #include <algorithm>
@@ -65,6 +67,8 @@ CRunInput::CRunInput(const SOptions& options)
         difficulty = options.difficulty;
     if (!seeded)
         seed = clock_seed();
+    if (options.autopilot)
+        pilot = std::make_unique<CAutopilot>(seed);
     if (!options.record.empty()) {
         recorder = std::make_unique<CInputRecorder>();
         SRecordingInfo info;
@@ -81,7 +85,7 @@ CRunInput::CRunInput(const SOptions& options)
 
 CRunInput::~CRunInput() = default;
 
-SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
+SControllerState CRunInput::step(const CLevel& level, const SControllerState& live, bool& restart) {
     SControllerState state = live;
     if (replay) {
         // Past the end of a recording (--frames asked for more) the
@@ -96,8 +100,15 @@ SControllerState CRunInput::step(const SControllerState& live, bool& restart) {
         bool recorded_restart = false;
         rerun->next(state, recorded_restart);
         --rerun_left;
-    } else if (rerun) {
-        end_rerun();
+    } else {
+        if (rerun)
+            end_rerun();
+        // The pilot steers where the devices would, not while a restart
+        // plays the stage's steps back.
+        if (pilot && level.hero) {
+            state = pilot->steer(*level.hero, level.bullets.bodies(), level.lasers);
+            state.menu = live.menu;
+        }
     }
     for (IRecordingSink* sink : sinks)
         sink->write(state, restart);

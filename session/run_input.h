@@ -1,6 +1,7 @@
 // The input of a run besides the devices: its seed, and the controller
-// states of its steps when they come from a recording (--replay) or go into
-// one (--record) and, for a saved replay and a restart where the author
+// states of its steps when they come from a recording (--replay) or from
+// the pilot of --autopilot (gameplay/autopilot.h), or go into one
+// (--record) and, for a saved replay and a restart where the author
 // works, the stage's own recording (input/recording.h). Every run has a
 // seed: given (--seed), the one a replayed recording holds, or one taken
 // from the clock (and written into a recording); the level's streams of
@@ -20,6 +21,8 @@
 #include "input/controller.h"
 #include "input/recording.h"
 
+class CAutopilot;
+class CLevel;
 class CTimeGuard;
 struct SOptions;
 
@@ -57,12 +60,13 @@ class CRunInput {
     // Whether a replay has played its last step.
     bool replay_finished() const { return replay && replay->finished(); }
 
-    // The controller state of this step and whether the level restarts
-    // after it: from the recording while replaying (past its end, nothing
-    // held), from the stage's steps while rerunning them, else the live
-    // state; restart as given but while replaying. Written to the
-    // recording when recording.
-    SControllerState step(const SControllerState& live, bool& restart);
+    // The controller state of this step of the level and whether the level
+    // restarts after it: from the recording while replaying (past its end,
+    // nothing held), from the stage's steps while rerunning them; else,
+    // with --autopilot, the pilot's for the level as it stands, with the
+    // live menu key; else the live state; restart as given but while
+    // replaying. Written to the recording when recording.
+    SControllerState step(const CLevel& level, const SControllerState& live, bool& restart);
 
     // The next level built plays its first steps from the stage's steps
     // so far, at most `steps` of them (or, while a rerun has not played
@@ -155,4 +159,5 @@ class CRunInput {
     std::unique_ptr<CInputReplay> rerun;
     long long rerun_left = -1;
     bool rerun_stops = false;
+    std::unique_ptr<CAutopilot> pilot;
 };

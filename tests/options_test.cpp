@@ -59,6 +59,13 @@ TEST(Options, EveryOptionTakesItsValue) {
               OPTIONS_RUN);
     EXPECT_EQ(skipping.skip_frame, 1200);
     EXPECT_EQ(skipping.skip_mark, "");
+    SOptions piloted;
+    ASSERT_EQ(parse_options({"--autopilot", "--report-plot", "run.png"}, piloted, error),
+              OPTIONS_RUN);
+    EXPECT_TRUE(piloted.autopilot);
+    EXPECT_EQ(piloted.report_plot, "run.png");
+    EXPECT_FALSE(options.autopilot);
+    EXPECT_EQ(options.report_plot, "");
     SOptions replaying;
     ASSERT_EQ(parse_options({"--replay", "b.rec", "--frames", "0"}, replaying, error), OPTIONS_RUN);
     EXPECT_EQ(replaying.replay, "b.rec");
@@ -92,11 +99,11 @@ TEST(Options, TheUsageNamesEveryOption) {
     const std::string usage = usage_text();
     ASSERT_FALSE(usage.empty());
     EXPECT_EQ(usage.back(), '\n');
-    const char* const all[] = {"--headless",   "--frames",  "--seed",       "--record",
-                               "--replay",     "--report",  "--hash-every", "--lua-memory",
-                               "--time-limit", "--debug",   "--scale",      "--stage",
-                               "--difficulty", "--skip-to", "--overlay",    "--check",
-                               "--trust",      "--list",    "--version",    "--help"};
+    const char* const all[] = {
+        "--headless",   "--frames",     "--seed",        "--record",   "--replay", "--report",
+        "--hash-every", "--lua-memory", "--time-limit",  "--debug",    "--scale",  "--stage",
+        "--difficulty", "--skip-to",    "--overlay",     "--check",    "--trust",  "--list",
+        "--version",    "--help",       "--report-plot", "--autopilot"};
     for (const char* option : all) {
         SCOPED_TRACE(option);
         const std::string word = std::string("[") + option;
@@ -131,6 +138,10 @@ TEST(Options, HelpWinsAndMistakesAreRefusedWithAReason) {
         {{"--difficulty", "4"}, "--difficulty takes 1, 2 or 3, not 4"},
         {{"--report", ""}, "--report needs a file name"},
         {{"--record", "x", "--replay", "x"}, "--record and --replay name the same file"},
+        {{"--report-plot", ""}, "--report-plot needs a file name"},
+        {{"--report-plot"}, "--report-plot needs a value"},
+        {{"--replay", "x", "--autopilot"},
+         "--autopilot and --replay both steer in place of the devices: give one"},
     };
     for (const auto& c : cases) {
         SOptions refused;

@@ -1,9 +1,12 @@
 // The run's report as JSON and the digest of the world's state (report.h).
 #include "workbench/report.h"
 
+#include "base/log.h"
 #include "base/new_file.h"
 #include "base/shown_text.h"
 #include "session/level.h"
+#include "session/options.h"
+#include "workbench/report_plot.h"
 #include "workbench/run_totals.h"
 
 #include <cinttypes>
@@ -161,11 +164,13 @@ std::string report_json(const SRunTotals& totals, const CLevel& level, double se
     for (size_t k = 0; k < totals.marks.size(); ++k)
         json += std::string(k == 0 ? "[" : ", [") + std::to_string(totals.marks[k].first) + ", " +
                 json_string(totals.marks[k].second) + "]";
-    json += "], \"warnings\": " + std::to_string(totals.warning_count) + ", \"warning_lines\": [";
+    json += "], \"per_mark\": " + per_mark_json(totals.figures);
+    json += ", \"warnings\": " + std::to_string(totals.warning_count) + ", \"warning_lines\": [";
     for (size_t k = 0; k < totals.warnings.size(); ++k)
         json += (k == 0 ? "" : ", ") + json_string(totals.warnings[k]);
+    json += "], \"born_off_field\": " + std::to_string(totals.born_off_field);
     json +=
-        "], \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
+        ", \"fatal\": " + (totals.fatal.empty() ? std::string("null") : json_string(totals.fatal));
     return json + "}";
 }
 
@@ -175,4 +180,12 @@ std::string fatal_report_json(const std::string& message) {
 
 bool write_report(const std::string& path, const std::string& text, std::string& error) {
     return replace_file(path, text + "\n", 0666, error);
+}
+
+void write_run_files(const SOptions& options, const std::string& report, const SRunTotals& totals) {
+    std::string why;
+    if (!options.report.empty() && !write_report(options.report, report, why))
+        game::log_line("Could not write the report: " + why);
+    if (!options.report_plot.empty() && !write_report_plot(options.report_plot, totals, why))
+        game::log_line("Could not write the report's picture: " + why);
 }

@@ -46,9 +46,13 @@ void SRunTotals::end_stage_run(SStageRun run, const CLevel& level) {
     add_stage_run(run);
 }
 
-void SRunTotals::count_step(const CLevel& level, long long hash_every) {
+void SRunTotals::count_step(const CLevel& level, long long hash_every, const std::string& mark) {
     ++frames;
-    peak_bullets = std::max(peak_bullets, level.bullets.count() + level.lasers.count());
+    const size_t alive = level.bullets.count() + level.lasers.count();
+    peak_bullets = std::max(peak_bullets, alive);
+    figures.step_ended(frames, mark, alive,
+                       hits + level.bullets.get_hits() + level.lasers.get_hits(),
+                       grazes + level.bullets.get_grazes() + level.lasers.get_grazes());
     if (hash_every > 0 && frames % hash_every == 0)
         add_hash(frames, state_hash(level));
 }
@@ -67,6 +71,7 @@ void SRunTotals::add_level(const CLevel& level) {
     grazes += level.bullets.get_grazes() + level.lasers.get_grazes();
     hits += level.bullets.get_hits() + level.lasers.get_hits();
     script_errors += level.script.get_error_count();
+    born_off_field += level.bullets.off_field().count() + level.lasers.off_field().count();
     add_warnings(level.script.get_warning_count(), level.script.get_warnings());
 }
 

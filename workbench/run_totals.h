@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "workbench/stage_figures.h"
+
 class CLevel;
 class CMarkBook;
 
@@ -60,6 +62,9 @@ struct SRunTotals {
     // and the first few of them, each after its place.
     long long warning_count = 0;
     std::vector<std::string> warnings;
+    // Bullets and lasers made beyond the field's margin that left it at
+    // their first move (gameplay/off_field_births.h).
+    long long born_off_field = 0;
     // Whether a digest of the trail or a stage run was left out (one
     // warning says so).
     bool hash_trail_cut = false;
@@ -68,6 +73,8 @@ struct SRunTotals {
     // its game (from its stage's start) that first made it (at most
     // CMarkBook::LIMIT).
     std::vector<std::pair<long long, std::string>> marks;
+    // Hits, grazes and bullets alive per mark and over the run.
+    CStageFigures figures;
     // Adds the count and the different lines, up to CScript::KEPT_WARNINGS.
     void add_warnings(long long count, const std::vector<std::string>& lines);
     // Keep a digest of the trail, and a stage run, up to their limits; the
@@ -77,9 +84,11 @@ struct SRunTotals {
     // The stage played in the level ended: the run, with the level's
     // state_hash.
     void end_stage_run(SStageRun run, const CLevel& level);
-    // A step of the level ended: counted, its bullets and lasers against the
-    // peak, and its digest in the trail every hash_every steps (0: none).
-    void count_step(const CLevel& level, long long hash_every);
+    // A step of the level ended under the mark the scripts made last (""
+    // before any): counted, its bullets and lasers against the peak, into
+    // the figures, and its digest in the trail every hash_every steps (0:
+    // none).
+    void count_step(const CLevel& level, long long hash_every, const std::string& mark);
     // Takes the names the step (the game's step-th) marked: those first made
     // in the run into the marks, those first made in the game told with
     // debug (and returned), as a restart plays the marks of its stage again.
