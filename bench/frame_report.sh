@@ -39,6 +39,11 @@
 #                          sprites where the driver offers them
 #   --spinning-bullets N   the same with bullets that stand upright and spin
 #                          (3 degrees a frame)
+#   --rice-bullets N       as --bullets with oblong pictures (grains of rice,
+#                          a white one and a red one): pictures that do not
+#                          look the same at every angle, drawn from their
+#                          turned copies (the discs of the other scenes look
+#                          the same at every angle and are drawn upright)
 #   --lasers N             with --bullets or --round-bullets: N curving
 #                          lasers of 64 nodes, 8 wide, circling over the
 #                          field (speed 3, turning 3 degrees a frame)
@@ -53,7 +58,8 @@
 #                          data set with a title screen shows the title
 #
 #   bench/frame_report.sh [--binary build/vexal] [--data DIR_OR_ARCHIVE] [--input]
-#       [--seconds N] [--bullets N | --round-bullets N | --spinning-bullets N [--lasers N]]
+#       [--seconds N] [--bullets N | --round-bullets N | --spinning-bullets N
+#        | --rice-bullets N [--lasers N]]
 #       [--sprites N]
 #       [--stage N] [--option OPTION ...]
 #
@@ -66,7 +72,7 @@
 set -eu
 
 usage() {
-    sed -n '/^#   bench\/frame_report.sh/,/^#       \[--seconds/p' "$0" | sed 's/^# *//' >&2
+    sed -n '/^#   bench\/frame_report.sh/,/^#        | --rice/p' "$0" | sed 's/^# *//' >&2
     exit 2
 }
 
@@ -75,6 +81,7 @@ data=
 seconds=30
 bullets=
 round=0
+rice=0
 lasers=0
 sprites=
 input=0
@@ -85,9 +92,10 @@ while [ $# -gt 0 ]; do
     --binary) binary=${2:?}; shift 2 ;;
     --data) data=${2:?}; shift 2 ;;
     --seconds) seconds=${2:?}; shift 2 ;;
-    --bullets) bullets=${2:?}; shift 2 ;;
-    --round-bullets) bullets=${2:?}; round=1; shift 2 ;;
-    --spinning-bullets) bullets=${2:?}; round=2; shift 2 ;;
+    --bullets) bullets=${2:?}; round=0; rice=0; shift 2 ;;
+    --round-bullets) bullets=${2:?}; round=1; rice=0; shift 2 ;;
+    --spinning-bullets) bullets=${2:?}; round=2; rice=0; shift 2 ;;
+    --rice-bullets) bullets=${2:?}; round=0; rice=1; shift 2 ;;
     --lasers) lasers=${2:?}; shift 2 ;;
     --sprites) sprites=${2:?}; shift 2 ;;
     --input) input=1; shift ;;
@@ -101,7 +109,7 @@ for chosen in "$data" "$bullets" "$sprites"; do
     [ -n "$chosen" ] && scenes=$((scenes + 1))
 done
 [ "$scenes" -le 1 ] ||
-    { echo "choose one of --data, --bullets, --round-bullets, --sprites" >&2; exit 2; }
+    { echo "choose one of --data, --bullets, --round-bullets, --spinning-bullets, --rice-bullets, --sprites" >&2; exit 2; }
 [ "$scenes" -eq 1 ] || sprites=0
 
 binary=$(realpath "$binary")
@@ -149,6 +157,8 @@ elif [ -n "$bullets" ]; then
     elif [ "$round" = 2 ]; then
         scene="$bullets round enemy bullets standing, spinning (generated data set)"
         facing='enbullet_proto_set_facing(proto, 0, 3)'
+    elif [ "$rice" = 1 ]; then
+        scene="$bullets oblong enemy bullets standing (generated data set)"
     fi
     # Stopping a bullet stops its spin too: spinning ones are made still.
     speed=1 stop='enbullet_stop(id)'
@@ -157,9 +167,15 @@ elif [ -n "$bullets" ]; then
     write_base_data
     (
         cd "$game/vexal"
-        # Two 10 x 10 cells, a ring and a dot, animated.
-        convert -size 20x10 xc:none -fill white -draw 'circle 4.5,4.5 4.5,0.5' \
-            -fill '#ff4060' -draw 'circle 14.5,4.5 14.5,2' PNG32:bullet.png
+        # Two 10 x 10 cells, a ring and a dot (or two grains of rice
+        # pointing up), animated.
+        if [ "$rice" = 1 ]; then
+            convert -size 20x10 xc:none -fill white -draw 'ellipse 4.5,4.5 2.5,4.5 0,360' \
+                -fill '#ff4060' -draw 'ellipse 14.5,4.5 1.5,3.5 0,360' PNG32:bullet.png
+        else
+            convert -size 20x10 xc:none -fill white -draw 'circle 4.5,4.5 4.5,0.5' \
+                -fill '#ff4060' -draw 'circle 14.5,4.5 14.5,2' PNG32:bullet.png
+        fi
         printf '10x10;\n0 4 1 4;\n' > bullet.png.spr
         printf 'spritesheet_load("fontg.png")\nspritesheet_load("kel_2.png")\n' > init.luc
         printf 'spritesheet_load("bullet.png")\n' >> init.luc

@@ -47,6 +47,7 @@ int start_again_with(char* argv[], int argc, const std::string& path) {
 
 int main(int argc, char* argv[]) {
     CPlatform::secure_standard_streams();
+    CPlatform::keep_freed_memory();
     SOptions options;
     std::string error;
     switch (parse_options(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

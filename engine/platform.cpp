@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -27,6 +30,16 @@ extern "C" void on_interrupt(int signal) {
 }
 
 } // namespace
+
+void CPlatform::keep_freed_memory() {
+#ifdef __GLIBC__
+    // Blocks up to the mmap threshold come from the heap and are reused;
+    // the heap's top is given back only past the trim threshold. (Setting
+    // either stops glibc from moving the mmap threshold by itself.)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
 
 void CPlatform::secure_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -14,6 +14,14 @@ class CPlatform {
     // read by a program that has gone) fails instead of ending the run
     // before its report and recording are written.
     static void secure_standard_streams();
+    // Called first in main as well: memory the process frees stays with it
+    // for the next frame instead of going back to the kernel. Under a
+    // software rasteriser the driver builds each frame's vertices in
+    // buffers of megabytes that it frees when the frame is drawn; given
+    // back, they are mapped, faulted in and cleared page by page again the
+    // next frame, which at 20,000 bullets took the main thread, whose
+    // work the rasteriser's threads wait for, more than 2 ms a frame.
+    static void keep_freed_memory();
 
     explicit CPlatform(bool headless);
     // Restores the signals' default handling, then shuts SDL down.

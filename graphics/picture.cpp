@@ -59,6 +59,19 @@ void CPictureCache::ask_driver() {
     largest = CQuadBatch::largest_point_sprite();
 }
 
+bool CPictureCache::add_upright_point(CQuadBatch& batch, const SPicture& picture, SEntry& cell) {
+    const CSpriteSheet& sheet = *picture.sheet;
+    const float size = static_cast<float>(sheet.get_width()) * picture.scale;
+    if (sheet.get_width() != sheet.get_height() || !point_fits(picture.x, picture.y, size, largest))
+        return false;
+    if (cell.upright == NOT_ASKED)
+        cell.upright = sheet.cell_texture(picture.cell);
+    if (cell.upright == 0)
+        return false;
+    batch.add_point_sprite(cell.upright, picture.x, picture.y, size, picture.colour, picture.blend);
+    return true;
+}
+
 void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cache) {
     if (!cache.asked)
         cache.ask_driver();
@@ -66,32 +79,28 @@ void add_picture(CQuadBatch& batch, const SPicture& picture, CPictureCache& cach
         if (picture.upright) {
             // An upright picture: a point sprite of its cell (square cells
             // only).
-            const CSpriteSheet& sheet = *picture.sheet;
-            const float size = static_cast<float>(sheet.get_width()) * picture.scale;
-            if (sheet.get_width() == sheet.get_height() &&
-                point_fits(picture.x, picture.y, size, cache.largest)) {
-                CPictureCache::SEntry& cell = cache.entry(picture);
-                if (cell.upright == CPictureCache::NOT_ASKED)
-                    cell.upright = sheet.cell_texture(picture.cell);
-                if (cell.upright != 0) {
-                    batch.add_point_sprite(cell.upright, picture.x, picture.y, size, picture.colour,
-                                           picture.blend);
-                    return;
-                }
-            }
+            if (cache.add_upright_point(batch, picture, cache.entry(picture)))
+                return;
         } else if (cache.turned_points && std::isfinite(picture.angle)) {
             // A turning picture: its cell turned to the nearest of the
-            // sheet's angles, a square that holds it at any angle.
+            // sheet's angles, a square that holds it at any angle; or the
+            // cell upright where it looks the same at every angle.
             CPictureCache::SEntry& cell = cache.entry(picture);
             if (!cell.turns) {
                 // Asked only of cells that turn: the side is measured on
-                // the cell's pixels the first time.
+                // the cell's pixels the first time, and whether it turns
+                // alike then too.
+                const CSpriteSheet& sheet = *picture.sheet;
                 cell.turns = true;
-                cell.side = picture.sheet->turned_side(picture.cell);
+                cell.side = sheet.turned_side(picture.cell);
                 cell.angles = cell.side != 0 ? CSpriteSheet::turned_angles(cell.side) : 0;
+                cell.alike = cell.side != 0 && sheet.get_width() == sheet.get_height() &&
+                             sheet.turns_alike(picture.cell);
                 cell.group = nullptr;
                 cell.textures.assign(cell.angles, CPictureCache::NOT_ASKED);
             }
+            if (cell.alike && cache.add_upright_point(batch, picture, cell))
+                return;
             const float size = static_cast<float>(cell.side) * picture.scale;
             if (cell.side != 0 && point_fits(picture.x, picture.y, size, cache.largest)) {
                 unsigned& texture =

@@ -4,8 +4,9 @@
 //
 //  - wholly inside the field, no larger than the driver's largest point and
 //    where point sprites are offered, one point sprite: of the cell itself
-//    when the picture stands upright (square cells only), of the cell turned
-//    to the nearest of the sheet's angles when it turns;
+//    when the picture stands upright, or turns and its cell looks the same
+//    at every angle (a disc; square cells only); of the cell turned to the
+//    nearest of the sheet's angles when it turns otherwise;
 //  - otherwise a quad, the cell rotated and scaled.
 //
 // Pictures over the field's edges stay quads: a point whose centre is
@@ -53,7 +54,8 @@ class CPictureCache {
         const CSpriteSheet* sheet;
         int cell;
         float scale;
-        bool turns;      // side, angles and textures are known
+        bool turns;      // side, angles, alike and textures are known
+        bool alike;      // looks the same at every angle: drawn upright
         unsigned side;   // of the turned square, in texels (0: none)
         unsigned angles; // how many the turn is cut into
         const void* group;
@@ -61,6 +63,9 @@ class CPictureCache {
         unsigned upright;               // the cell's own texture, NOT_ASKED until asked
     };
     SEntry& entry(const SPicture& picture);
+    // Adds the picture as a point sprite of its cell upright (the picture's
+    // entry) where it may be one; false where not.
+    bool add_upright_point(CQuadBatch& batch, const SPicture& picture, SEntry& cell);
     // What the driver offers, asked once for the drawing.
     void ask_driver();
 

@@ -172,6 +172,15 @@ void CQuadBatch::draw_turned(const SRun& run) {
         glBindTexture(GL_TEXTURE_2D, buckets[b].texture);
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(buckets[b].count));
         first += buckets[b].count;
+        hand_over(buckets[b].count);
+    }
+}
+
+void CQuadBatch::hand_over(size_t drawn) {
+    drawn_unflushed += drawn;
+    if (drawn_unflushed >= HAND_OVER_VERTICES) {
+        glFlush();
+        drawn_unflushed = 0;
     }
 }
 
@@ -237,8 +246,15 @@ void CQuadBatch::flush() {
             // Points bind no texture (0 leaves texturing without effect).
             // The arrays start at the run's first vertex (see draw_turned).
             glBindTexture(GL_TEXTURE_2D, run.texture);
-            point_arrays_at(vertices.data() + static_cast<size_t>(run.first) * FLOATS);
-            glDrawArrays(run.kind == KIND_QUADS ? GL_QUADS : GL_POINTS, 0, run.count);
+            // A long run goes in pieces, each handed over as it is drawn
+            // (a piece of quads holds whole quads).
+            const GLenum mode = run.kind == KIND_QUADS ? GL_QUADS : GL_POINTS;
+            for (int from = 0; from < run.count; from += HAND_OVER_VERTICES) {
+                const int piece = std::min(run.count - from, HAND_OVER_VERTICES);
+                point_arrays_at(vertices.data() + static_cast<size_t>(run.first + from) * FLOATS);
+                glDrawArrays(mode, 0, piece);
+                hand_over(static_cast<size_t>(piece));
+            }
         }
         if (sprites_on) {
             glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_FALSE);

@@ -3,8 +3,11 @@
 // each quad are computed on the CPU and collected with their texture
 // coordinates and colour in client-side vertex arrays, and flush() draws
 // them in the order they came, with one glDrawArrays per run of consecutive
-// primitives that share a kind, a texture, a blend and a point size. What a
-// pass costs the driver then grows with the number of runs, not of sprites.
+// primitives that share a kind, a texture, a blend and a point size (a long
+// run in pieces of a few thousand vertices, each flushed to the driver as it
+// goes, so that a software rasteriser fills one while the next is set up).
+// What a pass costs the driver then grows with the number of runs, not of
+// sprites.
 //
 // Three kinds: textured quads; untextured points of the current point size
 // (particles); and point sprites, one vertex each for a square picture (a
@@ -92,6 +95,15 @@ class CQuadBatch {
     void draw_turned(const SRun& run);
     // The group of the texture in the run being drawn, made on first sight.
     unsigned bucket_of(unsigned texture);
+    // Counts vertices drawn and, every HAND_OVER_VERTICES, flushes them to
+    // the driver. A software rasteriser starts filling pixels only at a
+    // flush, and the swap of buffers alone would make its threads wait
+    // idle while this thread sets up every primitive of the frame; handed
+    // over in pieces, the pixels of one are filled while the next is set
+    // up. A multiple of 4, so that a piece of quads holds whole quads.
+    void hand_over(size_t drawn);
+    static constexpr int HAND_OVER_VERTICES = 4096;
+    size_t drawn_unflushed = 0;
 
     // The vertices, interleaved: x, y, s, t, then red, green, blue, alpha;
     // the first used floats of the storage.

@@ -313,6 +313,85 @@ void sample(const std::vector<unsigned char>& pixels, int width, int height, dou
         to[k] = w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k];
 }
 
+// The cell's pixels (width x height, RGBA rows from its top) turned radians
+// counter-clockwise into a square of side texels at fine texels to the
+// cell's: each texel of the square, turned back by the angle, lands in the
+// cell (y up on the screen) or outside it, where the square is clear, as
+// the quad's edge cuts the picture; bilinear within the cell, its edge
+// texels stretched to its edge.
+void turn_cell(const std::vector<unsigned char>& pixels, int width, int height, unsigned side,
+               unsigned fine, double radians, std::vector<unsigned char>& turned) {
+    const unsigned texels = side * fine;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double fw = width, fh = height, half = side / 2.0;
+    turned.assign(static_cast<std::size_t>(texels) * texels * 4, 0);
+    for (unsigned v = 0; v < texels; ++v)
+        for (unsigned u = 0; u < texels; ++u) {
+            const double dx = (u + 0.5) / fine - half, dy = half - (v + 0.5) / fine;
+            const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
+            if (lx < -fw / 2 || lx > fw / 2 || ly < -fh / 2 || ly > fh / 2)
+                continue;
+            const double column = lx + fw / 2 - 0.5, row = fh / 2 - ly - 0.5;
+            unsigned char* to = &turned[(static_cast<size_t>(v) * texels + u) * 4];
+            double seen[4];
+            sample(pixels, width, height, column, row, 0, 4, seen);
+            for (int channel = 0; channel < 4; ++channel)
+                to[channel] =
+                    static_cast<unsigned char>(std::clamp(seen[channel], 0.0, 255.0) + 0.5);
+        }
+}
+
+// Whether the cell's pixels look the same turned to every angle of a
+// square of side texels (see turns_alike).
+bool looks_alike_turned(const std::vector<unsigned char>& pixels, int width, int height,
+                        unsigned side) {
+    std::vector<unsigned char> upright, turned;
+    turn_cell(pixels, width, height, side, 1, 0, upright);
+    // The least and the most of each channel upright around each texel,
+    // the square's clear margin and beyond it clear.
+    const int n = static_cast<int>(side);
+    std::vector<unsigned char> least(upright.size()), most(upright.size());
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            for (int channel = 0; channel < 4; ++channel) {
+                int low = 255, high = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int u = x + dx, v = y + dy;
+                        const int value =
+                            u < 0 || v < 0 || u >= n || v >= n
+                                ? 0
+                                : upright[(static_cast<size_t>(v) * n + u) * 4 + channel];
+                        low = std::min(low, value);
+                        high = std::max(high, value);
+                    }
+                const size_t at = (static_cast<size_t>(y) * n + x) * 4 + channel;
+                least[at] = static_cast<unsigned char>(low);
+                most[at] = static_cast<unsigned char>(high);
+            }
+    // A quarter turn of the square moves each texel onto another exactly,
+    // so the copies of the other quarters are those of the first turned:
+    // with the first quarter's (a quarter turn too) alike, so are they,
+    // give or take the tolerance once more.
+    const unsigned angles = CSpriteSheet::turned_angles(side);
+    for (unsigned k = 1; k <= angles / 4; ++k) {
+        turn_cell(pixels, width, height, side, 1, k * 2 * PI / angles, turned);
+        for (size_t at = 0; at < turned.size(); at += 4) {
+            const int alpha = turned[at + 3];
+            for (int channel = 0; channel < 4; ++channel) {
+                const int value = turned[at + channel];
+                int off = std::max({0, least[at + channel] - value, value - most[at + channel]});
+                // A colour shows as much as the texel is opaque.
+                if (channel < 3)
+                    off = off * alpha / 255;
+                if (off > CSpriteSheet::ALIKE_TOLERANCE)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 unsigned CSpriteSheet::turned_side(int frame) const {
@@ -385,6 +464,22 @@ unsigned CSpriteSheet::turned_side(int frame) const {
     return side;
 }
 
+bool CSpriteSheet::turns_alike(int frame) const {
+    const long long cell = frame < 0 ? ~static_cast<long long>(frame) : frame;
+    const unsigned side = turned_side(frame);
+    if (side == 0 || side > TURNED_SIDE_LIMIT)
+        return false;
+    // Measured, the cell has its copies and its pixels read back.
+    SCellCopies& copy = *copies_of(cell);
+    if (copy.alike == 0) {
+        std::vector<unsigned char> pixels;
+        const bool alike = cell_pixels(cell, false, pixels) &&
+                           looks_alike_turned(pixels, frame_width, frame_height, side);
+        copy.alike = alike ? 1 : 2;
+    }
+    return copy.alike == 1;
+}
+
 unsigned CSpriteSheet::turned_angles(unsigned side) {
     // A turn of 2 pi / n moves a texel at radius r by r 2 pi / n; half of
     // that (the nearest angle is at most half a step away) stays within
@@ -455,34 +550,14 @@ unsigned CSpriteSheet::turned_texture(int frame, float angle, float scale,
     if (made != 0)
         return made;
     const unsigned texels = side * fine;
-    const std::size_t bytes = static_cast<std::size_t>(texels) * texels * 4;
     if (!room_for(texture_bytes(texels, texels)))
         return 0;
     std::vector<unsigned char> pixels;
     if (!cell_pixels(cell, mirrored, pixels))
         return 0;
-    // Each texel of the square, turned back by the angle, lands in the
-    // cell (rows from its top, y up on the screen) or outside it, where
-    // the square is clear: as the quad's edge cuts the picture, bilinear
-    // within the cell, the cell's edge texels stretched to its edge.
-    const double radians = static_cast<double>(index) * 2 * PI / angles;
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double fw = frame_width, fh = frame_height, half = side / 2.0;
-    std::vector<unsigned char> turned(bytes, 0);
-    for (unsigned v = 0; v < texels; ++v)
-        for (unsigned u = 0; u < texels; ++u) {
-            const double dx = (u + 0.5) / fine - half, dy = half - (v + 0.5) / fine;
-            const double lx = c * dx + s * dy, ly = -s * dx + c * dy;
-            if (lx < -fw / 2 || lx > fw / 2 || ly < -fh / 2 || ly > fh / 2)
-                continue;
-            const double column = lx + fw / 2 - 0.5, row = fh / 2 - ly - 0.5;
-            unsigned char* to = &turned[(static_cast<size_t>(v) * texels + u) * 4];
-            double seen[4];
-            sample(pixels, frame_width, frame_height, column, row, 0, 4, seen);
-            for (int channel = 0; channel < 4; ++channel)
-                to[channel] =
-                    static_cast<unsigned char>(std::clamp(seen[channel], 0.0, 255.0) + 0.5);
-        }
+    std::vector<unsigned char> turned;
+    turn_cell(pixels, frame_width, frame_height, side, fine,
+              static_cast<double>(index) * 2 * PI / angles, turned);
     made = make_copy(texels, texels, turned.data());
     return made;
 }

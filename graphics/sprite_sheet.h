@@ -75,6 +75,19 @@ class CSpriteSheet {
     // fainter than FAINT_ALPHA (of 255) it may be cut.
     unsigned turned_side(int frame) const;
     static unsigned turned_angles(unsigned side);
+    // Whether the cell looks the same at every angle (a disc, a ring, an orb
+    // with a centred glow), so that a turning picture of it may be drawn as
+    // the cell upright, a square a turned one's size or smaller, whatever
+    // its angle: every texel of each of its turned copies at fineness 1 lies
+    // between the least and the most that the cell upright shows in the 3 x
+    // 3 texels around the same place, give or take ALIKE_TOLERANCE of 255
+    // (in a colour channel, in proportion to the copy's alpha there), which
+    // lets an edge blur as turning a picture blurs it and nothing move.
+    // Measured once, on the copies of a quarter turn (a quarter turn of the
+    // square is exact); the same for the mirrored cell; false where
+    // turned_side is 0 or wider than TURNED_SIDE_LIMIT.
+    bool turns_alike(int frame) const;
+    static constexpr int ALIKE_TOLERANCE = 16;
     // Which of angles turns a finite angle (degrees) is the nearest: the
     // copy turned_texture draws it with.
     static unsigned turned_index(float angle, unsigned angles);
@@ -154,11 +167,12 @@ class CSpriteSheet {
     unsigned short frame_height = 0;
     SAnimationTable animations;
     // The copies of one cell: upright and turned (plain and mirrored, at
-    // each fineness, by angle; 0 until made) and the side of its turned
-    // square (0 until measured).
+    // each fineness, by angle; 0 until made), the side of its turned square
+    // (0 until measured) and whether it turns alike.
     struct SCellCopies {
         unsigned upright[2] = {0, 0};
         unsigned short side = 0;
+        unsigned char alike = 0; // turns_alike: 0 until measured, 1 yes, 2 no
         std::vector<unsigned> turns[2 * TURNED_FINEST];
     };
     // The cell's copies, made on first use with room under the limit

@@ -7,7 +7,10 @@
 #include "gameplay/bullet_store.h"
 #include "graphics/picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,217 @@ TEST_F(DrawTest, TurnedPicturesAreTurnedCellsThatLookAsTheQuadsDo) {
             EXPECT_LE(blurred, lit / 10) << "of " << lit << " lit pixels differ by more than 32";
             EXPECT_LE(far, lit / 200) << "of " << lit << " lit pixels differ by more than 96";
         }
+    }
+}
+
+// "round.png": 16 x 16 cells of bullet-like pictures inside a clear margin,
+// antialiased, each about the cell's centre unless said: 0 an orange disc
+// with a white core; 1 a green ring; 2 the disc with a dark spot off its
+// centre; 3 the disc a texel right of the centre; 4 an oblong grain of
+// rice; 5 the disc with a highlight 48 levels lighter off its centre; 6 the
+// same highlight 8 levels lighter; 7 a square.
+assets::SImage make_round_image() {
+    assets::SImage image(8 * 16, 16);
+    auto cover = [](double distance, double radius) {
+        return std::clamp(radius - distance + 0.5, 0.0, 1.0);
+    };
+    for (int cell = 0; cell < 8; ++cell)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const double dx = x + 0.5 - (cell == 3 ? 9 : 8), dy = y + 0.5 - 8;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const bool spot = x >= 10 && x < 13 && y >= 4 && y < 7;
+                const bool highlight = x >= 5 && x < 7 && y >= 4 && y < 6;
+                int red = 250, green = r < 2.5 ? 250 : 140, blue = r < 2.5 ? 250 : 30;
+                double alpha = cover(r, 5.5);
+                if (cell == 1) {
+                    red = 60, green = 230, blue = 90;
+                    alpha = cover(r, 6) * cover(-r, -3.5);
+                } else if (cell == 2 && spot) {
+                    red = green = blue = 30;
+                } else if (cell == 4) {
+                    alpha = cover(std::sqrt(dx * dx * 4 + dy * dy), 6.5);
+                } else if ((cell == 5 || cell == 6) && highlight) {
+                    const int lighter = cell == 5 ? 48 : 8;
+                    green += lighter, blue += lighter;
+                } else if (cell == 7) {
+                    alpha = cover(std::max(std::fabs(dx), std::fabs(dy)), 5);
+                }
+                image.set(cell * 16 + x, y, static_cast<uint8_t>(std::min(red, 255)),
+                          static_cast<uint8_t>(std::min(green, 255)),
+                          static_cast<uint8_t>(std::min(blue, 255)),
+                          static_cast<uint8_t>(alpha * 255 + 0.5));
+            }
+    return image;
+}
+
+// How far, at most, a channel of a pixel of the field's first picture
+// lies outside what the second shows in the 3 x 3 pixels around it.
+int outside_neighbours(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second) {
+    int most = 0;
+    for (int y = 0; y < FIELD_HEIGHT; ++y)
+        for (int x = 0; x < FIELD_WIDTH; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                int least = 255, largest = 0;
+                for (int v = std::max(0, y - 1); v <= std::min(FIELD_HEIGHT - 1, y + 1); ++v)
+                    for (int u = std::max(0, x - 1); u <= std::min(FIELD_WIDTH - 1, x + 1); ++u) {
+                        const int near = second[(size_t(v) * FIELD_WIDTH + u) * 3 + channel];
+                        least = std::min(least, near);
+                        largest = std::max(largest, near);
+                    }
+                const int value = first[(size_t(y) * FIELD_WIDTH + x) * 3 + channel];
+                most = std::max({most, least - value, value - largest});
+            }
+    return most;
+}
+
+// A cell looks the same at every angle when turning it only blurs its
+// edges: a disc, a ring and a highlight fainter than the tolerance do; a
+// spot, a highlight or the whole picture off the centre, an oblong picture
+// and a square do not. A mirrored cell is as its cell.
+TEST_F(DrawTest, CellsThatLookTheSameAtEveryAngleAreToldApart) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    write_sheet("round.png", make_round_image(), "16x16;\n");
+    const CSpriteSheet* round = sheets.load("round.png");
+    const struct {
+        int frame;
+        bool alike;
+        const char* what;
+    } cases[] = {
+        {0, true, "a disc"},
+        {~0, true, "a disc mirrored"},
+        {1, true, "a ring"},
+        {2, false, "a disc with a spot"},
+        {~2, false, "a disc with a spot, mirrored"},
+        {3, false, "a disc off the centre"},
+        {4, false, "a grain of rice"},
+        {5, false, "a disc with a highlight"},
+        {6, true, "a disc with a highlight fainter than the tolerance"},
+        {7, false, "a square"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(round->turns_alike(c.frame), c.alike) << c.what;
+    // Measured once: the same answers again.
+    for (const auto& c : cases)
+        EXPECT_EQ(round->turns_alike(c.frame), c.alike) << c.what << ", asked again";
+}
+
+// A turning picture (turned, facing its travel, spinning) of a cell that
+// looks the same at every angle is drawn as the cell upright: the very
+// pixels of the upright picture, from the cell's upright copy alone (no
+// turned copy is made), and close to the quad turned (the quad's edges
+// blurred by its turn, as a turned copy's are). Other cells stay turned.
+TEST_F(DrawTest, TurningPicturesOfCellsAlikeAtEveryAngleAreDrawnUpright) {
+    ASSERT_TRUE(CQuadBatch::turned_point_sprites_available());
+    write_sheet("round.png", make_round_image(), "16x16;\n");
+    const CSpriteSheet& round = *sheets.load("round.png");
+    struct SCase {
+        int frame;
+        float x, y, scale, angle;
+    };
+    const SCase cases[] = {
+        {0, 40, 60, 1, 30},        {~0, 80.5f, 60.25f, 1, 100.5f},
+        {1, 120, 60, 1, -45},      {0, 160.7f, 60.1f, 1.5f, 200},
+        {1, 220, 60, 2.75f, 333},  {~0, 280, 60, 1, 7},
+        {1, 330.3f, 60.6f, 1, 90},
+    };
+    const size_t textures_before = CSpriteSheet::copies_textures();
+    auto draw = [&](bool upright, bool points) {
+        CQuadBatch::use_point_sprites(points);
+        glClear(GL_COLOR_BUFFER_BIT);
+        CQuadBatch batch;
+        CPictureCache cache;
+        for (const SCase& c : cases) {
+            SPicture shown = picture(round, c.frame, c.x, c.y, c.scale, upright ? 0 : c.angle);
+            shown.upright = upright;
+            add_picture(batch, shown, cache);
+        }
+        EXPECT_EQ(batch.point_sprite_count(), points ? std::size(cases) : 0u);
+        batch.flush();
+        return field_pixels();
+    };
+    const std::vector<uint8_t> turned = draw(false, true);
+    const std::vector<uint8_t> upright = draw(true, true);
+    const std::vector<uint8_t> quads = draw(false, false);
+    CQuadBatch::use_point_sprites(true);
+    EXPECT_TRUE(turned == upright) << "turning pictures of round cells drawn as upright ones";
+    // The upright copies of cells 0 (plain and mirrored) and 1, nothing more.
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_before + 3);
+    // The quads' turns blur the edges (the disc's hard-edged core by up to
+    // 121 of 255: one lit pixel in thirteen differs by more than 32, one in
+    // 250 by more than 96, where turned copies differ from the quads by 58
+    // at most), yet nothing moves: each pixel of either lies within what
+    // the other shows in the 3 x 3 pixels around it, give or take a few
+    // levels; and the light is the same.
+    const SPictureDifference difference = compare_pictures(quads, turned);
+    EXPECT_LE(outside_neighbours(turned, quads), 8);
+    EXPECT_LE(outside_neighbours(quads, turned), 8);
+    EXPECT_LE(difference.over(32), difference.lit / 10) << "of " << difference.lit << " lit";
+    EXPECT_NEAR(double(difference.light_second), double(difference.light_first),
+                0.02 * double(difference.light_first));
+
+    // A disc with a spot is turned: its picture is not the upright one,
+    // and its turned copy is made.
+    auto spotted = [&](float angle) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        SPicture shown = picture(round, 2, 100, 100, 1, angle);
+        shown.upright = angle == 0;
+        CQuadBatch batch;
+        add_picture(batch, shown);
+        EXPECT_EQ(batch.point_sprite_count(), 1u);
+        batch.flush();
+        return field_pixels();
+    };
+    const size_t textures_upright = CSpriteSheet::copies_textures();
+    EXPECT_FALSE(spotted(90) == spotted(0));
+    EXPECT_EQ(CSpriteSheet::copies_textures(), textures_upright + 2);
+}
+
+// A long run of one texture goes to the driver in pieces as it is drawn:
+// quads and point sprites by the thousand (many pieces), translucent and
+// piled up, so that one drawn twice, left out or out of its place shows,
+// draw exactly what they draw a hundred at a time.
+TEST_F(DrawTest, LongRunsDrawWhatShortOnesDraw) {
+    ASSERT_TRUE(CQuadBatch::point_sprites_available());
+    struct SShown {
+        float x, y;
+        RGBAcolour colour;
+    };
+    std::vector<SShown> shown;
+    uint32_t seed = 7;
+    auto next = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * range;
+    };
+    for (int k = 0; k < 10000; ++k)
+        shown.push_back(
+            {60 + next(80), 60 + next(80), RGBAcolour{next(1), next(1), next(1), 0.5f}});
+    auto draw = [&](bool points, size_t at_once) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        CQuadBatch batch;
+        CPictureCache cache;
+        for (size_t k = 0; k < shown.size(); ++k) {
+            SPicture one = picture(*quad, 1, shown[k].x, shown[k].y);
+            one.colour = shown[k].colour;
+            if (points)
+                add_picture(batch, one, cache);
+            else
+                add_picture_quad(batch, one);
+            if ((k + 1) % at_once == 0 && k + 1 < shown.size())
+                batch.flush();
+        }
+        // The last of them, as points where they may be.
+        EXPECT_EQ(batch.point_sprite_count(), points ? at_once : size_t{0});
+        batch.flush();
+        return field_pixels();
+    };
+    for (bool points : {false, true}) {
+        const std::vector<uint8_t> whole = draw(points, shown.size());
+        const std::vector<uint8_t> few = draw(points, 100);
+        EXPECT_GT(std::count_if(whole.begin(), whole.end(), [](uint8_t c) { return c != 0; }),
+                  80 * 80)
+            << "nothing drawn";
+        EXPECT_TRUE(whole == few) << (points ? "point sprites" : "quads");
     }
 }
 
