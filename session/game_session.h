@@ -104,10 +104,16 @@ class CGameSession : public IGameServices {
     void entered(int stage, int difficulty, bool watching);
     // A saved replay being watched stops: the devices play again.
     void stop_watching();
-    // A stage starts: played (neither watched nor replayed), it counts as
-    // reached, and its steps are kept for a saved replay and a restart
-    // where the author works.
+    // A stage starts: played (neither watched nor replayed), its steps are
+    // kept for a saved replay and a restart where the author works, and the
+    // title offers it first next time. Starting does not reach it: clearing
+    // the stage before it does, when that one was reached and the run did
+    // not start with --stage or --skip-to, or has been to the title since
+    // (end_stage).
     void stage_started(std::uint32_t seed);
+    // The difficulty the title offers first: --difficulty's, else the kept
+    // one, then whichever the title last chose.
+    int title_difficulty() const { return title_choice; }
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);
     // Whether the bindings changed since the last call (the controller
@@ -136,6 +142,8 @@ class CGameSession : public IGameServices {
   private:
     // The folder saved replays go to; "" without one.
     std::string replay_folder() const;
+    // Notes stage as reached in the kept scores.
+    void reach(int stage);
 
     const SOptions& options;
     SKept& kept;
@@ -146,6 +154,9 @@ class CGameSession : public IGameServices {
     int stages = 1;
     int current_stage = 1;
     int current_difficulty = 2;
+    int title_choice = 2;
+    // Whether a stage cleared now may reach the next (end_stage).
+    bool reaching = true;
     bool watching_replay = false;
     ERequest request = REQUEST_NONE;
     int asked_stage = 1;

@@ -201,6 +201,14 @@ local function settings_screen()
             value = function() return setting("full_screen") == "1" and "ON" or "OFF" end,
             confirm = function() keep("full_screen", setting("full_screen") == "1" and 0 or 1) end,
         },
+        {
+            -- The "fps:" label at the foot of the field.
+            text = "FRAME RATE",
+            value = function() return setting("show_frame_rate") == "1" and "SHOWN" or "HIDDEN" end,
+            confirm = function()
+                keep("show_frame_rate", setting("show_frame_rate") == "1" and 0 or 1)
+            end,
+        },
     }
     for _, action in ipairs(ACTIONS) do
         entries[#entries + 1] = key_entry(action)
@@ -208,7 +216,7 @@ local function settings_screen()
     entries[#entries + 1] = {text = "JOYSTICK BUTTONS", confirm = function() joystick_screen() end}
     entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
     local function extra()
-        for _, name in ipairs({"sound_volume", "music_volume", "key_fire"}) do
+        for _, name in ipairs({"sound_volume", "music_volume", "show_frame_rate", "key_fire"}) do
             log("settings: " .. name .. " = " .. setting(name))
         end
     end
@@ -255,9 +263,10 @@ end
 
 ---------------------------------------------------------------------------
 -- The main menu, with the high scores of the chosen stage and difficulty.
--- The stage played last comes first, as far as the stages reached go.
+-- The stage played last comes first, as far as the stages reached go; the
+-- difficulty is the game's (--difficulty, else the one kept).
 local stage = math.max(1, math.min(game_reached(), tonumber(settings_get("stage"))))
-local difficulty = tonumber(settings_get("difficulty"))
+local difficulty = game_difficulty()
 
 local function scores_lines(y)
     line(string.format("BEST OF STAGE %d, %s", stage, DIFFICULTY[difficulty]), y, 0.7, 0.9, 1)
