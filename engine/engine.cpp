@@ -67,7 +67,7 @@ void CEngine::start_up() {
     defer_texture_uploads(false);
     world.level->sheets.upload_textures();
     world.window.set_panel(panel);
-    if (!headless && world.kept.settings.full_screen && !world.window.toggle_full_screen())
+    if (!headless && world.kept.settings.full_screen && !world.window.set_full_screen(true))
         game::log_line("Warning: full screen is not available here");
 }
 
@@ -91,8 +91,7 @@ void CEngine::load_start_up() {
     level.script.run_script("hero");
     text->font_load(level.sheets, "fontg.png");
     text->text_add(9, 18, "fps:", 0, 0);
-    CLabel* rate = text->text_add(45, 18, "0", 0, 0);
-    frame_manager = std::make_unique<CFrameManager>(rate);
+    frame_manager = std::make_unique<CFrameManager>(text->text_add(45, 18, "0", 0, 0));
 }
 
 void CEngine::new_game() {
@@ -168,7 +167,7 @@ void CEngine::run_pass() {
     if (game_state == STATE_PLAYING && active && !screens.row().world_steps) {
         // The screen's menu takes the key: the step that may follow (after
         // RESUME) must not hand it to a menu of the stage's as well.
-        take_outcome(screens.still_pass(pass_menu_key, pass_key));
+        take_outcome(screens.still_pass(pass_menu_key));
         if (session.take_replay_saved())
             end_stage_run("saved", "saved");
         pass_menu_key = MENU_NONE;
@@ -288,8 +287,8 @@ void CEngine::handle_events() {
 }
 
 void CEngine::handle_event(const SDL_Event& event) {
-    if (event.type == SDL_KEYDOWN && !key_name(event.key.keysym.sym).empty())
-        pass_key = key_name(event.key.keysym.sym);
+    if (event.type == SDL_KEYDOWN && screens.take_key(event.key.keysym, pass_key))
+        return;
     // While replaying, the recording stands in for the keyboard and the
     // joystick in the world step; the controller still takes their keys for
     // the menus and fast-forward, and the hot keys still work.
@@ -450,7 +449,7 @@ void CEngine::act_on_requests() {
     case CGameSession::REQUEST_TITLE:
         leave_stage(session.has_title() ? "title" : "quit");
         if (session.has_title())
-            build_level(0, world.kept.settings.difficulty, session.next_seed(), false);
+            build_level(0, session.title_difficulty(), session.next_seed(), false);
         else
             quit("quit");
         return;
@@ -591,7 +590,8 @@ void CEngine::draw_game() {
     field_glow_batch.flush();
     for (int layer = LAYER_ENEMY; layer <= LAYER_EMBLEM; ++layer)
         level.sprites.draw(static_cast<Layer>(layer));
-    text->draw();
+    if (world.kept.settings.show_frame_rate)
+        text->draw();
     end_2d();
     glDisable(GL_SCISSOR_TEST);
 }

@@ -198,6 +198,7 @@ class CEngine {
     std::string start_failure;
     std::unique_ptr<CFrameManager> frame_manager;
     std::unique_ptr<CController> controller;
+    // The labels of the frame rate, drawn where the settings show it.
     std::unique_ptr<CText> text;
     int game_state = STATE_PLAYING;
     // Why the run ends, once it does (SStageRun's words).

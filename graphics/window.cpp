@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -31,15 +32,20 @@ CWindow::~CWindow() {
     delete_texture(scaled_texture);
 }
 
+void CWindow::take_desktop_size() const {
+    // Before the first window SDL reports the desktop's size; after it, the
+    // window's. Taken once, before.
+    if (desktop_w != 0)
+        return;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    desktop_w = info && info->current_w > 0 ? info->current_w : WINDOW_WIDTH;
+    desktop_h = info && info->current_h > 0 ? info->current_h : WINDOW_HEIGHT;
+}
+
 int CWindow::largest_scale() const {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return 4;
-    // Before the first window SDL reports the desktop's size: taken then.
-    if (desktop_w == 0) {
-        const SDL_VideoInfo* info = SDL_GetVideoInfo();
-        desktop_w = info && info->current_w > 0 ? info->current_w : WINDOW_WIDTH;
-        desktop_h = info && info->current_h > 0 ? info->current_h : WINDOW_HEIGHT;
-    }
+    take_desktop_size();
     const int fits = std::min(desktop_w / WINDOW_WIDTH, desktop_h / WINDOW_HEIGHT);
     return std::max(1, std::min(4, fits));
 }
@@ -84,21 +90,6 @@ void CWindow::open() {
     glEnable(GL_POINT_SMOOTH);
 
     SDL_WM_SetCaption(WINDOW_CAPTION, ICON_CAPTION);
-
-    if (scale > 1) {
-        // The frame is drawn at 640 x 480 in the window's lower-left corner
-        // as always, then copied into this texture and drawn over the whole
-        // window, each pixel a square of scale x scale (nearest, for crisp
-        // pixels).
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SCALED_TEXTURE_W, SCALED_TEXTURE_H, 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, nullptr);
-        scaled_texture = id;
-    }
 }
 
 void CWindow::set_panel(SDL_Surface* image) {
@@ -139,26 +130,52 @@ void CWindow::draw_panel() const {
         glEnable(GL_BLEND);
 }
 
-void CWindow::draw_scaled() const {
+void CWindow::draw_enlarged(int width, int height) {
+    if (scaled_texture == 0) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SCALED_TEXTURE_W, SCALED_TEXTURE_H, 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+        scaled_texture = id;
+    }
     glBindTexture(GL_TEXTURE_2D, scaled_texture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, SHOT_W, SHOT_H);
-    glViewport(0, 0, SHOT_W * scale, SHOT_H * scale);
+    // As large as fits, its aspect kept: a whole factor of a --scale
+    // window fills it; a wider or taller screen gets borders on its long
+    // side.
+    const double factor =
+        std::min(static_cast<double>(width) / SHOT_W, static_cast<double>(height) / SHOT_H);
+    const int w = std::min(width, static_cast<int>(std::lround(SHOT_W * factor)));
+    const int h = std::min(height, static_cast<int>(std::lround(SHOT_H * factor)));
+    const int filter = factor == std::floor(factor) ? GL_NEAREST : GL_LINEAR;
+    if (filter != scaled_filter) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        scaled_filter = filter;
+    }
+    glViewport(0, 0, width, height);
+    if (w < width || h < height) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+    }
+    glViewport((width - w) / 2, (height - h) / 2, w, h);
     begin_2d();
     glDisable(GL_BLEND);
     const float s = static_cast<float>(SHOT_W) / SCALED_TEXTURE_W;
     const float t = static_cast<float>(SHOT_H) / SCALED_TEXTURE_H;
-    const float w = static_cast<float>(SHOT_W * scale);
-    const float h = static_cast<float>(SHOT_H * scale);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     // The copy has the window's bottom row first.
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(0, 0);
     glTexCoord2f(s, 0);
-    glVertex2f(w, 0);
+    glVertex2f(fw, 0);
     glTexCoord2f(s, t);
-    glVertex2f(w, h);
+    glVertex2f(fw, fh);
     glTexCoord2f(0, t);
-    glVertex2f(0, h);
+    glVertex2f(0, fh);
     glEnd();
     glEnable(GL_BLEND);
     end_2d();
@@ -175,17 +192,41 @@ void CWindow::present(bool screenshot) {
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, SHOT_W, SHOT_H, GL_RGBA, GL_UNSIGNED_BYTE, screenshot_pixels.get());
     }
-    // Screenshots stay 640 x 480: the scaled picture is drawn after the read.
-    if (scale > 1)
-        draw_scaled();
+    // Screenshots stay 640 x 480: the enlarged picture is drawn after the
+    // read.
+    if (full_screen)
+        draw_enlarged(screen->w, screen->h);
+    else if (scale > 1)
+        draw_enlarged(SHOT_W * scale, SHOT_H * scale);
     SDL_GL_SwapBuffers();
     if (screenshot)
         save_screenshot();
 }
 
-bool CWindow::toggle_full_screen() {
+bool CWindow::set_full_screen(bool on) {
     // SDL 1.2 crashes here without video: headless, it is refused.
-    return screen && SDL_WM_ToggleFullScreen(screen) != 0;
+    if (!screen)
+        return false;
+    if (on == full_screen)
+        return true;
+    // At the desktop's size SDL keeps the screen's mode; a desktop smaller
+    // than the frame (none is, these days) gets the nearest mode that holds
+    // it. On X11 SDL resizes the window it has for an OpenGL mode like this
+    // one, so the context, and every texture, stays.
+    take_desktop_size();
+    const int width = on ? std::max(desktop_w, SHOT_W) : SHOT_W * scale;
+    const int height = on ? std::max(desktop_h, SHOT_H) : SHOT_H * scale;
+    SDL_Surface* changed =
+        SDL_SetVideoMode(width, height, 32, SDL_OPENGL | (on ? SDL_FULLSCREEN : 0));
+    if (!changed) {
+        // SDL keeps the surface it had.
+        screen = SDL_GetVideoSurface();
+        return false;
+    }
+    screen = changed;
+    full_screen = on;
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
 }
 
 void CWindow::save_screenshot() {

@@ -3,6 +3,12 @@
 // full screen, screenshots and showing a finished frame. Headless, nothing
 // is opened and nothing is drawn; the panel's image is still read, so a
 // data set without one fails the same way.
+//
+// The frame is always drawn at 640 x 480 in the lower-left corner of the
+// back buffer (screenshots read it there); a larger window or screen shows
+// it enlarged as its last drawing: a --scale window each pixel a square,
+// full screen at the desktop's own size, as large as fits with its aspect
+// kept and black borders on the long side.
 #pragma once
 
 #include <SDL.h>
@@ -39,21 +45,34 @@ class CWindow {
     // for, writes the 640 x 480 frame to "<seconds>.bmp" in the working
     // directory first.
     void present(bool screenshot);
-    // Full screen on or off; false (and nothing changed) when it cannot be.
-    bool toggle_full_screen();
+    // Full screen on or off: the screen at the size the desktop had when
+    // the window opened (so the screen's mode stays as it is), or the window
+    // of the scale again; false (and nothing changed) when it cannot be.
+    bool set_full_screen(bool on);
+    bool toggle_full_screen() { return set_full_screen(!full_screen); }
+    bool is_full_screen() const { return full_screen; }
 
   private:
-    // Draws the 640 x 480 frame over the whole window of a --scale above 1.
-    void draw_scaled() const;
+    // The size SDL reports for the screen before the first window: the
+    // desktop's.
+    void take_desktop_size() const;
+    // Draws the 640 x 480 frame enlarged over a window or screen of
+    // width x height, as large as fits with its aspect kept, centred, the
+    // rest black.
+    void draw_enlarged(int width, int height);
     // Writes the pixels read before the swap as a BMP named after the time.
     void save_screenshot();
 
     int scale;
     mutable int desktop_w = 0, desktop_h = 0;
     SDL_Surface* screen = nullptr;
+    bool full_screen = false;
     unsigned panel_texture = 0;
     bool panel_opaque = false;
+    // The frame copied for drawing it enlarged, and the filter it has now
+    // (nearest for whole factors, crisp; linear between them).
     unsigned scaled_texture = 0;
+    int scaled_filter = 0;
     // Pixels of the frame being presented, read before the swap so the file
     // holds exactly what went on screen.
     std::unique_ptr<unsigned char[]> screenshot_pixels;

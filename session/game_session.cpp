@@ -77,7 +77,13 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     const bool on_title =
         title_screen && options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
     current_stage = on_title ? 0 : std::max(1, input.get_stage());
-    current_difficulty = on_title ? kept.settings.difficulty : input.get_difficulty();
+    // --difficulty is the title's first choice too; the title's own choice
+    // is the kept one.
+    title_choice = options.difficulty > 0 ? options.difficulty : kept.settings.difficulty;
+    current_difficulty = on_title ? title_choice : input.get_difficulty();
+    // A run that starts on a stage or a part of one the command line names
+    // reaches nothing until the title starts a stage.
+    reaching = options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
     run.kind = input.is_practice() ? RUN_PRACTICE : RUN_MAIN;
     run.from = input.get_start_mark();
     run_first_stage = current_stage;
@@ -98,6 +104,8 @@ void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool w
     current_stage = stage;
     current_difficulty = difficulty;
     watching_replay = watching;
+    if (stage == 0)
+        reaching = true;
     stage_over = false;
     SRun start = asked.value_or(SRun{run.kind, run.from, false, SCarried{}});
     asked.reset();
@@ -177,15 +185,6 @@ void CGameSession::stage_started() {
         }
         return;
     }
-    if (current_stage <= kept.scores.reached())
-        return;
-    const int stage = current_stage;
-    auto reach = [stage](CScoreTable& scores) { scores.reach(stage); };
-    std::string error;
-    if (!kept.enabled)
-        reach(kept.scores);
-    else if (!update_scores(kept.data_folder, kept.scores, reach, error))
-        game::log_line("Warning: " + error);
 }
 
 void CGameSession::set_keys(int menu_key, const std::string& pressed) {
@@ -326,8 +325,13 @@ bool CGameSession::set_setting(const std::string& name, const std::string& value
         error = "headless runs keep no settings";
     }
     keys_changed = true;
+    if (name == "difficulty")
+        title_choice = settings.difficulty;
     sound.set_volumes(settings.sound_volume, settings.music_volume);
-    if (settings.full_screen != was_full_screen && window.is_open() && !window.toggle_full_screen())
+    // Return may have switched the window already: the setting says which
+    // way it goes.
+    if (settings.full_screen != was_full_screen && window.is_open() &&
+        !window.set_full_screen(settings.full_screen))
         game::log_line("Warning: full screen is not available here");
     return true;
 }
@@ -391,6 +395,13 @@ std::vector<SScoreEntry> CGameSession::scores(int stage, int difficulty,
 void CGameSession::end_stage(bool cleared, const SCarried& at_end) {
     stage_over = true;
     keep_marks(cleared);
+    // A stage is reached by clearing, in play, a stage that was reached:
+    // one started by a script beyond the stages reached reaches none, nor
+    // does a replay, nor anything played since --stage or --skip-to before
+    // the title.
+    if (cleared && reaching && current_stage > 0 && current_stage < stages &&
+        current_stage <= kept.scores.reached() && !watching_replay && !input.is_replaying())
+        reach(current_stage + 1);
     if (run.kind == RUN_MAIN && cleared && current_stage < stages) {
         // The main game goes on at once, with what the run carries.
         request = REQUEST_STAGE;
@@ -402,6 +413,17 @@ void CGameSession::end_stage(bool cleared, const SCarried& at_end) {
     request = REQUEST_END;
     end_cleared = cleared;
     end_score = at_end.score > 0 ? at_end.score : 0;
+}
+
+void CGameSession::reach(int stage) {
+    if (stage <= kept.scores.reached())
+        return;
+    auto note = [stage](CScoreTable& scores) { scores.reach(stage); };
+    std::string error;
+    if (!kept.enabled)
+        note(kept.scores);
+    else if (!update_scores(kept.data_folder, kept.scores, note, error))
+        game::log_line("Warning: " + error);
 }
 
 int CGameSession::window_fit() const {

@@ -146,11 +146,16 @@ class CGameSession : public IGameServices {
     // A saved replay being watched stops: the devices play again. The main
     // game going on to its next stage goes on with it.
     void stop_watching();
-    // A stage starts: played (neither watched nor replayed), a stage of
-    // the main game counts as reached and a practised one as the stage
-    // practised last, and the steps from the run's start are kept for a
-    // saved replay and a restart where the author works.
+    // A stage starts: played (neither watched nor replayed), a practised
+    // one counts as the stage practised last, and the steps from the run's
+    // start are kept for a saved replay and a restart where the author
+    // works. Starting does not reach it: clearing the stage before it does,
+    // when that one was reached and the run did not start with --stage or
+    // --skip-to, or has been to the title since (end_stage).
     void stage_started();
+    // The difficulty the title offers first: --difficulty's, else the kept
+    // one, then whichever the title last chose.
+    int title_difficulty() const { return title_choice; }
     // The menu key of this step and the key pressed in this pass.
     void set_keys(int menu_key, const std::string& pressed);
     // Whether the bindings changed since the last call (the controller
@@ -195,6 +200,8 @@ class CGameSession : public IGameServices {
     // The table the run played enters its score into.
     STableKey table() const;
     bool check_difficulty(int difficulty, std::string& error) const;
+    // Notes stage as reached in the kept scores.
+    void reach(int stage);
 
     const SOptions& options;
     SKept& kept;
@@ -217,6 +224,9 @@ class CGameSession : public IGameServices {
     int stages = 1;
     int current_stage = 1;
     int current_difficulty = 2;
+    int title_choice = 2;
+    // Whether a stage cleared now may reach the next (end_stage).
+    bool reaching = true;
     bool watching_replay = false;
     ERequest request = REQUEST_NONE;
     int asked_stage = 1;

@@ -4,11 +4,47 @@
 #include "base/log.h"
 #include "base/shown_text.h"
 #include "gameplay/play_state.h"
+#include "input/key_map.h"
 #include "session/game_session.h"
 #include "session/run_input.h"
 
 #include <algorithm>
-#include <cctype>
+
+namespace {
+
+// The character a key types on the name entry, or 0: letters as capitals
+// (a name has no others), digits from either row, ".", "-", "!" (shift
+// and 1), Backspace and Return.
+char typed_character(const SDL_keysym& key) {
+    const SDLKey sym = key.sym;
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        return static_cast<char>('A' + (sym - SDLK_a));
+    if (sym == SDLK_1 && (key.mod & KMOD_SHIFT))
+        return '!';
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return static_cast<char>('0' + (sym - SDLK_0));
+    if (sym >= SDLK_KP0 && sym <= SDLK_KP9)
+        return static_cast<char>('0' + (sym - SDLK_KP0));
+    switch (sym) {
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+        return '.';
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        return '-';
+    case SDLK_EXCLAIM:
+        return '!';
+    case SDLK_BACKSPACE:
+        return NAME_RUB_OUT;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return NAME_END;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 CScreenController::CScreenController(CGameSession& session, CRunInput& input, SPlayState& play,
                                      bool headless)
@@ -44,20 +80,30 @@ void CScreenController::toggle_pause() {
     }
 }
 
-EScreenOutcome CScreenController::still_pass(int menu_key, const std::string& pressed) {
+bool CScreenController::take_key(const SDL_keysym& key, std::string& name) {
+    if (!key_name(key.sym).empty())
+        name = key_name(key.sym);
+    // A replay's name entry plays the recorded run's keys.
+    if (flow.screen() != SCREEN_NAME_ENTRY || input.is_replaying())
+        return false;
+    const char character = typed_character(key);
+    if (!character)
+        return false;
+    if (typed.size() < NAME_LENGTH + 1)
+        typed.push_back(character);
+    return true;
+}
+
+EScreenOutcome CScreenController::still_pass(int menu_key) {
     if (flow.screen() == SCREEN_PAUSED)
         return act(flow.take(menu_key, 0));
-    // A letter or digit typed in this pass, for the name entry; a key that
-    // works a menu (Z, X, the arrows, as bound) types nothing.
-    char typed = 0;
-    if (menu_key != MENU_NONE)
-        typed = 0;
-    else if (pressed.size() == 1 && std::isalnum(static_cast<unsigned char>(pressed[0])))
-        typed = static_cast<char>(std::toupper(static_cast<unsigned char>(pressed[0])));
-    else if (pressed == "period" || pressed == "minus")
-        typed = pressed == "period" ? '.' : '-';
+    char next = 0;
+    if (flow.screen() == SCREEN_NAME_ENTRY && !typed.empty()) {
+        next = typed.front();
+        typed.pop_front();
+    }
     SMenuPass pass{static_cast<unsigned char>(flow.screen()), static_cast<unsigned char>(menu_key),
-                   typed};
+                   next};
     if (!input.menu_pass(pass)) {
         // The recorded run went on stepping where this one stands still:
         // the replay has parted from it, and nothing can bring it back.
@@ -107,6 +153,8 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         // The engine notes the stage run as saved (take_replay_saved).
         const std::string name = session.save_replay(error);
         flow.set_message(name.empty() ? "NOT SAVED: " + error : "SAVED " + name);
+        if (!name.empty())
+            flow.set_replay_saved();
         return OUTCOME_NONE;
     }
     case ACTION_TITLE:
@@ -127,6 +175,10 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
             flow.set_message(error);
         }
         return OUTCOME_NONE;
+    case ACTION_ASK_DELETE:
+        if (flow.chosen_replay())
+            flow.enter(SCREEN_DELETE_REPLAY);
+        return OUTCOME_NONE;
     case ACTION_DELETE:
         if (const SReplayListing* replay = flow.chosen_replay()) {
             const std::string name = replay->name;
@@ -137,7 +189,8 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         }
         return OUTCOME_NONE;
     case ACTION_BACK:
-        flow.enter(SCREEN_TITLE);
+        // The question goes back to the list, the list to the title.
+        flow.enter(flow.screen() == SCREEN_DELETE_REPLAY ? SCREEN_REPLAYS : SCREEN_TITLE);
         menu_keys.reset();
         return OUTCOME_NONE;
     case ACTION_NAME_DONE: {
@@ -176,6 +229,7 @@ void CScreenController::end_of_stage() {
     if (place > 0 && !input.is_replaying() && !headless) {
         flow.begin_name(session.kept_name());
         flow.enter(SCREEN_NAME_ENTRY);
+        typed.clear();
         return;
     }
     // Nor is it kept in the table.
@@ -197,7 +251,7 @@ EScreenOutcome CScreenController::replay_finished() {
 }
 
 void CScreenController::read_replay_listings() {
-    if (flow.screen() != SCREEN_REPLAYS)
+    if (flow.screen() != SCREEN_REPLAYS && flow.screen() != SCREEN_DELETE_REPLAY)
         return;
     const auto start = std::chrono::steady_clock::now();
     while (SReplayListing* listing = flow.unread_replay()) {
@@ -224,8 +278,8 @@ void CScreenController::tell() {
     if (flow.screen() == SCREEN_PLAYING && told.empty())
         return;
     std::vector<std::string> lines = {std::string("screen: ") + flow.row().name};
-    if (const SReplayListing* replay =
-            flow.screen() == SCREEN_REPLAYS ? flow.chosen_replay() : nullptr)
+    const bool listed = flow.screen() == SCREEN_REPLAYS || flow.screen() == SCREEN_DELETE_REPLAY;
+    if (const SReplayListing* replay = listed ? flow.chosen_replay() : nullptr)
         lines.push_back("replay: " + shown_name(replay->name) + " " + replay_details(*replay) +
                         (replay->from.empty() ? "" : " FROM " + replay->from));
     if (flow.screen() == SCREEN_NAME_ENTRY)
@@ -236,6 +290,8 @@ void CScreenController::tell() {
     if (flow.choice() < static_cast<int>(entries.size()) && (!headless || keyed == flow.screen()))
         lines.push_back(std::string("chosen: ") +
                         entries[static_cast<size_t>(flow.choice())].label);
+    for (const std::string& line : flow.message_lines())
+        lines.push_back("message: " + shown_name(line));
     // A new screen says all its lines, the same screen what changed.
     const bool new_screen = told.empty() || told[0] != lines[0];
     for (const std::string& line : lines)

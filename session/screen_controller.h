@@ -13,7 +13,9 @@
 // about them.
 #pragma once
 
+#include <SDL.h>
 #include <chrono>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -55,12 +57,18 @@ class CScreenController {
     // Pause (the key or the joystick's button): the pause menu opens or
     // closes, where the screen lets it.
     void toggle_pause();
+    // A key pressed: its name, where it has one that can be bound, is the
+    // pass's (what key_pressed and the settings see). On the name entry a
+    // key that types (a letter, a digit, ".", "-", "!", Backspace, Return)
+    // is the name's alone: it waits for its pass and true says that no
+    // button and no hot key takes it.
+    bool take_key(const SDL_keysym& key, std::string& name);
     // A pass of a screen under which the world stands still, with the
-    // pass's menu key and the name of the key pressed in it: the pause
-    // menu takes live keys alone (what it chooses reaches a recording
+    // pass's menu key (and, on the name entry, the next key typed): the
+    // pause menu takes live keys alone (what it chooses reaches a recording
     // through the steps); every other screen's pass is recorded, or, while
     // a recording plays, the recorded run's is played.
-    EScreenOutcome still_pass(int menu_key, const std::string& pressed);
+    EScreenOutcome still_pass(int menu_key);
     // What the session's requests that are screens lead to: the end of a
     // stage (REQUEST_END), the replay chooser (REQUEST_REPLAYS).
     void end_of_stage();
@@ -77,9 +85,9 @@ class CScreenController {
 
     // With --debug, the screens say where they are, as the title script's
     // do: "screen: GAME OVER", "chosen: PLAY AGAIN", "replay: NAME S1
-    // NORMAL 12345 0:42", "name: ACE" (a new screen all its lines, the same
-    // one what changed); headless, "chosen:" only once a recorded key has
-    // reached the screen.
+    // NORMAL 12345 0:42", "name: ACE", "message: SAVED" (a line for each
+    // line drawn; a new screen all its lines, the same one what changed);
+    // headless, "chosen:" only once a recorded key has reached the screen.
     void tell();
     // Draws the screen's menu over the frozen field (screens.h).
     void draw(CSpriteSheet* font) { flow.draw(font); }
@@ -95,6 +103,9 @@ class CScreenController {
     SPlayState& play;
     CScreenFlow flow;
     CMenuKeys menu_keys;
+    // What was typed on the name entry, a character a pass; a backlog past
+    // a name's length is dropped.
+    std::deque<char> typed;
     std::vector<std::string> told; // what tell last said
     const bool headless;
     // The screen a recorded or live key last reached (SCREEN_COUNT: none

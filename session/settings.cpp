@@ -54,7 +54,7 @@ const std::vector<std::string>& setting_names() {
         for (int action = 0; action < JOY_ACTION_COUNT; ++action)
             list.push_back(std::string("joy_") + joy_action_name(action));
         for (const char* name : {"sound_volume", "music_volume", "scale", "full_screen",
-                                 "difficulty", "stage", "name"})
+                                 "show_frame_rate", "difficulty", "stage", "name"})
             list.push_back(name);
         return list;
     }();
@@ -76,6 +76,8 @@ bool SSettings::get(const std::string& name, std::string& value) const {
         value = std::to_string(scale);
     else if (name == "full_screen")
         value = full_screen ? "1" : "0";
+    else if (name == "show_frame_rate")
+        value = show_frame_rate ? "1" : "0";
     else if (name == "difficulty")
         value = std::to_string(difficulty);
     else if (name == "stage")
@@ -116,12 +118,12 @@ bool SSettings::set(const std::string& name, const std::string& value, std::stri
             return false;
         }
         scale = number;
-    } else if (name == "full_screen") {
+    } else if (name == "full_screen" || name == "show_frame_rate") {
         if (!whole_number(value, 0, 1, number)) {
-            error = "full_screen takes 0 or 1, not \"" + value + "\"";
+            error = name + " takes 0 or 1, not \"" + value + "\"";
             return false;
         }
-        full_screen = number == 1;
+        (name == "full_screen" ? full_screen : show_frame_rate) = number == 1;
     } else if (name == "difficulty") {
         if (!whole_number(value, 1, 3, number)) {
             error = "difficulty takes 1, 2 or 3, not \"" + value + "\"";

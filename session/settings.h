@@ -1,8 +1,8 @@
 // The player's settings, kept between runs in "settings" under the config
 // folder (resources/kept_file.h): key and joystick bindings, the volumes of
-// sound and music, the window's scale and full screen, and the difficulty
-// last chosen. The file is plain text, one "name = value" a line, '#'
-// starting a comment:
+// sound and music, the window's scale and full screen, whether the frame
+// rate is shown, and the difficulty last chosen. The file is plain text, one "name = value" a line,
+// '#' starting a comment:
 //
 //   key_fire = z
 //   joy_pause = 7
@@ -26,8 +26,9 @@ struct SSettings {
     int music_volume = 100; // percent
     int scale = 1;          // 1 to 4
     bool full_screen = false;
-    int difficulty = 2; // 1 easy, 2 normal, 3 hard
-    int stage = 1;      // the stage played last (the title offers it first)
+    bool show_frame_rate = true; // the "fps:" label at the foot of the field
+    int difficulty = 2;          // 1 easy, 2 normal, 3 hard
+    int stage = 1;               // the stage played last (the title offers it first)
     // The name the last high score was kept under: what the next name
     // entry starts with. Up to 10 of A-Z, 0-9, ".", "-", "!".
     std::string name = "PLAYER";

@@ -186,6 +186,8 @@ TEST(KeptSettings, ReadBackAsWrittenWithUnknownNamesKept) {
     ASSERT_TRUE(settings.set("music_volume", "35", error)) << error;
     ASSERT_TRUE(settings.set("scale", "3", error)) << error;
     ASSERT_TRUE(settings.set("full_screen", "1", error)) << error;
+    EXPECT_TRUE(settings.show_frame_rate); // shown unless the player hides it
+    ASSERT_TRUE(settings.set("show_frame_rate", "0", error)) << error;
     ASSERT_TRUE(settings.set("difficulty", "3", error)) << error;
     settings.unknown["from_a_newer_version"] = "yes";
     ASSERT_TRUE(kept::write_atomically(dir.file("settings"), settings.to_text(), error)) << error;
@@ -196,6 +198,7 @@ TEST(KeptSettings, ReadBackAsWrittenWithUnknownNamesKept) {
     EXPECT_EQ(read.sound_volume, 100);
     EXPECT_EQ(read.scale, 3);
     EXPECT_TRUE(read.full_screen);
+    EXPECT_FALSE(read.show_frame_rate);
     EXPECT_EQ(read.difficulty, 3);
     EXPECT_EQ(read.to_text(), settings.to_text());
     EXPECT_NE(read.to_text().find("from_a_newer_version = yes\n"), std::string::npos);
@@ -219,6 +222,7 @@ TEST(KeptSettings, ABindingSwapsWithTheActionThatHadTheKeyAndReservedKeysAreRefu
         {"sound_volume", "101", "sound_volume takes a whole number from 0 to 100"},
         {"music_volume", "-1", "music_volume takes a whole number from 0 to 100"},
         {"scale", "5", "scale takes 1, 2, 3 or 4"},
+        {"show_frame_rate", "2", "show_frame_rate takes 0 or 1"},
         {"joy_fire", "32", "joy_fire takes a joystick button from 0 to 31"},
         {"difficulty", "0", "difficulty takes 1, 2 or 3"},
         {"volume", "3", "there is no setting \"volume\""},

@@ -4,9 +4,11 @@
 // keys on the real game).
 #include "session/screens.h"
 
+#include "base/geometry.h"
 #include "input/menu_keys.h"
 #include "support/temp_dir.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -234,12 +236,42 @@ TEST(Screens, TheReplayChooserListsThenActsOnTheChosenReplay) {
     EXPECT_EQ(flow.chosen_replay()->name, "b");
     flow.take(MENU_CONFIRM, 0);
     flow.take(MENU_DOWN, 0);
+    // DELETE asks first: NO (chosen first) and cancel go back, YES deletes.
+    EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_ASK_DELETE);
+    flow.enter(SCREEN_DELETE_REPLAY);
+    EXPECT_EQ(labels(flow), (Labels{"NO", "YES"}));
+    EXPECT_EQ(flow.chosen_replay()->name, "b");
+    EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_BACK);
+    EXPECT_EQ(flow.take(MENU_CANCEL, 0), ACTION_BACK);
+    flow.take(MENU_DOWN, 0);
     EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_DELETE);
     // The list after a delete keeps a choice inside it.
     flow.set_replays({three[0]});
     EXPECT_EQ(flow.chosen_replay()->name, "c");
     flow.enter(SCREEN_REPLAYS);
     EXPECT_EQ(flow.take(MENU_CANCEL, 0), ACTION_BACK);
+}
+
+// SAVE REPLAY saves once: then it reads REPLAY SAVED and chooses nothing,
+// until the next end of a stage.
+TEST(Screens, AReplaySavedOnceIsNotOfferedAgain) {
+    for (EScreen screen : {SCREEN_GAME_OVER, SCREEN_STAGE_CLEAR, SCREEN_ALL_CLEAR}) {
+        SCOPED_TRACE(screen_row(screen).name);
+        CScreenFlow flow;
+        flow.has_title = true;
+        flow.set_end(screen, false, 100, 0);
+        flow.enter(screen);
+        flow.take(MENU_DOWN, 0);
+        EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_SAVE_REPLAY);
+        flow.set_replay_saved();
+        EXPECT_EQ(labels(flow), (Labels{"PLAY AGAIN", "REPLAY SAVED", "TITLE"}));
+        EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_NONE);
+        EXPECT_EQ(flow.choice(), 1);
+        flow.set_end(screen, false, 200, 0);
+        flow.enter(screen);
+        flow.take(MENU_DOWN, 0);
+        EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_SAVE_REPLAY);
+    }
 }
 
 // The chooser's files are read one by one, those on screen first; a list
@@ -269,8 +301,17 @@ TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 10),
               (std::vector<std::string>{"116", "117", "118", "119", "120", "121", "122", "123",
                                         "124", "100"}));
-    EXPECT_EQ(replay_details(*flow.chosen_replay()), "GAME NORMAL   12345  1:15");
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "G1  NORMAL   12345  1:15");
     EXPECT_EQ(replay_details(listed[3]), "...");
+    // Whatever a file says, the line keeps to its width.
+    SReplayListing odd = *flow.chosen_replay();
+    odd.stage = 400000;
+    odd.difficulty = 7;
+    odd.score = 123456789012LL;
+    odd.frames = 60LL * 60 * 60 * 30;
+    EXPECT_EQ(replay_details(odd), "G?  ?      99999999 30h00");
+    odd.frames = 60LL * 60 * 105;
+    EXPECT_EQ(replay_details(odd), "G?  ?      99999999 1h45");
     // Listed again without one and with a new one: only the new one is
     // unread.
     listed.erase(listed.begin() + 5);
@@ -281,7 +322,7 @@ TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
     EXPECT_EQ(flow.unread_replay()->name, "new");
     flow.unread_replay()->read = true;
     EXPECT_EQ(flow.unread_replay(), nullptr);
-    EXPECT_EQ(replay_details(*flow.chosen_replay()), "GAME NORMAL   12345  1:15");
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "G1  NORMAL   12345  1:15");
     for (int k = 0; k < 4; ++k)
         flow.take(MENU_UP, 0);
     ASSERT_EQ(flow.chosen_replay()->name, "117");
@@ -297,44 +338,185 @@ TEST(Screens, TheChooserTellsTheMainGameFromPractice) {
     replay.difficulty = 3;
     replay.score = 1234567;
     replay.frames = 60 * 600;
-    EXPECT_EQ(replay_details(replay), "GAME HARD   1234567 10:00");
+    EXPECT_EQ(replay_details(replay), "G1  HARD   1234567 10:00");
     replay.practice = true;
     replay.stage = 3;
     replay.difficulty = 1;
     replay.score = -1;
     replay.frames = 59;
-    EXPECT_EQ(replay_details(replay), "P3   EASY         -  0:00");
+    EXPECT_EQ(replay_details(replay), "P3  EASY         -  0:00");
 }
 
-TEST(Screens, ANameTakesTenOfItsCharactersTypedOrChosenWithTheArrows) {
+// The name entry: a keyboard types every character of a name, Backspace
+// rubs one out and Return ends; a joystick chooses characters with up and
+// down (END after the last), enters them with fire and rubs out with
+// cancel, so it can enter any name too.
+TEST(Screens, ANameIsTypedOrChosenWithTheArrowsAndEndedEitherWay) {
+    struct SInput {
+        int key;
+        char typed;
+    };
+    const SInput up{MENU_UP, 0}, down{MENU_DOWN, 0}, fire{MENU_CONFIRM, 0}, cancel{MENU_CANCEL, 0};
+    const SInput back{MENU_NONE, NAME_RUB_OUT}, enter{MENU_NONE, NAME_END};
+    auto typed = [](const std::string& text) {
+        std::vector<SInput> inputs;
+        for (char c : text)
+            inputs.push_back({MENU_NONE, c});
+        return inputs;
+    };
+    auto joined = [](std::initializer_list<std::vector<SInput>> parts) {
+        std::vector<SInput> all;
+        for (const std::vector<SInput>& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct SCase {
+        const char* what;
+        std::string kept;
+        std::vector<SInput> inputs;
+        std::string name;
+        EScreenAction last;
+    };
+    const SCase cases[] = {
+        {"the kept name rubbed out, MAXI typed, Return", "PLAYER",
+         joined({std::vector<SInput>(6, back), typed("MAXI"), {enter}}), "MAXI", ACTION_NAME_DONE},
+        {"X and Z type (fire and cancel on the keyboard)", "", typed("XZ"), "XZ", ACTION_NONE},
+        {"every character a name may hold", "", typed("A.-!9"), "A.-!9", ACTION_NONE},
+        {"others type nothing, ten at most", "", typed("ACE?_ 1234567890"), "ACE1234567",
+         ACTION_NONE},
+        {"Backspace on an empty name", "", {back, back}, "", ACTION_NONE},
+        {"fire enters the chosen character, the first at first",
+         "",
+         {fire, up, fire, fire},
+         "ABB",
+         ACTION_NONE},
+        {"down from the first is END, where fire ends", "AB", {down, fire}, "AB", ACTION_NAME_DONE},
+        {"up past the last character is END too", "", joined({std::vector<SInput>(39, up), {fire}}),
+         "", ACTION_NAME_DONE},
+        {"down twice is the last character", "", {down, down, fire}, "!", ACTION_NONE},
+        {"cancel rubs out", "MAXIM", {cancel, cancel}, "MAX", ACTION_NONE},
+        {"fire on a full name ends it", "ABCDEFGHIJ", {fire}, "ABCDEFGHIJ", ACTION_NAME_DONE},
+        {"a typed character and the pass's key both count",
+         "",
+         {{MENU_UP, 'Q'}, fire},
+         "QB",
+         ACTION_NONE},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScreenFlow flow;
+        flow.enter(SCREEN_NAME_ENTRY);
+        flow.begin_name(c.kept);
+        EScreenAction last = ACTION_NONE;
+        for (const SInput& input : c.inputs)
+            last = flow.take(input.key, input.typed);
+        EXPECT_EQ(flow.name(), c.name);
+        EXPECT_EQ(last, c.last);
+    }
     CScreenFlow flow;
-    flow.enter(SCREEN_NAME_ENTRY);
     flow.begin_name("A NAME LONGER THAN TEN");
     EXPECT_EQ(flow.name(), "A NAME LON");
-    flow.begin_name("");
-    // Arrows on an empty name start at the first letter; up and down go
-    // round the characters.
-    flow.take(MENU_UP, 0);
-    EXPECT_EQ(flow.name(), "A");
-    flow.take(MENU_DOWN, 0);
-    EXPECT_EQ(flow.name(), "!");
-    flow.take(MENU_UP, 0);
-    flow.take(MENU_UP, 0);
-    EXPECT_EQ(flow.name(), "B");
-    flow.take(MENU_RIGHT, 0);
-    EXPECT_EQ(flow.name(), "BA");
-    flow.take(MENU_LEFT, 0);
-    flow.take(MENU_CANCEL, 0);
-    EXPECT_EQ(flow.name(), "");
-    flow.take(MENU_CANCEL, 0); // nothing left to rub out
-    EXPECT_EQ(flow.name(), "");
-    // Typed: the name's characters, no others, and ten at most.
-    for (char c : std::string("ACE?_ 1234567890"))
-        flow.take(MENU_NONE, c);
-    EXPECT_EQ(flow.name(), "ACE1234567");
-    flow.take(MENU_RIGHT, 0);
-    EXPECT_EQ(flow.name(), "ACE1234567");
-    EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_NAME_DONE);
+    EXPECT_EQ(flow.name_choice(), '\0'); // a full name: fire ends
+}
+
+// Messages wrap at spaces, a replay's long name after "_" or "-", so that
+// nothing is cut at the field's edge.
+TEST(Screens, MessagesWrapToLinesThatFitAMenu) {
+    const std::string name = "2027-01-01_10-00-00_stage1_normal.vxr";
+    struct SCase {
+        std::string text;
+        std::size_t width;
+        std::vector<std::string> lines;
+    };
+    const SCase cases[] = {
+        {"SAVED " + name, MENU_LINE, {"SAVED", name}},
+        {"DELETED " + name, MENU_LINE, {"DELETED", name}},
+        {"NOT SAVED: no stage is being played", MENU_LINE, {"NOT SAVED: no stage is being played"}},
+        {"SAVED " + name, 20, {"SAVED", "2027-01-01_10-00-00_", "stage1_normal.vxr"}},
+        {"SAVED " + name, 19, {"SAVED", "2027-01-01_", "10-00-00_stage1_", "normal.vxr"}},
+        {"ABC-DEFGH-IJ", 6, {"ABC-", "DEFGH-", "IJ"}},
+        {"ABCDEFGHIJKLMNOP", 6, {"ABCDEF", "GHIJKL", "MNOP"}},
+        {"  two  spaces  ", 40, {"two spaces"}},
+        {"", 40, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrapped(c.text, c.width), c.lines);
+    }
+    // A very long message keeps three lines, the last ended with "...".
+    CScreenFlow flow;
+    flow.set_message("NOT SAVED: " + std::string(200, 'x'));
+    const std::vector<std::string> lines = flow.message_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].size(), MENU_LINE);
+    EXPECT_EQ(lines[2].substr(MENU_LINE - 3), "...");
+}
+
+// Every screen with a menu, at its fullest (ten replays listed, a long
+// message): each line lies inside the field, none overlaps another, and
+// the band under them holds them all; the chooser's covers the field.
+TEST(Screens, EveryMenuFitsTheFieldOnItsBandWithNoLineOverAnother) {
+    const int advance = 9, height = 16; // the shipped font's
+    std::vector<SReplayListing> replays(10);
+    for (size_t k = 0; k < replays.size(); ++k) {
+        replays[k].name = "2027-01-01_10-00-0" + std::to_string(k) + "_stage1_normal.vxr";
+        replays[k].date = "2027-01-01 10:00";
+        replays[k].read = replays[k].readable = true;
+        replays[k].stage = 99;
+        replays[k].difficulty = 2;
+        replays[k].score = 99999999;
+        replays[k].frames = 60LL * 60 * 99;
+    }
+    const std::string message = "SAVED 2027-01-01_10-00-00_stage12_normal_practice_boss-2.vxr";
+    for (int k = 0; k < SCREEN_COUNT; ++k) {
+        const EScreen screen = static_cast<EScreen>(k);
+        SCOPED_TRACE(screen_row(screen).name);
+        CScreenFlow flow;
+        flow.has_title = true;
+        flow.set_end(SCREEN_STAGE_CLEAR, true, 99999999, 10);
+        flow.set_replays(replays);
+        flow.enter(screen == SCREEN_PAUSED ? SCREEN_WATCHING : SCREEN_PLAYING);
+        flow.enter(screen);
+        flow.begin_name("MAXI");
+        if (screen == SCREEN_REPLAYS)
+            flow.take(MENU_CONFIRM, 0); // the chosen replay's entries
+        flow.set_message(message);
+        const CScreenFlow::SLayout laid = flow.layout(advance, height);
+        if (screen_row(screen).world_steps) {
+            EXPECT_TRUE(laid.lines.empty());
+            continue;
+        }
+        ASSERT_FALSE(laid.lines.empty());
+        const bool chooser = screen == SCREEN_REPLAYS || screen == SCREEN_DELETE_REPLAY;
+        if (chooser) {
+            EXPECT_EQ(laid.band_bottom, 0);
+            EXPECT_EQ(laid.band_top, FIELD_HEIGHT);
+        } else {
+            EXPECT_LE(laid.band_top, MENU_BAND_TOP);
+            EXPECT_TRUE(laid.band_bottom == 0 || laid.band_bottom >= MENU_FOOT) << laid.band_bottom;
+        }
+        for (size_t a = 0; a < laid.lines.size(); ++a) {
+            const CScreenFlow::SLine& line = laid.lines[a];
+            SCOPED_TRACE(line.text);
+            const int right = line.x + static_cast<int>(line.text.size()) * advance + 1;
+            EXPECT_GE(line.x, 0);
+            EXPECT_LE(right, FIELD_WIDTH);
+            EXPECT_GE(line.y, laid.band_bottom);
+            EXPECT_LE(line.y + height, laid.band_top);
+            for (size_t b = a + 1; b < laid.lines.size(); ++b)
+                EXPECT_GE(std::abs(laid.lines[b].y - line.y), height) << laid.lines[b].text;
+        }
+        // The whole message is there, wrapped, under the rest.
+        const size_t count = flow.message_lines().size();
+        ASSERT_LT(count, laid.lines.size());
+        std::string shown;
+        for (size_t k = laid.lines.size() - count; k < laid.lines.size(); ++k) {
+            const std::string& text = laid.lines[k].text;
+            shown +=
+                shown.empty() || shown.back() == '_' || shown.back() == '-' ? text : " " + text;
+        }
+        EXPECT_EQ(shown, message);
+    }
 }
 
 } // namespace

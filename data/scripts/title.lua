@@ -201,6 +201,14 @@ local function settings_screen()
             value = function() return setting("full_screen") == "1" and "ON" or "OFF" end,
             confirm = function() keep("full_screen", setting("full_screen") == "1" and 0 or 1) end,
         },
+        {
+            -- The "fps:" label at the foot of the field.
+            text = "FRAME RATE",
+            value = function() return setting("show_frame_rate") == "1" and "SHOWN" or "HIDDEN" end,
+            confirm = function()
+                keep("show_frame_rate", setting("show_frame_rate") == "1" and 0 or 1)
+            end,
+        },
     }
     for _, action in ipairs(ACTIONS) do
         entries[#entries + 1] = key_entry(action)
@@ -208,7 +216,7 @@ local function settings_screen()
     entries[#entries + 1] = {text = "JOYSTICK BUTTONS", confirm = function() joystick_screen() end}
     entries[#entries + 1] = {text = "BACK", confirm = function() return true end}
     local function extra()
-        for _, name in ipairs({"sound_volume", "music_volume", "key_fire"}) do
+        for _, name in ipairs({"sound_volume", "music_volume", "show_frame_rate", "key_fire"}) do
             log("settings: " .. name .. " = " .. setting(name))
         end
     end
@@ -254,13 +262,13 @@ local function data_sets_screen(files, names)
 end
 
 ---------------------------------------------------------------------------
--- The main menu, with the main game's high scores at the chosen difficulty,
--- and practice, with the best scores of the chosen stage, start and
--- difficulty. Practice offers the stages the main game has reached, the
--- stage practised last first, from its start or from a mark it was seen to
--- make.
+-- The main menu, with the main game's high scores at the chosen difficulty
+-- (the game's: --difficulty, else the one kept), and practice, with the
+-- best scores of the chosen stage, start and difficulty. Practice offers the
+-- stages the main game has reached, the stage practised last first, from
+-- its start or from a mark it was seen to make.
 local stage = math.max(1, math.min(game_reached(), tonumber(settings_get("stage"))))
-local difficulty = tonumber(settings_get("difficulty"))
+local difficulty = game_difficulty()
 
 -- The best five of the main game (no stage) or of a stage practised from a
 -- mark ("": its start).

@@ -233,7 +233,7 @@ TEST(Practice, StartsStage3AtABossPhaseAndItsReplayPlaysTheSame) {
         run.keys({"Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: REPLAYS"));
         ASSERT_TRUE(run.wait_for("replay: ")) << run.game.error_output();
-        EXPECT_EQ(run.count("P3   NORMAL"), 1) << run.game.error_output();
+        EXPECT_EQ(run.count("P3  NORMAL"), 1) << run.game.error_output();
         run.keys({"z"});
         ASSERT_TRUE(run.wait_for("chosen: WATCH"));
         run.keys({"z"});

@@ -1,15 +1,19 @@
 // Every row of the table of screens (session/screens.h) walked with real key
-// events on the shipped game: the title and its settings (a key binding and
-// the volumes, kept across a restart of the program and played with); the
-// practice menu's stages; a practised stage's name entry, its menu, the
-// replay saved there and watched from the replay chooser through its pause
-// and its end menu, the name and the score in practice after a restart
-// (the main game and the rest of practice: main_game_test.cpp); a lost game
+// events on the shipped game: the title and its settings (a key binding,
+// the volumes and the frame rate hidden, kept across a restart of the
+// program and played with); the practice menu's stages, and the stages a
+// cleared stage reaches (one started with --stage reaches none); the
+// difficulty given on the command line as the title's first choice; a
+// practised stage's name entry (typed letter by letter), its menu, the
+// replay saved there once and watched from the replay chooser through its
+// pause and its end menu, the name and the score in practice after a
+// restart (the main game and the rest of practice: main_game_test.cpp); a
+// lost game
 // that stands still, refuses Pause and plays again; the pause menu over a
 // stage started with --stage, whose QUIT TO TITLE reaches the title; the
-// chooser deleting a replay, and answering at once over a folder of large
-// replays; and a bomb. The shipped scripts play, with
-// stages of a few seconds.
+// chooser hiding the title, deleting a replay only once asked and
+// confirmed, and answering at once over a folder of large replays; and a
+// bomb. The shipped scripts play, with stages of a few seconds.
 //
 // The title script and the engine log their screens under --debug
 // ("screen: GAME OVER", "chosen: PLAY AGAIN", "replay: ...", "name: ACE",
@@ -19,10 +23,12 @@
 // there (the README's pictures of the menus).
 #include "input/recording.h"
 #include "session/scores.h"
+#include "session/screens.h"
 #include "support/game_process.h"
 #include "support/report_field.h"
 #include "support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -216,9 +222,13 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
         ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
         run.keys({"Down", "Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: SETTINGS"));
-        // Sound down twice, music once, then fire (the ninth entry) to Space.
-        run.keys({"Left", "Left", "Down", "Left", "Down", "Down", "Down", "Down", "Down", "Down",
-                  "Down", "z"});
+        // Sound down twice, music once, the frame rate hidden, then fire
+        // (the tenth entry) to Space.
+        run.keys({"Left", "Left", "Down", "Left", "Down", "Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: FRAME RATE SHOWN"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("settings: show_frame_rate = 0"));
+        run.keys({"Down", "Down", "Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("chosen: FIRE PRESS A KEY"));
         run.screenshot("settings");
         run.keys({"space"});
@@ -229,6 +239,7 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
     EXPECT_NE(settings.find("sound_volume = 80\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("music_volume = 90\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("key_fire = space\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("show_frame_rate = 0\n"), std::string::npos) << settings;
 
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
@@ -344,10 +355,11 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
         run.keys({"Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
         ASSERT_TRUE(run.wait_for("name: PLAYER"));
-        run.keys({"Left", "Left", "Left", "Left", "Left", "Left", "a", "c", "e"});
+        run.keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "a",
+                  "c", "e"});
         ASSERT_TRUE(run.wait_for("name: ACE"));
         run.screenshot("name_entry");
-        run.keys({"z"});
+        run.keys({"Return"});
         ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
         ASSERT_TRUE(run.wait_for("chosen: NEXT STAGE"));
         run.keys({"Down", "Down"});
@@ -421,6 +433,197 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
     EXPECT_EQ(run.quit(), 0);
 }
 
+// A name typed with its letters, X and Z among them (the keyboard's cancel
+// and fire elsewhere), after Backspace rubbed out the kept one; Return ends
+// it there (and switches nothing to full screen). SAVE REPLAY chosen twice
+// saves the stage once, then reads REPLAY SAVED; the message naming the
+// replay wraps to lines that fit the field.
+TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    const std::string replays = dir.file("share/vexal/replays");
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
+    run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
+    ASSERT_TRUE(run.wait_for("name: PLAYER"));
+    run.keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+    ASSERT_TRUE(run.wait_for("name: \n"));
+    run.keys({"m", "a", "x", "i"});
+    ASSERT_TRUE(run.wait_for("name: MAXI\n")) << run.game.error_output();
+    run.keys({"Return"});
+    ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+    EXPECT_FALSE(screen_covered());
+    run.keys({"Down", "Down"});
+    ASSERT_TRUE(run.wait_for("chosen: SAVE REPLAY"));
+    run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("chosen: REPLAY SAVED"));
+    // Chosen again: nothing new. The key after it shows it was taken.
+    run.keys({"z", "Down"});
+    ASSERT_TRUE(run.wait_for("chosen: TITLE"));
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(replays))
+        saved.push_back(entry.path().filename().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(run.count("message: SAVED\n"), 1);
+    EXPECT_EQ(run.count("message: " + saved[0] + "\n"), 1);
+    std::istringstream log(run.game.error_output());
+    for (std::string line; std::getline(log, line);)
+        if (line.rfind("message: ", 0) == 0) {
+            EXPECT_LE(line.size() - 9, MENU_LINE) << line;
+        }
+    run.screenshot("replay_saved");
+    run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("title: 1. 00012345 MAXI       " + today()));
+    EXPECT_EQ(run.quit(), 0);
+    EXPECT_NE(
+        read_text(dir.file("share/vexal/scores")).find("score 1 2 12345 " + today() + " MAXI\n"),
+        std::string::npos);
+    EXPECT_NE(read_text(dir.file("config/vexal/settings")).find("name = MAXI\n"),
+              std::string::npos);
+}
+
+// --difficulty without --stage: the title offers it first and a game
+// started there plays at it, whatever difficulty is kept (which stays).
+TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    fs::create_directories(dir.file("config/vexal"));
+    std::ofstream(dir.file("config/vexal/settings")) << "difficulty = 1\n";
+    {
+        CMenuGame run(dir, {"--difficulty", "2", "--report", "report.json"});
+        ASSERT_TRUE(run.game.find_window());
+        ASSERT_TRUE(run.wait_for("screen: MAIN"));
+        run.keys({"Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: DIFFICULTY  < NORMAL >"));
+        run.keys({"Up", "Up", "z"});
+        ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
+        run.keys({"Return"});
+        ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+        run.keys({"Down", "Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: TITLE"));
+        const int drawn = run.count("screen: MAIN");
+        const int normal = run.count("chosen: DIFFICULTY  < NORMAL >");
+        run.keys({"z"});
+        // Back on the title, the same difficulty.
+        ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
+        run.keys({"Down", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: DIFFICULTY  < NORMAL >", normal + 1));
+        EXPECT_EQ(run.count("< EASY >"), 0);
+        EXPECT_EQ(run.quit(), 0);
+    }
+    const std::string report = read_text(dir.file("report.json"));
+    EXPECT_NE(report.find(R"({"stage": 1, "difficulty": 2, "how": "played")"), std::string::npos)
+        << report;
+    EXPECT_NE(read_text(dir.file("share/vexal/scores")).find("score 1 2 12345 "),
+              std::string::npos);
+    EXPECT_NE(read_text(dir.file("config/vexal/settings")).find("difficulty = 1\n"),
+              std::string::npos);
+}
+
+// A stage is reached by clearing the reached one before it from the
+// title: --stage 2 played and cleared leaves the kept "reached" as it was,
+// and so does --stage 1 (a reached stage, but not started from the title);
+// stage 1 cleared from the title reaches stage 2.
+TEST(Screens, OnlyAClearedReachedStageReachesTheNext) {
+    CTempDir dir;
+    ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    fs::copy_file(dir.file("vexal/level1.luc"), dir.file("vexal/level2.luc"),
+                  fs::copy_options::overwrite_existing);
+    const std::string scores = dir.file("share/vexal/scores");
+    for (const char* stage : {"2", "1"}) {
+        SCOPED_TRACE(stage);
+        {
+            CMenuGame run(dir, {"--stage", stage});
+            ASSERT_TRUE(run.game.find_window());
+            ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
+            run.keys({"Return"});
+            ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+            EXPECT_EQ(run.quit(), 0);
+        }
+        // The score is kept; no stage beyond the first is reached.
+        ASSERT_NE(read_text(scores).find("score " + std::string(stage) + " 2 12345 "),
+                  std::string::npos)
+            << read_text(scores);
+        EXPECT_NE(read_text(scores).find("reached 1\n"), std::string::npos) << read_text(scores);
+    }
+    CMenuGame run(dir);
+    ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "Right"});
+    ASSERT_TRUE(run.wait_for("chosen: STAGE  < 1 >", 2));
+    EXPECT_EQ(run.count("STAGE  < 2 >"), 0);
+    run.keys({"Up", "z"});
+    ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
+    run.keys({"Return"});
+    ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+    EXPECT_NE(read_text(scores).find("reached 2\n"), std::string::npos) << read_text(scores);
+    EXPECT_EQ(run.quit(), 0);
+}
+
+// The chooser and its question are screens of their own: nothing of the
+// title under them shows, so they look the same over a title with five
+// scores (whose lines stood where WATCH, DELETE and BACK stand) and over
+// one with none.
+TEST(Screens, TheReplayChooserHidesTheTitleUnderIt) {
+    std::vector<SPicture> seen[2];
+    for (int scored = 0; scored < 2; ++scored) {
+        SCOPED_TRACE(scored ? "five scores" : "no scores");
+        CTempDir dir;
+        ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+        const std::string folder = dir.file("share/vexal/replays");
+        fs::create_directories(folder);
+        ASSERT_EQ(run_command("cd '" + dir.path() + "' && env -u DISPLAY '" + VEXAL_BINARY +
+                              "' --headless --frames 30 --stage 1 --seed 7 --record '" + folder +
+                              "/2027-01-01_10-00-00_stage1_normal.vxr' 2>/dev/null; echo $?"),
+                  "0\n");
+        if (scored) {
+            std::ofstream out(dir.file("share/vexal/scores"));
+            for (int k = 1; k <= 5; ++k)
+                out << "score 1 2 " << k * 11111 << " 2026-12-1" << k << " ACE" << k << "\n";
+        }
+        CMenuGame run(dir);
+        ASSERT_TRUE(run.game.find_window());
+        ASSERT_TRUE(run.wait_for("screen: MAIN"));
+        if (scored) {
+            ASSERT_TRUE(run.wait_for("title: ", 5));
+        }
+        run.keys({"Down", "Down", "Down", "z"});
+        ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr S1 NORMAL"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("chosen: WATCH"));
+        for (const std::string& name : {std::string("chooser"), std::string("question")}) {
+            if (name == "question") {
+                run.keys({"Down", "z"});
+                ASSERT_TRUE(run.wait_for("chosen: NO"));
+            }
+            const auto before = run.bitmaps();
+            run.screenshot(scored ? name : name + "_unscored");
+            for (const std::string& file : run.bitmaps())
+                if (!before.count(file))
+                    seen[scored].push_back(picture_of(SDL_LoadBMP(file.c_str())));
+        }
+        EXPECT_EQ(run.quit(), 0);
+    }
+    ASSERT_EQ(seen[0].size(), 2u);
+    ASSERT_EQ(seen[1].size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "the chooser" : "its question");
+        ASSERT_EQ(seen[0][k].width, 640);
+        ASSERT_EQ(seen[1][k].width, 640);
+        // The field: x 32 to 415, y 16 to 463 from the top.
+        int differ = 0, lit = 0;
+        for (int y = 16; y < 464; ++y)
+            for (int x = 32; x < 416; ++x) {
+                differ += seen[0][k].at(x, y) != seen[1][k].at(x, y);
+                lit += (seen[0][k].at(x, y) & 0x808080) != 0;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(lit, 500); // the menu's text is there
+    }
+}
+
 // With --replay the pause menu offers RESTART STAGE, but what restarts a
 // replay is its recording: choosing it resumes the replay, which ends as
 // its run did.
@@ -451,8 +654,9 @@ TEST(Screens, RestartStageChosenUnderAReplayLeavesItAsItsRunWas) {
 }
 
 // The chooser lists the saved replays newest first and deletes the chosen
-// one; cancel goes back to the title.
-TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
+// one once YES confirms it (NO and cancel keep it); cancel goes back to the
+// title.
+TEST(Screens, TheReplayChooserDeletesTheChosenReplayOnceConfirmed) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
     const std::string folder = dir.file("share/vexal/replays");
@@ -479,12 +683,35 @@ TEST(Screens, TheReplayChooserDeletesTheChosenReplay) {
     run.keys({"Down"});
     ASSERT_TRUE(wait_until([&] { return !run.last_said("replay: ", 2).empty(); }));
     ASSERT_EQ(named(2), "2027-01-01_10-00-00_stage1_normal.vxr");
-    run.keys({"z", "Down"});
-    ASSERT_TRUE(run.wait_for("chosen: DELETE"));
+    // DELETE asks, NO chosen first: NO keeps the replay, and so does
+    // cancel; both go back to the list.
+    const std::string older = folder + "/2027-01-01_10-00-00_stage1_normal.vxr";
+    for (const char* answer : {"z", "x"}) {
+        SCOPED_TRACE(answer);
+        const int asked = run.count("screen: DELETE REPLAY");
+        const int listed = run.count("screen: REPLAYS");
+        run.keys({"z", "Down"});
+        ASSERT_TRUE(run.wait_for("chosen: DELETE"));
+        run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: DELETE REPLAY", asked + 1));
+        ASSERT_TRUE(run.wait_for("chosen: NO", asked + 1));
+        run.keys({answer});
+        ASSERT_TRUE(run.wait_for("screen: REPLAYS", listed + 1));
+        EXPECT_TRUE(fs::exists(older));
+        EXPECT_EQ(named(1), "2027-01-01_10-00-00_stage1_normal.vxr");
+    }
+    run.keys({"z", "Down", "z"});
+    ASSERT_TRUE(run.wait_for("screen: DELETE REPLAY", 3));
+    run.keys({"Down"});
+    ASSERT_TRUE(run.wait_for("chosen: YES"));
+    run.screenshot("delete_replay");
     run.keys({"z"});
-    ASSERT_TRUE(
-        wait_until([&] { return !fs::exists(folder + "/2027-01-01_10-00-00_stage1_normal.vxr"); }));
+    ASSERT_TRUE(wait_until([&] { return !fs::exists(older); }));
     EXPECT_TRUE(fs::exists(folder + "/2027-01-01_11-00-00_stage1_normal.vxr"));
+    // What the chooser says of it fits the field: the name on a line of
+    // its own.
+    ASSERT_TRUE(run.wait_for("message: 2027-01-01_10-00-00_stage1_normal.vxr"));
+    EXPECT_EQ(run.count("message: DELETED\n"), 1);
     const int drawn = run.count("screen: MAIN");
     run.keys({"x"});
     ASSERT_TRUE(run.wait_for("screen: MAIN", drawn + 1));
@@ -532,14 +759,16 @@ TEST(Screens, TheReplayChooserAnswersAtOnceOverAHundredLargeReplays) {
         return wait_until([&] { return run.count(line) > before; }, milliseconds(1000));
     };
     ASSERT_TRUE(answers("z", "screen: REPLAYS")) << run.game.error_output();
-    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " GAME NORMAL    1100"));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " G1  NORMAL    1100"));
     // Up from the newest wraps to the last listed: the 100th newest.
     ASSERT_TRUE(answers("Up", "replay: " + name_of(1)));
-    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " GAME NORMAL    1001"));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " G1  NORMAL    1001"));
     ASSERT_TRUE(answers("Down", "replay: " + name_of(100)));
     ASSERT_TRUE(answers("Down", "replay: " + name_of(99)));
     ASSERT_TRUE(answers("z", "chosen: WATCH"));
     ASSERT_TRUE(answers("Down", "chosen: DELETE"));
+    ASSERT_TRUE(answers("z", "screen: DELETE REPLAY"));
+    ASSERT_TRUE(answers("Down", "chosen: YES"));
     // Deleted, the list goes on at the same place: the next older one.
     ASSERT_TRUE(answers("z", "replay: " + name_of(98)));
     EXPECT_FALSE(fs::exists(folder + "/" + name_of(99)));
