@@ -140,9 +140,10 @@ TEST(MainGame, StartPlaysEveryStageInOneRunToAllClearWithOneScore) {
             << run.game.error_output();
         run.keys({"Control_L"}); // a bomb: 3 in stock after the life lost, 2 left
         ASSERT_TRUE(run.wait_for("screen: NAME ENTRY", seconds(30))) << run.game.error_output();
-        run.keys({"Left", "Left", "Left", "Left", "Left", "Left", "r", "u", "n"});
+        run.keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "r",
+                  "u", "n"});
         ASSERT_TRUE(run.wait_for("name: RUN"));
-        run.keys({"z"});
+        run.keys({"Return"});
         ASSERT_TRUE(run.wait_for("screen: ALL CLEAR")) << run.game.error_output();
         run.keys({"Down", "Down"});
         ASSERT_TRUE(run.wait_for("chosen: TITLE"));
@@ -220,7 +221,7 @@ TEST(Practice, StartsStage3AtABossPhaseAndItsReplayPlaysTheSame) {
         run.game.key_up("z");
         ASSERT_TRUE(lost) << run.game.error_output();
         if (run.count("screen: NAME ENTRY") > 0) {
-            run.keys({"z"});
+            run.keys({"Return"});
             ASSERT_TRUE(run.wait_for("screen: GAME OVER")) << run.game.error_output();
         }
         ASSERT_TRUE(run.wait_for("chosen: PLAY AGAIN"));
