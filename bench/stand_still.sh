@@ -23,9 +23,9 @@ while [ -f "vexal/level$stage.luc" ]; do
             python3 - "$seed" "$stage" "$difficulty" "$version" <<'PY'
 import struct, sys
 seed, stage, difficulty = (int(a) for a in sys.argv[1:4])
-# format 4: no flags, no start mark, no data set named
+# format 4: practice (the stage alone, from its start), no data set named
 out = bytearray(b"VEXALREC" + struct.pack("<IIII16sI64s64s16s", 4, seed, stage, difficulty,
-                                          sys.argv[4].encode(), 0, b"", b"", b""))
+                                          sys.argv[4].encode(), 2, b"", b"", b""))
 # 20,000 steps of standing still, fire pressed on the first and held after
 for step in range(20000):
     out += struct.pack("<ffbbB", 0.0, 0.0, 0, 2 if step == 0 else 1, 0)

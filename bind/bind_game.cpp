@@ -1,5 +1,6 @@
 // The game around the stages: game_stage, game_stages, game_reached,
-// game_difficulty, game_watching, game_start, game_title, game_quit,
+// game_difficulty, game_watching, game_new, game_start, game_end,
+// game_carried, game_practice, game_marks, game_title, game_quit,
 // menu_input, key_pressed, settings_get, settings_set, score_submit,
 // scores_get, replay_save, replay_list, replay_watch, data_set_list,
 // data_set_play. They reach the engine through IGameServices; scripts never
@@ -7,6 +8,7 @@
 #include "base/log.h"
 #include "bind/bind.h"
 #include "bind/game_services.h"
+#include "gameplay/play_state.h"
 #include "input/menu_keys.h"
 
 #include <string>
@@ -36,13 +38,22 @@ void game_watching(CCall& call) {
         call.results.boolean(game->watching());
 }
 
+void game_new(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    std::string error;
+    if (!game->start_main_game(call.given(0) ? call.integer(0) : game->difficulty(), error))
+        throw CScriptError("game_new: " + error);
+}
+
 void game_start(CCall& call) {
     IGameServices* game = game_of(call);
     if (!game)
         return;
     const int difficulty = call.given(1) ? call.integer(1) : game->difficulty();
     std::string error;
-    if (!game->start_stage(call.integer(0), difficulty, error))
+    if (!game->start_stage(call.integer(0), difficulty, call.given(2) ? call.text(2) : "", error))
         throw CScriptError("game_start: " + error);
 }
 
@@ -50,8 +61,47 @@ void game_end(CCall& call) {
     if (IGameServices* game = game_of(call)) {
         if (game->stage() == 0)
             throw CScriptError("game_end: no stage is being played");
-        game->end_stage(call.integer(0) != 0, call.integer(1));
+        SCarried at_end;
+        at_end.score = call.integer(1);
+        if (call.given(2))
+            at_end.lives = call.integer(2);
+        if (call.given(3))
+            at_end.graze = call.integer(3);
+        at_end.bombs = call.bound.play->bombs;
+        game->end_stage(call.integer(0) != 0, at_end);
     }
+}
+
+void game_carried(CCall& call) {
+    IGameServices* game = game_of(call);
+    SCarried carry;
+    if (!game || !game->carried(carry))
+        return;
+    call.results.integer(carry.score);
+    call.results.integer(carry.lives);
+    call.results.integer(carry.graze);
+    call.results.integer(carry.bombs);
+}
+
+void game_practice(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    if (game->stage() == 0 || game->main_game())
+        call.results.nil();
+    else
+        call.results.text(game->practice_from());
+    call.results.boolean(game->practice_waiting());
+}
+
+void game_marks(CCall& call) {
+    IGameServices* game = game_of(call);
+    if (!game)
+        return;
+    call.results.begin_list();
+    for (const std::string& name : game->stage_marks(call.integer(0)))
+        call.results.text(name);
+    call.results.end_list();
 }
 
 void replay_choose(CCall& call) {
@@ -143,7 +193,8 @@ void scores_get(CCall& call) {
         return;
     call.results.begin_list();
     int shown = 0;
-    for (const auto& score : game->scores(call.integer(0), call.integer(1))) {
+    for (const auto& score :
+         game->scores(call.integer(0), call.integer(1), call.given(2) ? call.text(2) : "")) {
         if (shown++ == 10)
             break;
         call.results.begin_list();
@@ -255,20 +306,51 @@ const SScriptFunction ROWS[] = {
      false,
      "watching: boolean",
      "Whether a saved replay plays."},
-    {"game_start",
-     game_start,
-     {STAGE, {"difficulty", ARGUMENT_INTEGER, "1 to 3; the current one when left out", true}},
+    {"game_new",
+     game_new,
+     {{"difficulty", ARGUMENT_INTEGER, "1 to 3; the current one when left out", true}},
      false,
      "",
-     "At the end of this frame the stage starts afresh."},
+     "At the end of this frame the main game starts: every stage from the first in one run."},
+    {"game_start",
+     game_start,
+     {STAGE,
+      {"difficulty", ARGUMENT_INTEGER, "1 to 3; the current one when left out", true},
+      {"from", ARGUMENT_STRING, "a mark's name; its start when left out or \"\"", true}},
+     false,
+     "",
+     "At the end of this frame the stage starts afresh, alone (practice), from its start or "
+     "from the mark."},
     {"game_end",
      game_end,
      {{"cleared", ARGUMENT_INTEGER, "non-zero = the stage was cleared, 0 = game over"},
-      {"score", ARGUMENT_INTEGER, "the stage's score, from 0"}},
+      {"score", ARGUMENT_INTEGER, "the run's score, from 0"},
+      {"lives", ARGUMENT_INTEGER, "the lives the main game carries on with; 3 when left out", true},
+      {"graze", ARGUMENT_INTEGER, "the grazes it carries on with; 0 when left out", true}},
      false,
      "",
-     "The stage has ended: at the end of this frame the field stands still and the end's "
-     "screens come."},
+     "The stage has ended: at the end of this frame the main game goes on to its next stage, "
+     "or the field stands still and the end's screens come."},
+    {"game_carried",
+     game_carried,
+     {},
+     false,
+     "score: integer?, lives: integer?, graze: integer?, bombs: integer?",
+     "What the main game carried into this stage from the one before; nothing for a stage "
+     "that started afresh."},
+    {"game_practice",
+     game_practice,
+     {},
+     false,
+     "from: string?, waiting: boolean",
+     "The mark a practice run started from (\"\" its start; nil outside practice), and "
+     "whether it is still on its way there."},
+    {"game_marks",
+     game_marks,
+     {STAGE},
+     false,
+     "names: string[]",
+     "The marks the stage was seen to make, in their order: where practice may start."},
     {"replay_choose",
      replay_choose,
      {},
@@ -318,13 +400,16 @@ const SScriptFunction ROWS[] = {
      {{"points", ARGUMENT_INTEGER, "whole points, from 0"}},
      false,
      "place: integer, why: string?",
-     "Enters the score in this stage's and difficulty's table; its place (0: not in it)."},
+     "Enters the score in the table of the run played (the main game's at its difficulty, or "
+     "the practice's); its place (0: not in it)."},
     {"scores_get",
      scores_get,
-     {STAGE, DIFFICULTY},
+     {{"stage", ARGUMENT_INTEGER, "0 for the main game, else the stage practised"},
+      DIFFICULTY,
+      {"from", ARGUMENT_STRING, "the mark practice started from; its start when left out", true}},
      false,
      "scores: vexal.score[]",
-     "The table, best first, of {points = ..., date = ...}."},
+     "The table, best first, of {points = ..., date = ..., name = ...}."},
     {"replay_save",
      replay_save,
      {},

@@ -5,8 +5,16 @@
 // before any script runs (null where no game runs, as in tests that build a
 // level alone, and the functions then report the call and do nothing).
 //
-// Starting a stage, going to the title and watching a replay take effect
-// at the end of the world step that asked for them, as engine_restart does.
+// Starting a stage or the main game, going to the title and watching a
+// replay take effect at the end of the world step that asked for them, as
+// engine_restart does.
+//
+// The main game plays every stage from the first in one run: the hero
+// script hands what the run carries (score, lives, graze; the bombs are the
+// state of play's) to the stage's end, and the next stage's hero script
+// takes it back (carried). A practice run plays one stage alone, from its
+// start or from one of its marks: up to the mark it plays unseen, the ship
+// idle and protected, and the hero script starts the score afresh there.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +27,14 @@ struct SScoreEntry {
     long long points = 0;
     std::string date; // YYYY-MM-DD
     std::string name; // "" for one kept without a name
+};
+
+// What the main game carries from a cleared stage into the next.
+struct SCarried {
+    long long score = 0;
+    int lives = 3;
+    int graze = 0;
+    int bombs = 0;
 };
 
 // A data set of the sets folder as scripts see it.
@@ -36,14 +52,34 @@ class IGameServices {
     virtual int stage_reached() const = 0;
     virtual int difficulty() const = 0; // 1 easy, 2 normal, 3 hard
     virtual bool watching() const = 0;  // a saved replay plays
-    // false with error set for a stage or difficulty out of range.
-    virtual bool start_stage(int stage, int difficulty, std::string& error) = 0;
+    // Practice: the stage alone, from its start (from "") or from the mark
+    // from; false with error set for a stage, difficulty or mark name out
+    // of range.
+    virtual bool start_stage(int stage, int difficulty, const std::string& from,
+                             std::string& error) = 0;
+    // The main game from the first stage; false with error set for a
+    // difficulty out of range.
+    virtual bool start_main_game(int difficulty, std::string& error) = 0;
+    // Whether the stage played is part of the main game (else practice).
+    virtual bool main_game() const = 0;
+    // What the stage played started with, carried from the stage before;
+    // false when it started afresh.
+    virtual bool carried(SCarried& carry) const = 0;
+    // The mark a practice run started from ("" its start); while it is on
+    // its way there, waiting is true.
+    virtual const std::string& practice_from() const = 0;
+    virtual bool practice_waiting() const = 0;
+    // The marks practice offers for the stage: those it was seen to make,
+    // in their order.
+    virtual std::vector<std::string> stage_marks(int stage) const = 0;
     virtual void go_to_title() = 0;
     virtual void quit() = 0;
     // The stage played has ended (the last life lost, or cleared) with the
-    // score: at the end of this step the world stands still and the end's
-    // screens come (name entry for a new high score, then the menu).
-    virtual void end_stage(bool cleared, long long score) = 0;
+    // score and what the run would carry on with: at the end of this step
+    // the main game goes on to its next stage, or the world stands still
+    // and the end's screens come (name entry for a new high score, then the
+    // menu).
+    virtual void end_stage(bool cleared, const SCarried& at_end) = 0;
     // At the end of this step the replay chooser opens over the title.
     virtual void choose_replay() = 0;
     // The largest window scale that fits the screen (1 to 4).
@@ -61,12 +97,15 @@ class IGameServices {
     virtual bool set_setting(const std::string& name, const std::string& value, bool& saved,
                              std::string& error) = 0;
 
-    // Enters the score of the stage being played; its place (1 the best),
-    // or 0 when it did not make the table. false with error set when it
-    // could not be kept.
+    // Enters the score of the run being played into its table (the main
+    // game's, or the practice's of its stage and mark); its place (1 the
+    // best), or 0 when it did not make the table. false with error set when
+    // it could not be kept.
     virtual int submit_score(long long points, bool& saved, std::string& error) = 0;
-    // Best first.
-    virtual std::vector<SScoreEntry> scores(int stage, int difficulty) const = 0;
+    // Best first: the main game's table at the difficulty (stage 0), or a
+    // stage's practised from its start (from "") or from the mark.
+    virtual std::vector<SScoreEntry> scores(int stage, int difficulty,
+                                            const std::string& from) const = 0;
 
     // Saves the stage played so far as a replay; its name, or "" with error.
     virtual std::string save_replay(std::string& error) = 0;

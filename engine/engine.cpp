@@ -25,7 +25,6 @@ CEngine::CEngine(CWorld& world, IStepScheduler& scheduler, IStepObserver& observ
     started = std::chrono::steady_clock::now();
     totals.seed = world.input.get_seed();
     totals.god = world.input.is_god();
-    level_seed = totals.seed;
     // An archive beside the data directory wins member by member: an author
     // editing vexal/level1.luc next to a vexal.dat that holds one plays the
     // archive's and would not know it.
@@ -118,7 +117,7 @@ void CEngine::new_game() {
         return;
     }
     level.hero->set_position(192.0f, 100.0f);
-    session.stage_started(level_seed);
+    session.stage_started();
     level.threads.init_level(stage);
 }
 
@@ -144,6 +143,7 @@ int CEngine::loop() {
         return end_fatally(error.what());
     }
     end_stage_run(quit_reason);
+    session.keep_marks();
     // What drawing bullets as points cost in copies of their cells.
     if (world.options.debug && CSpriteSheet::copies_textures() > 0)
         game::log_line(CSpriteSheet::copies_summary());
@@ -343,7 +343,7 @@ SControllerState CEngine::step_input() {
     // A restart asked for before the step comes from F5 (scripts ask during
     // the step); it is part of the input, so that replays restart too.
     bool restart = world.play.restart_requested;
-    SControllerState live = controller->get_state();
+    SControllerState live = session.step_begins(controller->get_state());
     live.menu = static_cast<unsigned char>(pass_menu_key);
     SControllerState state = world.input.step(*world.level, live, restart);
     // The step is an interval of the time guard; a replay's record of the
@@ -390,12 +390,14 @@ void CEngine::restart(bool where_working, const char* why) {
     world.play.restart_requested = false;
     ++totals.restarts;
     end_stage_run(why);
-    // The stage's own steps, played again unseen up to where the author
-    // was (the same steps, so the same stops of the time guard, unless the
-    // scripts were loaded anew); a replay's restart plays its recording on.
-    const long long point = where_working ? scheduler->take_restart_point() : 0;
+    // The run's own steps, played again unseen up to where the author was
+    // (the same steps, so the same stops of the time guard, unless the
+    // scripts were loaded anew), in its first stage alone, where it starts
+    // again; a replay's restart plays its recording on.
+    const bool first = session.run_stage() == session.stage();
+    const long long point = where_working && first ? scheduler->take_restart_point() : 0;
     const long long rerun = world.input.rerun_stage(point, std::strcmp(why, "reload") != 0);
-    build_level(session.stage(), session.difficulty(), level_seed, session.watching());
+    build_level(session.run_stage(), session.difficulty(), session.run_seed(), session.watching());
     if (rerun > 0)
         scheduler->skip_to(totals.frames + rerun, "");
 }
@@ -411,8 +413,7 @@ void CEngine::build_level(int stage, int difficulty, std::uint32_t seed, bool wa
     world.level =
         std::make_unique<CLevel>(SLevelSetup::of(world.options, seed, &world.time_guard),
                                  world.background, world.sound, world.play, world.marks, &session);
-    session.entered(stage, difficulty, watching);
-    level_seed = seed;
+    session.entered(stage, difficulty, seed, watching);
     load_start_up();
     new_game();
     keep_guard_stops(GUARD_AFTER_STEP);
@@ -424,9 +425,10 @@ void CEngine::act_on_requests() {
         quit("quit");
         return;
     case CGameSession::REQUEST_STAGE:
+        // The main game's next stage goes on with the replay being watched.
         leave_stage("stage");
         build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
-                    false);
+                    session.watching());
         return;
     case CGameSession::REQUEST_WATCH: {
         std::string error;
@@ -489,13 +491,10 @@ void CEngine::leave_stage(const char* why) {
 }
 
 void CEngine::end_stage_run(const char* why, const char* how) {
+    const char* run = how ? how : session.watching() ? "watched" : "played";
     if (session.stage() > 0)
-        totals.end_stage_run(SStageRun{session.stage(), session.difficulty(),
-                                       how                  ? how
-                                       : session.watching() ? "watched"
-                                                            : "played",
-                                       world.play.frame, "", stage_end ? stage_end : why,
-                                       screens.row().name},
+        totals.end_stage_run(SStageRun{session.stage(), session.difficulty(), run, world.play.frame,
+                                       "", stage_end ? stage_end : why, screens.row().name},
                              *world.level);
 }
 

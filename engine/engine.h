@@ -168,9 +168,9 @@ class CEngine {
     // Notes the stage being played or watched as ended (or, with how
     // "saved", saved), for the report: why, unless the stage itself ended.
     void end_stage_run(const char* why, const char* how = nullptr);
-    // Notes the stage as ended and stops a replay being watched or a rerun,
-    // before another stage or the title is built; a pending restart is
-    // dropped.
+    // Notes the stage as ended and stops a replay being watched (unless the
+    // main game goes on with it) or a rerun, before another stage or the
+    // title is built; a pending restart is dropped.
     void leave_stage(const char* why);
     // Ends the run after this pass; the first reason given is the report's.
     void quit(const char* why);
@@ -224,8 +224,6 @@ class CEngine {
     SRunTotals totals;
     std::chrono::steady_clock::time_point started;
 
-    // The seed the level was built from: a restart builds it from the same.
-    std::uint32_t level_seed = 0;
     // This pass's menu key (the first step's, or the still screen's) and
     // the name of the key pressed in it.
     int pass_menu_key = MENU_NONE;

@@ -28,7 +28,8 @@ CWorld::CWorld(const SOptions& given)
     : options(with_data_root(given)), kept(options), input(options), platform(options.headless),
       window(options.scale_given ? options.scale : kept.settings.scale),
       sound(options.headless, kept.settings.sound_volume, kept.settings.music_volume),
-      session(options, kept, input, window, sound), workbench(options, sound, play),
+      session(options, kept, input, window, sound, play, marks),
+      workbench(options, sound, play, session),
       level(std::make_unique<CLevel>(
           SLevelSetup::of(options, input.get_seed(), start_up_interval(time_guard, input)),
           background, sound, play, marks, &session)),

@@ -28,7 +28,7 @@ class CEnemyBulletManager::CContacts final : public IBulletContacts {
     CContacts(CEnemyBulletManager& owner, const CHero& hero, const SPlayState& play, CScript& host)
         : owner(owner), hero(hero), play(play), host(host) {}
     SHeroReach reach() override {
-        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0,
+        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, hero_protected(play),
                           play.untouchable};
     }
     void grazed(float x, float y, const SHeroReach& at) override {

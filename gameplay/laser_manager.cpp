@@ -212,7 +212,7 @@ void CLaserManager::think(const CHero& hero, const SPlayState& play, CScript& ho
     ++passes;
     in_pass = true;
     auto reach_of = [&] {
-        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, play.god_mode != 0,
+        return SHeroReach{hero.x, hero.y, hero.get_width() / 2, hero_protected(play),
                           play.untouchable};
     };
     SHeroReach reach = reach_of();

@@ -5,7 +5,8 @@
 // names it made first and its own last mark, since a restart plays the
 // stage's marks again. The engine takes the names a step made at its end
 // and numbers them with the game's step; the report lists the run's, and
-// --skip-to and a restart where the author works look for the game's.
+// --skip-to and a restart where the author works look for the game's;
+// practice starts from the game's and waits for one.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +38,14 @@ class CMarkBook {
     // before any.
     const std::string& last() const { return last_name; }
 
+    // The names this game has made, in the order first made (at most
+    // LIMIT), and whether it has made name.
+    const std::vector<std::string>& game_marks() const { return game_order; }
+    bool made_in_game(const std::string& name) const { return game_names.count(name) != 0; }
+
   private:
     std::unordered_set<std::string> names, game_names;
     std::vector<std::string> fresh, game_fresh;
     std::string last_name;
+    std::vector<std::string> game_order;
 };

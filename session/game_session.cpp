@@ -4,6 +4,9 @@
 
 #include "audio/boom_box.h"
 #include "base/log.h"
+#include "base/mark_name.h"
+#include "gameplay/mark_book.h"
+#include "gameplay/play_state.h"
 #include "graphics/window.h"
 #include "input/key_map.h"
 #include "input/recording.h"
@@ -44,6 +47,14 @@ namespace {
 
 const char* const DIFFICULTY_NAMES[] = {"", "easy", "normal", "hard"};
 
+// A seed made of two numbers, well mixed (splitmix64's finaliser).
+std::uint32_t mixed(std::uint32_t seed, std::uint32_t n) {
+    std::uint64_t z = (static_cast<std::uint64_t>(seed) << 32 | n) + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return static_cast<std::uint32_t>(z ^ (z >> 31));
+}
+
 // Saved replays are named by the game; a name from a script never leaves
 // the replay folder.
 bool plain_file_name(const std::string& name) {
@@ -54,8 +65,9 @@ bool plain_file_name(const std::string& name) {
 } // namespace
 
 CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& input, CWindow& window,
-                           CBoomBox& sound)
-    : options(options), kept(kept), input(input), window(window), sound(sound) {
+                           CBoomBox& sound, SPlayState& play, const CMarkBook& marks)
+    : options(options), kept(kept), input(input), window(window), sound(sound), play(play),
+      marks(marks) {
     stages = count_stages();
     // A data set with a title has it whatever stage the game started on
     // (--stage): TITLE always reaches it.
@@ -72,38 +84,106 @@ CGameSession::CGameSession(const SOptions& options, SKept& kept, CRunInput& inpu
     // A run that starts on a stage or a part of one the command line names
     // reaches nothing until the title starts a stage.
     reaching = options.stage == 0 && options.skip_frame < 0 && options.skip_mark.empty();
+    run.kind = input.is_practice() ? RUN_PRACTICE : RUN_MAIN;
+    run.from = input.get_start_mark();
+    run_first_stage = current_stage;
+    run_first_seed = input.get_seed();
 }
 
 CGameSession::ERequest CGameSession::take_request() {
-    const ERequest asked = request;
+    const ERequest taken = request;
     request = REQUEST_NONE;
-    return asked;
+    // A start asked for goes with its request, not with one made after it.
+    if (taken != REQUEST_STAGE)
+        asked.reset();
+    return taken;
 }
 
-void CGameSession::entered(int stage, int difficulty, bool watching) {
+void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool watching) {
+    keep_marks();
     current_stage = stage;
     current_difficulty = difficulty;
     watching_replay = watching;
     if (stage == 0)
         reaching = true;
+    stage_over = false;
+    SRun start = asked.value_or(SRun{run.kind, run.from, false, SCarried{}});
+    asked.reset();
+    // A watched replay is the run its recording says.
+    if (watching && !start.goes_on) {
+        start.kind = input.replay_info().practice ? RUN_PRACTICE : RUN_MAIN;
+        start.from = input.replay_info().start_mark;
+    }
+    run = stage == 0 ? SRun{} : start;
+    run_starts = !run.goes_on;
+    if (run_starts) {
+        run_first_stage = stage;
+        run_first_seed = seed;
+    }
 }
 
-void CGameSession::stage_started(std::uint32_t seed) {
+bool CGameSession::carried(SCarried& carry) const {
+    if (current_stage > 0 && run.goes_on)
+        carry = run.carry;
+    return current_stage > 0 && run.goes_on;
+}
+
+bool CGameSession::practice_waiting() const {
+    return current_stage > 0 && run.kind == RUN_PRACTICE && !run.from.empty() && !stage_over &&
+           !marks.made_in_game(run.from);
+}
+
+SControllerState CGameSession::step_begins(const SControllerState& live) {
+    play.shielded = practice_waiting();
+    return play.shielded ? SControllerState{0, 0, EDGE_NONE, EDGE_NONE, false} : live;
+}
+
+std::vector<std::string> CGameSession::stage_marks(int stage) const {
+    return kept.scores.marks(stage);
+}
+
+void CGameSession::keep_marks(bool whole) {
+    if (current_stage == 0 || watching_replay || input.is_replaying())
+        return;
+    const int stage = current_stage;
+    const std::vector<std::string>& made = marks.game_marks();
+    auto note = [&](CScoreTable& scores) { scores.note_marks(stage, made, whole); };
+    // Once the kept list holds the stage's marks, its plays write nothing.
+    CScoreTable noted = kept.scores;
+    note(noted);
+    if (noted.marks(stage) == kept.scores.marks(stage))
+        return;
+    std::string error;
+    if (!kept.enabled)
+        note(kept.scores);
+    else if (!update_scores(kept.data_folder, kept.scores, note, error))
+        game::log_line("Warning: " + error);
+}
+
+void CGameSession::stage_started() {
     if (watching_replay || input.is_replaying())
         return;
     // Kept headless too: a restart where the author works plays them again.
-    SRecordingInfo info;
-    info.seed = seed;
-    info.stage = static_cast<std::uint32_t>(current_stage);
-    info.difficulty = static_cast<std::uint32_t>(current_difficulty);
-    info.god = input.is_god();
-    input.begin_stage(info);
-    // The title offers the stage played last first.
-    if (kept.settings.stage != current_stage) {
-        std::string error;
-        bool saved = true;
-        if (!set_setting("stage", std::to_string(current_stage), saved, error))
-            game::log_line("Warning: " + error);
+    if (run_starts) {
+        SRecordingInfo info;
+        info.seed = run_first_seed;
+        info.stage = static_cast<std::uint32_t>(current_stage);
+        info.difficulty = static_cast<std::uint32_t>(current_difficulty);
+        info.god = input.is_god();
+        info.practice = run.kind == RUN_PRACTICE;
+        info.start_mark = run.from;
+        input.begin_stage(info);
+    }
+    // Practice offers the stage practised last first; the stages the main
+    // game reaches open practice.
+    if (run.kind == RUN_PRACTICE) {
+        if (kept.settings.stage != current_stage) {
+            std::string error;
+            bool saved = true;
+            if (!set_setting("stage", std::to_string(current_stage), saved, error))
+                game::log_line("Warning: " + error);
+        }
+        return;
     }
 }
 
@@ -121,6 +201,8 @@ bool CGameSession::take_replay_saved() {
 }
 
 void CGameSession::stop_watching() {
+    if (run_goes_on())
+        return;
     if (watching_replay)
         input.stop_replay();
     watching_replay = false;
@@ -132,12 +214,10 @@ std::string CGameSession::ground() const {
 }
 
 std::uint32_t CGameSession::next_seed() {
-    const std::uint32_t n = ++stage_starts;
-    std::uint64_t z =
-        (static_cast<std::uint64_t>(input.get_seed()) << 32 | n) + 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return static_cast<std::uint32_t>(z ^ (z >> 31));
+    // The stages' numbers stand apart from the starts' counts.
+    if (run_goes_on())
+        return mixed(run_first_seed, 0x80000000u | static_cast<std::uint32_t>(asked_stage));
+    return mixed(input.get_seed(), ++stage_starts);
 }
 
 const std::string& CGameSession::kept_name() const {
@@ -146,12 +226,12 @@ const std::string& CGameSession::kept_name() const {
 
 std::vector<std::string> CGameSession::panel_lines(int bombs, bool fast) const {
     const SKeyMap& keys = kept.settings.keys;
-    auto named = [&](int action) {
-        std::string name = key_name(keys.keys[action]);
-        for (char& c : name)
+    auto upper = [](std::string text) {
+        for (char& c : text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name.substr(0, 12);
+        return text;
     };
+    auto named = [&](int action) { return upper(key_name(keys.keys[action])).substr(0, 12); };
     const bool arrows = keys.keys[ACTION_UP] == SDLK_UP && keys.keys[ACTION_DOWN] == SDLK_DOWN &&
                         keys.keys[ACTION_LEFT] == SDLK_LEFT &&
                         keys.keys[ACTION_RIGHT] == SDLK_RIGHT;
@@ -173,6 +253,8 @@ std::vector<std::string> CGameSession::panel_lines(int bombs, bool fast) const {
     if (current_stage > 0 && !watching_replay)
         lines.push_back("BOMBS  " +
                         std::string(static_cast<size_t>(std::min(9, std::max(0, bombs))), '*'));
+    if (practice_waiting())
+        lines.push_back("SKIPPING TO " + upper(run.from.substr(0, 9)));
     if (watching_replay || input.is_replaying())
         lines.push_back(fast ? "REPLAY  X4" : "REPLAY  X1");
     return lines;
@@ -186,19 +268,40 @@ int CGameSession::stage_reached() const {
     return std::min(kept.scores.reached(), stages);
 }
 
-bool CGameSession::start_stage(int stage, int difficulty, std::string& error) {
+bool CGameSession::check_difficulty(int difficulty, std::string& error) const {
+    if (difficulty >= 1 && difficulty <= 3)
+        return true;
+    error = "the difficulty is 1, 2 or 3, not " + std::to_string(difficulty);
+    return false;
+}
+
+bool CGameSession::start_stage(int stage, int difficulty, const std::string& from,
+                               std::string& error) {
     if (stage < 1 || stage > stages) {
         error = "there is no stage " + std::to_string(stage) + " (the stages are 1 to " +
                 std::to_string(stages) + ")";
         return false;
     }
-    if (difficulty < 1 || difficulty > 3) {
-        error = "the difficulty is 1, 2 or 3, not " + std::to_string(difficulty);
+    if (!check_difficulty(difficulty, error))
+        return false;
+    if (!from.empty() && !is_mark_name(from)) {
+        error = "\"" + from.substr(0, 64) + "\" is no mark's name";
         return false;
     }
     request = REQUEST_STAGE;
     asked_stage = stage;
     asked_difficulty = difficulty;
+    asked = SRun{RUN_PRACTICE, from, false, SCarried{}};
+    return true;
+}
+
+bool CGameSession::start_main_game(int difficulty, std::string& error) {
+    if (!check_difficulty(difficulty, error))
+        return false;
+    request = REQUEST_STAGE;
+    asked_stage = 1;
+    asked_difficulty = difficulty;
+    asked = SRun{};
     return true;
 }
 
@@ -237,8 +340,20 @@ int CGameSession::submit_score(long long points, bool& saved, std::string& error
     return submit_named(points, "", saved, error);
 }
 
+STableKey CGameSession::table() const {
+    if (run.kind == RUN_MAIN)
+        return STableKey{0, current_difficulty, ""};
+    return STableKey{current_stage, current_difficulty, run.from};
+}
+
 int CGameSession::place_of(long long points) const {
-    return kept.scores.place_of(current_stage, current_difficulty, points);
+    return kept.scores.place_of(table(), points);
+}
+
+bool CGameSession::next_stage_offered() const {
+    const int next = current_stage + 1;
+    return run.kind == RUN_PRACTICE && next <= stages &&
+           (next <= stage_reached() || options.stage > 0);
 }
 
 int CGameSession::submit_named(long long points, const std::string& name, bool& saved,
@@ -255,10 +370,8 @@ int CGameSession::submit_named(long long points, const std::string& name, bool& 
             game::log_line("Warning: " + why);
     }
     int place = 0;
-    const int stage = current_stage, difficulty = current_difficulty;
-    auto enter = [&](CScoreTable& scores) {
-        place = scores.submit(stage, difficulty, points, today(), name);
-    };
+    const STableKey key = table();
+    auto enter = [&](CScoreTable& scores) { place = scores.submit(key, points, today(), name); };
     if (!kept.enabled) {
         enter(kept.scores);
         saved = false;
@@ -271,17 +384,17 @@ int CGameSession::submit_named(long long points, const std::string& name, bool& 
     return place;
 }
 
-std::vector<SScoreEntry> CGameSession::scores(int stage, int difficulty) const {
+std::vector<SScoreEntry> CGameSession::scores(int stage, int difficulty,
+                                              const std::string& from) const {
     std::vector<SScoreEntry> list;
-    for (const SScore& score : kept.scores.get(stage, difficulty))
+    for (const SScore& score : kept.scores.get(STableKey{stage, difficulty, from}))
         list.push_back(SScoreEntry{score.points, score.date, score.name});
     return list;
 }
 
-void CGameSession::end_stage(bool cleared, long long score) {
-    request = REQUEST_END;
-    end_cleared = cleared;
-    end_score = score > 0 ? score : 0;
+void CGameSession::end_stage(bool cleared, const SCarried& at_end) {
+    stage_over = true;
+    keep_marks(cleared);
     // A stage is reached by clearing, in play, a stage that was reached:
     // one started by a script beyond the stages reached reaches none, nor
     // does a replay, nor anything played since --stage or --skip-to before
@@ -289,6 +402,17 @@ void CGameSession::end_stage(bool cleared, long long score) {
     if (cleared && reaching && current_stage > 0 && current_stage < stages &&
         current_stage <= kept.scores.reached() && !watching_replay && !input.is_replaying())
         reach(current_stage + 1);
+    if (run.kind == RUN_MAIN && cleared && current_stage < stages) {
+        // The main game goes on at once, with what the run carries.
+        request = REQUEST_STAGE;
+        asked_stage = current_stage + 1;
+        asked_difficulty = current_difficulty;
+        asked = SRun{RUN_MAIN, "", true, at_end};
+        return;
+    }
+    request = REQUEST_END;
+    end_cleared = cleared;
+    end_score = at_end.score > 0 ? at_end.score : 0;
 }
 
 void CGameSession::reach(int stage) {
@@ -328,6 +452,8 @@ void CGameSession::read_listing(SReplayListing& listing) const {
         return;
     listing.stage = static_cast<int>(summary.info.stage);
     listing.difficulty = static_cast<int>(summary.info.difficulty);
+    listing.practice = summary.info.practice;
+    listing.from = summary.info.start_mark;
     listing.score = summary.info.score;
     listing.frames = summary.steps;
 }
@@ -374,8 +500,14 @@ std::string CGameSession::save_replay(std::string& error) {
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    const std::string base = std::string(stamp) + "_stage" + std::to_string(current_stage) + "_" +
-                             DIFFICULTY_NAMES[current_difficulty];
+    // The main game's from its first stage; a practice's of its stage and
+    // mark.
+    const std::string run_name =
+        run.kind == RUN_MAIN
+            ? std::string("game")
+            : "stage" + std::to_string(run_first_stage) + (run.from.empty() ? "" : "-" + run.from);
+    const std::string base =
+        std::string(stamp) + "_" + run_name + "_" + DIFFICULTY_NAMES[current_difficulty];
     // Unique even against another running game saving in the same second.
     const std::string name = kept::write_new(replay_folder(), base, ".vxr",
                                              std::string(bytes.begin(), bytes.end()), error);

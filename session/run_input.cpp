@@ -56,13 +56,19 @@ CRunInput::CRunInput(const SOptions& options)
         }
         stage = static_cast<int>(replay->get_info().stage);
         difficulty = static_cast<int>(replay->get_info().difficulty);
+        practice = replay->get_info().practice;
+        start_mark = replay->get_info().start_mark;
         god = replay->get_info().god;
     }
     // As the stage and difficulty given win over a recording's, so does
     // --god (the replay then parts from a recording made without it).
     god = god || options.god;
-    if (options.stage > 0)
+    // A stage named on the command line is played alone, from its start.
+    if (options.stage > 0) {
         stage = options.stage;
+        practice = true;
+        start_mark.clear();
+    }
     if (options.difficulty > 0)
         difficulty = options.difficulty;
     if (!seeded)
@@ -75,6 +81,8 @@ CRunInput::CRunInput(const SOptions& options)
         info.seed = seed;
         info.stage = static_cast<std::uint32_t>(stage > 0 ? stage : 1);
         info.difficulty = static_cast<std::uint32_t>(difficulty);
+        info.practice = practice;
+        info.start_mark = start_mark;
         info.god = is_god();
         stamp(info);
         if (!recorder->open(options.record, info, error))

@@ -44,6 +44,11 @@ class CRunInput {
     // first).
     int get_stage() const { return stage; }
     int get_difficulty() const { return difficulty; }
+    // Whether the run starts as practice (the stage alone: --stage, or a
+    // replayed recording that says so) or as the main game, and the mark a
+    // replayed practice started from ("" for the stage's start).
+    bool is_practice() const { return practice; }
+    const std::string& get_start_mark() const { return start_mark; }
     // Whether the ship cannot be hit: --god, or --replay's recording says
     // so; while a saved replay is watched, as its recording says.
     bool is_god() const { return watched ? replay->get_info().god : god; }
@@ -145,6 +150,8 @@ class CRunInput {
     std::uint32_t seed = 0;
     int stage = 0;
     int difficulty = 2;
+    bool practice = false;
+    std::string start_mark;
     bool god = false;
     bool watched = false; // the replay is one that watch started
     // Every record goes to each sink: the stage's recording and the file of

@@ -1,11 +1,13 @@
 // The high score table, its file and its locked updates (scores.h).
 #include "session/scores.h"
 
+#include "base/mark_name.h"
 #include "resources/kept_file.h"
 
 #include <algorithm>
 #include <ctime>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -30,17 +32,21 @@ bool name_like(const std::string& name) {
 
 } // namespace
 
-int CScoreTable::place_of(int stage, int difficulty, long long points) const {
-    const std::vector<SScore>& table = get(stage, difficulty);
+bool STableKey::operator<(const STableKey& other) const {
+    return std::tie(stage, difficulty, from) < std::tie(other.stage, other.difficulty, other.from);
+}
+
+int CScoreTable::place_of(const STableKey& key, long long points) const {
+    const std::vector<SScore>& table = get(key);
     auto place = std::upper_bound(table.begin(), table.end(), points,
                                   [](long long p, const SScore& s) { return p > s.points; });
     const int rank = static_cast<int>(place - table.begin()) + 1;
     return rank > KEPT ? 0 : rank;
 }
 
-int CScoreTable::submit(int stage, int difficulty, long long points, const std::string& date,
+int CScoreTable::submit(const STableKey& key, long long points, const std::string& date,
                         const std::string& name) {
-    std::vector<SScore>& table = tables[{stage, difficulty}];
+    std::vector<SScore>& table = tables[key];
     auto place = std::upper_bound(table.begin(), table.end(), points,
                                   [](long long p, const SScore& s) { return p > s.points; });
     const int rank = static_cast<int>(place - table.begin()) + 1;
@@ -52,9 +58,9 @@ int CScoreTable::submit(int stage, int difficulty, long long points, const std::
     return rank;
 }
 
-const std::vector<SScore>& CScoreTable::get(int stage, int difficulty) const {
+const std::vector<SScore>& CScoreTable::get(const STableKey& key) const {
     static const std::vector<SScore> none;
-    auto found = tables.find({stage, difficulty});
+    auto found = tables.find(key);
     return found == tables.end() ? none : found->second;
 }
 
@@ -62,14 +68,57 @@ void CScoreTable::reach(int stage) {
     highest_reached = std::max(highest_reached, std::min(stage, MAX_STAGE));
 }
 
+const std::vector<std::string>& CScoreTable::marks(int stage) const {
+    static const std::vector<std::string> none;
+    auto found = stage_marks.find(stage);
+    return found == stage_marks.end() ? none : found->second;
+}
+
+void CScoreTable::note_marks(int stage, const std::vector<std::string>& made, bool whole) {
+    if (stage < 1 || stage > MAX_STAGE)
+        return;
+    std::vector<std::string>& kept = stage_marks[stage];
+    if (whole)
+        kept.clear();
+    // A new mark goes after the one the play made before it, so that marks
+    // seen in different plays keep the stage's order.
+    std::size_t at = 0;
+    for (const std::string& name : made) {
+        if (!is_mark_name(name))
+            continue;
+        auto found = std::find(kept.begin(), kept.end(), name);
+        if (found != kept.end()) {
+            at = static_cast<std::size_t>(found - kept.begin()) + 1;
+        } else if (kept.size() < KEPT_MARKS) {
+            kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), name);
+            ++at;
+        }
+    }
+    if (kept.empty())
+        stage_marks.erase(stage);
+}
+
 std::string CScoreTable::to_text() const {
     std::string text = "# vexal high scores: written by the game.\n";
     text += "reached " + std::to_string(highest_reached) + "\n";
-    for (const auto& table : tables)
+    for (const auto& table : tables) {
+        const STableKey& key = table.first;
+        const std::string difficulty = std::to_string(key.difficulty);
+        const std::string kind =
+            key.stage == 0 ? "game " + difficulty
+            : key.from.empty()
+                ? "score " + std::to_string(key.stage) + " " + difficulty
+                : "practice " + std::to_string(key.stage) + " " + difficulty + " " + key.from;
         for (const SScore& score : table.second)
-            text += "score " + std::to_string(table.first.first) + " " +
-                    std::to_string(table.first.second) + " " + std::to_string(score.points) + " " +
-                    score.date + (score.name.empty() ? "" : " " + score.name) + "\n";
+            text += kind + " " + std::to_string(score.points) + " " + score.date +
+                    (score.name.empty() ? "" : " " + score.name) + "\n";
+    }
+    for (const auto& marks : stage_marks) {
+        text += "marks " + std::to_string(marks.first);
+        for (const std::string& name : marks.second)
+            text += " " + name;
+        text += "\n";
+    }
     return text;
 }
 
@@ -82,16 +131,41 @@ bool CScoreTable::from_text(const std::string& text, std::string& error) {
             continue;
         std::istringstream words(line);
         std::string kind, date, name, rest;
-        int stage = 0, difficulty = 0;
+        STableKey key;
         long long points = -1;
         bool good = false;
+        // The rest of a score's line: points, date and perhaps a name.
+        auto scored = [&] {
+            return words >> points >> date && points >= 0 && date_like(date) &&
+                   (!(words >> name) || name_like(name));
+        };
+        auto staged = [&] {
+            return static_cast<bool>(words >> key.stage) && key.stage >= 1 &&
+                   key.stage <= MAX_STAGE;
+        };
+        auto at_difficulty = [&] {
+            return static_cast<bool>(words >> key.difficulty) && key.difficulty >= 1 &&
+                   key.difficulty <= 3;
+        };
+        std::vector<std::string> made;
         if (words >> kind) {
             if (kind == "reached")
-                good = static_cast<bool>(words >> stage) && stage >= 1 && stage <= MAX_STAGE;
+                good = staged();
+            else if (kind == "game")
+                good = at_difficulty() && scored();
             else if (kind == "score")
-                good = words >> stage >> difficulty >> points >> date && stage >= 1 &&
-                       stage <= MAX_STAGE && difficulty >= 1 && difficulty <= 3 && points >= 0 &&
-                       date_like(date) && (!(words >> name) || name_like(name));
+                good = staged() && at_difficulty() && scored();
+            else if (kind == "practice")
+                good = staged() && at_difficulty() && words >> key.from && is_mark_name(key.from) &&
+                       scored();
+            else if (kind == "marks") {
+                good = staged();
+                for (std::string mark; good && words >> mark;) {
+                    good = is_mark_name(mark) && made.size() < KEPT_MARKS &&
+                           std::find(made.begin(), made.end(), mark) == made.end();
+                    made.push_back(mark);
+                }
+            }
         }
         if (!good || (words >> rest)) {
             error = "line " + std::to_string(number) + " is no score";
@@ -99,9 +173,11 @@ bool CScoreTable::from_text(const std::string& text, std::string& error) {
             return false;
         }
         if (kind == "reached")
-            read.reach(stage);
+            read.reach(key.stage);
+        else if (kind == "marks")
+            read.note_marks(key.stage, made, true);
         else
-            read.submit(stage, difficulty, points, date, name);
+            read.submit(key, points, date, name);
     }
     *this = read;
     return true;

@@ -1,13 +1,21 @@
 // The high scores, kept between runs in "scores" under the data folder
-// (resources/kept_file.h): the ten best of each stage and difficulty, each
-// with its date and the player's name, and the highest stage the player
-// has reached (the title screen offers the stages up to it). Plain text,
-// one entry a line:
+// (resources/kept_file.h): the ten best of each table, each with its date
+// and the player's name; the highest stage the player has reached in the
+// main game (practice offers the stages up to it); and the marks each stage
+// was seen to make (practice starts from them). A table is the main game's
+// of a difficulty, or a stage's played alone at a difficulty from its start
+// or from one of its marks (practice). Plain text, one entry a line:
 //
 //   reached 2
+//   game 2 1234560 2026-12-17 ACE
 //   score 1 2 123450 2026-12-16 ACE
+//   practice 3 2 boss2 45670 2026-12-18 ACE
+//   marks 1 wave1 wave2 wave3 wave4 boss1 boss2 boss3
 //
-// (stage, difficulty, points, date, name; files written before names were
+// (the main game: difficulty, points, date, name; a stage from its start:
+// stage, difficulty, points, date, name, as files have kept the stages'
+// tables from before there was a main game; from a mark: stage,
+// difficulty, mark, points, date, name; files written before names were
 // kept have none, and read as before). A line of any other form makes the
 // file damaged.
 #pragma once
@@ -24,29 +32,52 @@ struct SScore {
     std::string name; // "" when kept without one
 };
 
+// Which table a score goes into: the main game's at the difficulty (stage
+// 0), or the stage's played alone from its start (from "") or from the mark
+// from.
+struct STableKey {
+    STableKey() = default;
+    STableKey(int stage, int difficulty, std::string from = "")
+        : stage(stage), difficulty(difficulty), from(std::move(from)) {}
+    int stage = 0;
+    int difficulty = 2;
+    std::string from;
+    bool operator<(const STableKey& other) const;
+};
+
 class CScoreTable {
   public:
-    static constexpr int KEPT = 10; // scores kept for each stage and difficulty
+    static constexpr int KEPT = 10;               // scores kept in each table
+    static constexpr std::size_t KEPT_MARKS = 64; // marks kept for each stage
 
     // Enters a score; returns its place (1 for the best) or 0 when it did
     // not make the table. An equal score ranks below the older one.
-    int submit(int stage, int difficulty, long long points, const std::string& date,
+    int submit(const STableKey& table, long long points, const std::string& date,
                const std::string& name = "");
     // The place the score would take (1 the best), or 0; enters nothing.
-    int place_of(int stage, int difficulty, long long points) const;
-    // The table of a stage and difficulty, best first.
-    const std::vector<SScore>& get(int stage, int difficulty) const;
+    int place_of(const STableKey& table, long long points) const;
+    // The table, best first.
+    const std::vector<SScore>& get(const STableKey& table) const;
 
     int reached() const { return highest_reached; }
     // Notes that the player reached stage.
     void reach(int stage);
+
+    // The marks the stage was seen to make, in the order it made them.
+    const std::vector<std::string>& marks(int stage) const;
+    // Notes the marks a play of the stage made, in their order: merged
+    // with those kept (each new one after the one made before it), or, for
+    // a play through the whole stage, in their place. Names that are no
+    // marks' names are left out.
+    void note_marks(int stage, const std::vector<std::string>& made, bool whole);
 
     std::string to_text() const;
     // false with error naming the first bad line (the table is then empty).
     bool from_text(const std::string& text, std::string& error);
 
   private:
-    std::map<std::pair<int, int>, std::vector<SScore>> tables;
+    std::map<STableKey, std::vector<SScore>> tables;
+    std::map<int, std::vector<std::string>> stage_marks;
     int highest_reached = 1;
 };
 

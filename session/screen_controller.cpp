@@ -61,6 +61,7 @@ void CScreenController::game_started() {
     menu_keys.reset();
     keyed = SCREEN_COUNT;
     flow.has_title = session.has_title();
+    flow.main_game = session.main_game();
     flow.enter(session.stage() == 0 ? SCREEN_TITLE
                : session.watching() ? SCREEN_WATCHING
                                     : SCREEN_PLAYING);
@@ -145,7 +146,7 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         }
         return OUTCOME_RESTART;
     case ACTION_NEXT_STAGE:
-        return session.start_stage(session.stage() + 1, session.difficulty(), error)
+        return session.start_stage(session.stage() + 1, session.difficulty(), "", error)
                    ? OUTCOME_REQUEST
                    : OUTCOME_NONE;
     case ACTION_SAVE_REPLAY: {
@@ -196,10 +197,8 @@ EScreenOutcome CScreenController::act(EScreenAction action) {
         bool saved = true;
         const std::string name = flow.name().empty() ? session.kept_name() : flow.name();
         const int place = session.submit_named(flow.score(), name, saved, error);
-        flow.set_end(flow.was_cleared(),
-                     flow.was_cleared() && session.stage() < session.stage_count(), flow.score(),
-                     place);
-        flow.enter(flow.was_cleared() ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+        flow.set_end(flow.ending(), session.next_stage_offered(), flow.score(), place);
+        flow.enter(flow.ending());
         if (!saved)
             flow.set_message("NOT KEPT: " + error);
         return OUTCOME_NONE;
@@ -217,10 +216,14 @@ void CScreenController::end_of_stage() {
         flow.enter(SCREEN_REPLAY_END);
         return;
     }
-    const bool next = cleared && session.stage() < session.stage_count();
+    // The main game's last stage cleared is the whole game's.
+    const EScreen ending = !cleared              ? SCREEN_GAME_OVER
+                           : session.main_game() ? SCREEN_ALL_CLEAR
+                                                 : SCREEN_STAGE_CLEAR;
+    const bool next = cleared && session.next_stage_offered();
     // A score of nothing is no high score: no place shown, no name asked.
     const int place = score > 0 ? session.place_of(score) : 0;
-    flow.set_end(cleared, next, score, place);
+    flow.set_end(ending, next, score, place);
     // A replay follows the recorded run's screens, kept pass by pass; and
     // nobody types a name headless, where no score is kept.
     if (place > 0 && !input.is_replaying() && !headless) {
@@ -235,7 +238,7 @@ void CScreenController::end_of_stage() {
         bool saved = true;
         session.submit_named(score, "", saved, error);
     }
-    flow.enter(cleared ? SCREEN_STAGE_CLEAR : SCREEN_GAME_OVER);
+    flow.enter(ending);
 }
 
 void CScreenController::open_replays() {
@@ -275,10 +278,10 @@ void CScreenController::tell() {
     if (flow.screen() == SCREEN_PLAYING && told.empty())
         return;
     std::vector<std::string> lines = {std::string("screen: ") + flow.row().name};
-    if ((flow.screen() == SCREEN_REPLAYS || flow.screen() == SCREEN_DELETE_REPLAY) &&
-        flow.chosen_replay())
-        lines.push_back("replay: " + shown_name(flow.chosen_replay()->name) + " " +
-                        replay_details(*flow.chosen_replay()));
+    const bool listed = flow.screen() == SCREEN_REPLAYS || flow.screen() == SCREEN_DELETE_REPLAY;
+    if (const SReplayListing* replay = listed ? flow.chosen_replay() : nullptr)
+        lines.push_back("replay: " + shown_name(replay->name) + " " + replay_details(*replay) +
+                        (replay->from.empty() ? "" : " FROM " + replay->from));
     if (flow.screen() == SCREEN_NAME_ENTRY)
         lines.push_back("name: " + flow.name());
     const std::vector<SScreenEntry> entries = flow.entries();

@@ -2,7 +2,8 @@
 // table's menus (screens.h) with the menu key of each pass, what each entry
 // and cancel leads to, the passes of a screen under which the world stands
 // still (recorded, or the recorded run's while a recording plays), the end
-// of a stage (the name entry for a new high score, or the end menus), the
+// of a run (the name entry for a new high score, then the end menus: GAME
+// OVER, a practised stage's STAGE CLEAR, the main game's ALL CLEAR), the
 // end of a replay, the pause menu, and with --debug what the screens say.
 //
 // It acts on the game session, the run's input and the state of play
@@ -30,7 +31,7 @@ struct SPlayState;
 // What the engine does after a screen acted.
 enum EScreenOutcome : unsigned char {
     OUTCOME_NONE,
-    OUTCOME_RESTART, // the stage again from its start, now
+    OUTCOME_RESTART, // the run again from its start, now
     OUTCOME_REQUEST, // the session was asked for a stage, the title, a replay, the end
     OUTCOME_QUIT,    // the run ends
 };

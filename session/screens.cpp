@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -18,17 +19,17 @@ const char* const NAME_CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-!";
 const SScreenRow SCREENS[SCREEN_COUNT] = {
     {SCREEN_TITLE,
      "TITLE",
-     "the name, the title script's main menu (START, STAGE, DIFFICULTY, REPLAYS, SETTINGS, "
-     "DATA SETS where the sets folder holds any, QUIT) and the best scores of the chosen stage "
-     "and difficulty, with their names",
+     "the name, the title script's main menu (START, PRACTICE, DIFFICULTY, REPLAYS, SETTINGS, "
+     "DATA SETS where the sets folder holds any, QUIT) and the best scores of the main game at "
+     "the chosen difficulty, with their names",
      true,
      false,
      "the menu keys, read by the title script",
      {},
      ACTION_NONE,
-     "START: PLAYING the chosen stage; REPLAYS: REPLAYS; SETTINGS: SETTINGS; DATA SETS: their "
-     "names, the one chosen played as vexal PATH plays it (the game starts again with it); "
-     "QUIT: the end of the game"},
+     "START: PLAYING the main game from stage 1; PRACTICE: PRACTICE; REPLAYS: REPLAYS; "
+     "SETTINGS: SETTINGS; DATA SETS: their names, the one chosen played as vexal PATH plays it "
+     "(the game starts again with it); QUIT: the end of the game"},
     {SCREEN_SETTINGS,
      "SETTINGS",
      "the title script's settings in two columns: volumes, the window's scale (no larger than "
@@ -41,17 +42,30 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      {},
      ACTION_NONE,
      "BACK or cancel: TITLE"},
+    {SCREEN_PRACTICE,
+     "PRACTICE",
+     "the title script's practice menu: the stage (up to the one the main game has reached), "
+     "where it starts (its start or a mark the stage was seen to make), the difficulty, START "
+     "and BACK, with the best scores practised from there",
+     true,
+     false,
+     "up and down choose, left and right change, fire chooses, cancel goes back",
+     {},
+     ACTION_NONE,
+     "START: PLAYING the stage alone, unseen and at full speed up to the mark; BACK or cancel: "
+     "TITLE"},
     {SCREEN_PLAYING,
      "PLAYING",
      "the stage, its lives, graze and score on the field, the bombs and the keys as bound on "
-     "the panel",
+     "the panel (SKIPPING TO and the mark while practice plays unseen up to it)",
      true,
      true,
      "the arrows move, fire fires, focus slows the ship, extra sets off a bomb",
      {},
      ACTION_NONE,
-     "Pause: PAUSED; the last life lost: GAME OVER (or NAME ENTRY first); the stage cleared: "
-     "STAGE CLEAR (or NAME ENTRY first)"},
+     "Pause: PAUSED; the last life lost: GAME OVER (or NAME ENTRY first); a stage of the main "
+     "game cleared: PLAYING the next, the last: ALL CLEAR (or NAME ENTRY first); a practised "
+     "stage cleared: STAGE CLEAR (or NAME ENTRY first)"},
     {SCREEN_PAUSED,
      "PAUSED",
      "PAUSED (REPLAY PAUSED) and the entries on a band across the dimmed, frozen field",
@@ -59,17 +73,19 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      true,
      "up and down choose, fire chooses, cancel or Pause resumes",
      {{"RESUME", ACTION_RESUME, 0},
-      {"RESTART STAGE", ACTION_RESTART, NEED_PLAYING},
+      {"RESTART GAME", ACTION_RESTART, NEED_PLAYING | NEED_MAIN},
+      {"RESTART STAGE", ACTION_RESTART, NEED_PLAYING | NEED_PRACTICE},
       {"QUIT TO TITLE", ACTION_TITLE, NEED_PLAYING | NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_PLAYING | NEED_NO_TITLE},
       {"STOP WATCHING", ACTION_TITLE, NEED_WATCHING}},
      ACTION_RESUME,
-     "RESUME: where it was opened; RESTART STAGE: PLAYING from the start; QUIT TO TITLE, STOP "
+     "RESUME: where it was opened; RESTART GAME: PLAYING the main game from stage 1; RESTART "
+     "STAGE: PLAYING the stage again from where the practice started; QUIT TO TITLE, STOP "
      "WATCHING: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_GAME_OVER,
      "GAME OVER",
-     "GAME OVER, the score and its place in the table, and the entries, on a band across the "
-     "frozen field",
+     "GAME OVER, the score and its place in the run's table (the main game's, or the "
+     "practice's), and the entries, on a band across the frozen field",
      false,
      false,
      "up and down choose, fire chooses",
@@ -78,13 +94,13 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
       {"TITLE", ACTION_TITLE, NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
      ACTION_NONE,
-     "PLAY AGAIN: PLAYING from the start; SAVE REPLAY: stays, saying the replay's name, and "
-     "reads REPLAY SAVED (choosing it again does nothing); TITLE: TITLE; QUIT GAME: the end of "
-     "the game"},
+     "PLAY AGAIN: PLAYING the run again from its start (the main game from stage 1); SAVE "
+     "REPLAY: stays, saying the replay's name, and reads REPLAY SAVED (choosing it again does "
+     "nothing); TITLE: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_STAGE_CLEAR,
      "STAGE CLEAR",
-     "STAGE CLEAR, the score and its place in the table, and the entries, on a band across the "
-     "frozen field",
+     "STAGE CLEAR (a practised stage), the score and its place in the practice's table, and "
+     "the entries, on a band across the frozen field",
      false,
      false,
      "up and down choose, fire chooses",
@@ -94,8 +110,23 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
       {"TITLE", ACTION_TITLE, NEED_TITLE},
       {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
      ACTION_NONE,
-     "NEXT STAGE: PLAYING the next stage; PLAY AGAIN: PLAYING from the start; SAVE REPLAY: "
-     "stays, then reads REPLAY SAVED; TITLE: TITLE; QUIT GAME: the end of the game"},
+     "NEXT STAGE: PLAYING the next stage alone; PLAY AGAIN: PLAYING the stage again from where "
+     "the practice started; SAVE REPLAY: stays, then reads REPLAY SAVED; TITLE: TITLE; QUIT "
+     "GAME: the end of the game"},
+    {SCREEN_ALL_CLEAR,
+     "ALL CLEAR",
+     "ALL CLEAR, the main game's score and its place in the table, and the entries, on a band "
+     "across the frozen field",
+     false,
+     false,
+     "up and down choose, fire chooses",
+     {{"PLAY AGAIN", ACTION_RESTART, 0},
+      {"SAVE REPLAY", ACTION_SAVE_REPLAY, 0},
+      {"TITLE", ACTION_TITLE, NEED_TITLE},
+      {"QUIT GAME", ACTION_TITLE, NEED_NO_TITLE}},
+     ACTION_NONE,
+     "PLAY AGAIN: PLAYING the main game from stage 1; SAVE REPLAY: stays, then reads REPLAY "
+     "SAVED; TITLE: TITLE; QUIT GAME: the end of the game"},
     {SCREEN_NAME_ENTRY,
      "NAME ENTRY",
      "NEW HIGH SCORE, its place, the name being entered (the last one kept comes first), how to "
@@ -107,10 +138,11 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      "END or on a full name), cancel rubs one out",
      {},
      ACTION_NONE,
-     "Return, or fire at END: the score is kept with the name, then GAME OVER or STAGE CLEAR"},
+     "Return, or fire at END: the score is kept with the name, then GAME OVER, STAGE CLEAR or "
+     "ALL CLEAR"},
     {SCREEN_WATCHING,
      "WATCHING",
-     "the replayed stage, with REPLAY and its speed on the panel",
+     "the replayed run (unseen up to a practice's mark), with REPLAY and its speed on the panel",
      true,
      true,
      "fire held: four times as fast; Pause: PAUSED",
@@ -130,9 +162,11 @@ const SScreenRow SCREENS[SCREEN_COUNT] = {
      "WATCH AGAIN: WATCHING from its start; TITLE or cancel: TITLE"},
     {SCREEN_REPLAYS,
      "REPLAYS",
-     "the 100 newest saved replays, newest first, with date, stage, difficulty, score and "
-     "length (\"...\" until read), over the whole field; for the chosen one WATCH, DELETE and "
-     "BACK",
+     "the 100 newest saved replays, newest first, with date, run (G for the main game, P for "
+     "practice, and the stage it started at), difficulty, score and length (\"...\" until read), "
+     "the mark "
+     "the chosen practice started from, over the whole field; for the chosen one WATCH, DELETE "
+     "and BACK",
      false,
      false,
      "up and down choose a replay, fire opens its entries, then fire chooses; cancel goes back",
@@ -164,8 +198,8 @@ void CScreenFlow::enter(EScreen screen) {
     acting_on_replay = false;
 }
 
-void CScreenFlow::set_end(bool was_cleared, bool next, long long score, int place) {
-    cleared = was_cleared;
+void CScreenFlow::set_end(EScreen ending, bool next, long long score, int place) {
+    end_screen = ending;
     next_stage = next;
     end_score = score;
     end_place = place;
@@ -267,7 +301,8 @@ std::vector<SScreenEntry> CScreenFlow::entries() const {
     const bool watching = current == SCREEN_PAUSED ? paused_from == SCREEN_WATCHING : false;
     const unsigned have = (next_stage ? unsigned(NEED_NEXT) : 0u) |
                           unsigned(has_title ? NEED_TITLE : NEED_NO_TITLE) |
-                          unsigned(watching ? NEED_WATCHING : NEED_PLAYING);
+                          unsigned(watching ? NEED_WATCHING : NEED_PLAYING) |
+                          unsigned(main_game ? NEED_MAIN : NEED_PRACTICE);
     std::vector<SScreenEntry> offered;
     if (current == SCREEN_REPLAYS && !acting_on_replay)
         return offered;
@@ -405,7 +440,9 @@ std::string replay_details(const SReplayListing& replay) {
     const std::string score =
         replay.score >= 0 ? std::to_string(std::min(replay.score, 99999999LL)) : "-";
     char line[80];
-    std::snprintf(line, sizeof line, "S%s %-6s %7s %s", stage.c_str(),
+    // G for the main game, P for practice, and the stage the run started at.
+    const std::string run = (replay.practice ? "P" : "G") + stage;
+    std::snprintf(line, sizeof line, "%-3s %-6s %7s %s", run.c_str(),
                   replay.difficulty >= 1 && replay.difficulty <= 3
                       ? DIFFICULTY_NAMES[replay.difficulty]
                       : "?",
@@ -431,11 +468,9 @@ CScreenFlow::SLayout CScreenFlow::layout(int advance, int height) const {
         break;
     case SCREEN_GAME_OVER:
     case SCREEN_STAGE_CLEAR:
+    case SCREEN_ALL_CLEAR:
     case SCREEN_NAME_ENTRY: {
-        centred(current == SCREEN_NAME_ENTRY  ? "NEW HIGH SCORE"
-                : current == SCREEN_GAME_OVER ? "GAME OVER"
-                                              : "STAGE CLEAR",
-                y, HEADING);
+        centred(current == SCREEN_NAME_ENTRY ? "NEW HIGH SCORE" : row().name, y, HEADING);
         char line[64];
         std::snprintf(line, sizeof line, "SCORE %08lld", end_score);
         std::string text = line;
@@ -471,6 +506,13 @@ CScreenFlow::SLayout CScreenFlow::layout(int advance, int height) const {
             std::snprintf(date, sizeof date, "%-16s ", replay.date.c_str());
             centred(date + replay_details(replay), y, k == replay_choice ? CHOSEN : PLAIN);
             y -= 20;
+        }
+        const SReplayListing* chosen = chosen_replay();
+        if (chosen && chosen->read && chosen->practice) {
+            std::string from = chosen->from.empty() ? std::string("THE START") : chosen->from;
+            for (char& c : from)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            centred("PRACTICE FROM " + from, y - 4, NOTE);
         }
         y = 150;
         if (current == SCREEN_DELETE_REPLAY)

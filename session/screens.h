@@ -26,10 +26,12 @@ class CSpriteSheet;
 enum EScreen : std::uint8_t {
     SCREEN_TITLE,
     SCREEN_SETTINGS,
+    SCREEN_PRACTICE,
     SCREEN_PLAYING,
     SCREEN_PAUSED,
     SCREEN_GAME_OVER,
     SCREEN_STAGE_CLEAR,
+    SCREEN_ALL_CLEAR,
     SCREEN_NAME_ENTRY,
     SCREEN_WATCHING,
     SCREEN_REPLAY_END,
@@ -42,7 +44,7 @@ enum EScreen : std::uint8_t {
 enum EScreenAction : std::uint8_t {
     ACTION_NONE,
     ACTION_RESUME,      // back to where the pause menu was opened
-    ACTION_RESTART,     // the stage again from its start
+    ACTION_RESTART,     // the run again from its start (its first stage)
     ACTION_NEXT_STAGE,  // the stage after this one
     ACTION_SAVE_REPLAY, // the stage played so far, as a saved replay
     ACTION_TITLE,       // the title screen (or the end of the run without one)
@@ -56,11 +58,13 @@ enum EScreenAction : std::uint8_t {
 
 // When an entry is offered: bits that must all hold (0: always).
 enum EScreenNeed : std::uint8_t {
-    NEED_NEXT = 1,      // a stage was cleared and another follows
+    NEED_NEXT = 1,      // a practised stage was cleared and the next may be practised
     NEED_TITLE = 2,     // the data set has a title screen
     NEED_NO_TITLE = 4,  // it has none
     NEED_PLAYING = 8,   // a stage is played, not watched
     NEED_WATCHING = 16, // a saved replay is watched
+    NEED_MAIN = 32,     // the run is the main game
+    NEED_PRACTICE = 64, // the run is practice
 };
 
 struct SScreenEntry {
@@ -76,7 +80,7 @@ struct SScreenRow {
     bool world_steps;  // the world steps under it (else it stands still)
     bool pause_opens;  // Pause opens the pause menu from it
     const char* keys;  // the keys it takes, in words
-    SScreenEntry entries[5];
+    SScreenEntry entries[6];
     EScreenAction cancel; // what cancel does (ACTION_NONE: nothing)
     const char* leads;    // where it leads, in words
 };
@@ -93,12 +97,16 @@ struct SReplayListing {
     bool readable = false; // it is a replay this game plays
     int stage = 0;
     int difficulty = 0;
-    long long score = -1; // -1: not kept in the file
+    bool practice = false; // else the main game, from stage
+    std::string from;      // the mark a practice started from, "" its start
+    long long score = -1;  // -1: not kept in the file
     long long frames = 0;
 };
 
-// What the chooser shows of a replay beside its date: stage, difficulty,
-// score and length, or that it is not read yet or cannot be.
+// What the chooser shows of a replay beside its date: the run (G for the
+// main game, P for practice, and the stage it started at), difficulty,
+// score and length,
+// or that it is not read yet or cannot be.
 std::string replay_details(const SReplayListing& replay);
 
 class CScreenFlow {
@@ -110,11 +118,13 @@ class CScreenFlow {
     // Enters the screen, its first entry chosen.
     void enter(EScreen screen);
 
-    // What the end menus show and the engine needs.
-    void set_end(bool cleared, bool next_stage, long long score, int place);
-    bool was_cleared() const { return cleared; }
+    // What the end menus show and the engine needs: the screen the end
+    // comes to (GAME OVER, STAGE CLEAR or ALL CLEAR, after a name entry).
+    void set_end(EScreen ending, bool next_stage, long long score, int place);
+    EScreen ending() const { return end_screen; }
     long long score() const { return end_score; }
     bool has_title = false;
+    bool main_game = false; // the run played is the main game (else practice)
     // A message under the entries (a replay saved, why not), wrapped to
     // lines that fit the field.
     void set_message(const std::string& text) { message = text; }
@@ -168,7 +178,7 @@ class CScreenFlow {
     EScreen current = SCREEN_PLAYING;
     EScreen paused_from = SCREEN_PLAYING;
     int selection = 0;
-    bool cleared = false;
+    EScreen end_screen = SCREEN_GAME_OVER;
     bool next_stage = false;
     long long end_score = 0;
     int end_place = 0;

@@ -201,7 +201,7 @@ TEST(Workbench, TheReportSaysWhyEachStageRunEnded) {
         const char* ends; // the stage runs' ends and screens
     } cases[] = {
         {"wait_time(3) game_end(0, 10)", -1, "", 0, "game_over GAME OVER"},
-        {"wait_time(3) game_end(1, 10)", -1, "", 0, "cleared STAGE CLEAR"},
+        {"wait_time(3) game_end(1, 10)", -1, "", 0, "cleared ALL CLEAR"},
         {"while true do wait_time(1) end", 5, "", 0, "frames PLAYING"},
         {"wait_time(3) game_quit() wait_time(10)", -1, "", 0, "quit PLAYING"},
         {"wait_time(3)", -1, "", 0, "level_done PLAYING"},

@@ -469,9 +469,9 @@ TEST_F(EngineTest, ABombSpendsOneOfItsStockAndNoneWhileItsCoverLasts) {
 
 } // namespace
 
-// The pause menu: cancel resumes; RESTART STAGE starts the stage again after
-// one more step, as F5 does (so a recording restarts there too); without a
-// title screen the last entry quits the game.
+// The pause menu: cancel resumes; RESTART GAME (the main game's) starts the
+// run again after one more step, as F5 does (so a recording restarts there
+// too); without a title screen the last entry quits the game.
 TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
     auto tap = [&](SDLKey key) {
         push_key(key);
@@ -482,7 +482,7 @@ TEST_F(EngineTest, ThePauseMenuResumesRestartsAndQuits) {
     tap(SDLK_PAUSE);
     ASSERT_TRUE(engine->is_paused());
     EXPECT_EQ(engine->pause_entries(),
-              (std::vector<std::string>{"RESUME", "RESTART STAGE", "QUIT GAME"}));
+              (std::vector<std::string>{"RESUME", "RESTART GAME", "QUIT GAME"}));
     const int frame = the::play().frame;
     tap(SDLK_x); // cancel
     EXPECT_FALSE(engine->is_paused());

@@ -68,10 +68,11 @@ TEST(GameFunctions, AStageStartedByAScriptIsBuiltAtTheEndOfTheStep) {
     EXPECT_EQ(world.number("game_stage()"), 2); // nothing was started
 }
 
-// A stage's end: a score of nothing (a negative one is taken as nothing) is
-// no high score, so the table keeps none; any score above it is one, in an
-// empty table, but headless (where nobody types a name and no score is kept
-// on disk) no name is asked: it goes into the table of the run at once.
+// A stage's end (the main game's last, here): a score of nothing (a
+// negative one is taken as nothing) is no high score, so the table keeps
+// none; any score above it is one, in an empty table, but headless (where
+// nobody types a name and no score is kept on disk) no name is asked: it
+// goes into the table of the run at once.
 TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
     const struct {
         const char* end;
@@ -79,7 +80,7 @@ TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
         std::size_t kept;
     } cases[] = {
         {"game_end(0, 0)", SCREEN_GAME_OVER, 0},
-        {"game_end(1, 0)", SCREEN_STAGE_CLEAR, 0},
+        {"game_end(1, 0)", SCREEN_ALL_CLEAR, 0},
         {"game_end(0, -40)", SCREEN_GAME_OVER, 0},
         {"game_end(0, 1)", SCREEN_GAME_OVER, 1},
     };
@@ -88,8 +89,8 @@ TEST(GameFunctions, AStageEndedWithAScoreOfNothingKeepsNoScore) {
         CTestWorld world;
         world.play_level(std::string(c.end) + " wait_time(100)", 1);
         EXPECT_STREQ(screen_row(the::engine().screen()).name, screen_row(c.screen).name);
-        EXPECT_EQ(the::world().kept.scores.get(1, 2).size(), c.kept);
-        EXPECT_EQ(world.number("#scores_get(1, 2)"), c.kept);
+        EXPECT_EQ(the::world().kept.scores.get({0, 2}).size(), c.kept);
+        EXPECT_EQ(world.number("#scores_get(0, 2)"), c.kept);
     }
 }
 
@@ -171,8 +172,8 @@ TEST(GameFunctions, AHeadlessRunKeepsNothing) {
     EXPECT_EQ(world.number("place"), 1);
     EXPECT_EQ(world.number("second"), 1);
     EXPECT_EQ(world.text("why"), "headless runs keep no scores");
-    EXPECT_EQ(world.number("scores_get(1, 2)[2].points"), 500);
-    EXPECT_EQ(world.number("#scores_get(1, 3)"), 0);
+    EXPECT_EQ(world.number("scores_get(0, 2)[2].points"), 500);
+    EXPECT_EQ(world.number("#scores_get(0, 3)"), 0);
     world.run("name, why = replay_save()");
     EXPECT_EQ(world.text("name"), "nil");
     EXPECT_EQ(world.text("why"), "headless runs keep no replays");

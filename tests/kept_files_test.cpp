@@ -130,7 +130,7 @@ TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
     CScoreTable scores;
     std::string error;
     auto enter = [](long long points) {
-        return [points](CScoreTable& table) { table.submit(1, 2, points, "2026-01-02"); };
+        return [points](CScoreTable& table) { table.submit({1, 2}, points, "2026-01-02"); };
     };
     ASSERT_TRUE(update_setting(dir.path(), settings, "sound_volume", "40", error)) << error;
     ASSERT_TRUE(update_scores(dir.path(), scores, enter(5000), error)) << error;
@@ -166,7 +166,7 @@ TEST_P(KeptFaults, AWriteThatStopsHalfWayLeavesTheOldFilesWhole) {
     EXPECT_EQ(read_text(dir.file("settings")), old_settings);
     EXPECT_EQ(read_text(dir.file("scores")), old_scores);
     EXPECT_EQ(load_settings(dir.path()).sound_volume, 40);
-    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
+    EXPECT_EQ(load_scores(dir.path()).get({1, 2}).size(), 1u);
     // The next write succeeds over whatever the failed one left.
     ASSERT_TRUE(update_setting(dir.path(), changed, "sound_volume", "90", error)) << error;
     EXPECT_EQ(load_settings(dir.path()).sound_volume, 90);
@@ -269,19 +269,19 @@ TEST(KeptSettings, ADamagedFileGivesDefaultsAndIsKeptAside) {
 
 TEST(KeptScores, TheTenBestOfEachStageAndDifficultyWithTheirDates) {
     CScoreTable scores;
-    EXPECT_EQ(scores.submit(1, 2, 100, "2026-01-01"), 1);
-    EXPECT_EQ(scores.submit(1, 2, 300, "2026-01-02"), 1);
-    EXPECT_EQ(scores.submit(1, 2, 100, "2026-01-03"), 3); // below the older equal score
-    EXPECT_EQ(scores.submit(1, 3, 50, "2026-01-04"), 1);  // another difficulty, its own table
+    EXPECT_EQ(scores.submit({1, 2}, 100, "2026-01-01"), 1);
+    EXPECT_EQ(scores.submit({1, 2}, 300, "2026-01-02"), 1);
+    EXPECT_EQ(scores.submit({1, 2}, 100, "2026-01-03"), 3); // below the older equal score
+    EXPECT_EQ(scores.submit({1, 3}, 50, "2026-01-04"), 1);  // another difficulty, its own table
     for (int i = 0; i < 7; ++i)
-        scores.submit(1, 2, 200, "2026-02-01");
-    EXPECT_EQ(scores.get(1, 2).size(), 10u);
-    EXPECT_EQ(scores.submit(1, 2, 100, "2026-03-01"), 0); // no better than the tenth
-    EXPECT_EQ(scores.submit(1, 2, 150, "2026-03-02"), 9);
-    ASSERT_EQ(scores.get(1, 2).size(), 10u);
-    EXPECT_EQ(scores.get(1, 2).front().points, 300);
-    EXPECT_EQ(scores.get(1, 2).back().date, "2026-01-01");
-    EXPECT_TRUE(scores.get(2, 2).empty());
+        scores.submit({1, 2}, 200, "2026-02-01");
+    EXPECT_EQ(scores.get({1, 2}).size(), 10u);
+    EXPECT_EQ(scores.submit({1, 2}, 100, "2026-03-01"), 0); // no better than the tenth
+    EXPECT_EQ(scores.submit({1, 2}, 150, "2026-03-02"), 9);
+    ASSERT_EQ(scores.get({1, 2}).size(), 10u);
+    EXPECT_EQ(scores.get({1, 2}).front().points, 300);
+    EXPECT_EQ(scores.get({1, 2}).back().date, "2026-01-01");
+    EXPECT_TRUE(scores.get({2, 2}).empty());
     scores.reach(2);
     scores.reach(1);
     EXPECT_EQ(scores.reached(), 2);
@@ -297,7 +297,7 @@ TEST(KeptScores, TheTenBestOfEachStageAndDifficultyWithTheirDates) {
                                 "score 1 2 5 yesterday\n", "reached 2 3\n", "points 5\n"}) {
         ASSERT_TRUE(kept::write_atomically(dir.file("scores"), damaged, error));
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(load_scores(dir.path()).get(1, 2).empty()) << damaged;
+        EXPECT_TRUE(load_scores(dir.path()).get({1, 2}).empty()) << damaged;
         EXPECT_NE(testing::internal::GetCapturedStderr().find("the high scores start empty"),
                   std::string::npos);
         EXPECT_FALSE(fs::exists(dir.file("scores")));
@@ -314,17 +314,23 @@ TEST(KeptScores, TwoGamesAtOnceLoseNeitherOnesScoresNorSettings) {
     std::string error;
     int place = 0;
     ASSERT_TRUE(update_scores(
-        dir.path(), first, [&](CScoreTable& t) { place = t.submit(1, 2, 1000, "2026-01-02"); },
+        dir.path(), first,
+        [&](CScoreTable& t) {
+            place = t.submit({1, 2}, 1000, "2026-01-02");
+        },
         error))
         << error;
     EXPECT_EQ(place, 1);
     ASSERT_TRUE(update_scores(
-        dir.path(), second, [&](CScoreTable& t) { place = t.submit(1, 2, 500, "2026-01-03"); },
+        dir.path(), second,
+        [&](CScoreTable& t) {
+            place = t.submit({1, 2}, 500, "2026-01-03");
+        },
         error))
         << error;
     EXPECT_EQ(place, 2); // below the first game's, which the second never read
-    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 2u);
-    EXPECT_EQ(second.get(1, 2).size(), 2u);
+    EXPECT_EQ(load_scores(dir.path()).get({1, 2}).size(), 2u);
+    EXPECT_EQ(second.get({1, 2}).size(), 2u);
 
     SSettings one = load_settings(dir.path()), other = load_settings(dir.path());
     ASSERT_TRUE(update_setting(dir.path(), one, "sound_volume", "30", error)) << error;
@@ -347,7 +353,9 @@ TEST(KeptScores, TwoGamesAtOnceLoseNeitherOnesScoresNorSettings) {
             for (int n = 0; n < 2; ++n)
                 ok = update_scores(
                          folder, mine,
-                         [&](CScoreTable& t) { t.submit(1, 1, 100 * k + n, "2026-01-04"); },
+                         [&](CScoreTable& t) {
+                             t.submit({1, 1}, 100 * k + n, "2026-01-04");
+                         },
                          ignored) &&
                      ok;
             _exit(ok ? 0 : 1);
@@ -359,7 +367,7 @@ TEST(KeptScores, TwoGamesAtOnceLoseNeitherOnesScoresNorSettings) {
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(load_scores(folder).get(1, 1).size(), 8u);
+    EXPECT_EQ(load_scores(folder).get({1, 1}).size(), 8u);
 }
 
 // A file that is there but cannot be read now (here: no descriptor is
@@ -369,7 +377,11 @@ TEST(KeptScores, AFileThatCannotBeReadNowIsLeftWhereItIs) {
     std::string error;
     CScoreTable scores;
     ASSERT_TRUE(update_scores(
-        dir.path(), scores, [](CScoreTable& t) { t.submit(1, 2, 10, "2026-01-05"); }, error))
+        dir.path(), scores,
+        [](CScoreTable& t) {
+            t.submit({1, 2}, 10, "2026-01-05");
+        },
+        error))
         << error;
     const std::string before = read_text(dir.file("scores"));
     rlimit saved{};
@@ -384,12 +396,12 @@ TEST(KeptScores, AFileThatCannotBeReadNowIsLeftWhereItIs) {
     const CScoreTable read = load_scores(dir.path());
     setrlimit(RLIMIT_NOFILE, &saved);
     const std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(read.get(1, 2).empty());
+    EXPECT_TRUE(read.get({1, 2}).empty());
     EXPECT_NE(warning.find("Warning: "), std::string::npos);
     EXPECT_EQ(warning.find("kept as"), std::string::npos) << warning;
     EXPECT_EQ(read_text(dir.file("scores")), before);
     EXPECT_FALSE(fs::exists(dir.file("scores.damaged")));
-    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
+    EXPECT_EQ(load_scores(dir.path()).get({1, 2}).size(), 1u);
 }
 
 // However many damaged copies were kept before, a damaged file is moved
@@ -412,11 +424,15 @@ TEST(KeptScores, ADamagedFileIsKeptAsideHoweverManyCopiesExist) {
     ASSERT_TRUE(kept::write_atomically(dir.file("scores"), "still not a score\n", error));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(update_scores(
-        dir.path(), scores, [](CScoreTable& t) { t.submit(1, 2, 10, "2026-01-05"); }, error))
+        dir.path(), scores,
+        [](CScoreTable& t) {
+            t.submit({1, 2}, 10, "2026-01-05");
+        },
+        error))
         << error;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_text(dir.file("scores.damaged-1002")), "still not a score\n");
-    EXPECT_EQ(load_scores(dir.path()).get(1, 2).size(), 1u);
+    EXPECT_EQ(load_scores(dir.path()).get({1, 2}).size(), 1u);
 }
 
 namespace {
@@ -456,9 +472,16 @@ const SKeptSurface KEPT_SURFACES[] = {
      [](const std::string& folder, std::string& error) {
          CScoreTable scores;
          return update_scores(
-             folder, scores, [](CScoreTable& t) { t.submit(1, 2, 77, "2026-01-06"); }, error);
+             folder, scores,
+             [](CScoreTable& t) {
+                 t.submit({1, 2}, 77, "2026-01-06");
+             },
+             error);
      },
-     [](const std::string& folder) { return load_scores(folder).get(1, 2).size() == 1; }, true},
+     [](const std::string& folder) {
+         return load_scores(folder).get({1, 2}).size() == 1;
+     },
+     true},
     {"run.vxr",
      [](const std::string& folder, std::string& error) {
          return kept::write_new(folder, "run", ".vxr", "a replay", error) == "run.vxr";

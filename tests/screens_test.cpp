@@ -25,9 +25,13 @@ std::string entries_in_words(const SScreenRow& row) {
         words += entry.label;
         std::vector<std::string> needs;
         if (entry.when & NEED_NEXT)
-            needs.push_back("another stage follows");
+            needs.push_back("the next stage is open");
         if (entry.when & NEED_PLAYING)
             needs.push_back("playing");
+        if (entry.when & NEED_MAIN)
+            needs.push_back("the main game");
+        if (entry.when & NEED_PRACTICE)
+            needs.push_back("practice");
         if (entry.when & NEED_WATCHING)
             needs.push_back("watching");
         if (entry.when & NEED_TITLE)
@@ -79,19 +83,22 @@ TEST(Screens, EachMenuOffersTheEntriesItsRowAllows) {
         EScreen from; // where the pause menu opens from (PLAYING otherwise)
         EScreen screen;
         bool title;
+        bool main; // the main game, else practice
         bool next;
         Labels offered;
     };
     const SCase cases[] = {
-        {"pause in play",
+        {"pause in the main game",
          SCREEN_PLAYING,
          SCREEN_PAUSED,
          true,
+         true,
          false,
-         {"RESUME", "RESTART STAGE", "QUIT TO TITLE"}},
-        {"pause, no title",
+         {"RESUME", "RESTART GAME", "QUIT TO TITLE"}},
+        {"pause in practice, no title",
          SCREEN_PLAYING,
          SCREEN_PAUSED,
+         false,
          false,
          false,
          {"RESUME", "RESTART STAGE", "QUIT GAME"}},
@@ -99,35 +106,53 @@ TEST(Screens, EachMenuOffersTheEntriesItsRowAllows) {
          SCREEN_WATCHING,
          SCREEN_PAUSED,
          true,
+         true,
          false,
          {"RESUME", "STOP WATCHING"}},
         {"game over",
          SCREEN_PLAYING,
          SCREEN_GAME_OVER,
          true,
+         true,
          false,
          {"PLAY AGAIN", "SAVE REPLAY", "TITLE"}},
-        {"stage clear, more to come",
+        {"practised stage clear, the next one open",
          SCREEN_PLAYING,
          SCREEN_STAGE_CLEAR,
          true,
+         false,
          true,
          {"NEXT STAGE", "PLAY AGAIN", "SAVE REPLAY", "TITLE"}},
-        {"last stage clear, no title",
+        {"practised stage clear, no title",
          SCREEN_PLAYING,
          SCREEN_STAGE_CLEAR,
+         false,
          false,
          false,
          {"PLAY AGAIN", "SAVE REPLAY", "QUIT GAME"}},
-        {"replay over", SCREEN_WATCHING, SCREEN_REPLAY_END, true, false, {"WATCH AGAIN", "TITLE"}},
-        {"replay chooser's list", SCREEN_TITLE, SCREEN_REPLAYS, true, false, {}},
-        {"name entry", SCREEN_PLAYING, SCREEN_NAME_ENTRY, true, false, {}},
+        {"all clear",
+         SCREEN_PLAYING,
+         SCREEN_ALL_CLEAR,
+         true,
+         true,
+         false,
+         {"PLAY AGAIN", "SAVE REPLAY", "TITLE"}},
+        {"replay over",
+         SCREEN_WATCHING,
+         SCREEN_REPLAY_END,
+         true,
+         false,
+         false,
+         {"WATCH AGAIN", "TITLE"}},
+        {"replay chooser's list", SCREEN_TITLE, SCREEN_REPLAYS, true, false, false, {}},
+        {"name entry", SCREEN_PLAYING, SCREEN_NAME_ENTRY, true, true, false, {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         CScreenFlow flow;
         flow.has_title = c.title;
-        flow.set_end(c.next, c.next, 100, 1);
+        flow.main_game = c.main;
+        flow.set_end(c.screen, c.next, 100, 1);
         flow.enter(c.from);
         flow.enter(c.screen);
         EXPECT_EQ(labels(flow), c.offered);
@@ -230,11 +255,11 @@ TEST(Screens, TheReplayChooserListsThenActsOnTheChosenReplay) {
 // SAVE REPLAY saves once: then it reads REPLAY SAVED and chooses nothing,
 // until the next end of a stage.
 TEST(Screens, AReplaySavedOnceIsNotOfferedAgain) {
-    for (EScreen screen : {SCREEN_GAME_OVER, SCREEN_STAGE_CLEAR}) {
+    for (EScreen screen : {SCREEN_GAME_OVER, SCREEN_STAGE_CLEAR, SCREEN_ALL_CLEAR}) {
         SCOPED_TRACE(screen_row(screen).name);
         CScreenFlow flow;
         flow.has_title = true;
-        flow.set_end(false, false, 100, 0);
+        flow.set_end(screen, false, 100, 0);
         flow.enter(screen);
         flow.take(MENU_DOWN, 0);
         EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_SAVE_REPLAY);
@@ -242,7 +267,7 @@ TEST(Screens, AReplaySavedOnceIsNotOfferedAgain) {
         EXPECT_EQ(labels(flow), (Labels{"PLAY AGAIN", "REPLAY SAVED", "TITLE"}));
         EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_NONE);
         EXPECT_EQ(flow.choice(), 1);
-        flow.set_end(false, false, 200, 0);
+        flow.set_end(screen, false, 200, 0);
         flow.enter(screen);
         flow.take(MENU_DOWN, 0);
         EXPECT_EQ(flow.take(MENU_CONFIRM, 0), ACTION_SAVE_REPLAY);
@@ -276,7 +301,7 @@ TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 10),
               (std::vector<std::string>{"116", "117", "118", "119", "120", "121", "122", "123",
                                         "124", "100"}));
-    EXPECT_EQ(replay_details(*flow.chosen_replay()), "S1 NORMAL   12345  1:15");
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "G1  NORMAL   12345  1:15");
     EXPECT_EQ(replay_details(listed[3]), "...");
     // Whatever a file says, the line keeps to its width.
     SReplayListing odd = *flow.chosen_replay();
@@ -284,9 +309,9 @@ TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
     odd.difficulty = 7;
     odd.score = 123456789012LL;
     odd.frames = 60LL * 60 * 60 * 30;
-    EXPECT_EQ(replay_details(odd), "S? ?      99999999 30h00");
+    EXPECT_EQ(replay_details(odd), "G?  ?      99999999 30h00");
     odd.frames = 60LL * 60 * 105;
-    EXPECT_EQ(replay_details(odd), "S? ?      99999999 1h45");
+    EXPECT_EQ(replay_details(odd), "G?  ?      99999999 1h45");
     // Listed again without one and with a new one: only the new one is
     // unread.
     listed.erase(listed.begin() + 5);
@@ -297,11 +322,29 @@ TEST(Screens, TheReplayChooserReadsThoseShownFirstAndNothingTwice) {
     EXPECT_EQ(flow.unread_replay()->name, "new");
     flow.unread_replay()->read = true;
     EXPECT_EQ(flow.unread_replay(), nullptr);
-    EXPECT_EQ(replay_details(*flow.chosen_replay()), "S1 NORMAL   12345  1:15");
+    EXPECT_EQ(replay_details(*flow.chosen_replay()), "G1  NORMAL   12345  1:15");
     for (int k = 0; k < 4; ++k)
         flow.take(MENU_UP, 0);
     ASSERT_EQ(flow.chosen_replay()->name, "117");
     EXPECT_EQ(replay_details(*flow.chosen_replay()), "CANNOT BE READ");
+}
+
+// The chooser tells the main game's replays from practice's, whose stage it
+// shows; the chosen practice's mark is under the list.
+TEST(Screens, TheChooserTellsTheMainGameFromPractice) {
+    SReplayListing replay;
+    replay.read = replay.readable = true;
+    replay.stage = 1;
+    replay.difficulty = 3;
+    replay.score = 1234567;
+    replay.frames = 60 * 600;
+    EXPECT_EQ(replay_details(replay), "G1  HARD   1234567 10:00");
+    replay.practice = true;
+    replay.stage = 3;
+    replay.difficulty = 1;
+    replay.score = -1;
+    replay.frames = 59;
+    EXPECT_EQ(replay_details(replay), "P3  EASY         -  0:00");
 }
 
 // The name entry: a keyboard types every character of a name, Backspace
@@ -430,7 +473,7 @@ TEST(Screens, EveryMenuFitsTheFieldOnItsBandWithNoLineOverAnother) {
         SCOPED_TRACE(screen_row(screen).name);
         CScreenFlow flow;
         flow.has_title = true;
-        flow.set_end(true, true, 99999999, 10);
+        flow.set_end(SCREEN_STAGE_CLEAR, true, 99999999, 10);
         flow.set_replays(replays);
         flow.enter(screen == SCREEN_PAUSED ? SCREEN_WATCHING : SCREEN_PLAYING);
         flow.enter(screen);

@@ -334,8 +334,11 @@ TEST(ScriptSafety, EveryFunctionTakesHostileNumbers) {
               "");
     for (const auto& f : testing_support::script_functions()) {
         const std::string& name = f.name;
-        if (f.format.empty() || f.waits || name == "spritesheet_load" || name == "bulletml_load")
-            continue; // engine_restart among them: it takes no numbers
+        // engine_restart takes no numbers; game_new, given a difficulty,
+        // starts the game afresh, past the level that counts.
+        if (f.format.empty() || f.waits || name == "spritesheet_load" || name == "bulletml_load" ||
+            name == "game_new")
+            continue;
         std::string format = f.format;
         for (size_t position = 0; position <= format.size(); ++position) {
             for (const char* value : hostile) {

@@ -62,6 +62,7 @@ std::vector<unsigned char> sweeping_recording(int stage, int difficulty, int ste
     info.seed = 12345;
     info.stage = static_cast<std::uint32_t>(stage);
     info.difficulty = static_cast<std::uint32_t>(difficulty);
+    info.practice = true; // the stage alone, as --stage plays it
     std::vector<unsigned char> out = recording_header(info);
     bool fire_before = false, focus_before = false;
     auto edge = [](bool& before, bool now) {

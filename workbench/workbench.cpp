@@ -8,6 +8,7 @@
 #include "graphics/texture.h"
 #include "resources/data_stream.h"
 #include "script/script.h"
+#include "session/game_session.h"
 #include "session/level.h"
 #include "session/options.h"
 #include "workbench/checker.h"
@@ -17,8 +18,9 @@
 #include <climits>
 #include <utility>
 
-CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayState& play)
-    : options(options), sound(sound), play(play) {
+CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayState& play,
+                       const CGameSession& session)
+    : options(options), sound(sound), play(play), session(session) {
     overlay.shown = options.overlay;
     if (options.skip_frame > 0 || !options.skip_mark.empty())
         skip_to(options.skip_frame, options.skip_mark);
@@ -29,14 +31,33 @@ CWorkbench::CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayStat
 
 int CWorkbench::steps_this_pass(int steps) {
     pass_start = clock::now();
+    practise(!options.headless && session.practice_waiting());
     // Time control says how many whole steps the pass runs; a skip runs as
     // many as fit in a thirtieth of a second, then shows how far it has
     // come.
     const int timed = options.debug ? time_control.steps_this_pass() * steps : steps;
-    return skipping ? INT_MAX : timed;
+    return skipping || practice_skip ? INT_MAX : timed;
+}
+
+void CWorkbench::practise(bool unseen) {
+    if (unseen == practice_skip)
+        return;
+    practice_skip = unseen;
+    sound.set_muted(skipping || practice_skip);
+    if (!unseen && options.debug)
+        game::log_line("practice: shown from step " + std::to_string(steps_seen));
 }
 
 bool CWorkbench::another_step() {
+    if (practice_skip) {
+        // The game shows, and sounds, from the frame of the step that made
+        // the mark (or ended the stage).
+        if (!session.practice_waiting()) {
+            practise(false);
+            return false;
+        }
+        return clock::now() - pass_start <= std::chrono::milliseconds(33);
+    }
     if (!skipping)
         return true;
     if (skip_shown) {
@@ -55,6 +76,8 @@ void CWorkbench::steps_done(bool world_steps) {
     // A skip whose stage ends first (a lost game) shows where it ended.
     if (skipping && !world_steps)
         end_skip();
+    if (!world_steps)
+        practise(false);
 }
 
 void CWorkbench::skip_to(long long step, const std::string& mark) {

@@ -2,10 +2,11 @@
 // reaches as its step scheduler and observer (step_hooks.h): --skip-to (and
 // the skips a restart asks for) playing unseen and silent at full speed up
 // to a step or a mark (and, headless too, saying when a replay ended before
-// it); where a restart under --debug plays the stage again to (the last
-// mark the game reached, or --skip-to's goal); --watch, which asks for the
-// stage to be built anew when a script or pattern is saved and every one
-// loads, and says why not; with --debug time control (F6 to F9,
+// it), and in the same way a practice run on its way to its mark (the game
+// session says); where a restart under --debug plays the stage again to
+// (the last mark the game reached, or --skip-to's goal); --watch, which asks
+// for the stage to be built anew when a script or pattern is saved and every
+// one loads, and says why not; with --debug time control (F6 to F9,
 // time_control.h); the debug overlay (F3 with --debug, --overlay;
 // debug_overlay.h) with the times of the step's parts and of the drawing;
 // and the field's banner of the scripts' errors (--debug, the overlay off)
@@ -24,6 +25,7 @@
 #include "workbench/time_control.h"
 
 class CBoomBox;
+class CGameSession;
 struct SOptions;
 struct SPlayState;
 
@@ -31,16 +33,18 @@ class CWorkbench : public IStepScheduler, public IStepObserver {
   public:
     // A skip starts at once (not headless, where runs are unseen and as
     // fast as can be already), with the sound muted until it ends. The
-    // state of play is read for the game's step. With --watch the data
-    // directory is watched from now on (a line says so when it cannot be).
-    CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayState& play);
+    // state of play is read for the game's step, the game session for a
+    // practice run's way to its mark. With --watch the data directory is
+    // watched from now on (a line says so when it cannot be).
+    CWorkbench(const SOptions& options, CBoomBox& sound, const SPlayState& play,
+               const CGameSession& session);
     CWorkbench(const CWorkbench&) = delete;
     CWorkbench& operator=(const CWorkbench&) = delete;
 
     int steps_this_pass(int steps) override;
     bool another_step() override;
     void steps_done(bool world_steps) override;
-    bool paced() const override { return !skipping; }
+    bool paced() const override { return !skipping && !practice_skip; }
     void skip_to(long long step, const std::string& mark) override;
     long long take_restart_point() override;
     bool wants_reload() override;
@@ -64,10 +68,15 @@ class CWorkbench : public IStepScheduler, public IStepObserver {
     // The skip's step or mark has come.
     bool skip_reached() const;
     void end_skip();
+    // A practice run's skip starts or ends.
+    void practise(bool unseen);
 
     const SOptions& options;
     CBoomBox& sound;
     const SPlayState& play;
+    const CGameSession& session;
+    // The passes run unseen for a practice run on its way to its mark.
+    bool practice_skip = false;
     // A skip whose step or mark has not come yet (headless too); one
     // that plays unseen (not headless); one whose goal came in the last
     // step, shown before the next. Its goal: the run's step (from 1), else

@@ -37,7 +37,10 @@ stage_clear = false
 
 -- The score: enemies destroyed (ten points for each point of their life),
 -- grazes (ten points each, times the difficulty), bullets cleared (two
--- each) and, when the stage is cleared, 10,000 for every life left.
+-- each) and, when the stage is cleared, 10,000 for every life left. The main
+-- game carries it from stage to stage, with the lives, the grazes and the
+-- bombs (game_end hands them over, game_carried takes them back); practice
+-- from a mark starts it afresh there.
 ---The score shown at the foot of the field.
 ---@type integer
 score = 0
@@ -522,13 +525,14 @@ end
 -- then the engine takes over: the field stands still, a new high score
 -- asks for a name, and its menu offers the next stage, playing again,
 -- saving the replay and the title.
----Ends the stage with game_end after delay frames, with the score.
+---Ends the stage with game_end after delay frames, with the score and what
+---the main game carries on with.
 ---@param delay integer frames
 ---@param cleared boolean whether the stage was cleared
 function offer_play_again(delay, cleared)
     thread_start(function()
         wait_time(delay)
-        game_end(cleared and 1 or 0, score)
+        game_end(cleared and 1 or 0, score, lives, graze)
     end, "")
 end
 
@@ -670,12 +674,14 @@ function boss_glide_home(s, x, y)
     return x, y
 end
 
--- A cleared stage's end: the "STAGE CLEAR" caption fades in, the bonus for
--- the lives left is added, a summary stays on the field and the menu comes.
+-- A cleared stage's end: the "STAGE CLEAR" caption ("ALL CLEAR!" for the
+-- main game's last stage) fades in, the bonus for the lives left is added,
+-- a summary stays on the field and the menu comes.
 ---The shipped stages' ending: caption, bonus for lives left, summary, menu.
 function stage_clear_summary()
     local caption = sprite_create("banner.png", LAYER_EMBLEM)
-    sprite_set_frame(caption, 3)
+    local all_clear = game_practice() == nil and game_stage() == game_stages()
+    sprite_set_frame(caption, all_clear and 5 or 3)
     sprite_set_position(caption, 192, 270, 0)
     sprite_set_blur(caption, 1)
     sprite_set_alpha(caption, 0)
@@ -818,8 +824,19 @@ end
 
 ---------------------------------------------------------------------------
 -- The hero thread: one step per frame of play.
+-- A practice run from a mark plays unseen up to it, the ship idle and
+-- protected: what it scored on the way is not the player's.
+local practice_waits = false
+
 local function hero_setup()
-    bomb_set_stock(BOMBS_PER_LIFE)
+    local carried_score, carried_lives, carried_graze, carried_bombs = game_carried()
+    if carried_score then
+        score, lives, graze = carried_score, carried_lives, carried_graze
+        bomb_set_stock(carried_bombs)
+    else
+        bomb_set_stock(BOMBS_PER_LIFE)
+    end
+    practice_waits = select(2, game_practice())
     for _, name in ipairs(SOUND_FILES) do
         sounds[name] = sound_create(name)
     end
@@ -834,6 +851,11 @@ end
 
 local function hero_step()
     local frame = engine_get_frame()
+    if practice_waits and not select(2, game_practice()) then
+        practice_waits = false
+        score, graze = 0, 0
+        bomb_set_stock(BOMBS_PER_LIFE)
+    end
     if not game_over then
         option_place()
         if frame < blink_until then

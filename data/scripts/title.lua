@@ -2,10 +2,10 @@
 -- window (not with --stage, --record or --replay, and never headless) and
 -- comes back to it when a stage ends with game_title(). There is no ship:
 -- the screen reads the menu keys (menu_input) and reaches the game through
--- game_start, settings_get and settings_set, scores_get, replay_choose
--- (the engine's replay chooser) and data_set_list and data_set_play (the
--- other data sets of the player's sets folder). The text helpers come from
--- the hero script.
+-- game_new (the main game), game_start and game_marks (practice),
+-- settings_get and settings_set, scores_get, replay_choose (the engine's
+-- replay chooser) and data_set_list and data_set_play (the other data sets
+-- of the player's sets folder). The text helpers come from the hero script.
 --
 -- With --debug, every screen logs its name and the lines it shows (scores,
 -- settings) each time it is drawn, so that a run can be followed from its
@@ -262,15 +262,28 @@ local function data_sets_screen(files, names)
 end
 
 ---------------------------------------------------------------------------
--- The main menu, with the high scores of the chosen stage and difficulty.
--- The stage played last comes first, as far as the stages reached go; the
--- difficulty is the game's (--difficulty, else the one kept).
+-- The main menu, with the main game's high scores at the chosen difficulty
+-- (the game's: --difficulty, else the one kept), and practice, with the
+-- best scores of the chosen stage, start and difficulty. Practice offers the
+-- stages the main game has reached, the stage practised last first, from
+-- its start or from a mark it was seen to make.
 local stage = math.max(1, math.min(game_reached(), tonumber(settings_get("stage"))))
 local difficulty = game_difficulty()
 
-local function scores_lines(y)
-    line(string.format("BEST OF STAGE %d, %s", stage, DIFFICULTY[difficulty]), y, 0.7, 0.9, 1)
-    local list = scores_get(stage, difficulty)
+-- The best five of the main game (no stage) or of a stage practised from a
+-- mark ("": its start).
+local function scores_lines(y, practised, from)
+    local heading, list
+    if practised then
+        local start = from ~= "" and string.upper(from):sub(1, 12) or "ITS START"
+        heading = string.format("BEST OF STAGE %d FROM %s, %s", practised, start,
+                                DIFFICULTY[difficulty])
+        list = scores_get(practised, difficulty, from)
+    else
+        heading = "BEST GAMES, " .. DIFFICULTY[difficulty]
+        list = scores_get(0, difficulty)
+    end
+    line(heading, y, 0.7, 0.9, 1)
     if #list == 0 then
         line("NO SCORES YET", y - 19, 0.6, 0.6, 0.7)
     end
@@ -282,25 +295,68 @@ local function scores_lines(y)
     end
 end
 
-local function main_menu()
+local function difficulty_entry()
+    return {
+        text = function() return "DIFFICULTY  < " .. DIFFICULTY[difficulty] .. " >" end,
+        left = function()
+            difficulty = math.max(1, difficulty - 1)
+            keep("difficulty", difficulty)
+        end,
+        right = function()
+            difficulty = math.min(3, difficulty + 1)
+            keep("difficulty", difficulty)
+        end,
+    }
+end
+
+-- Returns true once a stage is started (the title's menus end there).
+local function practice_screen()
+    local marks = game_marks(stage)
+    local from = 0 -- the stage's start; else the index of a mark
+    local started = false
+    local function mark()
+        return marks[from] or ""
+    end
+    local function choose_stage(delta)
+        stage = math.max(1, math.min(game_reached(), stage + delta))
+        marks, from = game_marks(stage), 0
+    end
+    local function choose_mark(delta)
+        from = (from + delta) % (#marks + 1)
+    end
     local entries = {
-        {text = "START", confirm = function() game_start(stage, difficulty) return true end},
         {
             text = function() return string.format("STAGE  < %d >", stage) end,
-            left = function() stage = math.max(1, stage - 1) end,
-            right = function() stage = math.min(game_reached(), stage + 1) end,
+            left = function() choose_stage(-1) end,
+            right = function() choose_stage(1) end,
         },
         {
-            text = function() return "DIFFICULTY  < " .. DIFFICULTY[difficulty] .. " >" end,
-            left = function()
-                difficulty = math.max(1, difficulty - 1)
-                keep("difficulty", difficulty)
+            text = function()
+                return "FROM  < " .. (from > 0 and string.upper(mark()) or "START") .. " >"
             end,
-            right = function()
-                difficulty = math.min(3, difficulty + 1)
-                keep("difficulty", difficulty)
+            left = function() choose_mark(-1) end,
+            right = function() choose_mark(1) end,
+        },
+        difficulty_entry(),
+        {
+            text = "START",
+            confirm = function()
+                game_start(stage, difficulty, mark())
+                started = true
+                return true
             end,
         },
+        {text = "BACK", confirm = function() return true end},
+    }
+    menu("PRACTICE", entries, function(y) scores_lines(y, stage, mark()) end, true)
+    return started
+end
+
+local function main_menu()
+    local entries = {
+        {text = "START", confirm = function() game_new(difficulty) return true end},
+        {text = "PRACTICE", confirm = function() return practice_screen() end},
+        difficulty_entry(),
         {text = "REPLAYS", confirm = function() replay_choose() return true end},
         {text = "SETTINGS", confirm = function() settings_screen() end},
     }
@@ -313,7 +369,7 @@ local function main_menu()
         }
     end
     entries[#entries + 1] = {text = "QUIT", confirm = function() game_quit() return true end}
-    menu("", entries, scores_lines, false)
+    menu("", entries, function(y) scores_lines(y) end, false)
 end
 
 ---------------------------------------------------------------------------

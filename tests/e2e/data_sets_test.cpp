@@ -296,6 +296,7 @@ TEST(DataSets, TheTitleOffersTheSetsAndPlaysTheOneChosen) {
     game.key("z");
     EXPECT_EQ(game.wait_exit(std::chrono::seconds(40)), 0) << game.error_output();
     const std::string scores = read_text(sets + "/Jade Set/scores");
-    EXPECT_TRUE(holds(scores, "score 1 2 777 ")) << scores << game.error_output();
+    // A set without a title starts the main game: its table is the game's.
+    EXPECT_TRUE(holds(scores, "game 2 777 ")) << scores << game.error_output();
     EXPECT_FALSE(fs::exists(dir.file("share/vexal/scores")));
 }

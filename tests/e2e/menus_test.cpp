@@ -1,12 +1,14 @@
 // Every row of the table of screens (session/screens.h) walked with real key
 // events on the shipped game: the title and its settings (a key binding,
 // the volumes and the frame rate hidden, kept across a restart of the
-// program and played with); the stage select, and the stages a cleared
-// stage reaches (one started with --stage reaches none); the difficulty
-// given on the command line as the title's first choice; a cleared stage's
-// name entry (typed letter by letter), its menu, the replay saved there
-// once and watched from the replay chooser through its pause and its end
-// menu, the name and the score on the title after a restart; a lost game
+// program and played with); the practice menu's stages, and the stages a
+// cleared stage reaches (one started with --stage reaches none); the
+// difficulty given on the command line as the title's first choice; a
+// practised stage's name entry (typed letter by letter), its menu, the
+// replay saved there once and watched from the replay chooser through its
+// pause and its end menu, the name and the score in practice after a
+// restart (the main game and the rest of practice: main_game_test.cpp); a
+// lost game
 // that stands still, refuses Pause and plays again; the pause menu over a
 // stage started with --stage, whose QUIT TO TITLE reaches the title; the
 // chooser hiding the title, deleting a replay only once asked and
@@ -256,9 +258,9 @@ TEST(Menus, ABindingAndTheVolumesAreKeptAcrossARestartAndPlayedWith) {
     EXPECT_EQ(run.quit(), 0);
 }
 
-// The stage select offers the stages reached before (kept with the scores):
-// stage 2 is chosen on the title and played, with its own ground.
-TEST(Menus, TheStageSelectOffersTheStagesReachedBefore) {
+// Practice offers the stages the main game reached before (kept with the
+// scores): stage 2 is chosen and played, with its own ground.
+TEST(Menus, PracticeOffersTheStagesReachedBefore) {
     CTempDir dir;
     const std::string shipped = std::string(VEXAL_BUILD_DIR) + "/data/vexal";
     ASSERT_TRUE(fs::exists(shipped + "/level2.luc")) << "the shipped data set is not built";
@@ -268,10 +270,12 @@ TEST(Menus, TheStageSelectOffersTheStagesReachedBefore) {
     CMenuGame run(dir, {"--report", "report.json"});
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
-    run.keys({"Down", "Right", "Right"}); // no stage 3 reached: stays at 2
+    run.keys({"Down", "z"});
+    ASSERT_TRUE(run.wait_for("screen: PRACTICE"));
+    run.keys({"Right", "Right"}); // no stage 3 reached: stays at 2
     ASSERT_TRUE(run.wait_for("chosen: STAGE  < 2 >", 2));
     EXPECT_EQ(run.count("chosen: STAGE  < 3 >"), 0);
-    run.keys({"Up", "z"});
+    run.keys({"Down", "Down", "Down", "z"});
     // The first lancers are on the field some seconds in.
     run.game.key_down("z");
     std::this_thread::sleep_for(std::chrono::seconds(7));
@@ -329,21 +333,26 @@ TEST(Screens, ALostGameStandsStillRefusesPauseAndPlaysAgain) {
     EXPECT_EQ(read_text(dir.file("share/vexal/scores")).find("score "), std::string::npos);
 }
 
-// STAGE CLEAR, NAME ENTRY, REPLAYS, WATCHING, its pause and REPLAY END: a
-// cleared stage with a new high score asks for a name (the kept one first),
-// the score goes into the table with it, the replay saved from the stage's
-// menu is listed in the chooser and watched to its end, whose menu goes back
-// to the title; the name and score are there after a restart, and the name
-// entry starts from the name kept. The watched replay reaches the state the
-// run had where it was saved.
+// PRACTICE, STAGE CLEAR, NAME ENTRY, REPLAYS, WATCHING, its pause and REPLAY
+// END: a practised stage cleared with a new high score asks for a name (the
+// kept one first), the score goes into the stage's table with it, the
+// replay saved from the stage's menu is listed in the chooser and watched to
+// its end, whose menu goes back to the title; the name and score are in
+// practice after a restart, and the name entry starts from the name kept.
+// The watched replay reaches the state the run had where it was saved.
 TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    // The main game has reached stage 2: a practised stage 1 offers it next.
+    fs::create_directories(dir.file("share/vexal"));
+    std::ofstream(dir.file("share/vexal/scores")) << "reached 2\n";
     {
         CMenuGame run(dir, {"--report", "first.json"});
         ASSERT_TRUE(run.game.find_window());
         ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
-        run.keys({"z"});
+        run.keys({"Down", "z"});
+        ASSERT_TRUE(run.wait_for("screen: PRACTICE"));
+        run.keys({"Down", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
         ASSERT_TRUE(run.wait_for("name: PLAYER"));
         run.keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "a",
@@ -363,9 +372,11 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
         run.keys({"Down"});
         ASSERT_TRUE(run.wait_for("chosen: TITLE"));
         run.keys({"z"});
+        ASSERT_TRUE(run.wait_for("screen: MAIN"));
+        run.keys({"Down", "z"});
         ASSERT_TRUE(run.wait_for("title: 1. 00012345 ACE        " + today()));
         run.screenshot("scores");
-        run.keys({"Down", "Down", "Down", "z"});
+        run.keys({"x", "Down", "Down", "z"});
         ASSERT_TRUE(run.wait_for("screen: REPLAYS"));
         ASSERT_TRUE(run.wait_for("replay: "));
         run.screenshot("replays");
@@ -413,8 +424,10 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
     // next name entry starts from the kept name.
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
+    ASSERT_TRUE(run.wait_for("screen: MAIN"));
+    run.keys({"Down", "z"});
     EXPECT_TRUE(run.wait_for("title: 1. 00012345 ACE        " + today()));
-    run.keys({"z"});
+    run.keys({"Down", "Down", "Down", "z"});
     ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
     EXPECT_TRUE(run.wait_for("name: ACE"));
     EXPECT_EQ(run.quit(), 0);
@@ -746,10 +759,10 @@ TEST(Screens, TheReplayChooserAnswersAtOnceOverAHundredLargeReplays) {
         return wait_until([&] { return run.count(line) > before; }, milliseconds(1000));
     };
     ASSERT_TRUE(answers("z", "screen: REPLAYS")) << run.game.error_output();
-    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " S1 NORMAL    1100"));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(100) + " G1  NORMAL    1100"));
     // Up from the newest wraps to the last listed: the 100th newest.
     ASSERT_TRUE(answers("Up", "replay: " + name_of(1)));
-    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " S1 NORMAL    1001"));
+    EXPECT_TRUE(run.wait_for("replay: " + name_of(1) + " G1  NORMAL    1001"));
     ASSERT_TRUE(answers("Down", "replay: " + name_of(100)));
     ASSERT_TRUE(answers("Down", "replay: " + name_of(99)));
     ASSERT_TRUE(answers("z", "chosen: WATCH"));

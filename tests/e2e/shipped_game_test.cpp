@@ -420,14 +420,15 @@ TEST(ShippedGame, EveryStageOpensOnATitleCardThatReads) {
     }
 }
 
-// Fire held from the first step: sweeping right and left, or standing
-// still where the ship starts.
+// The stage alone (practice from its start), fire held from the first
+// step: sweeping right and left, or standing still where the ship starts.
 void write_fire_held_recording(const std::string& path, int stage, int difficulty,
                                std::uint32_t seed, int steps, bool sweeping) {
     SRecordingInfo info;
     info.seed = seed;
     info.stage = static_cast<std::uint32_t>(stage);
     info.difficulty = static_cast<std::uint32_t>(difficulty);
+    info.practice = true; // the stage alone: a cleared one ends the run
     std::vector<unsigned char> out = recording_header(info);
     for (int step = 0; step < steps; ++step) {
         SControllerState state{};
@@ -485,8 +486,8 @@ TEST(ShippedGame, AShipThatCannotBeHitClearsStageOneAndReplaysTheSame) {
     REQUIRE_SHIPPED_DATA();
     CTempDir dir;
     fs::copy_file(BUILD_DIR + "/vexal.dat", dir.file("vexal.dat"));
-    const SHeadlessRun god =
-        run_headless(dir.path(), "", "--headless --god --seed 5 --frames 20000 --record god.rec");
+    const SHeadlessRun god = run_headless(
+        dir.path(), "", "--headless --god --stage 1 --seed 5 --frames 20000 --record god.rec");
     ASSERT_EQ(god.status, 0) << god.errors;
     EXPECT_EQ(report_field(god.report, "god"), "true");
     EXPECT_EQ(report_field(god.report, "hits"), "0");
