@@ -395,12 +395,14 @@ std::vector<SScoreEntry> CGameSession::scores(int stage, int difficulty,
 void CGameSession::end_stage(bool cleared, const SCarried& at_end) {
     stage_over = true;
     keep_marks(cleared);
-    // A stage is reached by clearing, in play, a stage that was reached:
-    // one started by a script beyond the stages reached reaches none, nor
-    // does a replay, nor anything played since --stage or --skip-to before
-    // the title.
-    if (cleared && reaching && current_stage > 0 && current_stage < stages &&
-        current_stage <= kept.scores.reached() && !watching_replay && !input.is_replaying())
+    // A stage is reached by clearing, in the main game, a stage that was
+    // reached: a practised stage reaches none (practice offers what the
+    // main game reached), nor does one started by a script beyond the
+    // stages reached, a replay, or anything played since --stage or
+    // --skip-to before the title.
+    if (cleared && run.kind == RUN_MAIN && reaching && current_stage > 0 &&
+        current_stage < stages && current_stage <= kept.scores.reached() && !watching_replay &&
+        !input.is_replaying())
         reach(current_stage + 1);
     if (run.kind == RUN_MAIN && cleared && current_stage < stages) {
         // The main game goes on at once, with what the run carries.

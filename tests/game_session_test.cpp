@@ -237,6 +237,18 @@ TEST(Practice, AMarkThatNeverComesWaitsUntilTheStageEnds) {
     EXPECT_FALSE(world.get_world().session.practice_waiting());
 }
 
+// A practised stage cleared reaches no stage: practice offers what the main
+// game has reached.
+TEST(Practice, AClearedPractisedStageReachesNothing) {
+    CTestWorld world(true, three_stages());
+    ASSERT_EQ(world.run("game_start(1, 2)"), "");
+    world.step(6);
+    ASSERT_STREQ(screen_row(the::engine().screen()).name, "STAGE CLEAR");
+    EXPECT_EQ(the::world().kept.scores.get({1, 2}).size(), 1u);
+    EXPECT_EQ(the::world().kept.scores.reached(), 1);
+    EXPECT_EQ(world.number("game_reached()"), 1);
+}
+
 // A practice score goes into the table of its stage, start and difficulty,
 // never into the main game's; the marks the stage made are kept, in their
 // order, and offered for practice.

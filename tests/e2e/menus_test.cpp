@@ -437,7 +437,8 @@ TEST(Screens, AClearedStageKeepsANamedScoreAndItsReplayPlaysFromTheChooser) {
 // and fire elsewhere), after Backspace rubbed out the kept one; Return ends
 // it there (and switches nothing to full screen). SAVE REPLAY chosen twice
 // saves the stage once, then reads REPLAY SAVED; the message naming the
-// replay wraps to lines that fit the field.
+// replay wraps to lines that fit the field. The stage is practised, so that
+// it ends alone.
 TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
@@ -445,7 +446,9 @@ TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN")) << run.game.error_output();
-    run.keys({"z"});
+    run.keys({"Down", "z"});
+    ASSERT_TRUE(run.wait_for("screen: PRACTICE"));
+    run.keys({"Down", "Down", "Down", "z"});
     ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
     ASSERT_TRUE(run.wait_for("name: PLAYER"));
     run.keys({"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
@@ -455,8 +458,9 @@ TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
     run.keys({"Return"});
     ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
     EXPECT_FALSE(screen_covered());
-    run.keys({"Down", "Down"});
-    ASSERT_TRUE(run.wait_for("chosen: SAVE REPLAY"));
+    // No NEXT STAGE: the main game has not reached stage 2.
+    run.keys({"Down"});
+    ASSERT_TRUE(run.wait_for("chosen: SAVE REPLAY")) << run.game.error_output();
     run.keys({"z"});
     ASSERT_TRUE(run.wait_for("chosen: REPLAY SAVED"));
     // Chosen again: nothing new. The key after it shows it was taken.
@@ -475,6 +479,8 @@ TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
         }
     run.screenshot("replay_saved");
     run.keys({"z"});
+    ASSERT_TRUE(run.wait_for("screen: MAIN", 2));
+    run.keys({"Down", "z"});
     ASSERT_TRUE(run.wait_for("title: 1. 00012345 MAXI       " + today()));
     EXPECT_EQ(run.quit(), 0);
     EXPECT_NE(
@@ -485,10 +491,13 @@ TEST(Screens, ANameIsTypedLetterByLetterAndAReplayIsSavedOnce) {
 }
 
 // --difficulty without --stage: the title offers it first and a game
-// started there plays at it, whatever difficulty is kept (which stays).
+// started there plays at it, whatever difficulty is kept (which stays). The
+// data set's only stage is the quick one, so the main game ends with it.
 TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
+    fs::remove(dir.file("vexal/level2.luc"));
+    fs::remove(dir.file("vexal/level3.luc"));
     fs::create_directories(dir.file("config/vexal"));
     std::ofstream(dir.file("config/vexal/settings")) << "difficulty = 1\n";
     {
@@ -498,10 +507,10 @@ TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
         run.keys({"Down", "Down"});
         ASSERT_TRUE(run.wait_for("chosen: DIFFICULTY  < NORMAL >"));
         run.keys({"Up", "Up", "z"});
-        ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
+        ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
         run.keys({"Return"});
-        ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
-        run.keys({"Down", "Down", "Down"});
+        ASSERT_TRUE(run.wait_for("screen: ALL CLEAR"));
+        run.keys({"Down", "Down"});
         ASSERT_TRUE(run.wait_for("chosen: TITLE"));
         const int drawn = run.count("screen: MAIN");
         const int normal = run.count("chosen: DIFFICULTY  < NORMAL >");
@@ -516,8 +525,7 @@ TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
     const std::string report = read_text(dir.file("report.json"));
     EXPECT_NE(report.find(R"({"stage": 1, "difficulty": 2, "how": "played")"), std::string::npos)
         << report;
-    EXPECT_NE(read_text(dir.file("share/vexal/scores")).find("score 1 2 12345 "),
-              std::string::npos);
+    EXPECT_NE(read_text(dir.file("share/vexal/scores")).find("game 2 12345 "), std::string::npos);
     EXPECT_NE(read_text(dir.file("config/vexal/settings")).find("difficulty = 1\n"),
               std::string::npos);
 }
@@ -525,12 +533,14 @@ TEST(Screens, TheDifficultyGivenIsTheTitlesFirstChoice) {
 // A stage is reached by clearing the reached one before it from the
 // title: --stage 2 played and cleared leaves the kept "reached" as it was,
 // and so does --stage 1 (a reached stage, but not started from the title);
-// stage 1 cleared from the title reaches stage 2.
+// the main game's stage 1 cleared reaches stage 2. The data set has two
+// quick stages.
 TEST(Screens, OnlyAClearedReachedStageReachesTheNext) {
     CTempDir dir;
     ASSERT_EQ(shipped_data_with_quick_stage(dir), "");
     fs::copy_file(dir.file("vexal/level1.luc"), dir.file("vexal/level2.luc"),
                   fs::copy_options::overwrite_existing);
+    fs::remove(dir.file("vexal/level3.luc"));
     const std::string scores = dir.file("share/vexal/scores");
     for (const char* stage : {"2", "1"}) {
         SCOPED_TRACE(stage);
@@ -551,13 +561,18 @@ TEST(Screens, OnlyAClearedReachedStageReachesTheNext) {
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
     ASSERT_TRUE(run.wait_for("screen: MAIN"));
-    run.keys({"Down", "Right"});
+    // Practice offers stage 1 alone.
+    run.keys({"Down", "z"});
+    ASSERT_TRUE(run.wait_for("screen: PRACTICE"));
+    run.keys({"Right"});
     ASSERT_TRUE(run.wait_for("chosen: STAGE  < 1 >", 2));
     EXPECT_EQ(run.count("STAGE  < 2 >"), 0);
+    run.keys({"x"});
+    ASSERT_TRUE(run.wait_for("screen: MAIN", 2));
     run.keys({"Up", "z"});
-    ASSERT_TRUE(run.wait_for("screen: NAME ENTRY"));
+    ASSERT_TRUE(run.wait_for("screen: NAME ENTRY")) << run.game.error_output();
     run.keys({"Return"});
-    ASSERT_TRUE(run.wait_for("screen: STAGE CLEAR"));
+    ASSERT_TRUE(run.wait_for("screen: ALL CLEAR"));
     EXPECT_NE(read_text(scores).find("reached 2\n"), std::string::npos) << read_text(scores);
     EXPECT_EQ(run.quit(), 0);
 }
@@ -581,7 +596,7 @@ TEST(Screens, TheReplayChooserHidesTheTitleUnderIt) {
         if (scored) {
             std::ofstream out(dir.file("share/vexal/scores"));
             for (int k = 1; k <= 5; ++k)
-                out << "score 1 2 " << k * 11111 << " 2026-12-1" << k << " ACE" << k << "\n";
+                out << "game 2 " << k * 11111 << " 2026-12-1" << k << " ACE" << k << "\n";
         }
         CMenuGame run(dir);
         ASSERT_TRUE(run.game.find_window());
@@ -590,7 +605,8 @@ TEST(Screens, TheReplayChooserHidesTheTitleUnderIt) {
             ASSERT_TRUE(run.wait_for("title: ", 5));
         }
         run.keys({"Down", "Down", "Down", "z"});
-        ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr S1 NORMAL"));
+        ASSERT_TRUE(run.wait_for("replay: 2027-01-01_10-00-00_stage1_normal.vxr P1  NORMAL"))
+            << run.game.error_output();
         run.keys({"z"});
         ASSERT_TRUE(run.wait_for("chosen: WATCH"));
         for (const std::string& name : {std::string("chooser"), std::string("question")}) {
