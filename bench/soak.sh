@@ -1,17 +1,17 @@
 #!/bin/sh
-# A soak run: the shipped level played headless for an hour of play (216,000
-# frames) by a ship that cannot be hit (the recording's header says so, as
-# --god would, so that every game plays the whole stage, its boss too) from
-# a generated recording that holds fire,
-# sweeps left and right, focuses now and then, lets go of fire every ten
-# seconds and presses the menus' keys down and confirm once a second. The
-# recording holds no pass of the end screens (a program cannot know when a
-# stage ends), so STAGE CLEAR is answered by the steps that follow it: down
-# moves from NEXT STAGE to PLAY AGAIN, confirm chooses it, and the stage is
-# played again, game after game. A thread put in front of the level writes,
-# ten seconds into every game and every minute after, Lua's memory and the
-# process's resident size (from /proc/self/status) to soak.log. Prints the
-# samples, and the first ten against the last ten.
+# A soak run: the shipped main game played headless for an hour of play
+# (216,000 frames) by a ship that cannot be hit (the recording's header says
+# so, as --god would, so that every game plays every stage, its bosses too)
+# from a generated recording that holds fire, sweeps left and right,
+# focuses now and then, lets go of fire every ten seconds and presses the
+# menus' confirm key once a second. The recording holds no pass of the end
+# screens (a program cannot know when a run ends), so ALL CLEAR is answered
+# by the steps that follow it: confirm chooses PLAY AGAIN, its first entry,
+# and the main game is played again from stage 1, game after game. A thread
+# put in front of every stage writes, ten seconds into the stage and every
+# minute after, Lua's memory and the process's resident size (from
+# /proc/self/status) to soak.log. Prints the samples, and the first ten
+# against the last ten.
 #
 #   bench/soak.sh [build directory] [frames]
 set -eu
@@ -21,8 +21,9 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$build/data/vexal" "$dir/vexal"
 cd "$dir"
-{
-    cat <<'LUA'
+for level in "$build"/data/vexal/level*.luc; do
+    {
+        cat <<'LUA'
 thread_start(function()
     wait_time(600)
     while true do
@@ -35,8 +36,9 @@ thread_start(function()
     end
 end, "")
 LUA
-    cat "$build/data/vexal/level1.luc"
-} > vexal/level1.luc
+        cat "$level"
+    } > "vexal/$(basename "$level")"
+done
 # A recording holds the version of the game that plays it.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 python3 - "$frames" "$version" <<'PY'
@@ -58,7 +60,7 @@ for step in range(steps):
         before = held[name]
         held[name] = now
         return (2 if not before else 1) if now else (-1 if before else 0)
-    menu = {58: 2, 59: 5}.get(step % 60, 0)  # down, confirm: bits 2 to 4 of the flags
+    menu = 5 if step % 60 == 59 else 0  # confirm: bits 2 to 4 of the flags
     out += struct.pack("<ffbbB", angle, speed, edge("focus", focus), edge("fire", fire),
                        menu << 2)
 open("soak.rec", "wb").write(out)

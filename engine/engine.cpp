@@ -425,8 +425,9 @@ void CEngine::act_on_requests() {
         quit("quit");
         return;
     case CGameSession::REQUEST_STAGE:
-        // The main game's next stage goes on with the replay being watched.
-        leave_stage("stage");
+        // The main game's next stage goes on with the replay being watched;
+        // the stage before it was cleared.
+        leave_stage(session.run_goes_on() ? "cleared" : "stage");
         build_level(session.requested_stage(), session.requested_difficulty(), session.next_seed(),
                     session.watching());
         return;

@@ -79,6 +79,11 @@ TEST(MainGame, CarriesScoreLivesGrazeAndBombsFromStageToStageToOneScore) {
     ASSERT_EQ(runs.size(), 2u); // the third is still on the screen
     EXPECT_EQ(runs[0].stage, 1);
     EXPECT_EQ(runs[1].stage, 2);
+    // Each ended because it was cleared, though no screen showed it.
+    for (const SStageRun& run : runs) {
+        EXPECT_EQ(run.end, "cleared");
+        EXPECT_EQ(run.screen, "PLAYING");
+    }
 }
 
 // A restart (the pause menu's, or F5) in a later stage of the main game
