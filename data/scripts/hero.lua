@@ -682,14 +682,16 @@ function stage_clear_summary()
     local caption = sprite_create("banner.png", LAYER_EMBLEM)
     local all_clear = game_practice() == nil and game_stage() == game_stages()
     sprite_set_frame(caption, all_clear and 5 or 3)
-    sprite_set_position(caption, 192, 270, 0)
+    -- Caption and summary stand in the field's upper half, above the band
+    -- that the engine's end menu takes across its lower half.
+    sprite_set_position(caption, 192, 350, 0)
     sprite_set_blur(caption, 1)
     sprite_set_alpha(caption, 0)
     sprite_set_alpha_speed(caption, 0.03)
     score_add(lives * 10000)
-    text_create(string.format("GRAZE %8d", graze), 120, 224)
-    text_create(string.format("LIFE  %8d", lives), 120, 204)
-    text_create(string.format("SCORE %8d", score), 120, 184)
+    text_create(string.format("GRAZE %8d", graze), 120, 304)
+    text_create(string.format("LIFE  %8d", lives), 120, 284)
+    text_create(string.format("SCORE %8d", score), 120, 264)
     offer_play_again(120, true)
 end
 
@@ -808,14 +810,14 @@ function hero_die()
     end
     explosion(x, y, 1.5)
     -- A dark band across the field under the caption: the empty bar cell,
-    -- stretched.
+    -- stretched; both above the engine's end menu.
     local band = sprite_create("bar.png", LAYER_EMBLEM)
     sprite_set_frame(band, 0)
     sprite_set_scale(band, 7)
-    sprite_set_position(band, 192, 236, 0)
+    sprite_set_position(band, 192, 320, 0)
     local caption = sprite_create("banner.png", LAYER_EMBLEM)
     sprite_set_frame(caption, 2)
-    sprite_set_position(caption, 192, 236, 0)
+    sprite_set_position(caption, 192, 320, 0)
     sprite_set_scale(caption, 0.2)
     sprite_set_scale_speed(caption, 0.08)
     sprite_set_scale_limit(caption, 0.2, 1.1)
