@@ -175,8 +175,10 @@ void CGameSession::stage_started() {
         input.begin_stage(info);
     }
     // Practice offers the stage practised last first; the stages the main
-    // game reaches open practice.
-    if (run.kind == RUN_PRACTICE) {
+    // game reaches open practice. A stage played with --stage (or
+    // --skip-to) before the title is no choice of the player's: the kept
+    // one stays, as the kept difficulty does under --difficulty.
+    if (run.kind == RUN_PRACTICE && reaching) {
         if (kept.settings.stage != current_stage) {
             std::string error;
             bool saved = true;

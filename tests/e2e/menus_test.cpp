@@ -557,6 +557,9 @@ TEST(Screens, OnlyAClearedReachedStageReachesTheNext) {
                   std::string::npos)
             << read_text(scores);
         EXPECT_NE(read_text(scores).find("reached 1\n"), std::string::npos) << read_text(scores);
+        // Nor is the stage kept as the one practised last.
+        EXPECT_EQ(read_text(dir.file("config/vexal/settings")).find("stage = 2"),
+                  std::string::npos);
     }
     CMenuGame run(dir);
     ASSERT_TRUE(run.game.find_window());
