@@ -45,8 +45,13 @@ std::vector<std::string> screenshots(const std::string& directory) {
 TEST(InstalledGame, PlaysFromAnEmptyDirectoryOnItsInstalledData) {
     ASSERT_TRUE(fs::exists(INSTALLED_GAME)) << INSTALLED_GAME << " is missing: install the package";
     ASSERT_TRUE(fs::exists(INSTALLED_DATA)) << INSTALLED_DATA << " is missing";
-    CTempDir dir;
-    CGameProcess game(dir.path(), {}, {"--stage", "1"}, INSTALLED_GAME);
+    CTempDir dir, kept;
+    // Kept files (the marks the stage was seen to make) go to the XDG
+    // folders, here outside the folder the game is started in.
+    CGameProcess game(
+        dir.path(),
+        {{"XDG_CONFIG_HOME", kept.file("config")}, {"XDG_DATA_HOME", kept.file("share")}},
+        {"--stage", "1"}, INSTALLED_GAME);
     ASSERT_TRUE(game.find_window()) << game.error_output();
     // Let a few dozen frames of the level play before the picture is taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
