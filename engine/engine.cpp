@@ -217,7 +217,8 @@ void CEngine::run_steps() {
         world.level->script.set_moment(world.play.frame, world.marks.last());
         think(*world.level, step_input());
         keep_guard_stops(GUARD_IN_STEP);
-        totals.count_step(*world.level, world.options.hash_every, world.marks.last());
+        totals.count_step(*world.level, world.options.hash_every, session.stage(),
+                          world.marks.last());
         observer->step_ended(totals.frames,
                              totals.take_marks(world.marks, world.play.frame, world.options.debug));
         if (session.take_replay_saved())

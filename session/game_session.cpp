@@ -104,6 +104,7 @@ void CGameSession::entered(int stage, int difficulty, std::uint32_t seed, bool w
     current_stage = stage;
     current_difficulty = difficulty;
     watching_replay = watching;
+    stage_watched = watching;
     if (stage == 0)
         reaching = true;
     stage_over = false;
@@ -143,7 +144,9 @@ std::vector<std::string> CGameSession::stage_marks(int stage) const {
 }
 
 void CGameSession::keep_marks(bool whole) {
-    if (current_stage == 0 || watching_replay || input.is_replaying())
+    // A watched stage left (the replay stopped) made no marks of the
+    // player's.
+    if (current_stage == 0 || watching_replay || stage_watched || input.is_replaying())
         return;
     const int stage = current_stage;
     const std::vector<std::string>& made = marks.game_marks();

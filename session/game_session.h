@@ -228,6 +228,9 @@ class CGameSession : public IGameServices {
     // Whether a stage cleared now may reach the next (end_stage).
     bool reaching = true;
     bool watching_replay = false;
+    // The stage played was entered to be watched: it stays so after the
+    // replay stops, until the next is entered.
+    bool stage_watched = false;
     ERequest request = REQUEST_NONE;
     int asked_stage = 1;
     int asked_difficulty = 2;

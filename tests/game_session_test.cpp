@@ -2,7 +2,8 @@
 // through every stage in one run, with what it carries from stage to stage,
 // its one score in its table and its recording replayed through all its
 // stages; practice from a mark, played idle and protected up to it, its
-// scores kept apart; and the marks a played stage made, kept for practice.
+// scores kept apart; and the marks a played stage made, kept for practice
+// (a watched one's never).
 #include "engine/engine.h"
 #include "gameplay/play_state.h"
 #include "support/report_field.h"
@@ -275,6 +276,41 @@ TEST(Practice, ScoresAreKeptApartAndTheMarksSeenAreOffered) {
     EXPECT_EQ(world.number("#scores_get(0, 3)"), 0);
     EXPECT_NE(world.run("game_start(1, 2, 'boss 2')").find("\"boss 2\" is no mark's name"),
               std::string::npos);
+}
+
+// A watched replay adds no marks to those practice offers, also once it is
+// left for another stage (or the title): only played runs do. Here the main
+// game is saved and watched, the replay starts practice, and practice ends
+// its stage.
+TEST(Practice, AWatchedReplayAddsNoMarks) {
+    CTestWorld world(true, {{"level1", R"(
+if game_watching() then
+    engine_mark("watched")
+    wait_time(1)
+    game_start(1, 2)
+elseif game_practice() == nil then
+    wait_time(2)
+    replay_watch(replay_save())
+else
+    engine_mark("practised")
+    wait_time(1)
+    game_end(0, 0)
+end
+wait_time(100)
+)"}});
+    SKept& kept = the::world().kept;
+    kept.enabled = true;
+    kept.config_folder = world.path("config");
+    kept.data_folder = world.path("share");
+    bool watched = false;
+    for (int k = 0; k < 20 && !(watched && !world.get_world().session.watching()); ++k) {
+        world.step();
+        watched = watched || world.get_world().session.watching();
+    }
+    ASSERT_TRUE(watched);
+    world.step(4);
+    ASSERT_STREQ(screen_row(the::engine().screen()).name, "GAME OVER");
+    EXPECT_EQ(world.text("table.concat(game_marks(1), ' ')"), "practised");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The figures of a run per mark and over time (workbench/stage_figures.h)
 // and the picture drawn from them (workbench/report_plot.h): each mark
-// gets the hits, grazes and peak of the steps played under it, a long run's
-// timeline keeps its totals as it coarsens, and the picture shows a hit, a
-// graze, the bullets alive and the marks where they happened.
+// gets the hits, grazes and peak of the steps played under it, each stage
+// of the main game its own marks, a long run's timeline keeps its totals as
+// it coarsens, and the picture shows a hit, a graze, the bullets alive and
+// the marks where they happened.
 #include "support/strict_json.h"
 #include "support/temp_dir.h"
 #include "workbench/report_plot.h"
@@ -19,17 +20,18 @@
 namespace {
 
 // One step as the engine ends it: its mark, what is alive, the run's hits
-// and grazes so far.
+// and grazes so far, and its stage (the first when left out).
 struct SStep {
     const char* mark;
     std::size_t alive;
     long long hits, grazes;
+    int stage = 1;
 };
 
 void feed(CStageFigures& figures, const std::vector<SStep>& steps) {
     long long step = figures.steps();
     for (const SStep& s : steps)
-        figures.step_ended(++step, s.mark, s.alive, s.hits, s.grazes);
+        figures.step_ended(++step, s.stage, s.mark, s.alive, s.hits, s.grazes);
 }
 
 TEST(StageFigures, EachMarkHasTheFiguresOfTheStepsPlayedUnderIt) {
@@ -67,10 +69,58 @@ TEST(StageFigures, EachMarkHasTheFiguresOfTheStepsPlayedUnderIt) {
     EXPECT_EQ(figures.changes(), changes);
     const std::string json = per_mark_json(figures);
     EXPECT_TRUE(testing_support::read_strict_json(json).ok) << json;
-    const std::string first = "[{\"mark\": null, \"from\": 1, \"steps\": 1, \"hits\": 0, "
-                              "\"grazes\": 0, \"peak_bullets\": 3}, {\"mark\": \"wave1\"";
+    const std::string first = "[{\"stage\": 1, \"mark\": null, \"from\": 1, \"steps\": 1, "
+                              "\"hits\": 0, \"grazes\": 0, \"peak_bullets\": 3}, {\"stage\": 1, "
+                              "\"mark\": \"wave1\"";
     EXPECT_EQ(json.rfind(first, 0), 0u) << json;
     EXPECT_EQ(per_mark_json(CStageFigures()), "[]");
+}
+
+// The main game plays its stages in one run, each making "wave1" and
+// "boss" again: the second stage's steps are its own, not the first's
+// marks' (a restart of the second stage goes on with its own).
+TEST(StageFigures, EachStageOfTheMainGameHasItsOwnMarks) {
+    CStageFigures figures;
+    feed(figures, {
+                      {"wave1", 5, 0, 1, 1},
+                      {"boss", 40, 1, 1, 1},
+                      {"", 2, 1, 1, 2}, // the next stage, before its first mark
+                      {"wave1", 9, 1, 3, 2},
+                      {"boss", 70, 2, 3, 2},
+                      {"wave1", 8, 3, 3, 2}, // the second stage restarted
+                  });
+    struct SWant {
+        int stage;
+        const char* mark;
+        long long from, steps, hits, grazes;
+        std::size_t peak;
+    };
+    const SWant want[] = {{1, "wave1", 1, 1, 0, 1, 5},
+                          {1, "boss", 2, 1, 1, 0, 40},
+                          {2, "", 3, 1, 0, 0, 2},
+                          {2, "wave1", 4, 2, 1, 2, 9},
+                          {2, "boss", 5, 1, 1, 0, 70}};
+    const std::vector<SMarkFigures>& marks = figures.marks();
+    ASSERT_EQ(marks.size(), std::size(want));
+    for (std::size_t k = 0; k < std::size(want); ++k) {
+        SCOPED_TRACE(std::to_string(want[k].stage) + " " + want[k].mark);
+        EXPECT_EQ(marks[k].stage, want[k].stage);
+        EXPECT_EQ(marks[k].mark, want[k].mark);
+        EXPECT_EQ(marks[k].from, want[k].from);
+        EXPECT_EQ(marks[k].steps, want[k].steps);
+        EXPECT_EQ(marks[k].hits, want[k].hits);
+        EXPECT_EQ(marks[k].grazes, want[k].grazes);
+        EXPECT_EQ(marks[k].peak_bullets, want[k].peak);
+    }
+    // Each stage's marks are lines of the picture.
+    const std::vector<std::pair<long long, std::string>> changes{
+        {1, "wave1"}, {2, "boss"}, {4, "wave1"}, {5, "boss"}, {6, "wave1"}};
+    EXPECT_EQ(figures.changes(), changes);
+    const std::string json = per_mark_json(figures);
+    EXPECT_TRUE(testing_support::read_strict_json(json).ok) << json;
+    EXPECT_NE(json.find("{\"stage\": 2, \"mark\": \"wave1\", \"from\": 4, \"steps\": 2"),
+              std::string::npos)
+        << json;
 }
 
 // An hour's run fits the timeline's limit: buckets merge, and the hits,
@@ -84,7 +134,7 @@ TEST(StageFigures, ALongRunsTimelineCoarsensAndKeepsItsTotals) {
             ++grazes;
         if (step == 150001)
             ++hits;
-        figures.step_ended(step, "wave1", step == 200000 ? 700 : 10, hits, grazes);
+        figures.step_ended(step, 1, "wave1", step == 200000 ? 700 : 10, hits, grazes);
     }
     const std::vector<STimeBucket>& timeline = figures.timeline();
     EXPECT_LE(timeline.size(), CStageFigures::BUCKET_LIMIT);
@@ -141,7 +191,7 @@ SRunTotals a_run() {
         if (step == 900 || step == 901)
             ++grazes;
         // Few bullets, then the boss's crowd from step 1801 on.
-        totals.figures.step_ended(step, mark, step < 1801 ? 20 : 80, hits, grazes);
+        totals.figures.step_ended(step, 1, mark, step < 1801 ? 20 : 80, hits, grazes);
     }
     totals.peak_bullets = 80;
     // The marks' steps of their game, which the picture does not go by

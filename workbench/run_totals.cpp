@@ -46,11 +46,12 @@ void SRunTotals::end_stage_run(SStageRun run, const CLevel& level) {
     add_stage_run(run);
 }
 
-void SRunTotals::count_step(const CLevel& level, long long hash_every, const std::string& mark) {
+void SRunTotals::count_step(const CLevel& level, long long hash_every, int stage,
+                            const std::string& mark) {
     ++frames;
     const size_t alive = level.bullets.count() + level.lasers.count();
     peak_bullets = std::max(peak_bullets, alive);
-    figures.step_ended(frames, mark, alive,
+    figures.step_ended(frames, stage, mark, alive,
                        hits + level.bullets.get_hits() + level.lasers.get_hits(),
                        grazes + level.bullets.get_grazes() + level.lasers.get_grazes());
     if (hash_every > 0 && frames % hash_every == 0)

@@ -84,11 +84,11 @@ struct SRunTotals {
     // The stage played in the level ended: the run, with the level's
     // state_hash.
     void end_stage_run(SStageRun run, const CLevel& level);
-    // A step of the level ended under the mark the scripts made last (""
-    // before any): counted, its bullets and lasers against the peak, into
-    // the figures, and its digest in the trail every hash_every steps (0:
-    // none).
-    void count_step(const CLevel& level, long long hash_every, const std::string& mark);
+    // A step of the level, of the stage played, ended under the mark the
+    // scripts made last ("" before any): counted, its bullets and lasers
+    // against the peak, into the figures, and its digest in the trail every
+    // hash_every steps (0: none).
+    void count_step(const CLevel& level, long long hash_every, int stage, const std::string& mark);
     // Takes the names the step (the game's step-th) marked: those first made
     // in the run into the marks, those first made in the game told with
     // debug (and returned), as a restart plays the marks of its stage again.

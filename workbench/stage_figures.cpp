@@ -6,19 +6,21 @@
 
 #include <algorithm>
 
-void CStageFigures::step_ended(long long step, const std::string& mark, std::size_t alive,
-                               long long hits, long long grazes) {
-    if (per_mark.empty() || mark != current_mark) {
+void CStageFigures::step_ended(long long step, int stage, const std::string& mark,
+                               std::size_t alive, long long hits, long long grazes) {
+    if (per_mark.empty() || mark != current_mark || stage != current_stage) {
         current_mark = mark;
+        current_stage = stage;
         if (!mark.empty() && mark_changes.size() < CHANGE_LIMIT)
             mark_changes.emplace_back(step, mark);
-        auto found = mark_index.find(mark);
+        auto found = mark_index.find({stage, mark});
         if (found != mark_index.end()) {
             current = found->second;
         } else if (per_mark.size() < MARK_LIMIT) {
             current = per_mark.size();
-            mark_index.emplace(mark, current);
+            mark_index.emplace(std::make_pair(stage, mark), current);
             SMarkFigures fresh;
+            fresh.stage = stage;
             fresh.mark = mark;
             fresh.from = step;
             per_mark.push_back(fresh);
@@ -59,7 +61,8 @@ std::string per_mark_json(const CStageFigures& figures) {
     std::string json = "[";
     for (const SMarkFigures& mark : figures.marks()) {
         json += json.size() == 1 ? "{" : ", {";
-        json += "\"mark\": " + (mark.mark.empty() ? std::string("null") : json_string(mark.mark)) +
+        json += "\"stage\": " + std::to_string(mark.stage) + ", \"mark\": " +
+                (mark.mark.empty() ? std::string("null") : json_string(mark.mark)) +
                 ", \"from\": " + std::to_string(mark.from) +
                 ", \"steps\": " + std::to_string(mark.steps) +
                 ", \"hits\": " + std::to_string(mark.hits) +

@@ -1,10 +1,12 @@
 // What the stages did to the ship over a run, for an author judging how
 // hard and how fair a stage is (--autopilot plays it without anyone):
-// for each mark, the hits, grazes and the most bullets and lasers alive in
-// the steps played under it (a mark's steps: from the step that made it,
-// the last mark the scripts made, until they make another; before any
-// mark, under none); and the run's timeline of the same, for its picture
-// (report_plot.h).
+// for each mark of each stage, the hits, grazes and the most bullets and
+// lasers alive in the steps played under it (a mark's steps: from the step
+// that made it, the last mark the scripts made, until they make another;
+// before any mark, under none); and the run's timeline of the same, for its
+// picture (report_plot.h). The main game plays every stage in one run, and
+// its stages name their marks alike ("wave1", "boss1"): each stage's are
+// its own.
 //
 // The timeline keeps at most BUCKET_LIMIT buckets of equal runs of steps:
 // when it is full, neighbouring buckets merge and each holds twice the
@@ -12,13 +14,15 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// The figures of the steps played under one mark ("" for none).
+// The figures of the steps played under one mark ("" for none) of a stage
+// (0: the title).
 struct SMarkFigures {
+    int stage = 0;
     std::string mark;
     long long from = 0; // the first step played under it
     long long steps = 0;
@@ -40,10 +44,11 @@ class CStageFigures {
     static constexpr std::size_t MARK_LIMIT = 1001;
     static constexpr std::size_t CHANGE_LIMIT = 10000;
 
-    // The run's step-th step ended under the mark ("" before any), with
-    // bullets and lasers alive and the run's hits and grazes so far.
-    void step_ended(long long step, const std::string& mark, std::size_t alive, long long hits,
-                    long long grazes);
+    // The run's step-th step of the stage ended under the mark ("" before
+    // any), with bullets and lasers alive and the run's hits and grazes so
+    // far.
+    void step_ended(long long step, int stage, const std::string& mark, std::size_t alive,
+                    long long hits, long long grazes);
 
     const std::vector<SMarkFigures>& marks() const { return per_mark; }
     // Where the run's steps came under another mark: the step and the
@@ -60,9 +65,10 @@ class CStageFigures {
 
   private:
     std::vector<SMarkFigures> per_mark;
-    std::unordered_map<std::string, std::size_t> mark_index;
+    std::map<std::pair<int, std::string>, std::size_t> mark_index;
     std::vector<std::pair<long long, std::string>> mark_changes;
     std::string current_mark;
+    int current_stage = 0;
     std::size_t current = 0;
     std::vector<STimeBucket> buckets;
     long long per_bucket = 1;
@@ -70,6 +76,7 @@ class CStageFigures {
     long long seen_hits = 0, seen_grazes = 0;
 };
 
-// The report's per_mark list: one object for each mark with figures, in
-// the order first played under ("mark" null for the steps before any).
+// The report's per_mark list: one object for each mark of a stage with
+// figures, in the order first played under ("mark" null for the steps
+// before any).
 std::string per_mark_json(const CStageFigures& figures);
