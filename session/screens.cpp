@@ -428,7 +428,7 @@ std::string replay_details(const SReplayListing& replay) {
     // line fits the field: a stage of up to two digits, a score of up to
     // eight (the most the shipped hero counts), minutes and seconds, or
     // hours and minutes from 100 minutes on.
-    char length[16];
+    char length[32];
     const long long seconds = std::max(0LL, replay.frames / 60);
     if (seconds < 100 * 60)
         std::snprintf(length, sizeof length, "%2lld:%02lld", seconds / 60, seconds % 60);
