@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("VEXAL_FUZZ_SHOW"))
         std::fprintf(stderr, "--- level (%d frames)\n%s---\n", frames, program.c_str());
 
-    the::engine().restart();
+    the::engine().restart(false, "restart");
     for (int frame = 0; frame < frames; ++frame) {
         the::script().set_instruction_budget(50000);
         if (bytes.remaining_bytes() > 0 && bytes.ConsumeBool()) {
